@@ -1,0 +1,132 @@
+#include "qvncore/Logger.h"
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <vector>
+
+namespace qvncore {
+
+namespace {
+
+constexpr std::size_t kMaxFileBytes = 5 * 1024 * 1024;
+constexpr std::size_t kMaxFiles = 3;
+
+struct LoggerState {
+    std::mutex mutex;
+    std::shared_ptr<spdlog::logger> logger;
+    spdlog::sink_ptr fileSink;
+    std::vector<spdlog::sink_ptr> extraSinks;
+    std::string directory;
+
+    void rebuild() {
+        std::vector<spdlog::sink_ptr> sinks;
+        sinks.push_back(std::make_shared<spdlog::sinks::stderr_sink_mt>());
+        if (fileSink) {
+            sinks.push_back(fileSink);
+        }
+        sinks.insert(sinks.end(), extraSinks.begin(), extraSinks.end());
+        logger = std::make_shared<spdlog::logger>("qvncore", sinks.begin(), sinks.end());
+        logger->set_level(spdlog::level::info);
+        logger->flush_on(spdlog::level::warn);
+    }
+};
+
+LoggerState& state() {
+    static LoggerState* s = [] {
+        auto* created = new LoggerState();
+        created->rebuild();
+        return created;
+    }();
+    return *s;
+}
+
+} // namespace
+
+std::string Logger::sanitize(std::string_view text) {
+    std::string line(text);
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    return line;
+}
+
+void Logger::write(spdlog::level::level_enum level, std::string_view text) {
+    const std::string line = sanitize(text);
+    std::shared_ptr<spdlog::logger> logger;
+    {
+        std::lock_guard lock(state().mutex);
+        logger = state().logger;
+    }
+    // The string_view overload logs the text verbatim, without formatting.
+    logger->log(level, spdlog::string_view_t(line.data(), line.size()));
+}
+
+void Logger::info(std::string_view text) {
+    write(spdlog::level::info, text);
+}
+void Logger::warn(std::string_view text) {
+    write(spdlog::level::warn, text);
+}
+void Logger::error(std::string_view text) {
+    write(spdlog::level::err, text);
+}
+void Logger::critical(std::string_view text) {
+    write(spdlog::level::critical, text);
+}
+
+void Logger::open(const std::string& logDirectory) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.fileSink.reset();
+    s.directory = logDirectory;
+    std::string failure;
+    try {
+        std::filesystem::create_directories(logDirectory);
+        s.fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+            (std::filesystem::path(logDirectory) / "quorvane.log").string(), kMaxFileBytes,
+            kMaxFiles);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    s.rebuild();
+    if (!failure.empty()) {
+        s.logger->error("Logger: cannot open the log folder " + logDirectory + ": " + failure);
+    }
+}
+
+void Logger::close() {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.logger) {
+        s.logger->flush();
+    }
+    s.fileSink.reset();
+    s.directory.clear();
+    s.rebuild();
+}
+
+std::string Logger::logDirectory() {
+    std::lock_guard lock(state().mutex);
+    return state().directory;
+}
+
+void Logger::addSink(spdlog::sink_ptr sink) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.extraSinks.push_back(std::move(sink));
+    s.rebuild();
+}
+
+void Logger::removeSink(const spdlog::sink_ptr& sink) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.extraSinks.erase(std::remove(s.extraSinks.begin(), s.extraSinks.end(), sink),
+                       s.extraSinks.end());
+    s.rebuild();
+}
+
+} // namespace qvncore

@@ -1,0 +1,68 @@
+#include "support/QuorvaneTest.h"
+
+#include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/Core.h"
+#include "qvncore/Logger.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+namespace quorvane::testing {
+
+namespace {
+const char* const kTestVersion = "1.0.0 (1)";
+}
+
+void QuorvaneTest::SetUp() {
+    home_ = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(home_->isValid());
+    const QString home = home_->path();
+    QDir(home).mkpath("data");
+    QDir(home).mkpath("config");
+    setenv("HOME", home.toUtf8().constData(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").toUtf8().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/config").toUtf8().constData(), 1);
+
+    platform::dispatch::ManualClock::install();
+    platform::SharedInstances::resetAll();
+    qvncore::AudioPlayer::clearPlayedSounds();
+
+    log_ = std::make_shared<LogCapture>();
+    qvncore::Logger::addSink(log_);
+    qvncore::Core::init(kTestVersion, applicationSupportPath(), home.toStdString() + "/resources",
+                        0);
+}
+
+void QuorvaneTest::TearDown() {
+    // Instances go first: their destructors may still log or use the core.
+    platform::SharedInstances::resetAll();
+    qvncore::Core::deinit();
+    if (log_) {
+        qvncore::Logger::removeSink(log_);
+    }
+    platform::dispatch::ManualClock::install();
+    home_.reset();
+}
+
+std::string QuorvaneTest::applicationSupportPath() const {
+    return (home_->path() + "/data/quorvane").toStdString();
+}
+
+void QuorvaneTest::restartCore() {
+    qvncore::Core::deinit();
+    qvncore::Core::init(kTestVersion, applicationSupportPath(),
+                        home_->path().toStdString() + "/resources", 0);
+}
+
+void QuorvaneTest::advance(double seconds) {
+    platform::dispatch::ManualClock::advance(seconds);
+}
+
+void QuorvaneTest::runUntilIdle() {
+    platform::dispatch::ManualClock::runUntilIdle();
+}
+
+} // namespace quorvane::testing

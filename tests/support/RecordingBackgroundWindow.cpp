@@ -1,0 +1,60 @@
+#include "support/RecordingBackgroundWindow.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+
+#include <algorithm>
+
+namespace quorvane::testing {
+
+int RecordingBackgroundWindow::count(const std::string& call) const {
+    return static_cast<int>(std::count(calls.begin(), calls.end(), call));
+}
+
+std::shared_ptr<std::vector<std::shared_ptr<RecordingBackgroundWindow>>>
+RecordingBackgroundWindow::install() {
+    auto made = std::make_shared<std::vector<std::shared_ptr<RecordingBackgroundWindow>>>();
+    auto& controller = BackgroundLayerController::shared();
+    controller.setWindowFactory([made]() -> std::shared_ptr<BackgroundWindow> {
+        auto window = std::make_shared<RecordingBackgroundWindow>();
+        made->push_back(window);
+        return window;
+    });
+    controller.window = controller.makeWindow();
+    return made;
+}
+
+void RecordingBackgroundWindow::requestFullRedraw(bool rebuildCutouts) {
+    calls.push_back(std::string("requestFullRedraw(") + (rebuildCutouts ? "true" : "false") + ")");
+}
+
+void RecordingBackgroundWindow::requestFeedbackRedraw(std::optional<uint64_t> highlightPanelID) {
+    calls.push_back("requestFeedbackRedraw(" +
+                    (highlightPanelID ? std::to_string(*highlightPanelID) : std::string("nil")) +
+                    ")");
+}
+
+void RecordingBackgroundWindow::backgroundFeedback(bool show) {
+    calls.push_back(std::string("backgroundFeedback(") + (show ? "true" : "false") + ")");
+}
+
+void RecordingBackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cutouts) {
+    mode_ = mode;
+    cutouts_ = cutouts;
+    calls.push_back("rebuildBackgroundLayer(" + std::to_string(static_cast<int>(mode)) + ", " +
+                    (cutouts ? "true" : "false") + ")");
+}
+
+void RecordingBackgroundWindow::redrawPanelLayer(bool hoverOnly) {
+    calls.push_back(std::string("redrawPanelLayer(") + (hoverOnly ? "true" : "false") + ")");
+}
+
+std::optional<uint32_t> RecordingBackgroundWindow::getTrayWindowID(uint64_t panelID,
+                                                                   int index) const {
+    auto it = drawnTrays.find(panelID);
+    if (it == drawnTrays.end() || index < 0 || index >= static_cast<int>(it->second.size())) {
+        return std::nullopt;
+    }
+    return it->second[static_cast<size_t>(index)];
+}
+
+} // namespace quorvane::testing

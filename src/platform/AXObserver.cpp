@@ -1,0 +1,134 @@
+#include "platform/AXObserver.h"
+
+#include "platform/AXConstants.h"
+#include "platform/Desktop.h"
+#include "platform/Dispatch.h"
+#include "platform/SharedInstances.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <utility>
+
+namespace platform {
+
+struct AXObserver::Core {
+    int32_t pid = 0;
+    Callback callback;
+    std::set<std::pair<AXUIElement, std::string>> registrations;
+
+    bool hears(const AXUIElement& element, const std::string& notification) const {
+        return registrations.contains({element, notification}) ||
+               registrations.contains({AXUIElement::application(pid), notification});
+    }
+};
+
+namespace {
+
+bool isWindowNotification(std::string_view name) {
+    static constexpr std::array<std::string_view, 7> names = {
+        kAXWindowCreatedNotification,        kAXWindowMovedNotification,
+        kAXWindowResizedNotification,        kAXWindowMiniaturizedNotification,
+        kAXWindowDeminiaturizedNotification, kAXTitleChangedNotification,
+        kAXUIElementDestroyedNotification,
+    };
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The checks shared by adding and removing a registration.
+AXError checkRegistration(const std::shared_ptr<AXObserver::Core>& core, const AXUIElement& element,
+                          std::string_view notification) {
+    if (!core) {
+        return AXError::invalidUIElementObserver;
+    }
+    DesktopBackend& backend = Desktop::backend();
+    if (!backend.isAccessibilityTrusted()) {
+        return AXError::apiDisabled;
+    }
+    if (element.isNull() || element.kind() == AXUIElement::Kind::systemWide ||
+        element.processID() != core->pid) {
+        return AXError::illegalArgument;
+    }
+    if (AXError error = backend.validateElement(element); error != AXError::success) {
+        return error;
+    }
+    if (!isWindowNotification(notification)) {
+        return AXError::notificationUnsupported;
+    }
+    return AXError::success;
+}
+
+} // namespace
+
+int32_t AXObserver::processID() const {
+    return core_ ? core_->pid : 0;
+}
+
+AXResult<AXObserver> AXObserverCreate(int32_t pid, AXObserver::Callback callback) {
+    DesktopBackend& backend = Desktop::backend();
+    if (!backend.isAccessibilityTrusted()) {
+        return {AXError::apiDisabled, {}};
+    }
+    if (pid <= 0 || !callback) {
+        return {AXError::illegalArgument, {}};
+    }
+    if (AXError error = backend.canCreateObserver(pid); error != AXError::success) {
+        return {error, {}};
+    }
+    auto core = std::make_shared<AXObserver::Core>();
+    core->pid = pid;
+    core->callback = std::move(callback);
+    AXNotificationHub::shared().add(core);
+    return {AXError::success, AXObserver(core)};
+}
+
+AXError AXObserverAddNotification(const AXObserver& observer, const AXUIElement& element,
+                                  std::string_view notification) {
+    if (AXError error = checkRegistration(observer.core_, element, notification);
+        error != AXError::success) {
+        return error;
+    }
+    const bool added =
+        observer.core_->registrations.emplace(element, std::string(notification)).second;
+    return added ? AXError::success : AXError::notificationAlreadyRegistered;
+}
+
+AXError AXObserverRemoveNotification(const AXObserver& observer, const AXUIElement& element,
+                                     std::string_view notification) {
+    if (AXError error = checkRegistration(observer.core_, element, notification);
+        error != AXError::success) {
+        return error;
+    }
+    const bool removed = observer.core_->registrations.erase({element, std::string(notification)});
+    return removed ? AXError::success : AXError::notificationNotRegistered;
+}
+
+AXNotificationHub& AXNotificationHub::shared() {
+    return SharedInstances::get<AXNotificationHub>();
+}
+
+void AXNotificationHub::add(const std::shared_ptr<AXObserver::Core>& core) {
+    observers_.push_back(core);
+}
+
+void AXNotificationHub::post(const AXUIElement& element, const std::string& notification) {
+    std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : observers_) {
+        auto core = weak.lock();
+        if (!core || core->pid != element.processID() || !core->hears(element, notification)) {
+            continue;
+        }
+        // Checked again at delivery: an observer dropped, a registration removed or the
+        // permission withdrawn in the meantime hears nothing.
+        dispatch::MainQueue::async([weak, element, notification] {
+            auto live = weak.lock();
+            if (!live || !live->hears(element, notification) ||
+                !Desktop::backend().isAccessibilityTrusted()) {
+                return;
+            }
+            live->callback(AXObserver(live), element, notification);
+        });
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// The desktop the program runs on: applications, their windows, the screens, accessibility.
+//
+// Start reading here. Callers never use this interface directly; they use the free functions
+// and handles that read like the operating-system interfaces the desktop code was written
+// against (AXUIElement.h, AXObserver.h, RunningApplication.h, Workspace.h, WindowList.h,
+// SCShareableContent.h, NSScreen.h), and those forward to the current backend (Desktop.h).
+// The first backend is the simulated desktop (sim/SimulatedDesktop.h): in memory, scripted by
+// tests and the demo run.
+#pragma once
+
+#include "platform/AXError.h"
+#include "platform/AXUIElement.h"
+#include "platform/Geometry.h"
+#include "platform/NSScreen.h"
+#include "platform/RunningApplication.h"
+#include "platform/SCShareableContent.h"
+#include "platform/WindowList.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class DesktopBackend {
+public:
+    virtual ~DesktopBackend() = default;
+
+    // Permissions.
+    virtual bool isAccessibilityTrusted() const = 0;
+    virtual bool isScreenRecordingAllowed() const = 0;
+
+    // Accessibility. Each call is made with a non-null element and the permission granted;
+    // the forwarding functions answer those cases themselves.
+    virtual AXResult<AXAttributeValue> copyAttributeValue(const AXUIElement& element,
+                                                          const std::string& attribute) = 0;
+    virtual AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
+                                      const AXAttributeValue& value) = 0;
+    virtual AXError performAction(const AXUIElement& element, const std::string& action) = 0;
+    // success for an element that names a live application, window or the system;
+    // invalidUIElement otherwise.
+    virtual AXError validateElement(const AXUIElement& element) = 0;
+    virtual AXResult<uint32_t> windowNumber(const AXUIElement& element) = 0;
+    virtual AXError canCreateObserver(int32_t pid) = 0;
+
+    // Applications, in launch order.
+    virtual std::vector<RunningApplication> runningApplications() = 0;
+    virtual std::optional<RunningApplication> runningApplication(int32_t pid) = 0;
+    virtual bool isHidden(int32_t pid) = 0;
+    virtual bool isActive(int32_t pid) = 0;
+    virtual std::optional<QImage> icon(int32_t pid) = 0;
+    virtual bool activate(int32_t pid, RunningApplication::ActivationOption option) = 0;
+    virtual bool hide(int32_t pid) = 0;
+    virtual bool unhide(int32_t pid) = 0;
+    virtual bool terminate(int32_t pid) = 0;
+
+    // Windows.
+    virtual std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) = 0;
+    virtual SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) = 0;
+
+    // Screens and pointer.
+    virtual std::vector<NSScreen> screens() = 0;
+    virtual std::optional<NSScreen> mainScreen() = 0;
+    virtual std::vector<uint32_t> activeDisplays() = 0;
+    virtual CGRect displayBounds(uint32_t displayID) = 0;
+    virtual CGPoint mouseLocation() = 0;
+};
+
+} // namespace platform

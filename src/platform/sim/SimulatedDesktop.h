@@ -1,0 +1,171 @@
+// The simulated desktop: applications, windows and displays held in memory, changed only by
+// the scripting calls below and by the accessibility writes of the program itself. It has no
+// threads and no clock of its own; accessibility notifications reach observers through the
+// main queue, so a test runs the queue (runUntilIdle) before it looks at their effects.
+//
+// Every change is reported the way a real desktop reports it, whoever made it: a window moved
+// through "AXPosition" sends "AXWindowMoved" just like one the user dragged, because real
+// applications do announce programmatic moves. A change that changes nothing (a move to the
+// same place, a size an application refuses) sends nothing.
+#pragma once
+
+#include "platform/DesktopBackend.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform::sim {
+
+struct SimApplication {
+    int32_t pid = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> localizedName;
+    // The application keeps a window at least this large: a smaller requested size is raised
+    // to it, each dimension on its own.
+    CGSize minimumWindowSize;
+    std::optional<QImage> icon;
+    bool hidden = false;
+};
+
+struct SimWindow {
+    // 0: the desktop picks the next free number.
+    uint32_t number = 0;
+    std::string title;
+    CGRect frame; // top-left space
+    std::string role = "AXWindow";
+    // None for windows without one (the attribute then has no value).
+    std::optional<std::string> subrole = std::string("AXStandardWindow");
+    int32_t layer = 0;
+    bool minimized = false;
+    bool fullScreen = false;
+    double alpha = 1.0;
+    // Filled in by the desktop.
+    int32_t ownerPID = 0;
+};
+
+struct SimDisplay {
+    uint32_t displayID = 0;
+    CGRect bounds; // top-left space; the primary display sits at the origin
+    // Bottom-left space. When empty, the whole frame.
+    CGRect visibleFrame;
+};
+
+class SimulatedDesktop : public DesktopBackend {
+public:
+    SimulatedDesktop();
+
+    static SimulatedDesktop& shared();
+
+    // Permissions and injected failures.
+    void setAccessibilityTrusted(bool trusted) { accessibilityTrusted_ = trusted; }
+    void setScreenRecordingAllowed(bool allowed) { screenRecordingAllowed_ = allowed; }
+    void setObserverCreationFails(int32_t pid, bool fails);
+
+    // Applications. addApplication is for what was running before the program started and
+    // posts nothing; launchApplication posts the launch notification. Both refuse pid 0 and a
+    // pid that is already running.
+    bool addApplication(const SimApplication& application);
+    bool launchApplication(const SimApplication& application);
+    // The application's windows go with it (no accessibility notification: the process is
+    // gone), then the terminate notification is posted.
+    bool terminateApplication(int32_t pid);
+    bool hideApplication(int32_t pid);
+    bool unhideApplication(int32_t pid);
+    bool activateApplication(int32_t pid, RunningApplication::ActivationOption option =
+                                              RunningApplication::ActivationOption::none);
+    void setMinimumWindowSize(int32_t pid, CGSize size);
+    void setIcon(int32_t pid, std::optional<QImage> icon);
+
+    // Windows. addWindow puts the window in front and sends "AXWindowCreated"; it answers the
+    // window number, or 0 when the application is not running or the number is taken.
+    uint32_t addWindow(int32_t pid, SimWindow window);
+    bool moveWindow(uint32_t number, CGPoint origin);
+    bool resizeWindow(uint32_t number, CGSize size);
+    bool setMinimized(uint32_t number, bool minimized);
+    bool setFullScreen(uint32_t number, bool fullScreen);
+    bool setTitle(uint32_t number, const std::string& title);
+    bool setLayer(uint32_t number, int32_t layer);
+    bool closeWindow(uint32_t number);
+    bool bringToFront(uint32_t number);
+
+    std::optional<SimWindow> window(uint32_t number) const;
+    // Front to back within each layer, higher layers first: the window-list order.
+    std::vector<uint32_t> windowNumbers() const;
+    AXUIElement windowElement(uint32_t number) const;
+
+    // Screens. setDisplays replaces every display (the first is the primary one) and posts the
+    // screen-change notification; the main screen becomes the primary one, or none when the
+    // list is empty.
+    void setDisplays(std::vector<SimDisplay> displays);
+    // Which display has the keyboard focus; none leaves the program without a main screen.
+    void setMainDisplay(std::optional<uint32_t> displayID);
+    void setMouseLocation(CGPoint location) { mouseLocation_ = location; }
+
+    // DesktopBackend.
+    bool isAccessibilityTrusted() const override { return accessibilityTrusted_; }
+    bool isScreenRecordingAllowed() const override { return screenRecordingAllowed_; }
+    AXResult<AXAttributeValue> copyAttributeValue(const AXUIElement& element,
+                                                  const std::string& attribute) override;
+    AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
+                              const AXAttributeValue& value) override;
+    AXError performAction(const AXUIElement& element, const std::string& action) override;
+    AXError validateElement(const AXUIElement& element) override;
+    AXResult<uint32_t> windowNumber(const AXUIElement& element) override;
+    AXError canCreateObserver(int32_t pid) override;
+    std::vector<RunningApplication> runningApplications() override;
+    std::optional<RunningApplication> runningApplication(int32_t pid) override;
+    bool isHidden(int32_t pid) override;
+    bool isActive(int32_t pid) override;
+    std::optional<QImage> icon(int32_t pid) override;
+    bool activate(int32_t pid, RunningApplication::ActivationOption option) override;
+    bool hide(int32_t pid) override;
+    bool unhide(int32_t pid) override;
+    bool terminate(int32_t pid) override;
+    std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) override;
+    SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) override;
+    std::vector<NSScreen> screens() override;
+    std::optional<NSScreen> mainScreen() override;
+    std::vector<uint32_t> activeDisplays() override;
+    CGRect displayBounds(uint32_t displayID) override;
+    CGPoint mouseLocation() override { return mouseLocation_; }
+
+private:
+    struct App {
+        SimApplication spec;
+        uint64_t launchOrder = 0;
+    };
+
+    App* findApp(int32_t pid);
+    const App* findApp(int32_t pid) const;
+    SimWindow* findWindow(uint32_t number);
+    const SimWindow* findWindow(uint32_t number) const;
+    SimWindow* windowOf(const AXUIElement& element);
+    bool isOnScreen(const SimWindow& window) const;
+    // The application's frontmost window that is not minimized.
+    std::optional<uint32_t> focusedWindow(int32_t pid) const;
+    void raise(const std::vector<uint32_t>& numbers);
+    void post(uint32_t number, const char* notification) const;
+    NSScreen toScreen(const SimDisplay& display) const;
+
+    bool accessibilityTrusted_ = true;
+    bool screenRecordingAllowed_ = true;
+    std::set<int32_t> failingObserverPids_;
+    std::map<int32_t, App> apps_;
+    uint64_t nextLaunchOrder_ = 1;
+    std::optional<int32_t> activePid_;
+    std::map<uint32_t, SimWindow> windows_;
+    // Front to back, regardless of layer; windowNumbers() orders by layer on top of it.
+    std::vector<uint32_t> stacking_;
+    uint32_t nextWindowNumber_ = 100;
+    std::vector<SimDisplay> displays_;
+    std::optional<uint32_t> mainDisplay_;
+    CGPoint mouseLocation_;
+};
+
+} // namespace platform::sim

@@ -1,26 +1,85 @@
 #include "qvncore/Core.h"
 
 #include "platform/DetachedTask.h"
+#include "qvncore/Database.h"
 #include "qvncore/Logger.h"
+#include "qvncore/Settings.h"
+#include "qvncore/StoredText.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <system_error>
 
 namespace qvncore {
 
 namespace {
+
+const char* const kDatabaseFileName = "qvncore.sqlite";
+const char* const kSettingsTable = "settings";
+const char* const kSizesTable = "applicationSizes";
+
 struct CoreState {
     std::mutex mutex;
     bool initialized = false;
     std::string version;
     std::string applicationSupportDirectory;
     std::string resourceDirectory;
+    std::optional<Database> database;
+    std::map<std::string, Rectangle> minimumSizes;
+    std::unique_ptr<ApplicationConfiguration> configuration;
+    bool customLayout = false;
 };
 
 CoreState& state() {
-    static CoreState s;
-    return s;
+    static CoreState* s = new CoreState();
+    return *s;
 }
+
+ApplicationConfiguration& configurationLocked(CoreState& s) {
+    if (!s.configuration) {
+        s.configuration = std::make_unique<ApplicationConfiguration>(defaultConfigurationLayout());
+    }
+    return *s.configuration;
+}
+
+std::optional<Rectangle> parseSize(const std::string& text) {
+    const auto object = storedtext::parseObject(text);
+    if (!object || !(*object)["width"].is_number_integer() ||
+        !(*object)["height"].is_number_integer()) {
+        return std::nullopt;
+    }
+    return Rectangle(0, 0, (*object)["width"].get<int>(), (*object)["height"].get<int>());
+}
+
+void openDatabase(CoreState& s, const std::string& directory) {
+    if (directory.empty()) {
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(directory, ec);
+    if (ec) {
+        Logger::error("Core: could not create " + directory + ": " + ec.message() +
+                      "; settings are kept in memory only");
+        return;
+    }
+    s.database = Database::open((std::filesystem::path(directory) / kDatabaseFileName).string(),
+                                {kSettingsTable, kSizesTable});
+    if (!s.database) {
+        return;
+    }
+    for (const auto& [identifier, text] : s.database->readAll(kSizesTable)) {
+        if (auto size = parseSize(text)) {
+            s.minimumSizes[identifier] = *size;
+        } else {
+            Logger::warn("Core: ignoring the unreadable learned size of " + identifier);
+        }
+    }
+}
+
 } // namespace
 
 bool Core::init(const std::string& version, const std::string& applicationSupportDirectory,
@@ -41,6 +100,17 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
     }
     platform::setDetachedTaskErrorHandler(
         [](const std::string& message) { Logger::error(message); });
+    {
+        std::lock_guard lock(state().mutex);
+        CoreState& s = state();
+        openDatabase(s, applicationSupportDirectory);
+        Settings::settings().attach(s.database ? &*s.database : nullptr);
+        if (s.customLayout) {
+            s.configuration.reset();
+            s.customLayout = false;
+        }
+        configurationLocked(s).load();
+    }
     Logger::info("Core: started, version " + version);
     return true;
 }
@@ -54,6 +124,14 @@ void Core::deinit() {
         state().initialized = false;
     }
     Logger::info("Core: shut down");
+    {
+        std::lock_guard lock(state().mutex);
+        CoreState& s = state();
+        Settings::settings().detach();
+        configurationLocked(s).resetToDefaults();
+        s.minimumSizes.clear();
+        s.database.reset();
+    }
     platform::setDetachedTaskErrorHandler(nullptr);
     Logger::close();
 }
@@ -76,6 +154,43 @@ std::string Core::applicationSupportDirectory() {
 std::string Core::resourceDirectory() {
     std::lock_guard lock(state().mutex);
     return state().resourceDirectory;
+}
+
+ApplicationConfiguration& Core::applicationConfiguration() {
+    std::lock_guard lock(state().mutex);
+    return configurationLocked(state());
+}
+
+void Core::useConfigurationLayout(const ConfigurationLayout& layout) {
+    std::lock_guard lock(state().mutex);
+    CoreState& s = state();
+    s.configuration = std::make_unique<ApplicationConfiguration>(layout);
+    s.customLayout = true;
+    if (s.initialized) {
+        s.configuration->load();
+    }
+}
+
+Rectangle Core::applicationMinimumSize(const std::string& applicationIdentifier) {
+    std::lock_guard lock(state().mutex);
+    auto it = state().minimumSizes.find(applicationIdentifier);
+    return it == state().minimumSizes.end() ? Rectangle() : it->second;
+}
+
+void Core::setApplicationMinimumSize(const std::string& applicationIdentifier, int width,
+                                     int height) {
+    if (applicationIdentifier.empty()) {
+        return;
+    }
+    // A size below zero is no size; keeping it would shrink later windows to nothing.
+    const Rectangle size(0, 0, std::max(width, 0), std::max(height, 0));
+    std::lock_guard lock(state().mutex);
+    CoreState& s = state();
+    s.minimumSizes[applicationIdentifier] = size;
+    if (s.database) {
+        s.database->put(kSizesTable, applicationIdentifier,
+                        storedtext::dump({{"width", size.width()}, {"height", size.height()}}));
+    }
 }
 
 } // namespace qvncore

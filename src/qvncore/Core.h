@@ -3,7 +3,10 @@
 // Entry point of the core library: started once by the program with its version and folders,
 // shut down at exit. Tests start and stop it around every test.
 
+#include "qvncore/ApplicationConfiguration.h"
+#include "qvncore/ConfigurationLayout.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/Rectangle.h"
 
 #include <string>
 
@@ -11,9 +14,11 @@ namespace qvncore {
 
 class Core {
 public:
-    // Opens the log in `<applicationSupportDirectory>/log`. An empty directory (the program
-    // could not determine one) leaves the log on standard error only. `flags` is reserved and
-    // passed as 0. Answers false when the core was already started.
+    // Opens the log in `<applicationSupportDirectory>/log` and the configuration database
+    // "qvncore.sqlite" in the directory (both created when missing). An empty directory (the
+    // program could not determine one) leaves the log on standard error only and the
+    // configuration in memory. `flags` is reserved and passed as 0. Answers false when the core
+    // was already started.
     static bool init(const std::string& version, const std::string& applicationSupportDirectory,
                      const std::string& resourceDirectory, int flags);
     static void deinit();
@@ -26,6 +31,19 @@ public:
     static FeatureFlag::State featureState(Feature feature) {
         return FeatureFlags::featureState(feature);
     }
+
+    // The configuration root, the same object for the whole run. Starting the core loads the
+    // stored values into it; stopping it returns them to their defaults.
+    static ApplicationConfiguration& applicationConfiguration();
+    // Builds the tree from another layout (tests); the next start of the core goes back to the
+    // default layout. References into the previous tree become invalid.
+    static void useConfigurationLayout(const ConfigurationLayout& layout);
+
+    // The smallest size an application's windows were seen to accept, by application
+    // identifier; width and height 0 when none was learned.
+    static Rectangle applicationMinimumSize(const std::string& applicationIdentifier);
+    static void setApplicationMinimumSize(const std::string& applicationIdentifier, int width,
+                                          int height);
 };
 
 } // namespace qvncore

@@ -1,5 +1,7 @@
 #include "qvncore/FeatureFlags.h"
 
+#include "qvncore/Settings.h"
+
 #include <map>
 #include <mutex>
 
@@ -31,15 +33,40 @@ std::string FeatureFlag::stateToString(State state) {
 }
 
 FeatureFlag::State FeatureFlags::featureState(Feature feature) {
-    std::lock_guard lock(table().mutex);
-    auto it = table().states.find(feature);
-    return it == table().states.end() ? FeatureFlag::State::enabled : it->second;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().states.find(feature);
+        if (it != table().states.end()) {
+            return it->second;
+        }
+    }
+    const std::string stored = Settings::settings().readString(stateKey(feature), "");
+    if (stored == "1") {
+        return FeatureFlag::State::disabled;
+    }
+    if (stored == "2") {
+        return FeatureFlag::State::hidden;
+    }
+    return FeatureFlag::State::enabled;
 }
 
 bool FeatureFlags::featureBeta(Feature feature) {
-    std::lock_guard lock(table().mutex);
-    auto it = table().beta.find(feature);
-    return it != table().beta.end() && it->second;
+    {
+        std::lock_guard lock(table().mutex);
+        auto it = table().beta.find(feature);
+        if (it != table().beta.end()) {
+            return it->second;
+        }
+    }
+    return Settings::settings().read<bool>(betaKey(feature), false);
+}
+
+std::string FeatureFlags::stateKey(Feature feature) {
+    return "qvncore::FeatureFlags::" + std::to_string(static_cast<int>(feature)) + "::state";
+}
+
+std::string FeatureFlags::betaKey(Feature feature) {
+    return "qvncore::FeatureFlags::" + std::to_string(static_cast<int>(feature)) + "::beta";
 }
 
 void FeatureFlags::setFeatureState(Feature feature, FeatureFlag::State state) {

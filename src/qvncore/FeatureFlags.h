@@ -17,16 +17,21 @@ struct FeatureFlag {
     static std::string stateToString(State state);
 };
 
+// A feature's state comes from the core's settings store (keys below), enabled and not in beta
+// when nothing is stored there. `setFeatureState`/`setFeatureBeta` override the stored values
+// for this run only; `reset` drops the overrides (the core does this when it starts).
 class FeatureFlags {
 public:
-    // Enabled unless the configuration says otherwise.
     static FeatureFlag::State featureState(Feature feature);
     static bool featureBeta(Feature feature);
 
     static void setFeatureState(Feature feature, FeatureFlag::State state);
     static void setFeatureBeta(Feature feature, bool beta);
-    // Back to the defaults; the core library does this when it starts.
     static void reset();
+
+    // Settings-store keys of the stored state ("0", "1" or "2") and beta flag ("1" or "0").
+    static std::string stateKey(Feature feature);
+    static std::string betaKey(Feature feature);
 };
 
 } // namespace qvncore

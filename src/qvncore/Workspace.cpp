@@ -1,0 +1,21 @@
+#include "qvncore/Workspace.h"
+
+#include "qvncore/Core.h"
+
+namespace qvncore {
+
+std::string Workspace::getApplicationConfigurationValue(WorkspaceSetting setting) const {
+    switch (setting) {
+    case WorkspaceSetting::dimLevel:
+        return Core::applicationConfiguration()[CategoryType::visual]
+                                               [SettingsGroupType::focalRegion]
+                                               [ApplicationSettingKey::dimLevel]
+                                                   .value();
+    case WorkspaceSetting::useApplicationAudioSettings:
+    case WorkspaceSetting::useApplicationVisualSettings:
+        return {};
+    }
+    return {};
+}
+
+} // namespace qvncore

@@ -1,0 +1,160 @@
+#include "qvncore/Core.h"
+#include "qvncore/FeatureFlags.h"
+#include "qvncore/Settings.h"
+#include "support/QuorvaneTest.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace qvncore;
+using quorvane::testing::QuorvaneTest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsStoreTest : public QuorvaneTest {
+protected:
+    fs::path databasePath() const { return fs::path(applicationSupportPath()) / "qvncore.sqlite"; }
+};
+
+TEST_F(SettingsStoreTest, ValuesSurviveARestartOfTheCore) {
+    Settings& store = Settings::settings();
+    EXPECT_EQ(store.readString("IsFirstSaveCompleted", "fallback"), "fallback");
+    EXPECT_TRUE(store.writeString("IsFirstSaveCompleted", "1"));
+    EXPECT_TRUE(store.writeString("name", "Zoë's \"desk\"\nsecond line"));
+
+    restartCore();
+
+    EXPECT_EQ(store.readString("IsFirstSaveCompleted", ""), "1");
+    EXPECT_EQ(store.readString("name", ""), "Zoë's \"desk\"\nsecond line");
+    const auto keys = store.getKeys();
+    EXPECT_NE(std::find(keys.begin(), keys.end(), "IsFirstSaveCompleted"), keys.end());
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+}
+
+TEST_F(SettingsStoreTest, ReadBoolAcceptsOnlyZeroAndOneAsStreamIntegers) {
+    struct Case {
+        const char* stored;
+        bool defaultValue;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"1", false, true},
+        {"0", true, false},
+        {" 0", true, false},
+        {"1abc", false, true},
+        {"true", false, false},
+        {"true", true, true},
+        {"false", true, true},
+        {"2", false, false},
+        {"2", true, true},
+        {"-1", true, true},
+        {"", true, true},
+        {"", false, false},
+        {"99999999999", false, false},
+    };
+    Settings& store = Settings::settings();
+    for (const auto& c : cases) {
+        store.writeString("flag", c.stored);
+        EXPECT_EQ(store.read<bool>("flag", c.defaultValue), c.expected)
+            << "stored \"" << c.stored << "\", default " << c.defaultValue;
+    }
+    EXPECT_FALSE(store.read<bool>("never written", false));
+    EXPECT_TRUE(store.read<bool>("never written", true));
+}
+
+TEST_F(SettingsStoreTest, WriteBoolStoresOneOrZero) {
+    Settings& store = Settings::settings();
+    EXPECT_TRUE(store.write<bool>("hasShownBrowserAdapterDialog", true));
+    EXPECT_EQ(store.readString("hasShownBrowserAdapterDialog", ""), "1");
+    EXPECT_FALSE(store.write<bool>("hasShownBrowserAdapterDialog", false));
+    EXPECT_EQ(store.readString("hasShownBrowserAdapterDialog", ""), "0");
+}
+
+TEST_F(SettingsStoreTest, DamagedDatabaseIsMovedAsideAndReplacedByDefaults) {
+    Settings::settings().writeString("kept", "yes");
+    Core::deinit();
+    {
+        std::ofstream garbage(databasePath(), std::ios::binary | std::ios::trunc);
+        garbage << "this is not a database, just text that lost its header";
+    }
+
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+
+    EXPECT_EQ(Settings::settings().readString("kept", "gone"), "gone");
+    const fs::path aside = databasePath().string() + ".damaged";
+    ASSERT_TRUE(fs::exists(aside));
+    std::ifstream saved(aside);
+    std::string content((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_EQ(content, "this is not a database, just text that lost its header");
+    EXPECT_TRUE(log().contains("Core: moved the damaged database to " + aside.string() +
+                               "; starting from the default configuration"));
+
+    // The fresh database works and keeps what is written from now on.
+    EXPECT_TRUE(Settings::settings().writeString("after", "1"));
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("after", ""), "1");
+}
+
+TEST_F(SettingsStoreTest, SecondDamagedDatabaseDoesNotOverwriteTheFirst) {
+    for (int run = 0; run < 2; ++run) {
+        Core::deinit();
+        std::ofstream(databasePath(), std::ios::trunc) << "broken " << run;
+        ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+    }
+    EXPECT_TRUE(fs::exists(databasePath().string() + ".damaged"));
+    EXPECT_TRUE(fs::exists(databasePath().string() + ".damaged-2"));
+}
+
+TEST_F(SettingsStoreTest, WithoutADirectoryValuesStayInMemoryAndWritesReportFailure) {
+    Core::deinit();
+    ASSERT_TRUE(Core::init("1.0.0 (1)", "", "", 0));
+    EXPECT_FALSE(Settings::settings().writeString("k", "v"));
+    EXPECT_EQ(Settings::settings().readString("k", ""), "v");
+}
+
+TEST_F(SettingsStoreTest, UnwritableDirectoryIsLoggedAndTheCoreStillStarts) {
+    Core::deinit();
+    // A file where the directory should be.
+    const fs::path blocked = fs::path(homePath().toStdString()) / "blocked";
+    std::ofstream(blocked) << "x";
+    ASSERT_TRUE(Core::init("1.0.0 (1)", (blocked / "support").string(), "", 0));
+    EXPECT_FALSE(Settings::settings().writeString("k", "v"));
+    bool logged = false;
+    for (const auto& text : log().texts()) {
+        logged = logged ||
+                 text.rfind("Core: could not create " + (blocked / "support").string(), 0) == 0;
+    }
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(SettingsStoreTest, FeatureStateComesFromTheStoreUnlessOverridden) {
+    Settings& store = Settings::settings();
+    store.writeString(FeatureFlags::stateKey(Feature::desktopPanels), "2");
+    store.writeString(FeatureFlags::betaKey(Feature::desktopPanels), "1");
+    restartCore();
+    EXPECT_EQ(FeatureFlags::featureState(Feature::desktopPanels), FeatureFlag::State::hidden);
+    EXPECT_TRUE(FeatureFlags::featureBeta(Feature::desktopPanels));
+
+    FeatureFlags::setFeatureState(Feature::desktopPanels, FeatureFlag::State::disabled);
+    EXPECT_EQ(Core::featureState(Feature::desktopPanels), FeatureFlag::State::disabled);
+
+    store.writeString(FeatureFlags::stateKey(Feature::desktopPanels), "7");
+    restartCore();
+    EXPECT_EQ(FeatureFlags::featureState(Feature::desktopPanels), FeatureFlag::State::enabled);
+}
+
+TEST_F(SettingsStoreTest, LearnedMinimumSizesArePersisted) {
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Editor-2.1").width(), 0);
+    Core::setApplicationMinimumSize("org.example.Editor-2.1", 640, 480);
+    Core::setApplicationMinimumSize("org.example.Odd-1", -5, 300);
+    restartCore();
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Editor-2.1").width(), 640);
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Editor-2.1").height(), 480);
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Odd-1").width(), 0);
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Odd-1").height(), 300);
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Other-1").height(), 0);
+}
+
+} // namespace

@@ -23,6 +23,13 @@
 namespace platform::sim {
 
 struct SimApplication {
+    SimApplication() = default;
+    SimApplication(int32_t pid, std::optional<std::string> bundleIdentifier,
+                   std::optional<std::string> localizedName)
+        : pid(pid)
+        , bundleIdentifier(std::move(bundleIdentifier))
+        , localizedName(std::move(localizedName)) {}
+
     int32_t pid = 0;
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> localizedName;
@@ -34,6 +41,12 @@ struct SimApplication {
 };
 
 struct SimWindow {
+    SimWindow() = default;
+    SimWindow(uint32_t number, std::string title, CGRect frame)
+        : number(number)
+        , title(std::move(title))
+        , frame(frame) {}
+
     // 0: the desktop picks the next free number.
     uint32_t number = 0;
     std::string title;

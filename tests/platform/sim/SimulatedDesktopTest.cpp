@@ -3,6 +3,7 @@
 #include "platform/NSScreen.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SCShareableContent.h"
+#include "platform/SharedInstances.h"
 #include "platform/WindowList.h"
 #include "platform/Workspace.h"
 #include "support/QuorvaneTest.h"
@@ -60,6 +61,18 @@ TEST_F(SimulatedDesktopTest, TheDefaultBackendIsAFreshSimulatedDesktop) {
     EXPECT_EQ(&Desktop::backend(), &desktop());
     EXPECT_TRUE(Workspace::runningApplications().empty());
     EXPECT_TRUE(listed(CGWindowListOption::all).empty());
+}
+
+TEST_F(SimulatedDesktopTest, ASetBackendTakesTheCallsUntilTheNextReset) {
+    SimulatedDesktop other;
+    other.addApplication(SimApplication{42, "com.example.other", "Other"});
+    Desktop::setBackend(&other);
+    EXPECT_EQ(&Desktop::backend(), &other);
+    EXPECT_TRUE(RunningApplication::withProcessIdentifier(42).has_value());
+
+    platform::SharedInstances::resetAll();
+    EXPECT_EQ(&Desktop::backend(), &desktop());
+    EXPECT_FALSE(RunningApplication::withProcessIdentifier(42).has_value());
 }
 
 TEST_F(SimulatedDesktopTest, ApplicationLifecyclePostsWorkspaceNotificationsWithTheApplication) {

@@ -176,25 +176,33 @@ SimWindow* SimulatedDesktop::windowOf(const AXUIElement& element) {
         return nullptr;
     }
     SimWindow* window = findWindow(static_cast<uint32_t>(element.token()));
-    return window && window->ownerPID == element.processID() ? window : nullptr;
+    return window && window->ownerPID != 0 && window->ownerPID == element.processID() ? window
+                                                                                      : nullptr;
 }
 
 AXUIElement SimulatedDesktop::windowElement(uint32_t number) const {
     const SimWindow* window = findWindow(number);
-    return window ? AXUIElement::window(window->ownerPID, number) : AXUIElement();
+    return window && window->ownerPID != 0 ? AXUIElement::window(window->ownerPID, number)
+                                           : AXUIElement();
 }
 
 void SimulatedDesktop::post(uint32_t number, const char* notification) const {
-    if (const SimWindow* window = findWindow(number)) {
+    const SimWindow* window = findWindow(number);
+    if (window && window->ownerPID != 0) {
         AXNotificationHub::shared().post(AXUIElement::window(window->ownerPID, number),
                                          notification);
     }
 }
 
 uint32_t SimulatedDesktop::addWindow(int32_t pid, SimWindow window) {
-    if (!findApp(pid)) {
-        return 0;
-    }
+    return findApp(pid) ? insertWindow(pid, std::move(window)) : 0;
+}
+
+uint32_t SimulatedDesktop::addOwnerlessWindow(SimWindow window) {
+    return insertWindow(0, std::move(window));
+}
+
+uint32_t SimulatedDesktop::insertWindow(int32_t pid, SimWindow window) {
     if (window.number == 0) {
         while (windows_.contains(nextWindowNumber_) || nextWindowNumber_ == 0) {
             ++nextWindowNumber_;

@@ -98,6 +98,9 @@ public:
     // Windows. addWindow puts the window in front and sends "AXWindowCreated"; it answers the
     // window number, or 0 when the application is not running or the number is taken.
     uint32_t addWindow(int32_t pid, SimWindow window);
+    // A window of no application (the window server's own, such as the menu bar): listed, but
+    // without an owner and out of reach of accessibility.
+    uint32_t addOwnerlessWindow(SimWindow window);
     bool moveWindow(uint32_t number, CGPoint origin);
     bool resizeWindow(uint32_t number, CGSize size);
     bool setMinimized(uint32_t number, bool minimized);
@@ -162,6 +165,7 @@ private:
     bool isOnScreen(const SimWindow& window) const;
     // The application's frontmost window that is not minimized.
     std::optional<uint32_t> focusedWindow(int32_t pid) const;
+    uint32_t insertWindow(int32_t pid, SimWindow window);
     void raise(const std::vector<uint32_t>& numbers);
     void post(uint32_t number, const char* notification) const;
     NSScreen toScreen(const SimDisplay& display) const;

@@ -170,6 +170,16 @@ TEST_F(SimulatedDesktopTest, ShareableContentNamesOwnersAndIncludesMinimizedWind
     EXPECT_EQ(all.content->windows[0].owningApplication->bundleIdentifier, "");
     EXPECT_EQ(all.content->displays.size(), 1u);
 
+    const uint32_t menuBar = desktop().addOwnerlessWindow(SimWindow{0, "", CGRect(0, 0, 1440, 25)});
+    const auto withMenuBar = SCShareableContent::getShareableContent(false, false);
+    ASSERT_EQ(withMenuBar.content->windows.size(), 3u);
+    EXPECT_EQ(withMenuBar.content->windows[0].windowID, menuBar);
+    EXPECT_FALSE(withMenuBar.content->windows[0].owningApplication.has_value());
+    EXPECT_TRUE(desktop().windowElement(menuBar).isNull());
+    EXPECT_EQ(AXUIElementGetWindow(AXUIElement::window(0, menuBar)).error,
+              AXError::invalidUIElement);
+    desktop().closeWindow(menuBar);
+
     const auto onScreen = SCShareableContent::getShareableContent(false, true);
     ASSERT_EQ(onScreen.content->windows.size(), 1u);
     EXPECT_EQ(onScreen.content->windows[0].windowID, bare);

@@ -3,7 +3,8 @@
 // Start reading here. Callers never use this interface directly; they use the free functions
 // and handles that read like the operating-system interfaces the desktop code was written
 // against (AXUIElement.h, AXObserver.h, RunningApplication.h, Workspace.h, WindowList.h,
-// SCShareableContent.h, NSScreen.h), and those forward to the current backend (Desktop.h).
+// SCShareableContent.h, NSScreen.h, NSEvent.h), and those forward to the current backend
+// (Desktop.h).
 // The first backend is the simulated desktop (sim/SimulatedDesktop.h): in memory, scripted by
 // tests and the demo run.
 #pragma once

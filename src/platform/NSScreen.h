@@ -31,7 +31,4 @@ std::vector<uint32_t> CGGetActiveDisplayList();
 // The zero rectangle for an unknown display.
 CGRect CGDisplayBounds(uint32_t displayID);
 
-// The pointer position in the bottom-left space.
-CGPoint mouseLocation();
-
 } // namespace platform

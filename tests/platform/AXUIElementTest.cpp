@@ -4,6 +4,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QuorvaneTest.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
@@ -193,6 +194,24 @@ TEST_F(AXUIElementTest, WritesChangeTheWindowAndASizeBelowTheMinimumIsRaisedToIt
 
     EXPECT_EQ(AXUIElementSetAttributeValue(element, kAXMinimizedAttribute, true), AXError::success);
     EXPECT_TRUE(desktop().window(window)->minimized);
+}
+
+TEST_F(AXUIElementTest, GeometryOfAMisbehavingApplicationIsReportedAsItIs) {
+    // Readers convert what they get with saturating conversions; the desktop must not tidy it
+    // up for them, or those conversions would go untested.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    desktop().moveWindow(window, CGPoint(nan, 1e300));
+    desktop().resizeWindow(window, CGSize(-std::numeric_limits<double>::infinity(), nan));
+
+    const auto position =
+        valueAs<CGPoint>(AXUIElementCopyAttributeValue(element, kAXPositionAttribute));
+    const auto size = valueAs<CGSize>(AXUIElementCopyAttributeValue(element, kAXSizeAttribute));
+    ASSERT_TRUE(position && size);
+    EXPECT_TRUE(std::isnan(position->x));
+    EXPECT_EQ(position->y, 1e300);
+    // A negative size is raised to zero, as by any application; NaN stays NaN.
+    EXPECT_EQ(size->width, 0.0);
+    EXPECT_TRUE(std::isnan(size->height));
 }
 
 TEST_F(AXUIElementTest, RaiseBringsTheWindowToTheFrontOfTheWindowList) {

@@ -150,6 +150,17 @@ TEST_F(SimulatedDesktopTest, WindowListIsFrontToBackByLayerAndOnScreenLeavesOutH
     EXPECT_FALSE(all[0].isOnscreen);
 }
 
+TEST_F(SimulatedDesktopTest, AWindowRestoredFromTheDockComesBackInFront) {
+    desktop().addApplication(SimApplication{10, "com.example.a", "A"});
+    const uint32_t first = desktop().addWindow(10, SimWindow{0, "first", CGRect(0, 0, 9, 9)});
+    const uint32_t second = desktop().addWindow(10, SimWindow{0, "second", CGRect(0, 0, 9, 9)});
+    desktop().setMinimized(first, true);
+    EXPECT_EQ(listed(CGWindowListOption::all), (std::vector<uint32_t>{second, first}));
+
+    desktop().setMinimized(first, false);
+    EXPECT_EQ(listed(CGWindowListOption::all), (std::vector<uint32_t>{first, second}));
+}
+
 TEST_F(SimulatedDesktopTest, ShareableContentNamesOwnersAndIncludesMinimizedWindows) {
     desktop().addApplication(SimApplication{10, "com.example.a", "A"});
     desktop().addApplication(SimApplication{30, std::nullopt, std::nullopt});

@@ -108,10 +108,12 @@ AXNotificationHub& AXNotificationHub::shared() {
 }
 
 void AXNotificationHub::add(const std::shared_ptr<AXObserver::Core>& core) {
+    std::lock_guard lock(mutex_);
     observers_.push_back(core);
 }
 
 void AXNotificationHub::post(const AXUIElement& element, const std::string& notification) {
+    std::lock_guard lock(mutex_);
     std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
     for (const auto& weak : observers_) {
         auto core = weak.lock();

@@ -6,7 +6,8 @@
 // the main queue, never inline: the backend reports an event, and the callback runs when the
 // main queue next runs, provided the observer still exists, the registration still holds and
 // the accessibility permission is still granted. There is no run-loop source to install:
-// delivery starts when the observer is created.
+// delivery starts when the observer is created. Observers are made, changed and called on the
+// main thread.
 #pragma once
 
 #include "platform/AXError.h"
@@ -15,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -72,6 +75,7 @@ public:
     void add(const std::shared_ptr<AXObserver::Core>& core);
 
 private:
+    std::mutex mutex_;
     std::vector<std::weak_ptr<AXObserver::Core>> observers_;
 };
 

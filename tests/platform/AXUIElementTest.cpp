@@ -1,5 +1,6 @@
 #include "platform/AXUIElement.h"
 #include "platform/AXConstants.h"
+#include "platform/Desktop.h"
 #include "platform/WindowList.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QuorvaneTest.h"
@@ -132,18 +133,13 @@ TEST_F(AXUIElementTest, CallsAnswerTheErrorOfEachFailure) {
          AXError::invalidUIElement},
         {"unknown attribute", nothing, copy("AXNoSuchThing"), AXError::attributeUnsupported},
         {"missing subrole",
-         [](SimulatedDesktop& d, uint32_t) {
-             SimWindow bare{0, "Bare", CGRect(0, 0, 10, 10)};
+         [](SimulatedDesktop& d, uint32_t w) {
+             SimWindow bare{w, "Bare", CGRect(0, 0, 10, 10)};
              bare.subrole.reset();
+             d.closeWindow(w);
              d.addWindow(kPid, bare);
          },
-         [](const AXUIElement&) {
-             const auto front = SimulatedDesktop::shared().windowNumbers().front();
-             return AXUIElementCopyAttributeValue(SimulatedDesktop::shared().windowElement(front),
-                                                  kAXSubroleAttribute)
-                 .error;
-         },
-         AXError::noValue},
+         copy(kAXSubroleAttribute), AXError::noValue},
         {"no focused window without an active application", nothing,
          [](const AXUIElement&) {
              return AXUIElementCopyAttributeValue(AXUIElementCreateSystemWide(),
@@ -169,16 +165,17 @@ TEST_F(AXUIElementTest, CallsAnswerTheErrorOfEachFailure) {
 
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SimulatedDesktop& d = desktop();
-        d.setAccessibilityTrusted(true);
-        c.arrange(d, window);
-        EXPECT_EQ(c.call(element), c.expected);
-        // A fresh desktop for the next case.
-        desktop() = SimulatedDesktop();
-        desktop().addApplication(SimApplication{kPid, "com.example.editor", "Editor"});
-        window = desktop().addWindow(kPid, SimWindow{0, "Notes", CGRect(100, 200, 400, 300)});
-        element = desktop().windowElement(window);
+        // A desktop of its own for each case.
+        SimulatedDesktop local;
+        Desktop::setBackend(&local);
+        local.addApplication(SimApplication{kPid, "com.example.editor", "Editor"});
+        const uint32_t number =
+            local.addWindow(kPid, SimWindow{0, "Notes", CGRect(100, 200, 400, 300)});
+        const AXUIElement target = local.windowElement(number);
+        c.arrange(local, number);
+        EXPECT_EQ(c.call(target), c.expected);
     }
+    Desktop::setBackend(nullptr);
 }
 
 TEST_F(AXUIElementTest, WritesChangeTheWindowAndASizeBelowTheMinimumIsRaisedToIt) {

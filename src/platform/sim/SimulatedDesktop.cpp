@@ -48,6 +48,7 @@ SimulatedDesktop& SimulatedDesktop::shared() {
 }
 
 void SimulatedDesktop::setObserverCreationFails(int32_t pid, bool fails) {
+    std::lock_guard lock(mutex_);
     if (fails) {
         failingObserverPids_.insert(pid);
     } else {
@@ -68,6 +69,7 @@ const SimulatedDesktop::App* SimulatedDesktop::findApp(int32_t pid) const {
 }
 
 bool SimulatedDesktop::addApplication(const SimApplication& application) {
+    std::lock_guard lock(mutex_);
     if (application.pid == 0 || apps_.contains(application.pid)) {
         return false;
     }
@@ -76,6 +78,7 @@ bool SimulatedDesktop::addApplication(const SimApplication& application) {
 }
 
 bool SimulatedDesktop::launchApplication(const SimApplication& application) {
+    std::lock_guard lock(mutex_);
     if (!addApplication(application)) {
         return false;
     }
@@ -84,6 +87,7 @@ bool SimulatedDesktop::launchApplication(const SimApplication& application) {
 }
 
 bool SimulatedDesktop::terminateApplication(int32_t pid) {
+    std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
     if (!app) {
         return false;
@@ -100,6 +104,7 @@ bool SimulatedDesktop::terminateApplication(int32_t pid) {
 }
 
 bool SimulatedDesktop::hideApplication(int32_t pid) {
+    std::lock_guard lock(mutex_);
     App* app = findApp(pid);
     if (!app) {
         return false;
@@ -112,6 +117,7 @@ bool SimulatedDesktop::hideApplication(int32_t pid) {
 }
 
 bool SimulatedDesktop::unhideApplication(int32_t pid) {
+    std::lock_guard lock(mutex_);
     App* app = findApp(pid);
     if (!app) {
         return false;
@@ -125,6 +131,7 @@ bool SimulatedDesktop::unhideApplication(int32_t pid) {
 
 bool SimulatedDesktop::activateApplication(int32_t pid,
                                            RunningApplication::ActivationOption option) {
+    std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
     if (!app) {
         return false;
@@ -148,12 +155,14 @@ bool SimulatedDesktop::activateApplication(int32_t pid,
 }
 
 void SimulatedDesktop::setMinimumWindowSize(int32_t pid, CGSize size) {
+    std::lock_guard lock(mutex_);
     if (App* app = findApp(pid)) {
         app->spec.minimumWindowSize = size;
     }
 }
 
 void SimulatedDesktop::setIcon(int32_t pid, std::optional<QImage> icon) {
+    std::lock_guard lock(mutex_);
     if (App* app = findApp(pid)) {
         app->spec.icon = std::move(icon);
     }
@@ -181,6 +190,7 @@ SimWindow* SimulatedDesktop::windowOf(const AXUIElement& element) {
 }
 
 AXUIElement SimulatedDesktop::windowElement(uint32_t number) const {
+    std::lock_guard lock(mutex_);
     const SimWindow* window = findWindow(number);
     return window && window->ownerPID != 0 ? AXUIElement::window(window->ownerPID, number)
                                            : AXUIElement();
@@ -195,10 +205,12 @@ void SimulatedDesktop::post(uint32_t number, const char* notification) const {
 }
 
 uint32_t SimulatedDesktop::addWindow(int32_t pid, SimWindow window) {
+    std::lock_guard lock(mutex_);
     return findApp(pid) ? insertWindow(pid, std::move(window)) : 0;
 }
 
 uint32_t SimulatedDesktop::addOwnerlessWindow(SimWindow window) {
+    std::lock_guard lock(mutex_);
     return insertWindow(0, std::move(window));
 }
 
@@ -220,6 +232,7 @@ uint32_t SimulatedDesktop::insertWindow(int32_t pid, SimWindow window) {
 }
 
 bool SimulatedDesktop::moveWindow(uint32_t number, CGPoint origin) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -232,6 +245,7 @@ bool SimulatedDesktop::moveWindow(uint32_t number, CGPoint origin) {
 }
 
 bool SimulatedDesktop::resizeWindow(uint32_t number, CGSize size) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -248,6 +262,7 @@ bool SimulatedDesktop::resizeWindow(uint32_t number, CGSize size) {
 }
 
 bool SimulatedDesktop::setMinimized(uint32_t number, bool minimized) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -265,6 +280,7 @@ bool SimulatedDesktop::setMinimized(uint32_t number, bool minimized) {
 }
 
 bool SimulatedDesktop::setFullScreen(uint32_t number, bool fullScreen) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -274,6 +290,7 @@ bool SimulatedDesktop::setFullScreen(uint32_t number, bool fullScreen) {
 }
 
 bool SimulatedDesktop::setTitle(uint32_t number, const std::string& title) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -286,6 +303,7 @@ bool SimulatedDesktop::setTitle(uint32_t number, const std::string& title) {
 }
 
 bool SimulatedDesktop::setLayer(uint32_t number, int32_t layer) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -295,6 +313,7 @@ bool SimulatedDesktop::setLayer(uint32_t number, int32_t layer) {
 }
 
 bool SimulatedDesktop::closeWindow(uint32_t number) {
+    std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
     if (!window) {
         return false;
@@ -307,6 +326,7 @@ bool SimulatedDesktop::closeWindow(uint32_t number) {
 }
 
 bool SimulatedDesktop::bringToFront(uint32_t number) {
+    std::lock_guard lock(mutex_);
     if (!findWindow(number)) {
         return false;
     }
@@ -322,11 +342,13 @@ void SimulatedDesktop::raise(const std::vector<uint32_t>& numbers) {
 }
 
 std::optional<SimWindow> SimulatedDesktop::window(uint32_t number) const {
+    std::lock_guard lock(mutex_);
     const SimWindow* window = findWindow(number);
     return window ? std::optional<SimWindow>(*window) : std::nullopt;
 }
 
 std::vector<uint32_t> SimulatedDesktop::windowNumbers() const {
+    std::lock_guard lock(mutex_);
     std::vector<uint32_t> ordered = stacking_;
     std::stable_sort(ordered.begin(), ordered.end(), [&](uint32_t lhs, uint32_t rhs) {
         return windows_.at(lhs).layer > windows_.at(rhs).layer;
@@ -352,12 +374,14 @@ std::optional<uint32_t> SimulatedDesktop::focusedWindow(int32_t pid) const {
 // ---- Screens
 
 void SimulatedDesktop::setDisplays(std::vector<SimDisplay> displays) {
+    std::lock_guard lock(mutex_);
     displays_ = std::move(displays);
     mainDisplay_ = displays_.empty() ? std::nullopt : std::optional(displays_.front().displayID);
     NotificationCenter::defaultCenter().post(NSApplicationDidChangeScreenParametersNotification);
 }
 
 void SimulatedDesktop::setMainDisplay(std::optional<uint32_t> displayID) {
+    std::lock_guard lock(mutex_);
     mainDisplay_ = displayID;
 }
 
@@ -371,6 +395,7 @@ NSScreen SimulatedDesktop::toScreen(const SimDisplay& display) const {
 }
 
 std::vector<NSScreen> SimulatedDesktop::screens() {
+    std::lock_guard lock(mutex_);
     std::vector<NSScreen> result;
     for (const SimDisplay& display : displays_) {
         result.push_back(toScreen(display));
@@ -379,6 +404,7 @@ std::vector<NSScreen> SimulatedDesktop::screens() {
 }
 
 std::optional<NSScreen> SimulatedDesktop::mainScreen() {
+    std::lock_guard lock(mutex_);
     for (const SimDisplay& display : displays_) {
         if (mainDisplay_ == display.displayID) {
             return toScreen(display);
@@ -388,6 +414,7 @@ std::optional<NSScreen> SimulatedDesktop::mainScreen() {
 }
 
 std::vector<uint32_t> SimulatedDesktop::activeDisplays() {
+    std::lock_guard lock(mutex_);
     std::vector<uint32_t> ids;
     for (const SimDisplay& display : displays_) {
         ids.push_back(display.displayID);
@@ -396,6 +423,7 @@ std::vector<uint32_t> SimulatedDesktop::activeDisplays() {
 }
 
 CGRect SimulatedDesktop::displayBounds(uint32_t displayID) {
+    std::lock_guard lock(mutex_);
     for (const SimDisplay& display : displays_) {
         if (display.displayID == displayID) {
             return display.bounds;
@@ -407,6 +435,7 @@ CGRect SimulatedDesktop::displayBounds(uint32_t displayID) {
 // ---- Accessibility
 
 AXError SimulatedDesktop::validateElement(const AXUIElement& element) {
+    std::lock_guard lock(mutex_);
     switch (element.kind()) {
     case AXUIElement::Kind::none:
         return AXError::illegalArgument;
@@ -422,6 +451,7 @@ AXError SimulatedDesktop::validateElement(const AXUIElement& element) {
 
 AXResult<AXAttributeValue> SimulatedDesktop::copyAttributeValue(const AXUIElement& element,
                                                                 const std::string& attribute) {
+    std::lock_guard lock(mutex_);
     if (AXError error = validateElement(element); error != AXError::success) {
         return {error, {}};
     }
@@ -504,6 +534,7 @@ AXResult<AXAttributeValue> SimulatedDesktop::copyAttributeValue(const AXUIElemen
 AXError SimulatedDesktop::setAttributeValue(const AXUIElement& element,
                                             const std::string& attribute,
                                             const AXAttributeValue& value) {
+    std::lock_guard lock(mutex_);
     if (AXError error = validateElement(element); error != AXError::success) {
         return error;
     }
@@ -544,6 +575,7 @@ AXError SimulatedDesktop::setAttributeValue(const AXUIElement& element,
 }
 
 AXError SimulatedDesktop::performAction(const AXUIElement& element, const std::string& action) {
+    std::lock_guard lock(mutex_);
     if (AXError error = validateElement(element); error != AXError::success) {
         return error;
     }
@@ -555,6 +587,7 @@ AXError SimulatedDesktop::performAction(const AXUIElement& element, const std::s
 }
 
 AXResult<uint32_t> SimulatedDesktop::windowNumber(const AXUIElement& element) {
+    std::lock_guard lock(mutex_);
     if (AXError error = validateElement(element); error != AXError::success) {
         return {error, 0};
     }
@@ -565,12 +598,14 @@ AXResult<uint32_t> SimulatedDesktop::windowNumber(const AXUIElement& element) {
 }
 
 AXError SimulatedDesktop::canCreateObserver(int32_t pid) {
+    std::lock_guard lock(mutex_);
     return failingObserverPids_.contains(pid) ? AXError::failure : AXError::success;
 }
 
 // ---- Running applications
 
 std::vector<RunningApplication> SimulatedDesktop::runningApplications() {
+    std::lock_guard lock(mutex_);
     std::vector<const App*> ordered;
     for (const auto& [pid, app] : apps_) {
         ordered.push_back(&app);
@@ -585,20 +620,24 @@ std::vector<RunningApplication> SimulatedDesktop::runningApplications() {
 }
 
 std::optional<RunningApplication> SimulatedDesktop::runningApplication(int32_t pid) {
+    std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
     return app ? std::optional(handleOf(app->spec)) : std::nullopt;
 }
 
 bool SimulatedDesktop::isHidden(int32_t pid) {
+    std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
     return app && app->spec.hidden;
 }
 
 bool SimulatedDesktop::isActive(int32_t pid) {
+    std::lock_guard lock(mutex_);
     return activePid_ == pid && findApp(pid);
 }
 
 std::optional<QImage> SimulatedDesktop::icon(int32_t pid) {
+    std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
     return app ? app->spec.icon : std::nullopt;
 }
@@ -622,6 +661,7 @@ bool SimulatedDesktop::terminate(int32_t pid) {
 // ---- Window list and shareable content
 
 std::optional<std::vector<CGWindowInfo>> SimulatedDesktop::windowList(CGWindowListOption option) {
+    std::lock_guard lock(mutex_);
     std::vector<CGWindowInfo> list;
     for (uint32_t number : windowNumbers()) {
         const SimWindow& window = windows_.at(number);
@@ -645,6 +685,7 @@ std::optional<std::vector<CGWindowInfo>> SimulatedDesktop::windowList(CGWindowLi
 }
 
 SCShareableContent::Result SimulatedDesktop::shareableContent(bool onScreenWindowsOnly) {
+    std::lock_guard lock(mutex_);
     if (!screenRecordingAllowed_) {
         return {std::nullopt, kScreenRecordingDenied};
     }

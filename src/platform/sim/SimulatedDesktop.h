@@ -1,7 +1,9 @@
 // The simulated desktop: applications, windows and displays held in memory, changed only by
 // the scripting calls below and by the accessibility writes of the program itself. It has no
-// threads and no clock of its own; accessibility notifications reach observers through the
-// main queue, so a test runs the queue (runUntilIdle) before it looks at their effects.
+// threads and no clock of its own, but may be called from any thread, as the real interfaces
+// may (the window scan looks windows up on the global queue); accessibility notifications reach
+// observers through the main queue, so a test runs the queue (runUntilIdle) before it looks at
+// their effects.
 //
 // Every change is reported the way a real desktop reports it, whoever made it: a window moved
 // through "AXPosition" sends "AXWindowMoved" just like one the user dragged, because real
@@ -13,8 +15,10 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,8 +80,8 @@ public:
     static SimulatedDesktop& shared();
 
     // Permissions and injected failures.
-    void setAccessibilityTrusted(bool trusted) { accessibilityTrusted_ = trusted; }
-    void setScreenRecordingAllowed(bool allowed) { screenRecordingAllowed_ = allowed; }
+    void setAccessibilityTrusted(bool trusted) { accessibilityTrusted_.store(trusted); }
+    void setScreenRecordingAllowed(bool allowed) { screenRecordingAllowed_.store(allowed); }
     void setObserverCreationFails(int32_t pid, bool fails);
 
     // Applications. addApplication is for what was running before the program started and
@@ -121,11 +125,14 @@ public:
     void setDisplays(std::vector<SimDisplay> displays);
     // Which display has the keyboard focus; none leaves the program without a main screen.
     void setMainDisplay(std::optional<uint32_t> displayID);
-    void setMouseLocation(CGPoint location) { mouseLocation_ = location; }
+    void setMouseLocation(CGPoint location) {
+        std::lock_guard lock(mutex_);
+        mouseLocation_ = location;
+    }
 
     // DesktopBackend.
-    bool isAccessibilityTrusted() const override { return accessibilityTrusted_; }
-    bool isScreenRecordingAllowed() const override { return screenRecordingAllowed_; }
+    bool isAccessibilityTrusted() const override { return accessibilityTrusted_.load(); }
+    bool isScreenRecordingAllowed() const override { return screenRecordingAllowed_.load(); }
     AXResult<AXAttributeValue> copyAttributeValue(const AXUIElement& element,
                                                   const std::string& attribute) override;
     AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
@@ -149,7 +156,10 @@ public:
     std::optional<NSScreen> mainScreen() override;
     std::vector<uint32_t> activeDisplays() override;
     CGRect displayBounds(uint32_t displayID) override;
-    CGPoint mouseLocation() override { return mouseLocation_; }
+    CGPoint mouseLocation() override {
+        std::lock_guard lock(mutex_);
+        return mouseLocation_;
+    }
 
 private:
     struct App {
@@ -170,8 +180,11 @@ private:
     void post(uint32_t number, const char* notification) const;
     NSScreen toScreen(const SimDisplay& display) const;
 
-    bool accessibilityTrusted_ = true;
-    bool screenRecordingAllowed_ = true;
+    // Recursive: scripting calls build on one another, and an observer of a notification posted
+    // here may call back in on the same thread.
+    mutable std::recursive_mutex mutex_;
+    std::atomic<bool> accessibilityTrusted_{true};
+    std::atomic<bool> screenRecordingAllowed_{true};
     std::set<int32_t> failingObserverPids_;
     std::map<int32_t, App> apps_;
     uint64_t nextLaunchOrder_ = 1;

@@ -88,8 +88,12 @@ template <class T> std::optional<T> valueAs(const AXResult<AXAttributeValue>& re
 AXUIElement AXUIElementCreateApplication(int32_t pid);
 AXUIElement AXUIElementCreateSystemWide();
 
+// An attribute the element does not have gives attributeUnsupported; one it has but without a
+// value at the moment (no focused window, no subrole) gives noValue.
 AXResult<AXAttributeValue> AXUIElementCopyAttributeValue(const AXUIElement& element,
                                                          std::string_view attribute);
+// A value of the wrong type, or a point or size that is not finite, gives illegalArgument; an
+// attribute that cannot be set (role, subrole, title) gives attributeUnsupported.
 AXError AXUIElementSetAttributeValue(const AXUIElement& element, std::string_view attribute,
                                      const AXAttributeValue& value);
 AXError AXUIElementPerformAction(const AXUIElement& element, std::string_view action);

@@ -75,6 +75,8 @@ struct SimDisplay {
 
 class SimulatedDesktop : public DesktopBackend {
 public:
+    // One display of 1440 x 900 points with a 25-point menu bar, no applications, both
+    // permissions granted; window numbers are handed out from 100.
     SimulatedDesktop();
 
     static SimulatedDesktop& shared();

@@ -57,8 +57,8 @@ private:
     uint64_t token_ = 0;
 };
 
-// The value of an attribute. std::monostate is the null value: the read succeeded but there is
-// nothing (a window without a title bar has no subrole, for instance). The callers of the
+// The value of an attribute. std::monostate is the null value: a read that succeeded with
+// nothing in it (a backend may answer that where others answer noValue). The callers of the
 // original interface tell a failed read, a null value and a value of another type apart; they
 // still can: the error, std::monostate, and the alternative held.
 using AXAttributeValue = std::variant<std::monostate, bool, std::string, CGPoint, CGSize,

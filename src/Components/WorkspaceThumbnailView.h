@@ -1,0 +1,78 @@
+#pragma once
+
+// The screenshot of a workspace as a rounded thumbnail of a fixed aspect ratio. The bytes are an
+// encoded image; they are decoded once, at once, when the view is made. When the bytes or the
+// reload trigger change later, the view blanks to an outline, decodes off the main thread and
+// shows the result on the main thread; a result that a newer change has overtaken is dropped.
+// Bytes that hold no image show the placeholder.
+
+#include <QByteArray>
+#include <QImage>
+#include <QPointer>
+#include <QRectF>
+#include <QUuid>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdint>
+#include <optional>
+
+class WorkspaceThumbnailView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Content {
+        image,
+        placeholder,
+        // A load is running.
+        loadingOutline,
+    };
+
+    WorkspaceThumbnailView(QByteArray thumbnailData, std::optional<QUuid> reloadTrigger,
+                           double aspectRatio, double cornerRadius, QWidget* parent = nullptr);
+
+    const QByteArray& thumbnailData() const { return thumbnailData_; }
+    // Decodes again when the bytes differ from the current ones.
+    void setThumbnailData(QByteArray data);
+
+    std::optional<QUuid> reloadTrigger() const { return reloadTrigger_; }
+    // Decodes the same bytes again when the trigger differs from the current one.
+    void setReloadTrigger(std::optional<QUuid> trigger);
+
+    double aspectRatio() const { return aspectRatio_; }
+    double cornerRadius() const { return cornerRadius_; }
+
+    const std::optional<QImage>& thumbnailImage() const { return thumbnailImage_; }
+    bool hasAttemptedLoad() const { return hasAttemptedLoad_; }
+    Content content() const;
+
+    // Where the thumbnail is drawn: the largest box of the aspect ratio that fits the view.
+    QRectF thumbnailBox() const;
+
+    static std::optional<QImage> decode(const QByteArray& data);
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+signals:
+    // After every change of what the view shows.
+    void contentChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void loadThumbnail();
+    static QCoro::Task<void> decodeAndPublish(QPointer<WorkspaceThumbnailView> view,
+                                              QByteArray data, uint64_t load);
+
+    QByteArray thumbnailData_;
+    std::optional<QUuid> reloadTrigger_;
+    double aspectRatio_;
+    double cornerRadius_;
+    std::optional<QImage> thumbnailImage_;
+    bool hasAttemptedLoad_ = true;
+    // Numbers the loads, so only the newest may publish.
+    uint64_t currentLoad_ = 0;
+};

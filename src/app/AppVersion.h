@@ -1,11 +1,12 @@
 #pragma once
 
+#include "Utilities/ApplicationIdentity.h"
+
 #include <string>
 
 namespace quorvane {
 
-// The bundle identifier names the application-support folder and the single-instance check.
-inline constexpr const char* kBundleIdentifier = "app.quorvane.Quorvane";
+using ::kBundleIdentifier;
 inline constexpr const char* kShortVersion = QUORVANE_VERSION;
 inline constexpr const char* kBuildNumber = QUORVANE_BUILD;
 

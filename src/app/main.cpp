@@ -1,3 +1,5 @@
+#include "Utilities/AppSupport.h"
+#include "Utilities/CrashHandler.h"
 #include "app/AppVersion.h"
 #include "app/UnixSignalWatcher.h"
 #include "platform/Dispatch.h"
@@ -5,24 +7,10 @@
 #include "qvncore/Logger.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
-namespace {
-
-std::string applicationSupportDirectory() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) {
-        return {};
-    }
-    return QDir(base).filePath(quorvane::kBundleIdentifier).toStdString();
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -43,14 +31,22 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
 
-    const std::string supportDirectory = applicationSupportDirectory();
+    // The marker check comes before the core starts, so a crash during its start-up is caught.
+    const bool previousRunCrashed = CrashHandler::install();
+    const std::string supportDirectory = getAppSupportDirectory();
     qvncore::Core::init(quorvane::versionString(), supportDirectory,
-                        QApplication::applicationDirPath().toStdString(), 0);
+                        supportDirectory.empty() ? std::string()
+                                                 : QApplication::applicationDirPath().toStdString(),
+                        0);
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");
+    if (previousRunCrashed) {
+        CrashHandler::showCrashDialogIfNeeded([] {});
+    }
 
     const int status = QApplication::exec();
 
     qvncore::Logger::info("Quorvane: shutting down");
+    CrashHandler::markCleanShutdown();
     qvncore::Core::deinit();
     return status;
 }

@@ -1,5 +1,7 @@
 #include "support/QuorvaneTest.h"
 
+#include "Utilities/AppSupport.h"
+
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
@@ -48,7 +50,8 @@ void QuorvaneTest::TearDown() {
 }
 
 std::string QuorvaneTest::applicationSupportPath() const {
-    return (home_->path() + "/data/quorvane").toStdString();
+    // What the program would use under this test's XDG_DATA_HOME.
+    return getAppSupportDirectory();
 }
 
 void QuorvaneTest::restartCore() {

@@ -1,0 +1,6 @@
+#pragma once
+
+// The program's bundle identifier: it names the application-support folder and is the identity
+// the single-instance check looks for.
+
+inline constexpr const char* kBundleIdentifier = "app.quorvane.Quorvane";

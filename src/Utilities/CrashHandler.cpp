@@ -1,0 +1,116 @@
+#include "Utilities/CrashHandler.h"
+
+#include "Utilities/AppSupport.h"
+#include "Utilities/LogCollector.h"
+#include "Windows/SystemErrorDialogWindow.h"
+#include "platform/Dispatch.h"
+#include "platform/LogFormat.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+
+namespace {
+
+// Process state: a shared instance, so each simulated launch in a test starts afresh.
+struct CrashHandlerState {
+    bool isInstalled = false;
+    bool previousRunCrashed = false;
+};
+
+CrashHandlerState& crashState() {
+    return platform::SharedInstances::get<CrashHandlerState>();
+}
+
+const char* const kCrashDialogTitle = "Application Crash";
+const char* const kCrashDialogMessage = "Quorvane did not shut down properly in the previous "
+                                        "session. This may have been caused by an unexpected "
+                                        "error.";
+
+} // namespace
+
+bool CrashHandler::install() {
+    CrashHandlerState& state = crashState();
+    if (state.isInstalled) {
+        return false;
+    }
+    state.isInstalled = true;
+    state.previousRunCrashed = checkForPreviousCrash();
+    createCrashMarker();
+    return state.previousRunCrashed;
+}
+
+bool CrashHandler::isInstalled() {
+    return crashState().isInstalled;
+}
+
+void CrashHandler::showCrashDialogIfNeeded(std::function<void()> onContinue) {
+    showCrashDialogIfNeeded(std::move(onContinue), SystemErrorDialogWindow::shared());
+}
+
+void CrashHandler::showCrashDialogIfNeeded(std::function<void()> onContinue,
+                                           SystemErrorDialog& dialog) {
+    CrashHandlerState& state = crashState();
+    if (!state.previousRunCrashed) {
+        if (onContinue) {
+            onContinue();
+        }
+        return;
+    }
+    state.previousRunCrashed = false;
+    const std::string logPath = LogCollector::getLogDirectoryPath();
+    dialog.show(kCrashDialogTitle, kCrashDialogMessage, logPath, std::move(onContinue));
+}
+
+void CrashHandler::markCleanShutdown() {
+    removeCrashMarker();
+}
+
+std::optional<std::string> CrashHandler::getCrashMarkerPath() {
+    const std::string support = getAppSupportDirectory();
+    if (support.empty()) {
+        return std::nullopt;
+    }
+    return (std::filesystem::path(support) / "crash.marker").string();
+}
+
+void CrashHandler::createCrashMarker() {
+    const auto path = getCrashMarkerPath();
+    if (!path) {
+        return;
+    }
+    const QString file = QString::fromStdString(*path);
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        qvncore::Logger::error("CrashHandler: could not create " + folder.toStdString() +
+                               " for the crash marker");
+        return;
+    }
+    // Written to a temporary file and renamed, so the marker is never half there.
+    QSaveFile marker(file);
+    const QByteArray text =
+        QByteArray::fromStdString(platform::formatDouble(platform::dispatch::now()));
+    if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() ||
+        !marker.commit()) {
+        qvncore::Logger::error("CrashHandler: could not write the crash marker " + *path + ": " +
+                               marker.errorString().toStdString());
+    }
+}
+
+void CrashHandler::removeCrashMarker() {
+    const auto path = getCrashMarkerPath();
+    if (!path) {
+        return;
+    }
+    QFile::remove(QString::fromStdString(*path));
+}
+
+bool CrashHandler::checkForPreviousCrash() {
+    const auto path = getCrashMarkerPath();
+    return path && QFile::exists(QString::fromStdString(*path));
+}

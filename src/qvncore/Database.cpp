@@ -51,6 +51,15 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
             healthy = false;
         }
         sqlite3_free(message);
+        // A table of that name from something else (other columns) is as unusable as garbage.
+        sqlite3_stmt* probe = nullptr;
+        const std::string select = "SELECT key, value FROM \"" + table + "\" LIMIT 0";
+        if (healthy &&
+            sqlite3_prepare_v2(handle, select.c_str(), -1, &probe, nullptr) != SQLITE_OK) {
+            error = std::string("unexpected layout of ") + table + ": " + sqlite3_errmsg(handle);
+            healthy = false;
+        }
+        sqlite3_finalize(probe);
     }
     if (!healthy) {
         sqlite3_close(handle);

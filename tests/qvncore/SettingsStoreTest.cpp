@@ -3,6 +3,8 @@
 #include "qvncore/Settings.h"
 #include "support/QuorvaneTest.h"
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -95,6 +97,23 @@ TEST_F(SettingsStoreTest, DamagedDatabaseIsMovedAsideAndReplacedByDefaults) {
     EXPECT_TRUE(Settings::settings().writeString("after", "1"));
     restartCore();
     EXPECT_EQ(Settings::settings().readString("after", ""), "1");
+}
+
+TEST_F(SettingsStoreTest, DatabaseWithForeignTablesIsSetAsideToo) {
+    Core::deinit();
+    fs::remove(databasePath());
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(databasePath().c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, "CREATE TABLE settings (name TEXT, payload BLOB)", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+    EXPECT_TRUE(fs::exists(databasePath().string() + ".damaged"));
+    EXPECT_TRUE(Settings::settings().writeString("k", "v"));
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("k", ""), "v");
 }
 
 TEST_F(SettingsStoreTest, SecondDamagedDatabaseDoesNotOverwriteTheFirst) {

@@ -4,6 +4,7 @@
 #include "Components/SystemColor.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
+#include "qvncore/Screenshot.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,6 +25,20 @@ WorkspaceThumbnailView::WorkspaceThumbnailView(QByteArray thumbnailData,
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+WorkspaceThumbnailView::WorkspaceThumbnailView(const qvncore::Screenshot& screenshot,
+                                               double aspectRatio, double cornerRadius,
+                                               std::optional<QUuid> reloadTrigger, QWidget* parent)
+    : WorkspaceThumbnailView(bytesOf(screenshot), reloadTrigger, aspectRatio, cornerRadius,
+                             parent) {}
+
+QByteArray WorkspaceThumbnailView::bytesOf(const qvncore::Screenshot& screenshot) {
+    const auto [bytes, size] = screenshot.bufferInfo();
+    if (bytes == nullptr || size < 1) {
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(bytes), size);
 }
 
 std::optional<QImage> WorkspaceThumbnailView::decode(const QByteArray& data) {

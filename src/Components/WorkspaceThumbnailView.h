@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace qvncore {
+class Screenshot;
+}
+
 class WorkspaceThumbnailView : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +34,13 @@ public:
 
     WorkspaceThumbnailView(QByteArray thumbnailData, std::optional<QUuid> reloadTrigger,
                            double aspectRatio, double cornerRadius, QWidget* parent = nullptr);
+    // The workspace screens and start-up cards pass 16/9 and 10.
+    WorkspaceThumbnailView(const qvncore::Screenshot& screenshot, double aspectRatio,
+                           double cornerRadius, std::optional<QUuid> reloadTrigger = std::nullopt,
+                           QWidget* parent = nullptr);
+
+    // A copy of the screenshot's encoded bytes; empty when it holds none.
+    static QByteArray bytesOf(const qvncore::Screenshot& screenshot);
 
     const QByteArray& thumbnailData() const { return thumbnailData_; }
     // Decodes again when the bytes differ from the current ones.

@@ -1,6 +1,7 @@
 #include "Components/WorkspaceThumbnailView.h"
 #include "ComponentTest.h"
 #include "Components/PlaceholderThumbnailView.h"
+#include "qvncore/Screenshot.h"
 
 #include <QBuffer>
 #include <QSignalSpy>
@@ -63,6 +64,16 @@ TEST_F(WorkspaceThumbnailViewTest, FirstContentIsDecodedAtOnce) {
             EXPECT_TRUE(isPlaceholderBlue(shot.pixelColor(20, 20)));
         }
     }
+}
+
+TEST_F(WorkspaceThumbnailViewTest, ScreenshotWithoutAnImageShowsThePlaceholderAtOnce) {
+    const qvncore::Screenshot empty;
+    EXPECT_TRUE(WorkspaceThumbnailView::bytesOf(empty).isEmpty());
+    WorkspaceThumbnailView view(empty, kAspect, 10);
+    EXPECT_EQ(view.content(), Content::placeholder);
+    EXPECT_EQ(view.aspectRatio(), kAspect);
+    EXPECT_EQ(view.cornerRadius(), 10);
+    EXPECT_FALSE(view.reloadTrigger().has_value());
 }
 
 TEST_F(WorkspaceThumbnailViewTest, ReloadBlanksToAnOutlineThenShowsTheImageAgain) {

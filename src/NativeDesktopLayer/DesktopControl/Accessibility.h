@@ -40,12 +40,14 @@ public:
     // Moves the window of panel `fromPanel` into panel `toPanel`. With `kickRect` and a window
     // already in the destination, that window is first turned out to a panel of its own at
     // `kickRect`. `doPosition` and `doSize` say whether the real windows are moved and resized;
-    // `doRebuild` asks the desktop layer for a rebuilt background afterwards.
-    void movePanel(uint64_t fromPanel, uint64_t toPanel, std::optional<platform::CGRect> kickRect,
+    // `doRebuild` asks the desktop layer for a rebuilt background afterwards. Answers whether
+    // the move was carried out: a window that refused to move or resize stays where the registry
+    // had it, and callers that drive further placement passes must not count it as placed.
+    bool movePanel(uint64_t fromPanel, uint64_t toPanel, std::optional<platform::CGRect> kickRect,
                    bool doPosition, bool doSize, bool doRebuild);
     // Turns the window of `panelID` out into a panel of its own at `toRect` (an empty rectangle:
-    // where the window came from) carrying the given flags.
-    void movePanel(uint64_t panelID, platform::CGRect toRect, bool isVisible, bool isResizable,
+    // where the window came from) carrying the given flags. Answers as above.
+    bool movePanel(uint64_t panelID, platform::CGRect toRect, bool isVisible, bool isResizable,
                    bool doPosition, bool doSize, bool doRebuild);
 
     // The callback of every observer; it carries no context and reaches everything through the
@@ -82,6 +84,9 @@ private:
     void delWindowFromTrayRequested(const platform::Notification& notification);
 
     platform::CGRect findKickRect(uint32_t windowID) const;
+    // Moves a panel's window into `dest` with the registry following; false when the real
+    // window refused, in which case the registry is left as it was.
+    bool transferWindow(uint64_t src, uint64_t dest, bool doPosition, bool doSize, bool doRebuild);
     void cancelPendingMove(uint32_t windowID);
     void forgetProcess(int32_t pid);
 

@@ -1,0 +1,195 @@
+// The accessibility callback: window notifications of the observed applications become
+// registry updates and desktop-bus posts.
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/Rect.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/AXConstants.h"
+#include "platform/DetachedTask.h"
+#include "platform/Dispatch.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <exception>
+
+namespace notifications = qvnshared::notifications;
+
+using platform::AXUIElement;
+using platform::CGPoint;
+using platform::CGRect;
+using platform::CGSize;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+
+namespace {
+
+// A window that moves inside an arrangement panel is usually being dragged by the user, so its
+// panel follows only once it has been still a little longer.
+constexpr double kArrangementMoveDelay = 0.05;
+constexpr double kMoveDelay = 0.01;
+
+void postWindowEvent(const char* name, uint32_t windowID) {
+    // Listeners look the window up by its number; 0 names no window.
+    if (windowID == 0) {
+        return;
+    }
+    platform::NotificationCenter::workspaceCenter().post(
+        name, {}, {{notifications::keys::window, QVariant::fromValue<uint32_t>(windowID)}});
+}
+
+std::optional<std::string> readString(const AXUIElement& element, const char* attribute) {
+    return platform::valueAs<std::string>(
+        platform::AXUIElementCopyAttributeValue(element, attribute));
+}
+
+std::optional<CGPoint> readPosition(const AXUIElement& element) {
+    return platform::valueAs<CGPoint>(
+        platform::AXUIElementCopyAttributeValue(element, platform::kAXPositionAttribute));
+}
+
+std::optional<CGSize> readSize(const AXUIElement& element) {
+    return platform::valueAs<CGSize>(
+        platform::AXUIElementCopyAttributeValue(element, platform::kAXSizeAttribute));
+}
+
+bool isInArrangementPanel(uint32_t windowID) {
+    return PanInfo::isArrangement(WinInfo::getPanelID(windowID));
+}
+
+void requestPanelRedraw() {
+    if (auto window = BackgroundLayerController::shared().window) {
+        window->requestPanelRedraw();
+    }
+}
+
+// A destroyed element may have been a tracked window; the scan finds out which windows are gone.
+QCoro::Task<void> rescanAfterDestroy() {
+    try {
+        co_await ShareableContent::shared().scanForAppsAndWindows();
+    } catch (const std::exception& error) {
+        qWarning("[AX-DESTROY] Failed to scan for apps and windows: %s", error.what());
+        co_return;
+    }
+    requestPanelRedraw();
+}
+
+} // namespace
+
+void Accessibility::observerCallback(const platform::AXObserver& /*observer*/,
+                                     const AXUIElement& element, const std::string& notification) {
+    Accessibility& self = shared();
+    if (notification == platform::kAXWindowCreatedNotification) {
+        self.windowCreated(element);
+    } else if (notification == platform::kAXUIElementDestroyedNotification) {
+        self.elementDestroyed(element);
+    } else if (notification == platform::kAXWindowMovedNotification) {
+        self.windowMoved(element);
+    } else if (notification == platform::kAXWindowResizedNotification) {
+        self.windowResized(element);
+    } else if (notification == platform::kAXTitleChangedNotification) {
+        self.titleChanged(element);
+    } else if (notification == platform::kAXWindowDeminiaturizedNotification) {
+        postWindowEvent(notifications::windowUnminimizedNotification,
+                        WinInfo::getWindowID(element));
+    } else if (notification == platform::kAXWindowMiniaturizedNotification) {
+        postWindowEvent(notifications::windowMinimizedNotification, WinInfo::getWindowID(element));
+    }
+}
+
+void Accessibility::windowCreated(const AXUIElement& element) {
+    const auto number = platform::AXUIElementGetWindow(element);
+    if (!number.ok() || number.value == 0) {
+        return;
+    }
+    const uint32_t windowID = number.value;
+    const auto pid = platform::AXUIElementGetPid(element);
+    if (!pid.ok()) {
+        return;
+    }
+    const auto app = platform::RunningApplication::withProcessIdentifier(pid.value);
+    if (!app || !app->bundleIdentifier() || !app->localizedName()) {
+        return;
+    }
+    const std::string& bundle = *app->bundleIdentifier();
+    const std::string& name = *app->localizedName();
+    if (ShareableContent::filter(bundle, name)) {
+        return;
+    }
+    const auto position = readPosition(element);
+    const auto size = readSize(element);
+    if (!position || !size || !(size->width > 0) || !(size->height > 0)) {
+        return;
+    }
+    const auto subrole = readString(element, platform::kAXSubroleAttribute);
+    if (subrole != platform::kAXStandardWindowSubrole) {
+        return;
+    }
+    const std::string title = readString(element, platform::kAXTitleAttribute).value_or("");
+    const CGRect rect(*position, *size);
+    WinInfo(windowID, title, 0, pid.value, bundle, name, rect);
+    PanInfo(windowID, 0, 0, false, false, qvnshared::Rect(rect));
+    postWindowEvent(notifications::windowCreatedNotification, windowID);
+}
+
+void Accessibility::elementDestroyed(const AXUIElement& /*element*/) {
+    platform::startDetached(rescanAfterDestroy(), "AX-DESTROY");
+}
+
+void Accessibility::windowMoved(const AXUIElement& element) {
+    const auto position = readPosition(element);
+    if (!position) {
+        return;
+    }
+    const uint32_t windowID = WinInfo::getWindowID(element);
+    WinInfo::setPosition(element, *position);
+    if (windowID == 0) {
+        return;
+    }
+    cancelPendingMove(windowID);
+    const double delay = isInArrangementPanel(windowID) ? kArrangementMoveDelay : kMoveDelay;
+    auto action = platform::dispatch::makeWorkItem([this, windowID] {
+        postWindowEvent(notifications::windowMovedNotification, windowID);
+        pendingMoveEvents_.erase(windowID);
+    });
+    pendingMoveEvents_[windowID] = action;
+    platform::dispatch::MainQueue::asyncAfter(delay, action);
+}
+
+void Accessibility::windowResized(const AXUIElement& element) {
+    const auto size = readSize(element);
+    if (!size) {
+        return;
+    }
+    if (const auto position = readPosition(element)) {
+        WinInfo::setPosition(element, *position);
+    }
+    const uint32_t windowID = WinInfo::getWindowID(element);
+    WinInfo::setSize(element, *size);
+    cancelPendingMove(windowID);
+    postWindowEvent(notifications::windowResizedNotification, windowID);
+}
+
+void Accessibility::titleChanged(const AXUIElement& element) {
+    if (readString(element, platform::kAXRoleAttribute) != platform::kAXWindowRole) {
+        return;
+    }
+    const std::string title = readString(element, platform::kAXTitleAttribute).value_or("");
+    WinInfo::setTitle(element, title);
+    const uint32_t windowID = WinInfo::getWindowID(element);
+    if (isInArrangementPanel(windowID)) {
+        requestPanelRedraw();
+        return;
+    }
+    for (int slot = 1; slot <= PanInfo::getArrangementCount(); ++slot) {
+        const auto tray = PanInfo::getTray(PanInfo::panelIDFromArrangementID(slot));
+        if (std::find(tray.begin(), tray.end(), windowID) != tray.end()) {
+            requestPanelRedraw();
+            return;
+        }
+    }
+}

@@ -1,0 +1,294 @@
+// Moving windows between panels: the registry change and the real window move as one operation,
+// and the desktop layer's requests for it on the workspace bus.
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/Rect.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/AXError.h"
+#include "platform/Dispatch.h"
+#include "platform/LogFormat.h"
+#include "qvncore/Logger.h"
+
+#include <QMetaType>
+
+#include <limits>
+#include <string>
+
+namespace notifications = qvnshared::notifications;
+namespace keys = qvnshared::notifications::keys;
+
+using platform::CGRect;
+using platform::Notification;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+
+namespace {
+
+// The values of a request's user info. A value of another kind than asked for reads as none, so
+// that a malformed request is ignored as a whole.
+std::optional<QVariant> entry(const QVariantMap& userInfo, const char* key) {
+    const auto it = userInfo.constFind(QString::fromLatin1(key));
+    if (it == userInfo.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+bool isIntegral(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Panel ids travel as signed 64-bit numbers; the bits are the id.
+std::optional<uint64_t> readPanelID(const QVariantMap& userInfo, const char* key) {
+    const auto value = entry(userInfo, key);
+    if (!value || !isIntegral(*value)) {
+        return std::nullopt;
+    }
+    if (value->metaType().id() == QMetaType::ULongLong ||
+        value->metaType().id() == QMetaType::ULong) {
+        return value->toULongLong();
+    }
+    return static_cast<uint64_t>(value->toLongLong());
+}
+
+std::optional<uint32_t> readWindowID(const QVariantMap& userInfo, const char* key) {
+    const auto value = entry(userInfo, key);
+    if (!value || !isIntegral(*value)) {
+        return std::nullopt;
+    }
+    const bool isUnsigned = value->metaType().id() == QMetaType::ULongLong ||
+                            value->metaType().id() == QMetaType::ULong ||
+                            value->metaType().id() == QMetaType::UInt ||
+                            value->metaType().id() == QMetaType::UShort;
+    if (isUnsigned) {
+        const qulonglong number = value->toULongLong();
+        if (number > std::numeric_limits<uint32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<uint32_t>(number);
+    }
+    const qlonglong number = value->toLongLong();
+    if (number < 0 || number > static_cast<qlonglong>(std::numeric_limits<uint32_t>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(number);
+}
+
+std::optional<bool> readBool(const QVariantMap& userInfo, const char* key) {
+    const auto value = entry(userInfo, key);
+    if (!value || value->metaType().id() != QMetaType::Bool) {
+        return std::nullopt;
+    }
+    return value->toBool();
+}
+
+std::optional<CGRect> readRect(const QVariantMap& userInfo, const char* key) {
+    const auto value = entry(userInfo, key);
+    if (!value || value->metaType() != QMetaType::fromType<CGRect>()) {
+        return std::nullopt;
+    }
+    return value->value<CGRect>();
+}
+
+void postPanelChanged() {
+    platform::NotificationCenter::workspaceCenter().post(notifications::panelChangedNotification);
+}
+
+void requestFullRedraw() {
+    if (auto window = BackgroundLayerController::shared().window) {
+        window->requestFullRedraw(true);
+    }
+}
+
+// Moves and/or resizes the real window; a refusal is logged and answered false.
+bool moveWindow(unsigned int windowID, const CGRect& rect, bool doPosition, bool doSize) {
+    if (windowID == 0 || (!doPosition && !doSize)) {
+        return true;
+    }
+    const platform::AXError result = WinInfo::moveToRect(windowID, rect, doPosition, doSize);
+    if (result == platform::AXError::success) {
+        return true;
+    }
+    qvncore::Logger::warn("[AX] Failed to move window " + platform::formatWindowNumber(windowID) +
+                          " to " + platform::formatRect(rect) +
+                          " (position: " + platform::formatBool(doPosition) +
+                          ", size: " + platform::formatBool(doSize) + "): error " +
+                          std::to_string(platform::toInt(result)));
+    return false;
+}
+
+CGRect windowRectOf(uint64_t panelID) {
+    return PanInfo::getWindowRect(panelID).toCGRect();
+}
+
+} // namespace
+
+CGRect Accessibility::findKickRect(uint32_t windowID) const {
+    const CGRect previous = WinInfo::getPreviousRect(windowID);
+    if (!previous.isEmpty()) {
+        return previous;
+    }
+    const CGRect original = WinInfo::getOriginalRect(windowID);
+    if (!original.isEmpty()) {
+        return original;
+    }
+    return WinInfo::getRect(windowID).offsetBy(-200, -200);
+}
+
+bool Accessibility::movePanel(uint64_t src, uint64_t dest, std::optional<CGRect> kickRect,
+                              bool doPosition, bool doSize, bool doRebuild) {
+    const unsigned int destWindow = PanInfo::getWindowID(dest);
+    if (PanInfo::getUniqueID(src) == PanInfo::getUniqueID(dest)) {
+        if (destWindow == 0) {
+            return false;
+        }
+        if (!moveWindow(destWindow, windowRectOf(dest), doPosition, doSize)) {
+            return false;
+        }
+        postPanelChanged();
+        return true;
+    }
+    if (kickRect && destWindow != 0) {
+        // The destination stays occupied when its window cannot be turned out.
+        if (!movePanel(dest, *kickRect, PanInfo::isVisible(dest), PanInfo::isResizable(dest),
+                       doPosition, doSize, false)) {
+            return false;
+        }
+    }
+    return transferWindow(src, dest, doPosition, doSize, doRebuild);
+}
+
+bool Accessibility::transferWindow(uint64_t src, uint64_t dest, bool doPosition, bool doSize,
+                                   bool doRebuild) {
+    const unsigned int srcWindow = PanInfo::getWindowID(src);
+    // The window is moved before the registry changes, so a refusal leaves the registry naming
+    // where the window really is.
+    if (!moveWindow(srcWindow, windowRectOf(dest), doPosition, doSize)) {
+        return false;
+    }
+    if (PanInfo::isArrangement(src)) {
+        PanInfo::setWindowID(src, 0);
+    }
+    if (PanInfo::isArrangement(dest)) {
+        PanInfo::setWindowID(dest, srcWindow);
+    }
+    if (!PanInfo::isArrangement(src)) {
+        PanInfo::eraseContainerEntry(src);
+    }
+    if (doRebuild) {
+        requestFullRedraw();
+    }
+    postPanelChanged();
+    return true;
+}
+
+bool Accessibility::movePanel(uint64_t panelID, CGRect toRect, bool isVisible, bool isResizable,
+                              bool doPosition, bool doSize, bool doRebuild) {
+    const unsigned int window = PanInfo::getWindowID(panelID);
+    const CGRect rect = toRect.isEmpty() ? findKickRect(window) : toRect;
+    const uint64_t ownID = PanInfo::panelIDFromWindowID(window);
+    const bool ownExisted = PanInfo::doesExist(ownID);
+    const PanInfo ownBefore = PanInfo::getPanInfo(ownID);
+    const uint64_t linkBefore = WinInfo::getPanelID(window);
+    const PanInfo own(window, 0, 0, isVisible, isResizable, qvnshared::Rect(rect));
+    if (movePanel(panelID, own.getPanelID(), std::nullopt, doPosition, doSize, doRebuild)) {
+        return true;
+    }
+    // The window did not go: its own panel goes back to what it was.
+    if (ownExisted) {
+        PanInfo(window, 0, 0, ownBefore.visible, ownBefore.resizable, ownBefore.windowRect);
+    } else {
+        PanInfo::eraseContainerEntry(ownID);
+    }
+    WinInfo::setPanelID(window, linkBefore);
+    return false;
+}
+
+void Accessibility::movePanelToRectRequested(const Notification& notification) {
+    const QVariantMap& info = notification.userInfo;
+    const auto src = readPanelID(info, keys::srcPanelID);
+    const auto toRect = readRect(info, keys::toRect);
+    const auto isVisible = readBool(info, keys::isVisible);
+    const auto isResizable = readBool(info, keys::isResizable);
+    const auto doPosition = readBool(info, keys::doPosition);
+    const auto doSize = readBool(info, keys::doSize);
+    const auto doRebuild = readBool(info, keys::doRebuild);
+    if (!src || !toRect || !isVisible || !isResizable || !doPosition || !doSize || !doRebuild) {
+        return;
+    }
+    platform::dispatch::MainQueue::async(
+        [this, src = *src, toRect = *toRect, isVisible = *isVisible, isResizable = *isResizable,
+         doPosition = *doPosition, doSize = *doSize, doRebuild = *doRebuild] {
+            movePanel(src, toRect, isVisible, isResizable, doPosition, doSize, doRebuild);
+        });
+}
+
+void Accessibility::movePanelToPanelRequested(const Notification& notification) {
+    const QVariantMap& info = notification.userInfo;
+    const auto src = readPanelID(info, keys::srcPanelID);
+    const auto dest = readPanelID(info, keys::destPanelID);
+    const auto kickRect = readRect(info, keys::kickRect);
+    const auto doPosition = readBool(info, keys::doPosition);
+    const auto doSize = readBool(info, keys::doSize);
+    const auto doRebuild = readBool(info, keys::doRebuild);
+    if (!src || !dest || !kickRect || !doPosition || !doSize || !doRebuild) {
+        return;
+    }
+    platform::dispatch::MainQueue::async([this, src = *src, dest = *dest, kickRect = *kickRect,
+                                          doPosition = *doPosition, doSize = *doSize,
+                                          doRebuild = *doRebuild] {
+        movePanel(src, dest, kickRect, doPosition, doSize, doRebuild);
+    });
+}
+
+void Accessibility::restoreOriginalRequested() {
+    for (uint64_t key : WinInfo::getAllKeys()) {
+        const auto window = static_cast<unsigned int>(key);
+        if (!WinInfo::doesExist(window)) {
+            continue;
+        }
+        const uint64_t panel = WinInfo::getPanelID(window);
+        if (!PanInfo::doesExist(panel)) {
+            continue;
+        }
+        if (!moveWindow(window, WinInfo::getOriginalRect(window), PanInfo::isVisible(panel),
+                        PanInfo::isResizable(panel))) {
+            continue;
+        }
+        if (PanInfo::isArrangement(panel)) {
+            WinInfo::setPanelID(window, 0);
+        }
+    }
+    platform::dispatch::MainQueue::async(requestFullRedraw);
+}
+
+void Accessibility::addWindowToTrayRequested(const Notification& notification) {
+    const auto panel = readPanelID(notification.userInfo, keys::panelID);
+    const auto window = readWindowID(notification.userInfo, keys::windowID);
+    if (panel && window) {
+        PanInfo::addWindowID(*panel, *window);
+    }
+}
+
+void Accessibility::delWindowFromTrayRequested(const Notification& notification) {
+    const auto panel = readPanelID(notification.userInfo, keys::panelID);
+    const auto window = readWindowID(notification.userInfo, keys::windowID);
+    if (panel && window) {
+        PanInfo::delWindowID(*panel, *window);
+    }
+}

@@ -79,11 +79,11 @@ void ArrangementRects::clear() {
 void ArrangementRects::fill() {
     clear();
     const int count = PanInfo::getArrangementCount();
-    for (int slot = 1; slot <= count; ++slot) {
-        const uint64_t id = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
-        if (PanInfo::doesExist(id)) {
-            append(PanInfo::getWindowRect(id));
-        }
+    if (count < 1) {
+        return;
+    }
+    for (uint64_t id : detail::registeredArrangementKeys(static_cast<uint64_t>(count))) {
+        append(PanInfo::getWindowRect(id));
     }
 }
 

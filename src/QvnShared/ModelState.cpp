@@ -56,10 +56,10 @@ ArrangementRects& startupArrangement() {
     return *modelState().startupArrangement;
 }
 
-std::vector<uint64_t> registeredArrangementKeys() {
+std::vector<uint64_t> registeredArrangementKeys(uint64_t maxSlot) {
     std::vector<std::pair<uint64_t, uint64_t>> ordered;
     for (const auto& [key, panel] : modelState().panInfoMap) {
-        if (panel.arrangementID != 0) {
+        if (panel.arrangementID != 0 && panel.arrangementID <= maxSlot) {
             ordered.emplace_back(panel.arrangementID, key);
         }
     }

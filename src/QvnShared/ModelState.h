@@ -67,7 +67,9 @@ ArrangementGeometry& geometry();
 ArrangementRects& startupArrangement();
 void resetUniqueIDCounter();
 
-// Ids of every registered arrangement panel, whatever the arrangement count says, in slot order.
-std::vector<uint64_t> registeredArrangementKeys();
+// Ids of the registered arrangement panels up to `maxSlot` (by default all of them, whatever the
+// arrangement count says), in slot order. Bounded by what is registered, so a huge count costs
+// nothing.
+std::vector<uint64_t> registeredArrangementKeys(uint64_t maxSlot = UINT64_MAX);
 
 } // namespace qvnshared::detail

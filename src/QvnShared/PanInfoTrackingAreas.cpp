@@ -82,10 +82,9 @@ void PanInfo::calcTrackingAreas() {
         stored->second.trackingAreas = trackingAreas;
     }
     Rect arrangement;
-    for (int32_t slot = 1; slot <= count; ++slot) {
-        auto it = state.panInfoMap.find(panelIDFromArrangementID(static_cast<uint64_t>(slot)));
-        if (it != state.panInfoMap.end()) {
-            arrangement.calcUnion(it->second.trackingAreas[index(T::supersetArea)]);
+    if (count >= 1) {
+        for (uint64_t id : detail::registeredArrangementKeys(static_cast<uint64_t>(count))) {
+            arrangement.calcUnion(state.panInfoMap.at(id).trackingAreas[index(T::supersetArea)]);
         }
     }
     state.arrangementRect = arrangement;

@@ -186,5 +186,16 @@ TEST_F(ArrangementRectsTest, AZeroScreenGivesListsThatFailValidation) {
     EXPECT_FALSE(PanInfo::doesExist(slot(1)));
 }
 
+TEST_F(ArrangementRectsTest, AHugeArrangementCountVisitsOnlyRegisteredSlots) {
+    ArrangementRects plan(Rect(0, 0, 1920, 1080));
+    makeArrangement({Rect(10, 0, 500, 600), Rect(532, 0, 500, 600)});
+    PanInfo::setArrangementCount(INT32_MAX);
+    plan.fill();
+    EXPECT_EQ(plan.original, (Rects{Rect(10, 0, 500, 600), Rect(532, 0, 500, 600)}));
+    PanInfo panel = PanInfo::getPanInfo(slot(2));
+    panel.calcTrackingAreas();
+    EXPECT_EQ(PanInfo::getArrangementCGRect(), CGRect(482, -50, 600, 712));
+}
+
 } // namespace
 } // namespace qvnshared

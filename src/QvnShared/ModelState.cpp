@@ -57,14 +57,25 @@ ArrangementRects& startupArrangement() {
 }
 
 std::vector<uint64_t> registeredArrangementKeys(uint64_t maxSlot) {
+    const auto& panels = modelState().panInfoMap;
+    std::vector<uint64_t> keys;
+    // Whichever is smaller: looking up each slot, or walking every registered panel.
+    if (maxSlot <= panels.size()) {
+        for (uint64_t slot = 1; slot <= maxSlot; ++slot) {
+            const uint64_t id = PanInfo::panelIDFromArrangementID(slot);
+            if (panels.contains(id)) {
+                keys.push_back(id);
+            }
+        }
+        return keys;
+    }
     std::vector<std::pair<uint64_t, uint64_t>> ordered;
-    for (const auto& [key, panel] : modelState().panInfoMap) {
+    for (const auto& [key, panel] : panels) {
         if (panel.arrangementID != 0 && panel.arrangementID <= maxSlot) {
             ordered.emplace_back(panel.arrangementID, key);
         }
     }
     std::sort(ordered.begin(), ordered.end());
-    std::vector<uint64_t> keys;
     keys.reserve(ordered.size());
     for (const auto& entry : ordered) {
         keys.push_back(entry.second);

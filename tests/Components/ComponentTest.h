@@ -29,6 +29,7 @@ protected:
 
     static void useAppearance(Appearance appearance) {
         QApplication::setPalette(paletteFor(appearance));
+        QApplication::processEvents();
     }
 
     // Lays the widget out at its preferred size (or `size`) and renders it.

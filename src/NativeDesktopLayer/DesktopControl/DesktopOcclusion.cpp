@@ -1,0 +1,57 @@
+#include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
+
+#include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
+#include "QvnShared/WinInfo.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+using platform::CGPoint;
+using platform::CGRect;
+using qvnshared::WinInfo;
+
+namespace {
+
+// The program's own shown windows that take mouse events (thumbnail cards, the Explorer, any
+// dialog). The desktop layer's background window is transparent for input and so never counts.
+bool ownWindowCovers(CGPoint point) {
+    if (QGuiApplication::instance() == nullptr) {
+        return false;
+    }
+    for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (!window->isVisible() || window->flags().testFlag(Qt::WindowTransparentForInput)) {
+            continue;
+        }
+        // Qt places windows in the top-left space of the model; the point is bottom-left.
+        const QRect frame = window->frameGeometry();
+        const CGRect rect = yFlipped(CGRect(frame.x(), frame.y(), frame.width(), frame.height()));
+        if (rect.contains(point)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool DesktopOcclusion::isOccluded(CGPoint point) {
+    if (ownWindowCovers(point)) {
+        return true;
+    }
+    const auto ownPID = static_cast<int>(QCoreApplication::applicationPid());
+    for (uint64_t key : WinInfo::getAllKeys()) {
+        const auto windowID = static_cast<unsigned int>(key);
+        if (!WinInfo::doesExist(windowID)) {
+            continue;
+        }
+        const WinInfo window = WinInfo::getWinInfo(windowID);
+        if (window.getProcessID() == ownPID || !window.isOnScreen()) {
+            continue;
+        }
+        if (yFlipped(window.getRect()).contains(point)) {
+            return true;
+        }
+    }
+    return false;
+}

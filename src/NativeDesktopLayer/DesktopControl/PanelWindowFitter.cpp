@@ -1,0 +1,266 @@
+#include "NativeDesktopLayer/DesktopControl/PanelWindowFitter.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/Screen.h"
+#include "QvnShared/AppInfo.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
+#include "Utilities/AppIdentifier.h"
+#include "platform/Dispatch.h"
+#include "platform/LogFormat.h"
+#include "platform/NumericConversion.h"
+#include "qvncore/Core.h"
+#include "qvncore/Logger.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using platform::AXError;
+using platform::CGRect;
+using platform::CGSize;
+using platform::formatRect;
+using platform::formatWindowNumber;
+using qvnshared::AppInfo;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+
+namespace {
+
+struct ArrangementSnapshot {
+    PanInfo panel;
+    CGRect windowRect;
+    std::vector<unsigned int> tray;
+};
+
+std::vector<ArrangementSnapshot> snapshotArrangement() {
+    std::vector<ArrangementSnapshot> snapshot;
+    const int count = PanInfo::getArrangementCount();
+    for (int slot = 1; slot <= count; ++slot) {
+        const PanInfo panel =
+            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
+        snapshot.push_back({panel, panel.getWindowCGRect(), panel.getTray()});
+    }
+    return snapshot;
+}
+
+// A window that cannot be moved keeps its old frame; the caller must not go on as if it had
+// moved (and so must not learn from its frame either).
+bool moveWindow(uint32_t windowID, const CGRect& rect) {
+    const AXError result = WinInfo::moveToRect(windowID, rect, true, true);
+    if (result == AXError::success) {
+        return true;
+    }
+    qvncore::Logger::warn("[resizeWindowsToPanel] Failed to move window " +
+                          formatWindowNumber(windowID) + " to " + formatRect(rect) + ": error " +
+                          std::to_string(platform::toInt(result)));
+    return false;
+}
+
+bool isFittable(uint32_t windowID) {
+    return WinInfo::doesExist(windowID) && !DetachedWindowManager::shared().isDetached(windowID);
+}
+
+std::string applicationIdentifier(uint32_t windowID) {
+    const int processID = WinInfo::getProcessID(windowID);
+    if (windowID == 0 || processID == 0) {
+        return {};
+    }
+    return GetAppIdentifier(AppInfo::getBundle(processID), true);
+}
+
+// The horizontal strip the arrangement row must stay within: the visible frame less the screen
+// margin and the panel chrome. Only its horizontal extent is used.
+struct Strip {
+    double minX = 0;
+    double width = 0;
+    double maxX() const { return minX + width; }
+};
+
+Strip usableStrip() {
+    CGRect margined = Screen::visible().insetBy(8, 8);
+    if (margined.isNull()) {
+        margined = CGRect::zero();
+    }
+    const qvnshared::Rect offsets = PanInfo::getSupersetOffsets();
+    return Strip{margined.minX() + offsets.x, margined.width() - offsets.width};
+}
+
+// Moves every arrangement panel right by the same amount so the row is centred in the strip;
+// false, with nothing stored after the first offending panel, when a panel would leave the strip
+// or lose its exact gap to its left neighbour.
+bool centreArrangement(int count) {
+    const Strip strip = usableStrip();
+    const CGRect first = PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(1)).getPanelCGRect();
+    const CGRect last =
+        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(count)))
+            .getPanelCGRect();
+    const double shift =
+        std::ceil((strip.minX - first.minX()) + (strip.width - (last.maxX() - first.minX())) * 0.5);
+    const auto gap = static_cast<double>(PanInfo::getGapSize());
+
+    double previousMaxX = 0;
+    for (int slot = 1; slot <= count; ++slot) {
+        PanInfo panel =
+            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
+        const CGRect moved = panel.getWindowCGRect().offsetBy(shift, 0);
+        const bool inside = moved.minX() >= strip.minX && moved.maxX() <= strip.maxX();
+        const bool packed = slot == 1 || moved.minX() - previousMaxX == gap;
+        if (!inside || !packed) {
+            return false;
+        }
+        panel.setWindowCGRect(moved);
+        previousMaxX = moved.maxX();
+    }
+    return true;
+}
+
+} // namespace
+
+RWTP_ReturnCode PanelWindowFitter::resizeWindowsToPanel(uint64_t panelID, bool verify) {
+    const std::vector<ArrangementSnapshot> snapshot = snapshotArrangement();
+
+    const std::vector<unsigned int> tray = PanInfo::getTray(panelID);
+    if (tray.empty()) {
+        return RWTP_ReturnCode::windowsFitted;
+    }
+
+    PanInfo panel = PanInfo::getPanInfo(panelID);
+    panel.calcTrackingAreas();
+    CGRect target = panel.getTrackingArea(qvnshared::TrackingAreas::windowArea);
+    const double panelWidth = target.width();
+    const double now = platform::dispatch::now();
+
+    bool mustGrow = false;
+    double overflow = 0;
+    for (const unsigned int windowID : tray) {
+        if (!isFittable(windowID)) {
+            continue;
+        }
+        programmaticResizeWindows[windowID] = now;
+        if (!moveWindow(windowID, target)) {
+            // No move, so no resize notification to ignore.
+            programmaticResizeWindows.erase(windowID);
+            continue;
+        }
+        if (!verify) {
+            continue;
+        }
+        const CGRect actual = WinInfo::getAXUIRect(windowID);
+        if (actual.width() <= target.width() && actual.height() <= target.height()) {
+            continue;
+        }
+
+        const std::string identifier = applicationIdentifier(windowID);
+        if (identifier.empty()) {
+            continue;
+        }
+        auto known = applicationMinimumSizes.find(identifier);
+        if (known != applicationMinimumSizes.end()) {
+            CGSize& minimum = known->second;
+            if (target.width() < actual.width() &&
+                (minimum.width == 0 || actual.width() < minimum.width)) {
+                minimum.width = actual.width();
+            }
+            if (target.height() < actual.height() &&
+                (minimum.height == 0 || actual.height() < minimum.height)) {
+                minimum.height = actual.height();
+            }
+        }
+        qvncore::Core::setApplicationMinimumSize(identifier,
+                                                 platform::saturatingInt32(actual.width()),
+                                                 platform::saturatingInt32(actual.height()));
+        qvncore::Logger::info("[WinSizeMismatch] " + identifier + " requested: " +
+                              formatRect(target) + " actual: " + formatRect(actual));
+        // The panel grows to the last refusing window's frame, so its neighbours move by all of
+        // its growth, not only by what this window asked beyond the previous refusal; otherwise
+        // a second refusal would always break the gap and undo the widening.
+        overflow = actual.width() - panelWidth;
+        mustGrow = true;
+        target = actual;
+    }
+
+    RWTP_ReturnCode result = RWTP_ReturnCode::windowsFitted;
+    if (mustGrow) {
+        qvncore::Logger::info("[resizeWindowsToPanel] Automatically resizing arrangement");
+        widenArrangement(panelID, target, overflow);
+
+        const int count = static_cast<int>(snapshot.size());
+        if (count > 0 && !centreArrangement(count)) {
+            for (const ArrangementSnapshot& entry : snapshot) {
+                PanInfo restored = entry.panel;
+                restored.setWindowCGRect(entry.windowRect);
+            }
+            qvncore::Logger::info("[resizeWindowsToPanel] Automatic arrangement resize failed");
+        }
+
+        // Every panel's windows follow their panel's (possibly restored) rectangle.
+        for (const ArrangementSnapshot& entry : snapshot) {
+            const CGRect rect = PanInfo::getPanInfo(entry.panel.getPanelID()).getWindowCGRect();
+            for (const unsigned int windowID : entry.tray) {
+                if (isFittable(windowID)) {
+                    moveWindow(windowID, rect);
+                }
+            }
+        }
+        for (const ArrangementSnapshot& entry : snapshot) {
+            PanInfo::getPanInfo(entry.panel.getPanelID()).calcTrackingAreas();
+        }
+        result = RWTP_ReturnCode::arrangementResized;
+    }
+
+    cleanupProgrammaticResizeTracking();
+    if (verify) {
+        if (const auto window = BackgroundLayerController::shared().window) {
+            window->requestFullRedraw(true);
+        }
+    }
+    return result;
+}
+
+void PanelWindowFitter::widenArrangement(uint64_t panelID, const CGRect& panelRect,
+                                         double overflow) {
+    PanInfo panel = PanInfo::getPanInfo(panelID);
+    panel.setWindowCGRect(panelRect);
+    const uint64_t slot = panel.getArrangementID();
+    const int count = PanInfo::getArrangementCount();
+    for (int other = 1; other <= count; ++other) {
+        PanInfo right =
+            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(other)));
+        if (right.getArrangementID() > slot) {
+            right.setWindowCGRect(right.getWindowCGRect().offsetBy(overflow, 0));
+        }
+    }
+}
+
+bool PanelWindowFitter::isWindowBeingProgrammaticallyResized(uint32_t windowID) {
+    auto mark = programmaticResizeWindows.find(windowID);
+    if (mark == programmaticResizeWindows.end()) {
+        return false;
+    }
+    if (platform::dispatch::now() - mark->second < programmaticResizeIgnoreWindow) {
+        return true;
+    }
+    programmaticResizeWindows.erase(mark);
+    return false;
+}
+
+void PanelWindowFitter::cleanupProgrammaticResizeTracking() {
+    const double now = platform::dispatch::now();
+    std::erase_if(programmaticResizeWindows, [this, now](const auto& mark) {
+        return !(now - mark.second < programmaticResizeIgnoreWindow);
+    });
+}
+
+void PanelWindowFitter::learnApplicationMinimumSize(int32_t processID) {
+    if (processID == 0) {
+        return;
+    }
+    const std::string identifier = GetAppIdentifier(AppInfo::getBundle(processID), true);
+    if (identifier.empty() || applicationMinimumSizes.count(identifier) > 0) {
+        return;
+    }
+    const qvncore::Rectangle size = qvncore::Core::applicationMinimumSize(identifier);
+    applicationMinimumSizes[identifier] = CGSize(size.width(), size.height());
+}

@@ -81,7 +81,8 @@ QCoro::Task<void> ShareableContent::scanForAppsAndWindows() {
         }
         round = pending_;
     }
-    co_await RoundAwaiter{round};
+    RoundAwaiter completion{round.get()};
+    co_await completion;
 }
 
 QCoro::Task<void> ShareableContent::runScans() {
@@ -132,7 +133,8 @@ QCoro::Task<void> ShareableContent::scanOnce() {
         if (window.windowLayer != 0 || window.frame.width() == 0 || window.frame.height() == 0) {
             continue;
         }
-        if (!co_await canFindAXElementLegacyAsync(window.windowID)) {
+        const bool reachable = co_await canFindAXElementLegacyAsync(window.windowID);
+        if (!reachable) {
             continue;
         }
         seen.insert(window.windowID);
@@ -202,8 +204,10 @@ void ShareableContent::seedZOrderForNewWindows() {
 }
 
 QCoro::Task<bool> ShareableContent::canFindAXElementLegacyAsync(uint32_t windowID) {
-    co_return co_await platform::dispatch::onGlobalQueue(
-        [windowID] { return canFindAXElementLegacy(windowID); });
+    auto lookup =
+        platform::dispatch::onGlobalQueue([windowID] { return canFindAXElementLegacy(windowID); });
+    const bool found = co_await lookup;
+    co_return found;
 }
 
 bool ShareableContent::canFindAXElementLegacy(uint32_t windowID) {

@@ -59,8 +59,10 @@ private:
         std::exception_ptr error;
         std::vector<std::coroutine_handle<>> waiters;
     };
+    // Holds the round by plain pointer: the awaiting frame keeps it alive, and GCC 12 destroys
+    // owning members of awaiter temporaries twice.
     struct RoundAwaiter {
-        std::shared_ptr<Round> round;
+        Round* round;
         bool await_ready() const noexcept { return round->finished; }
         void await_suspend(std::coroutine_handle<> handle) { round->waiters.push_back(handle); }
         void await_resume() const;

@@ -1,0 +1,164 @@
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/Dispatch.h"
+#include "platform/NumericConversion.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <QMetaType>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+using platform::Delivery;
+using platform::NotificationCenter;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+namespace notifications = qvnshared::notifications;
+
+namespace {
+
+// The window number of a "qvnWindowCreated" post: an integer of any kind within the unsigned
+// 32-bit range, or a floating-point number read as one. A value outside the range names no
+// window, so the post is answered with a full pass, like one without a number.
+std::optional<uint32_t> readWindowNumber(const QVariantMap& userInfo) {
+    if (const auto number = userInfoInteger(userInfo, notifications::keys::window)) {
+        if (*number < 0 || *number > std::numeric_limits<uint32_t>::max()) {
+            return std::nullopt;
+        }
+        return static_cast<uint32_t>(*number);
+    }
+    const auto value = userInfo.find(QString::fromUtf8(notifications::keys::window));
+    if (value == userInfo.end()) {
+        return std::nullopt;
+    }
+    if (value->typeId() == QMetaType::Double || value->typeId() == QMetaType::Float) {
+        const double number = value->toDouble();
+        if (!std::isfinite(number) || number < 0 ||
+            number >= static_cast<double>(std::numeric_limits<uint32_t>::max()) + 1) {
+            return std::nullopt;
+        }
+        return platform::saturatingUInt32(number);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+WindowSuckManager& WindowSuckManager::shared() {
+    return platform::SharedInstances::get<WindowSuckManager>();
+}
+
+WindowSuckManager::WindowSuckManager() {
+    qvncore::Logger::info("[WindowSuck] Initializing WindowSuckManager");
+
+    NotificationCenter& center = NotificationCenter::workspaceCenter();
+    for (const char* name : {notifications::panelArrangementNotification,
+                             notifications::addArrangementPanelNotification,
+                             notifications::delArrangementPanelNotification,
+                             notifications::rebuildPanelsNotification}) {
+        observers_.emplace_back(
+            center, center.addObserver(name, Delivery::inlineOnPostingThread,
+                                       [this](const platform::Notification&) {
+                                           onMainQueue(&WindowSuckManager::suckWindowsIntoPanels);
+                                       }));
+    }
+    observers_.emplace_back(center,
+                            center.addObserver(notifications::windowCreatedNotification,
+                                               Delivery::inlineOnPostingThread,
+                                               [this](const platform::Notification& notification) {
+                                                   windowCreated(notification);
+                                               }));
+}
+
+void WindowSuckManager::onMainQueue(void (WindowSuckManager::*work)()) {
+    platform::dispatch::MainQueue::async([this, alive = std::weak_ptr<int>(lifetime_), work] {
+        if (!alive.expired()) {
+            (this->*work)();
+        }
+    });
+}
+
+void WindowSuckManager::windowCreated(const platform::Notification& notification) {
+    const std::optional<uint32_t> windowID = readWindowNumber(notification.userInfo);
+    if (!windowID) {
+        onMainQueue(&WindowSuckManager::suckWindowsIntoPanels);
+        return;
+    }
+    platform::dispatch::MainQueue::async(
+        [this, alive = std::weak_ptr<int>(lifetime_), window = *windowID] {
+            if (!alive.expired()) {
+                maybeSuckWindowIntoPanels(window);
+            }
+        });
+}
+
+std::optional<bool> WindowSuckManager::maybeSuckWindowIntoPanels(uint32_t windowID) {
+    if (!WinInfo::doesExist(windowID)) {
+        return std::nullopt;
+    }
+    if (PanInfo::getAllArrangementKeys().empty()) {
+        return false;
+    }
+    if (WinInfo::isHidden(windowID)) {
+        return false;
+    }
+    if (const auto tray = trayPanelID(windowID); tray && PanInfo::isArrangement(*tray)) {
+        return false;
+    }
+    if (PanInfo::isArrangement(WinInfo::getPanelID(windowID))) {
+        return false;
+    }
+    const auto panelID = DetachedWindowManager::bestPanelID(yFlipped(WinInfo::getRect(windowID)));
+    if (!panelID) {
+        return false;
+    }
+    moveWindowToPanel(windowID, *panelID);
+    return true;
+}
+
+void WindowSuckManager::suckWindowsIntoPanels() {
+    const std::vector<uint64_t> arrangementKeys = PanInfo::getAllArrangementKeys();
+    if (arrangementKeys.empty()) {
+        return;
+    }
+    int moved = 0;
+    for (uint64_t key : WinInfo::getAllKeys()) {
+        if (maybeSuckWindowIntoPanels(static_cast<uint32_t>(key)).value_or(false)) {
+            ++moved;
+        }
+    }
+    if (moved == 0) {
+        return;
+    }
+    for (uint64_t panelID : arrangementKeys) {
+        PanelResizeMonitor::shared().resizeWindowsToPanel(panelID, true);
+    }
+    NotificationCenter::workspaceCenter().post(notifications::rebuildPanelsNotification);
+}
+
+void WindowSuckManager::moveWindowToPanel(uint32_t windowID, uint64_t panelID) {
+    const qvnshared::Rect frame(WinInfo::getRect(windowID));
+    const uint64_t ownPanelID = PanInfo(windowID, 0, 0, false, false, frame).getPanelID();
+    Accessibility::shared().movePanel(ownPanelID, panelID, std::nullopt, true, true, false);
+    WinInfo::bringToFront(windowID);
+}
+
+std::optional<uint64_t> WindowSuckManager::trayPanelID(uint32_t windowID) {
+    for (uint64_t key : PanInfo::getAllArrangementKeys()) {
+        const auto tray = PanInfo::getTray(key);
+        if (std::find(tray.begin(), tray.end(), windowID) != tray.end()) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}

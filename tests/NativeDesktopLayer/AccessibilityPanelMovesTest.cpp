@@ -243,6 +243,19 @@ TEST_F(PanelMovesTest, TrayRequestsAddAndRemoveWindows) {
     EXPECT_EQ(bus().count(names::panelChangedNotification), 0);
 }
 
+// A window is shown in one arrangement panel at most.
+TEST_F(PanelMovesTest, WindowAddedToAnotherSlotsTrayLeavesTheSlotThatHeldIt) {
+    const uint32_t window = open(501, CGRect(0, 0, 300, 300));
+    accessibility().movePanel(ownPanel(window), slot(1), std::nullopt, true, true, false);
+    runUntilIdle();
+
+    post(names::addWindowToTrayNotification, {{"panelID", panel(slot(2))}, {"windowID", window}});
+
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), 0u);
+    EXPECT_THAT(PanInfo::getTray(slot(1)), IsEmpty());
+    EXPECT_THAT(PanInfo::getTray(slot(2)), ElementsAre(window));
+}
+
 TEST_F(PanelMovesTest, RestoreReturnsArrangedWindowsToTheirOriginalFrames) {
     const uint32_t arranged = open(501, CGRect(10, 20, 300, 200));
     const uint32_t loose = open(501, CGRect(900, 20, 300, 200));

@@ -132,6 +132,20 @@ bool moveWindow(unsigned int windowID, const CGRect& rect, bool doPosition, bool
     return false;
 }
 
+// A window is in one arrangement panel at most: joining `panel` (as its window or in its tray)
+// takes it from any other slot that names it as its window. The registry already takes it out
+// of the other trays.
+void leaveOtherArrangements(unsigned int windowID, uint64_t panel) {
+    if (windowID == 0 || !PanInfo::isArrangement(panel)) {
+        return;
+    }
+    for (uint64_t other : PanInfo::getAllArrangementKeys()) {
+        if (other != panel && PanInfo::getWindowID(other) == windowID) {
+            PanInfo::setWindowID(other, 0);
+        }
+    }
+}
+
 CGRect windowRectOf(uint64_t panelID) {
     return PanInfo::getWindowRect(panelID).toCGRect();
 }
@@ -185,6 +199,7 @@ bool Accessibility::transferWindow(uint64_t src, uint64_t dest, bool doPosition,
         PanInfo::setWindowID(src, 0);
     }
     if (PanInfo::isArrangement(dest)) {
+        leaveOtherArrangements(srcWindow, dest);
         PanInfo::setWindowID(dest, srcWindow);
     }
     if (!PanInfo::isArrangement(src)) {
@@ -281,6 +296,7 @@ void Accessibility::addWindowToTrayRequested(const Notification& notification) {
     const auto panel = readPanelID(notification.userInfo, keys::panelID);
     const auto window = readWindowID(notification.userInfo, keys::windowID);
     if (panel && window) {
+        leaveOtherArrangements(*window, *panel);
         PanInfo::addWindowID(*panel, *window);
     }
 }

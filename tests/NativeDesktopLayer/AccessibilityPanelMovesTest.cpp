@@ -148,6 +148,10 @@ struct TurnOutCase {
     Rect expectedPanel;
 };
 
+void PrintTo(const TurnOutCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class TurnOutTest : public PanelMovesTest, public ::testing::WithParamInterface<TurnOutCase> {};
 
 TEST_P(TurnOutTest, WindowOfASlotGetsAPanelOfItsOwnAtTheIntegralRectangle) {

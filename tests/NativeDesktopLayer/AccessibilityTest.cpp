@@ -70,6 +70,10 @@ struct IgnoredWindowCase {
     std::optional<std::string> subrole;
 };
 
+void PrintTo(const IgnoredWindowCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class IgnoredWindowTest : public AccessibilityTest,
                           public ::testing::WithParamInterface<IgnoredWindowCase> {};
 

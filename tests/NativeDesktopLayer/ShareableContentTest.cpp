@@ -171,6 +171,10 @@ struct SeedCase {
     std::vector<uint32_t> backToFront;
 };
 
+void PrintTo(const SeedCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class ZOrderSeedTest : public ShareableContentTest,
                        public ::testing::WithParamInterface<SeedCase> {};
 

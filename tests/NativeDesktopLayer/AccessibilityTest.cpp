@@ -309,6 +309,33 @@ TEST_F(AccessibilityTest, TerminationReleasesTheObserverSoAReusedPidIsObserved) 
     EXPECT_EQ(accessibility().activeObservers().size(), 1u);
 }
 
+// The launch is handled a turn later; an application that is gone by then is not registered,
+// and its pid stays free for the next process.
+TEST_F(AccessibilityTest, ApplicationThatEndsBeforeItsLaunchIsHandledLeavesNoTrace) {
+    accessibility();
+    desktop().launchApplication({501, "com.example.editor", "Editor"});
+    desktop().terminateApplication(501);
+    runUntilIdle();
+    EXPECT_FALSE(AppInfo::doesExist(501));
+    EXPECT_FALSE(accessibility().observedProcesses().contains(501));
+    EXPECT_EQ(bus().count(names::appCreatedNotification), 0);
+
+    launch(501, "com.example.viewer", "Viewer");
+    const uint32_t window = open(501, CGRect(0, 0, 200, 200));
+    EXPECT_TRUE(WinInfo::doesExist(window));
+}
+
+TEST_F(AccessibilityTest, ObserverOfAProcessThatIsGoneDoesNotCountAsObserving) {
+    desktop().addApplication({501, "com.example.editor", "Editor"});
+    const auto app = *platform::RunningApplication::withProcessIdentifier(501);
+    desktop().terminateApplication(501);
+
+    accessibility().monitorApplication(app);
+
+    EXPECT_FALSE(accessibility().observedProcesses().contains(501));
+    EXPECT_THAT(accessibility().activeObservers(), IsEmpty());
+}
+
 TEST_F(AccessibilityTest, ActivationAndUnhideBringTheFocusedWindowToFront) {
     launch(501);
     launch(502, "com.example.mail", "Mail");

@@ -1,8 +1,9 @@
 // Long seeded sequences of application and window events on the simulated desktop, with the
-// window model's invariants checked after every step. A failure names the seed and the step,
-// and the same seed replays the same sequence.
+// window puller placing new windows and the window model's invariants checked after every step. A
+// failure names the seed and the step, and the same seed replays the same sequence.
 #include "WindowTrackingTest.h"
 
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "Utilities/ApplicationIdentity.h"
 
 #include <gmock/gmock.h>
@@ -32,6 +33,8 @@ protected:
         rng_.seed(GetParam());
         makeArrangement({Rect(40, 60, 440, 700), Rect(500, 60, 440, 700), Rect(960, 60, 440, 700)});
         accessibility();
+        // New windows are pulled into the slot they overlap most, as in the program.
+        WindowSuckManager::shared();
     }
 
     uint32_t pick(uint32_t n) { return static_cast<uint32_t>(rng_() % n); }
@@ -315,7 +318,7 @@ TEST_P(WindowTrackingRandomTest, ModelStaysConsistentWithTheDesktop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, WindowTrackingRandomTest,
-                         ::testing::Values(1u, 2u, 3u, 42u, 2024u));
+                         ::testing::Values(1u, 2u, 3u, 42u, 44u, 71u, 170u, 2024u));
 
 } // namespace
 } // namespace quorvane::testing

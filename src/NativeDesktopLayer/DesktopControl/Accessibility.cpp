@@ -102,9 +102,18 @@ void Accessibility::monitorApplication(const RunningApplication& app) {
         return;
     }
     const AXUIElement appElement = platform::AXUIElementCreateApplication(pid);
+    int added = 0;
     for (const char* name : kObservedNotifications) {
         // One that cannot be added is skipped; the others still help.
-        (void)platform::AXObserverAddNotification(created.value, appElement, name);
+        if (platform::AXObserverAddNotification(created.value, appElement, name) ==
+            platform::AXError::success) {
+            ++added;
+        }
+    }
+    // An observer that hears nothing (the process is already gone) must not mark the pid as
+    // observed: a later process given the same pid would never be heard.
+    if (added == 0) {
+        return;
     }
     // Delivery starts with the observer; there is no run-loop source to add here.
     activeObservers_.push_back(created.value);
@@ -126,6 +135,11 @@ void Accessibility::applicationLaunched(const Notification& notification) {
         return;
     }
     platform::dispatch::MainQueue::async([this, app = *app] {
+        // Ended before this turn came: its termination has been handled already, and
+        // registering it now would leave a dead application in the model.
+        if (app.isTerminated()) {
+            return;
+        }
         monitorApplication(app);
         qvnshared::AppInfo(app.processIdentifier(), *app.bundleIdentifier(), *app.localizedName());
         NotificationCenter::workspaceCenter().post(

@@ -247,6 +247,23 @@ TEST_F(ShareableContentTest, WindowRegisteredDuringAScanIsNotForgottenByIt) {
     EXPECT_EQ(registeredWindows().size(), 3u);
 }
 
+TEST_F(ShareableContentTest, FrameAndTitleChangedDuringAScanAreNotOverwrittenByIt) {
+    launch(501);
+    open(501, CGRect(0, 0, 300, 200));
+    const uint32_t moved = open(501, CGRect(0, 0, 300, 200), "Before");
+    auto done = std::make_shared<bool>(false);
+    platform::startDetached(runScan(std::make_shared<std::string>(), done), "scan");
+    ASSERT_FALSE(*done);
+
+    desktop().moveWindow(moved, CGPoint(400, 300));
+    desktop().setTitle(moved, "After");
+    runUntilIdle();
+
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(WinInfo::getRect(moved), CGRect(400, 300, 300, 200));
+    EXPECT_EQ(WinInfo::getTitle(moved), "After");
+}
+
 TEST_F(ShareableContentTest, ScansDoNotOverlapAndRequestsDuringOneShareAFollowUp) {
     launch(501);
     open(501, CGRect(0, 0, 300, 200));

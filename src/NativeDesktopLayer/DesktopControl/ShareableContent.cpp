@@ -20,6 +20,7 @@
 #include "qvncore/FeatureFlags.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace notifications = qvnshared::notifications;
@@ -108,6 +109,18 @@ QCoro::Task<void> ShareableContent::scanOnce() {
     // Windows registered while this scan waits for lookups are newer than its listing; only
     // those known when the listing was taken may be found gone.
     const std::vector<uint64_t> keysAtListing = WinInfo::getAllKeys();
+    // Likewise a frame or title that a notification changed meanwhile is newer than the
+    // listing's.
+    struct Known {
+        platform::CGRect rect;
+        std::string title;
+    };
+    std::map<uint32_t, Known> knownAtListing;
+    for (uint64_t key : keysAtListing) {
+        const auto windowID = static_cast<uint32_t>(key);
+        knownAtListing.emplace(windowID,
+                               Known{WinInfo::getRect(windowID), WinInfo::getTitle(windowID)});
+    }
     std::set<uint32_t> seen;
     int newWindows = 0;
     int removedWindows = 0;
@@ -141,9 +154,14 @@ QCoro::Task<void> ShareableContent::scanOnce() {
         if (!WinInfo::doesExist(window.windowID)) {
             WinInfo(window.windowID, title, window.windowLayer, pid, bundle, appName, window.frame);
             ++newWindows;
-        } else {
-            WinInfo::setTitle(window.windowID, title);
-            WinInfo::setRect(window.windowID, window.frame);
+        } else if (const auto known = knownAtListing.find(window.windowID);
+                   known != knownAtListing.end()) {
+            if (WinInfo::getTitle(window.windowID) == known->second.title) {
+                WinInfo::setTitle(window.windowID, title);
+            }
+            if (WinInfo::getRect(window.windowID) == known->second.rect) {
+                WinInfo::setRect(window.windowID, window.frame);
+            }
         }
         // A window placed in an arrangement panel gave up its own panel; giving it a new one
         // would take its panel link away from the arrangement panel.

@@ -293,6 +293,25 @@ TEST_F(PanelMovesTest, RestoreLeavesWindowsOfFixedInvisibleSlotsInPlaceButUnlink
     EXPECT_EQ(WinInfo::getPanelID(window), 0u);
 }
 
+TEST_F(PanelMovesTest, RestoreThatCannotMoveAWindowLogsItAndKeepsItsSlot) {
+    const uint32_t gone = open(501, CGRect(10, 20, 300, 200));
+    const uint32_t kept = open(501, CGRect(30, 40, 300, 200));
+    accessibility().movePanel(ownPanel(gone), slot(1), std::nullopt, true, true, false);
+    accessibility().movePanel(ownPanel(kept), slot(2), std::nullopt, true, true, false);
+    runUntilIdle();
+    desktop().closeWindow(gone);
+
+    post(names::restoreOriginalNotification, {});
+
+    EXPECT_EQ(WinInfo::getPanelID(gone), slot(1));
+    EXPECT_TRUE(log().contains("[AX] Failed to move window " + platform::formatWindowNumber(gone) +
+                               " to (10.0, 20.0, 300.0, 200.0) (position: true, size: true): "
+                               "error -25202"));
+    // The others are restored all the same.
+    EXPECT_EQ(liveFrame(kept), CGRect(30, 40, 300, 200));
+    EXPECT_EQ(WinInfo::getPanelID(kept), 0u);
+}
+
 // A window that refuses to move must not be recorded where it never went.
 TEST_F(PanelMovesTest, RefusedMoveIsLoggedAndLeavesTheRegistryAsItWas) {
     const uint32_t window = open(501, CGRect(10, 20, 300, 200));

@@ -36,27 +36,40 @@ inline DelayAwaiter resumeOnMainQueue() {
 
 // `co_await onGlobalQueue(work)` runs `work` off the main thread and resumes on the main queue
 // with its result (or rethrows what it threw).
+//
+// GCC 12 destroys some temporaries of a co_await expression twice: a lambda or a braced
+// aggregate built inside the expression, and possibly the awaiter. So build the awaiter in a
+// statement of its own and await it by name:
+//
+//     auto decoding = onGlobalQueue([data] { return decode(data); });
+//     QImage image = co_await decoding;
+//
+// The awaiter itself owns nothing a second destructor could free again: its state passes to
+// the queued blocks in await_suspend.
 template <class Work> class GlobalQueueAwaiter {
 public:
     using Result = std::invoke_result_t<Work&>;
 
     explicit GlobalQueueAwaiter(Work work)
-        : state_(std::make_shared<State>(std::move(work))) {}
+        : state_(new State(std::move(work))) {}
 
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> handle) {
-        GlobalQueue::async([state = state_, handle] {
+        // From here on the queued blocks own the state; the block that resumes the coroutine
+        // keeps it alive while await_resume reads it.
+        std::shared_ptr<State> owned(state_);
+        GlobalQueue::async([owned, handle] {
             try {
                 if constexpr (std::is_void_v<Result>) {
-                    state->work();
+                    owned->work();
                 } else {
-                    state->result.emplace(state->work());
+                    owned->result.emplace(owned->work());
                 }
             } catch (...) {
-                state->error = std::current_exception();
+                owned->error = std::current_exception();
             }
-            MainQueue::async([handle] { handle.resume(); });
+            MainQueue::async([owned, handle] { handle.resume(); });
         });
     }
 
@@ -78,7 +91,8 @@ private:
         std::optional<std::conditional_t<std::is_void_v<Result>, Empty, Result>> result;
         std::exception_ptr error;
     };
-    std::shared_ptr<State> state_;
+    // Not owned: see above. An awaiter that is built and never awaited leaks its state.
+    State* state_;
 };
 
 template <class Work> GlobalQueueAwaiter<Work> onGlobalQueue(Work work) {

@@ -54,6 +54,7 @@ private:
     struct Entry {
         std::function<void()> destroy;
     };
+    struct EntryList;
     template <class T> struct Slot { static inline std::atomic<T*> instance{nullptr}; };
 
     static std::recursive_mutex& mutex();

@@ -140,7 +140,10 @@ QCoro::Task<void> waitAndRecord(std::vector<std::string>* trace) {
     trace->push_back("start");
     co_await delay(0.5);
     trace->push_back("after delay");
-    const int value = co_await onGlobalQueue([] { return 42; });
+    // A capture that owns heap memory: a double destruction would be caught here.
+    const std::string prefix(64, 'g');
+    auto computing = onGlobalQueue([prefix] { return prefix.size() + 42; });
+    const auto value = co_await computing;
     trace->push_back("global " + std::to_string(value));
 }
 
@@ -152,7 +155,23 @@ TEST_F(DispatchTest, CoroutinesAreDrivenByTheManualClock) {
     EXPECT_EQ(trace.size(), 1u);
     advance(0.1);
     runUntilIdle();
-    EXPECT_EQ(trace, (std::vector<std::string>{"start", "after delay", "global 42"}));
+    EXPECT_EQ(trace, (std::vector<std::string>{"start", "after delay", "global 106"}));
+}
+
+QCoro::Task<void> failOnGlobalQueue(std::string* caught) {
+    auto failing = onGlobalQueue([]() -> int { throw std::runtime_error("unreadable"); });
+    try {
+        co_await failing;
+    } catch (const std::runtime_error& error) {
+        *caught = error.what();
+    }
+}
+
+TEST_F(DispatchTest, GlobalQueueWorkRethrowsOnTheAwaitingSide) {
+    std::string caught;
+    platform::startDetached(failOnGlobalQueue(&caught), "fail");
+    runUntilIdle();
+    EXPECT_EQ(caught, "unreadable");
 }
 
 QCoro::Task<void> failAfterDelay() {

@@ -182,6 +182,19 @@ TEST_F(WindowSuckManagerTest, FullPassPlacesEveryLooseWindowAndRefitsOnce) {
     EXPECT_EQ(background().count("requestFullRedraw(true)"), 2);
 }
 
+TEST_F(WindowSuckManagerTest, WindowThatWouldNotMoveIsNotCountedAsPlaced) {
+    const uint32_t window = trackWindow(kPid, kOverRight);
+    desktop().closeWindow(window); // still registered: the model has not heard yet
+
+    EXPECT_EQ(puller().maybeSuckWindowIntoPanels(window), std::optional<bool>(false));
+    post(notifications::rebuildPanelsNotification);
+    runUntilIdle();
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), 0u);
+    EXPECT_EQ(posts().count(notifications::rebuildPanelsNotification), 1)
+        << "nothing was placed, so nothing is refitted or rebuilt";
+    EXPECT_EQ(background().count("requestFullRedraw(true)"), 0);
+}
+
 TEST_F(WindowSuckManagerTest, ArrangementChangesStartAFullPass) {
     for (const char* name : {notifications::panelArrangementNotification,
                              notifications::addArrangementPanelNotification,

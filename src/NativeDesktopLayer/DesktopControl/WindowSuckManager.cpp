@@ -122,8 +122,7 @@ std::optional<bool> WindowSuckManager::maybeSuckWindowIntoPanels(uint32_t window
     if (!panelID) {
         return false;
     }
-    moveWindowToPanel(windowID, *panelID);
-    return true;
+    return moveWindowToPanel(windowID, *panelID);
 }
 
 void WindowSuckManager::suckWindowsIntoPanels() {
@@ -146,11 +145,13 @@ void WindowSuckManager::suckWindowsIntoPanels() {
     NotificationCenter::workspaceCenter().post(notifications::rebuildPanelsNotification);
 }
 
-void WindowSuckManager::moveWindowToPanel(uint32_t windowID, uint64_t panelID) {
+bool WindowSuckManager::moveWindowToPanel(uint32_t windowID, uint64_t panelID) {
     const qvnshared::Rect frame(WinInfo::getRect(windowID));
     const uint64_t ownPanelID = PanInfo(windowID, 0, 0, false, false, frame).getPanelID();
-    Accessibility::shared().movePanel(ownPanelID, panelID, std::nullopt, true, true, false);
+    const bool moved =
+        Accessibility::shared().movePanel(ownPanelID, panelID, std::nullopt, true, true, false);
     WinInfo::bringToFront(windowID);
+    return moved;
 }
 
 std::optional<uint64_t> WindowSuckManager::trayPanelID(uint32_t windowID) {

@@ -20,14 +20,16 @@ public:
     WindowSuckManager(const WindowSuckManager&) = delete;
     WindowSuckManager& operator=(const WindowSuckManager&) = delete;
 
-    // None when the window is not registered; true when it was moved into a panel.
+    // None when the window is not registered; true when it was moved into a panel. A window
+    // that would not move is not counted as placed.
     std::optional<bool> maybeSuckWindowIntoPanels(uint32_t windowID);
     // Every registered window once; when any moved, every arrangement panel is fitted and the
     // panels are rebuilt.
     void suckWindowsIntoPanels();
 
 private:
-    void moveWindowToPanel(uint32_t windowID, uint64_t panelID);
+    // Whether the window went into the panel.
+    bool moveWindowToPanel(uint32_t windowID, uint64_t panelID);
     static std::optional<uint64_t> trayPanelID(uint32_t windowID);
 
     void windowCreated(const platform::Notification& notification);

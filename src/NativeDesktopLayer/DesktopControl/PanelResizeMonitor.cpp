@@ -48,9 +48,10 @@ void PanelResizeMonitor::setupObservers() {
     NotificationCenter& defaults = NotificationCenter::defaultCenter();
     const std::weak_ptr<int> alive = lifetime_;
 
-    // The window-resized message (panels following their windows) and the activation
-    // messages (the resize cursor) are observed by the edge drag and the window-resize proxy
-    // when they join this monitor.
+    // Hook for the edge drag and the window-resize proxy: when they join this monitor, their
+    // observers go here, ahead of the two below: "qvnWindowResized" (a panel following its
+    // window, through `handleWindowResized`) and the application's resign-active and
+    // become-active messages (forgetting and refreshing the resize cursor).
 
     observers_.emplace_back(
         workspace, workspace.addObserver(notifications::appCreatedNotification,

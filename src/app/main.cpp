@@ -1,8 +1,11 @@
+#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "Utilities/AppSupport.h"
 #include "Utilities/CrashHandler.h"
 #include "app/AppVersion.h"
+#include "app/QuorvaneAppDelegate.h"
 #include "app/UnixSignalWatcher.h"
-#include "platform/Dispatch.h"
+#include "platform/DetachedTask.h"
+#include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
 
@@ -42,11 +45,17 @@ int main(int argc, char** argv) {
     if (previousRunCrashed) {
         CrashHandler::showCrashDialogIfNeeded([] {});
     }
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
+        qvncore::FeatureFlag::State::enabled) {
+        platform::startDetached(ShareableContent::shared().scanForAppsAndWindows(),
+                                "initial window scan");
+    }
 
     const int status = QApplication::exec();
 
     qvncore::Logger::info("Quorvane: shutting down");
-    CrashHandler::markCleanShutdown();
-    qvncore::Core::deinit();
+    QuorvaneAppDelegate::shared().applicationShouldTerminate();
+    platform::SharedInstances::resetAll();
     return status;
 }

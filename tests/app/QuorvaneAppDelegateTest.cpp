@@ -1,0 +1,72 @@
+#include "app/QuorvaneAppDelegate.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "NativeDesktopLayer/WindowTrackingTest.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Core.h"
+#include "qvncore/FeatureFlags.h"
+
+#include <QFile>
+#include <QWidget>
+
+namespace quorvane::testing {
+namespace {
+
+using platform::SharedInstances;
+
+int desktopControlInstances() {
+    return SharedInstances::exists<ShareableContent>() + SharedInstances::exists<Accessibility>() +
+           SharedInstances::exists<BackgroundLayerController>() +
+           SharedInstances::exists<PanelResizeMonitor>() +
+           SharedInstances::exists<DetachedWindowManager>() +
+           SharedInstances::exists<WindowSuckManager>();
+}
+
+class PreloadTest : public QuorvaneTest {};
+
+TEST_F(PreloadTest, CreatesTheDesktopControlOnlyWhileTheFeatureIsEnabled) {
+    for (auto state :
+         {qvncore::FeatureFlag::State::disabled, qvncore::FeatureFlag::State::hidden}) {
+        qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels, state);
+        QuorvaneAppDelegate::shared().preloadSharedResources();
+        EXPECT_EQ(desktopControlInstances(), 0) << qvncore::FeatureFlag::stateToString(state);
+    }
+    qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                           qvncore::FeatureFlag::State::enabled);
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    EXPECT_EQ(desktopControlInstances(), 6);
+}
+
+class TerminationTest : public WindowTrackingTest {};
+
+TEST_F(TerminationTest, PutsPanelWindowsBackThenMarksACleanShutdownAndStopsTheCore) {
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    launch(6001, "com.example.editor", "Editor");
+    makeArrangement({qvnshared::Rect(277, 135, 432, 540), qvnshared::Rect(731, 135, 432, 540)});
+    const CGRect original(800, 300, 300, 200);
+    const uint32_t window = open(6001, original);
+    ASSERT_EQ(PanInfo::getWindowID(slot(2)), window);
+    ASSERT_NE(liveFrame(window), original);
+
+    const QString marker = QString::fromStdString(applicationSupportPath()) + "/crash.marker";
+    QFile file(marker);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QWidget shown;
+    shown.show();
+
+    QuorvaneAppDelegate::shared().applicationShouldTerminate();
+
+    EXPECT_EQ(liveFrame(window), original);
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(qvncore::Core::isInitialized());
+}
+
+} // namespace
+} // namespace quorvane::testing

@@ -32,8 +32,8 @@ void postWorkspace(const char* name, const RunningApplication& application) {
     NotificationCenter::workspaceCenter().post(name, {}, Workspace::userInfo(application));
 }
 
-RunningApplication handleOf(const SimApplication& spec) {
-    return RunningApplication(spec.pid, spec.bundleIdentifier, spec.localizedName);
+RunningApplication handleOf(const SimApplication& details) {
+    return RunningApplication(details.pid, details.bundleIdentifier, details.localizedName);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ bool SimulatedDesktop::terminateApplication(int32_t pid) {
     if (!app) {
         return false;
     }
-    const RunningApplication handle = handleOf(app->spec);
+    const RunningApplication handle = handleOf(app->details);
     std::erase_if(stacking_, [&](uint32_t number) { return windows_.at(number).ownerPID == pid; });
     std::erase_if(windows_, [&](const auto& entry) { return entry.second.ownerPID == pid; });
     if (activePid_ == pid) {
@@ -109,7 +109,7 @@ bool SimulatedDesktop::hideApplication(int32_t pid) {
     if (!app) {
         return false;
     }
-    app->spec.hidden = true;
+    app->details.hidden = true;
     if (activePid_ == pid) {
         activePid_.reset();
     }
@@ -122,9 +122,9 @@ bool SimulatedDesktop::unhideApplication(int32_t pid) {
     if (!app) {
         return false;
     }
-    if (app->spec.hidden) {
-        app->spec.hidden = false;
-        postWorkspace(NSWorkspaceDidUnhideApplicationNotification, handleOf(app->spec));
+    if (app->details.hidden) {
+        app->details.hidden = false;
+        postWorkspace(NSWorkspaceDidUnhideApplicationNotification, handleOf(app->details));
     }
     return true;
 }
@@ -149,7 +149,7 @@ bool SimulatedDesktop::activateApplication(int32_t pid,
     }
     if (activePid_ != pid) {
         activePid_ = pid;
-        postWorkspace(NSWorkspaceDidActivateApplicationNotification, handleOf(app->spec));
+        postWorkspace(NSWorkspaceDidActivateApplicationNotification, handleOf(app->details));
     }
     return true;
 }
@@ -157,14 +157,14 @@ bool SimulatedDesktop::activateApplication(int32_t pid,
 void SimulatedDesktop::setMinimumWindowSize(int32_t pid, CGSize size) {
     std::lock_guard lock(mutex_);
     if (App* app = findApp(pid)) {
-        app->spec.minimumWindowSize = size;
+        app->details.minimumWindowSize = size;
     }
 }
 
 void SimulatedDesktop::setIcon(int32_t pid, std::optional<QImage> icon) {
     std::lock_guard lock(mutex_);
     if (App* app = findApp(pid)) {
-        app->spec.icon = std::move(icon);
+        app->details.icon = std::move(icon);
     }
 }
 
@@ -251,7 +251,7 @@ bool SimulatedDesktop::resizeWindow(uint32_t number, CGSize size) {
         return false;
     }
     const App* app = findApp(window->ownerPID);
-    const CGSize minimum = app ? app->spec.minimumWindowSize : CGSize();
+    const CGSize minimum = app ? app->details.minimumWindowSize : CGSize();
     const CGSize granted(atLeast(size.width, std::max(minimum.width, 0.0)),
                          atLeast(size.height, std::max(minimum.height, 0.0)));
     if (!(window->frame.size == granted)) {
@@ -358,7 +358,7 @@ std::vector<uint32_t> SimulatedDesktop::windowNumbers() const {
 
 bool SimulatedDesktop::isOnScreen(const SimWindow& window) const {
     const App* app = findApp(window.ownerPID);
-    return !window.minimized && !(app && app->spec.hidden);
+    return !window.minimized && !(app && app->details.hidden);
 }
 
 std::optional<uint32_t> SimulatedDesktop::focusedWindow(int32_t pid) const {
@@ -484,19 +484,19 @@ AXResult<AXAttributeValue> SimulatedDesktop::copyAttributeValue(const AXUIElemen
             return value(std::string(kAXApplicationRole));
         }
         if (attribute == kAXTitleAttribute) {
-            return app.spec.localizedName ? value(*app.spec.localizedName) : noValue;
+            return app.details.localizedName ? value(*app.details.localizedName) : noValue;
         }
         if (attribute == kAXWindowsAttribute) {
             std::vector<AXUIElement> list;
             for (uint32_t number : windowNumbers()) {
-                if (windows_.at(number).ownerPID == app.spec.pid) {
-                    list.push_back(AXUIElement::window(app.spec.pid, number));
+                if (windows_.at(number).ownerPID == app.details.pid) {
+                    list.push_back(AXUIElement::window(app.details.pid, number));
                 }
             }
             return value(std::move(list));
         }
         if (attribute == kAXFocusedWindowAttribute) {
-            return focusedIn(app.spec.pid);
+            return focusedIn(app.details.pid);
         }
         break;
     }
@@ -614,7 +614,7 @@ std::vector<RunningApplication> SimulatedDesktop::runningApplications() {
               [](const App* lhs, const App* rhs) { return lhs->launchOrder < rhs->launchOrder; });
     std::vector<RunningApplication> result;
     for (const App* app : ordered) {
-        result.push_back(handleOf(app->spec));
+        result.push_back(handleOf(app->details));
     }
     return result;
 }
@@ -622,13 +622,13 @@ std::vector<RunningApplication> SimulatedDesktop::runningApplications() {
 std::optional<RunningApplication> SimulatedDesktop::runningApplication(int32_t pid) {
     std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
-    return app ? std::optional(handleOf(app->spec)) : std::nullopt;
+    return app ? std::optional(handleOf(app->details)) : std::nullopt;
 }
 
 bool SimulatedDesktop::isHidden(int32_t pid) {
     std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
-    return app && app->spec.hidden;
+    return app && app->details.hidden;
 }
 
 bool SimulatedDesktop::isActive(int32_t pid) {
@@ -639,7 +639,7 @@ bool SimulatedDesktop::isActive(int32_t pid) {
 std::optional<QImage> SimulatedDesktop::icon(int32_t pid) {
     std::lock_guard lock(mutex_);
     const App* app = findApp(pid);
-    return app ? app->spec.icon : std::nullopt;
+    return app ? app->details.icon : std::nullopt;
 }
 
 bool SimulatedDesktop::activate(int32_t pid, RunningApplication::ActivationOption option) {
@@ -673,7 +673,7 @@ std::optional<std::vector<CGWindowInfo>> SimulatedDesktop::windowList(CGWindowLi
         CGWindowInfo info;
         info.number = number;
         info.ownerPID = window.ownerPID;
-        info.ownerName = app && app->spec.localizedName ? *app->spec.localizedName : "";
+        info.ownerName = app && app->details.localizedName ? *app->details.localizedName : "";
         info.name = window.title;
         info.layer = window.layer;
         info.bounds = window.frame;
@@ -704,8 +704,8 @@ SCShareableContent::Result SimulatedDesktop::shareableContent(bool onScreenWindo
         entry.isOnScreen = onScreen;
         if (const App* app = findApp(window.ownerPID)) {
             entry.owningApplication =
-                SCRunningApplication{window.ownerPID, app->spec.bundleIdentifier.value_or(""),
-                                     app->spec.localizedName.value_or("")};
+                SCRunningApplication{window.ownerPID, app->details.bundleIdentifier.value_or(""),
+                                     app->details.localizedName.value_or("")};
         }
         content.windows.push_back(std::move(entry));
     }

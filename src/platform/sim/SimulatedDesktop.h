@@ -165,7 +165,7 @@ public:
 
 private:
     struct App {
-        SimApplication spec;
+        SimApplication details;
         uint64_t launchOrder = 0;
     };
 

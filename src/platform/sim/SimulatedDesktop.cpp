@@ -349,10 +349,20 @@ std::optional<SimWindow> SimulatedDesktop::window(uint32_t number) const {
 
 std::vector<uint32_t> SimulatedDesktop::windowNumbers() const {
     std::lock_guard lock(mutex_);
-    std::vector<uint32_t> ordered = stacking_;
-    std::stable_sort(ordered.begin(), ordered.end(), [&](uint32_t lhs, uint32_t rhs) {
-        return windows_.at(lhs).layer > windows_.at(rhs).layer;
-    });
+    // Layers are looked up once per window rather than once per comparison: the scan asks for
+    // this list once per window it checks.
+    std::vector<std::pair<int32_t, uint32_t>> layered;
+    layered.reserve(stacking_.size());
+    for (uint32_t number : stacking_) {
+        layered.emplace_back(windows_.at(number).layer, number);
+    }
+    std::stable_sort(layered.begin(), layered.end(),
+                     [](const auto& lhs, const auto& rhs) { return lhs.first > rhs.first; });
+    std::vector<uint32_t> ordered;
+    ordered.reserve(layered.size());
+    for (const auto& entry : layered) {
+        ordered.push_back(entry.second);
+    }
     return ordered;
 }
 

@@ -42,6 +42,27 @@ TEST_F(AccessibilityTest, LaunchRegistersTheApplicationAndItsNewWindows) {
     EXPECT_THAT(bus().windows(names::windowCreatedNotification), ElementsAre(window));
 }
 
+// Applications may announce a window again that is already tracked; one that sits in an
+// arrangement panel must stay linked to it, or quitting would leave it at the panel's size.
+TEST_F(AccessibilityTest, RepeatedCreationOfAnArrangedWindowKeepsItInItsPanel) {
+    launch(501);
+    const CGRect original(10, 20, 300, 200);
+    const uint32_t window = open(501, original);
+    makeArrangement({qvnshared::Rect(40, 60, 600, 700)});
+    ASSERT_TRUE(
+        accessibility().movePanel(ownPanel(window), slot(1), std::nullopt, true, true, false));
+    bus().clear();
+
+    Accessibility::observerCallback(platform::AXObserver(), desktop().windowElement(window),
+                                    platform::kAXWindowCreatedNotification);
+
+    EXPECT_EQ(WinInfo::getPanelID(window), slot(1));
+    EXPECT_FALSE(PanInfo::doesExist(ownPanel(window)));
+    EXPECT_THAT(bus().windows(names::windowCreatedNotification), ElementsAre(window));
+    platform::NotificationCenter::workspaceCenter().post(names::restoreOriginalNotification);
+    EXPECT_EQ(liveFrame(window), original);
+}
+
 TEST_F(AccessibilityTest, ApplicationIsObservedOnceAndRetriedAfterAFailedObserver) {
     desktop().addApplication({601, "com.example.mail", "Mail"});
     desktop().setObserverCreationFails(601, true);

@@ -132,7 +132,12 @@ void Accessibility::windowCreated(const AXUIElement& element) {
     const std::string title = readString(element, platform::kAXTitleAttribute).value_or("");
     const CGRect rect(*position, *size);
     WinInfo(windowID, title, 0, pid.value, bundle, name, rect);
-    PanInfo(windowID, 0, 0, false, false, qvnshared::Rect(rect));
+    // A window announced again while it sits in an arrangement panel gave up its own panel; a
+    // new one would take the window's panel link away from the arrangement panel, and quitting
+    // would then leave the window where the panel put it.
+    if (!isInArrangementPanel(windowID)) {
+        PanInfo(windowID, 0, 0, false, false, qvnshared::Rect(rect));
+    }
     postWindowEvent(notifications::windowCreatedNotification, windowID);
 }
 

@@ -235,7 +235,15 @@ SettingsSection::SettingsSection(std::shared_ptr<SettingsGroupData> group, Conte
     column->addWidget(header_);
 
     box_ = new SectionBox;
-    auto* boxColumn = new QVBoxLayout(box_);
+    auto* boxLayout = new QVBoxLayout(box_);
+    boxLayout->setContentsMargins(0, 0, 0, 0);
+    boxLayout->setSpacing(0);
+    // The rows sit on their own layer inside the box: a switched-off group fades its rows, while
+    // the box's fill and outline, drawn around them, keep their full strength.
+    boxContent_ = new QWidget;
+    boxContent_->setObjectName("sectionBoxContent");
+    boxLayout->addWidget(boxContent_);
+    auto* boxColumn = new QVBoxLayout(boxContent_);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->setSpacing(0);
     if (type == SettingsGroupType::voiceCommands) {
@@ -272,11 +280,11 @@ void SettingsSection::groupSwitched() {
     }
     box_->setEnabled(!switchedOff);
     if (switchedOff && !boxFade_) {
-        boxFade_ = new QGraphicsOpacityEffect(box_);
+        boxFade_ = new QGraphicsOpacityEffect(boxContent_);
         boxFade_->setOpacity(kSwitchedOffOpacity);
-        box_->setGraphicsEffect(boxFade_);
+        boxContent_->setGraphicsEffect(boxFade_);
     } else if (!switchedOff && boxFade_) {
-        box_->setGraphicsEffect(nullptr);
+        boxContent_->setGraphicsEffect(nullptr);
         boxFade_ = nullptr;
     }
 }

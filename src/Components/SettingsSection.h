@@ -2,8 +2,8 @@
 
 // One settings group of a settings screen: a header (an icon tile in the group's colour, the
 // group's title and description, its on/off switch when it has one, and a tooltip) above a
-// rounded box holding the group's rows. While a group with a switch is switched off its box is
-// faded and does not react; the header stays usable. The section follows the group's switch,
+// rounded box holding the group's rows. While a group with a switch is switched off the rows in its
+// box are faded and do not react; the header stays usable. The section follows the group's switch,
 // wherever it is changed.
 
 #include "Components/SystemColor.h"
@@ -46,6 +46,7 @@ public:
     QWidget* columnHeadings() const { return columnHeadings_; }
     QWidget* content() const { return content_; }
 
+    // The opacity of what the box holds.
     double boxOpacity() const;
 
 private:
@@ -56,6 +57,8 @@ private:
     QWidget* iconTile_ = nullptr;
     ToggleSwitch* switch_ = nullptr;
     QWidget* box_ = nullptr;
+    // What the box holds (headings and rows); faded while the group is switched off.
+    QWidget* boxContent_ = nullptr;
     QWidget* columnHeadings_ = nullptr;
     QWidget* content_ = nullptr;
     QGraphicsOpacityEffect* boxFade_ = nullptr;

@@ -162,6 +162,27 @@ TEST_F(SettingsSectionTest, SwitchedOffBoxIgnoresClicksWhileTheHeaderStaysUsable
     EXPECT_EQ(posts, 2);
 }
 
+TEST_F(SettingsSectionTest, SwitchingOffFadesTheRowsButNotTheBoxAroundThem) {
+    useAppearance(Appearance::darkAqua); // where the box's fill stands out most
+    auto group = makeGroup(5, true, true);
+    SettingsSection section(group, [] {
+        auto* row = new QWidget;
+        row->setFixedHeight(40);
+        return row;
+    });
+    const QImage on = render(section, QSize(300, 120));
+    group->setIsToggledOn(false);
+    const QImage off = render(section, QSize(300, 120));
+
+    const QRect box = section.box()->geometry();
+    ASSERT_GT(box.height(), 20);
+    // Inside the box, away from its rounded corners and outline: only the box's fill shows.
+    const QPoint fill = box.center();
+    EXPECT_NE(on.pixelColor(fill), on.pixelColor(box.left() + 2, box.top() - 4));
+    EXPECT_EQ(off.pixelColor(fill), on.pixelColor(fill));
+    EXPECT_DOUBLE_EQ(section.boxOpacity(), 0.5);
+}
+
 TEST_F(SettingsSectionTest, OnlyVoiceCommandsHaveColumnHeadings) {
     for (int type = 0; type <= 12; ++type) {
         SCOPED_TRACE(type);

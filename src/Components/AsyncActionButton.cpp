@@ -33,6 +33,8 @@ QWidget* symbolAndText(const QString& symbol, const QString& text) {
     row->addWidget(new SymbolView(symbol, DesignSystem::Typography::body().pixelSize()), 0,
                    Qt::AlignVCenter);
     auto* title = new QLabel(text);
+    // Shown as it stands: a title or message that looks like markup is not rendered as such.
+    title->setTextFormat(Qt::PlainText);
     title->setFont(DesignSystem::Typography::body());
     row->addWidget(title, 0, Qt::AlignVCenter);
     return label;

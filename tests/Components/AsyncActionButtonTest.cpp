@@ -266,6 +266,26 @@ TEST_F(AsyncActionButtonTest, ConvenienceLabelOfEachState) {
     advance(AsyncActionButton::kResultDisplayDuration);
 }
 
+TEST_F(AsyncActionButtonTest, TitleAndSuccessMessageAreShownAsTheyStand) {
+    // A name typed by the user may end up in either text.
+    const QString title = "Save <b>Q3</b> & <img src=\"x\">";
+    const QString message = "Saved <i>Q3</i>";
+    AsyncActionButton button(title, "arrow.down.circle", message, std::nullopt,
+                             AsyncButtonStyle::bordered, false, nullptr, actionFor(script));
+    const auto shownAsIs = [](QWidget* label, const QString& text) {
+        const auto labels = label->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels.front()->text(), text);
+        EXPECT_EQ(labels.front()->textFormat(), Qt::PlainText);
+    };
+    shownAsIs(button.labelWidget(), title);
+    button.press();
+    advance(kActionTime);
+    ASSERT_EQ(button.state(), AsyncButtonState::success);
+    shownAsIs(button.labelWidget(), message);
+    advance(AsyncActionButton::kResultDisplayDuration);
+}
+
 TEST_F(AsyncActionButtonTest, GeneralFormBuildsTheLabelOfEveryStateItself) {
     std::vector<AsyncButtonState> built;
     AsyncActionButton button(actionFor(script), AsyncButtonStyle::bordered, std::nullopt,

@@ -247,6 +247,34 @@ TEST_F(ShareableContentTest, WindowRegisteredDuringAScanIsNotForgottenByIt) {
     EXPECT_EQ(registeredWindows().size(), 3u);
 }
 
+// An application that quits while a scan waits for its lookups is still in the scan's listing;
+// the scan must not bring it or its windows back after its termination was handled.
+TEST_F(ShareableContentTest, ApplicationThatEndsDuringAScanIsNotRegisteredAgainByIt) {
+    launch(501);
+    launch(502, "com.example.mail", "Mail");
+    open(501, CGRect(0, 0, 300, 200));
+    open(501, CGRect(20, 0, 300, 200));
+    open(501, CGRect(40, 0, 300, 200));
+    const uint32_t kept = open(502, CGRect(0, 0, 300, 200));
+    auto done = std::make_shared<bool>(false);
+    platform::startDetached(runScan(std::make_shared<std::string>(), done), "scan");
+    ASSERT_FALSE(*done);
+
+    desktop().terminateApplication(501);
+    bus().clear();
+    runUntilIdle();
+
+    ASSERT_TRUE(*done);
+    EXPECT_FALSE(AppInfo::doesExist(501));
+    EXPECT_THAT(registeredWindows(), ElementsAre(kept));
+    for (const auto& post : bus().posts) {
+        if (post.name == names::appCreatedNotification) {
+            EXPECT_NE(post.userInfo.value("process").value<int32_t>(), 501);
+        }
+    }
+    EXPECT_TRUE(AppInfo::doesExist(502));
+}
+
 TEST_F(ShareableContentTest, FrameAndTitleChangedDuringAScanAreNotOverwrittenByIt) {
     launch(501);
     open(501, CGRect(0, 0, 300, 200));

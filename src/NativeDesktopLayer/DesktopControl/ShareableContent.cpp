@@ -121,6 +121,20 @@ QCoro::Task<void> ShareableContent::scanOnce() {
         knownAtListing.emplace(windowID,
                                Known{WinInfo::getRect(windowID), WinInfo::getTitle(windowID)});
     }
+    // An application that quits while the scan waits is still in the listing; once its
+    // termination has been handled it must not be registered again, windows and all. Processes
+    // without a running application at listing time are left to the rules below.
+    std::set<int32_t> runningAtListing;
+    for (const platform::SCWindow& window : listing.content->windows) {
+        if (window.owningApplication && platform::RunningApplication::withProcessIdentifier(
+                                            window.owningApplication->processID)) {
+            runningAtListing.insert(window.owningApplication->processID);
+        }
+    }
+    const auto endedSinceListing = [&runningAtListing](int32_t pid) {
+        return runningAtListing.contains(pid) &&
+               !platform::RunningApplication::withProcessIdentifier(pid);
+    };
     std::set<uint32_t> seen;
     int newWindows = 0;
     int removedWindows = 0;
@@ -132,7 +146,8 @@ QCoro::Task<void> ShareableContent::scanOnce() {
         const int32_t pid = window.owningApplication->processID;
         const std::string& bundle = window.owningApplication->bundleIdentifier;
         const std::string& appName = window.owningApplication->applicationName;
-        if (bundle.empty() || appName.empty() || filter(bundle, appName)) {
+        if (bundle.empty() || appName.empty() || filter(bundle, appName) ||
+            endedSinceListing(pid)) {
             continue;
         }
         if (const auto app = platform::RunningApplication::withProcessIdentifier(pid)) {
@@ -147,7 +162,7 @@ QCoro::Task<void> ShareableContent::scanOnce() {
             continue;
         }
         const bool reachable = co_await canFindAXElementLegacyAsync(window.windowID);
-        if (!reachable) {
+        if (!reachable || endedSinceListing(pid)) {
             continue;
         }
         seen.insert(window.windowID);

@@ -393,6 +393,11 @@ void PanInfo::setTrayCGRect(CGRect rect) {
 
 void PanInfo::clearWindowsInTray() {
     windowsInTray.clear();
+    // The registered list is emptied as well: a tray laid out with no entries (all of them
+    // detached, say) must not leave the rectangles of its former items to be hit-tested.
+    if (PanInfo* stored = find(key)) {
+        stored->windowsInTray.clear();
+    }
 }
 
 void PanInfo::addWindowInTray(CGRect rect) {

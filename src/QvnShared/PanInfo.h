@@ -104,7 +104,7 @@ public:
     void setWindowRect(Rect rect);
     void setWindowCGRect(CGRect rect);
     void setTrayCGRect(CGRect rect);
-    // The object's list only: the stored list is replaced at the next addWindowInTray.
+    // Empties the tray item rectangles of the object and, when registered, of the stored record.
     void clearWindowsInTray();
     void addWindowInTray(CGRect rect);
     void eraseContainerEntry();

@@ -265,7 +265,7 @@ TEST_F(PanInfoTest, ErasingAWindowPanelReleasesItsWindow) {
     EXPECT_TRUE(WinInfo::doesExist(window));
 }
 
-TEST_F(PanInfoTest, TrayItemRectanglesReplaceTheStoredListOnlyWhenAdded) {
+TEST_F(PanInfoTest, TrayItemRectanglesFollowEachLayout) {
     makeArrangement({Rect(0, 100, 400, 500)});
     PanInfo panel = PanInfo::getPanInfo(slot(1));
     panel.clearWindowsInTray();
@@ -274,10 +274,11 @@ TEST_F(PanInfoTest, TrayItemRectanglesReplaceTheStoredListOnlyWhenAdded) {
     EXPECT_EQ(PanInfo::getWindowsInTray(slot(1)),
               (std::vector<CGRect>{CGRect(10, 616, 32, 32), CGRect(50, 616, 32, 32)}));
 
-    // Laying out an empty tray leaves the stored list as it was.
+    // Laying out an empty tray leaves no items behind to be hit-tested.
     PanInfo again = PanInfo::getPanInfo(slot(1));
     again.clearWindowsInTray();
-    EXPECT_EQ(again.getWindowsInTray().size(), 2u);
+    EXPECT_TRUE(again.windowsInTray.empty());
+    EXPECT_TRUE(PanInfo::getWindowsInTray(slot(1)).empty());
     again.addWindowInTray(CGRect(1, 1, 1, 1));
     EXPECT_EQ(PanInfo::getWindowsInTray(slot(1)), std::vector<CGRect>{CGRect(1, 1, 1, 1)});
 

@@ -391,6 +391,33 @@ TEST_F(AccessibilityTest, ClosedWindowIsDroppedByARescanAndThePanelsRedrawn) {
     EXPECT_EQ(background().count("requestPanelRedraw"), 1);
 }
 
+// The desktop layer draws cut-outs and overlap markers for the windows in the panels, so a
+// closed window that was shown there needs the whole layer redrawn, a loose one does not.
+TEST_F(AccessibilityTest, ClosingAWindowShownInAPanelRedrawsTheWholeDesktopLayer) {
+    launch(501);
+    const uint32_t loose = open(501, CGRect(0, 0, 300, 300));
+    const uint32_t main = open(501, CGRect(50, 0, 300, 300));
+    const uint32_t trayed = open(501, CGRect(100, 0, 300, 300));
+    makeArrangement({qvnshared::Rect(0, 0, 500, 800), qvnshared::Rect(520, 0, 500, 800)});
+    PanInfo::setWindowID(slot(1), main);
+    PanInfo::addWindowID(slot(2), trayed);
+    background().calls.clear();
+
+    desktop().closeWindow(loose);
+    runUntilIdle();
+    EXPECT_EQ(background().count("requestPanelRedraw"), 1);
+    EXPECT_EQ(background().count("requestFullRedraw(true)"), 0);
+
+    for (const uint32_t shown : {main, trayed}) {
+        background().calls.clear();
+        desktop().closeWindow(shown);
+        runUntilIdle();
+        EXPECT_FALSE(WinInfo::doesExist(shown));
+        EXPECT_EQ(background().count("requestPanelRedraw"), 1) << shown;
+        EXPECT_EQ(background().count("requestFullRedraw(true)"), 1) << shown;
+    }
+}
+
 TEST_F(AccessibilityTest, FailedRescanAfterAClosedWindowIsLoggedAndKeepsTheRegistry) {
     launch(501);
     const uint32_t closed = open(501, CGRect(0, 0, 300, 300));

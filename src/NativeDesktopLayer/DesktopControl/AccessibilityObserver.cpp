@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 
 namespace notifications = qvnshared::notifications;
 
@@ -68,7 +69,9 @@ void requestPanelRedraw() {
 }
 
 // A destroyed element may have been a tracked window; the scan finds out which windows are gone.
-QCoro::Task<void> rescanAfterDestroy() {
+// `shownInArrangement` are the windows the panels showed before: when one of them is gone, the
+// whole desktop layer is redrawn, not only the panels, as after a termination.
+QCoro::Task<void> rescanAfterDestroy(std::vector<uint32_t> shownInArrangement) {
     try {
         co_await ShareableContent::shared().scanForAppsAndWindows();
     } catch (const std::exception& error) {
@@ -76,6 +79,14 @@ QCoro::Task<void> rescanAfterDestroy() {
         co_return;
     }
     requestPanelRedraw();
+    const bool arrangedWindowGone =
+        std::any_of(shownInArrangement.begin(), shownInArrangement.end(),
+                    [](uint32_t windowID) { return !WinInfo::doesExist(windowID); });
+    if (arrangedWindowGone) {
+        if (auto window = BackgroundLayerController::shared().window) {
+            window->requestFullRedraw(true);
+        }
+    }
 }
 
 } // namespace
@@ -142,7 +153,15 @@ void Accessibility::windowCreated(const AXUIElement& element) {
 }
 
 void Accessibility::elementDestroyed(const AXUIElement& /*element*/) {
-    platform::startDetached(rescanAfterDestroy(), "AX-DESTROY");
+    std::vector<uint32_t> shownInArrangement;
+    for (uint64_t panel : PanInfo::getAllArrangementKeys()) {
+        if (const uint32_t main = PanInfo::getWindowID(panel); main != 0) {
+            shownInArrangement.push_back(main);
+        }
+        const auto tray = PanInfo::getTray(panel);
+        shownInArrangement.insert(shownInArrangement.end(), tray.begin(), tray.end());
+    }
+    platform::startDetached(rescanAfterDestroy(std::move(shownInArrangement)), "AX-DESTROY");
 }
 
 void Accessibility::windowMoved(const AXUIElement& element) {

@@ -60,6 +60,15 @@ TEST_F(DebouncerTest, AHandlerMayScheduleTheNextRun) {
     EXPECT_EQ(runs, 3);
 }
 
+TEST_F(DebouncerTest, WaitsItsOwnDelay) {
+    Debouncer slow(0.2);
+    slow.schedule(record("slow"));
+    advance(0.199);
+    EXPECT_TRUE(ran.empty());
+    advance(0.001);
+    EXPECT_EQ(ran, (std::vector<std::string>{"slow"}));
+}
+
 TEST_F(DebouncerTest, DroppingTheDebouncerStillRunsThePendingHandler) {
     auto owned = std::make_unique<Debouncer>(0.05);
     owned->schedule(record("pending"));

@@ -2,7 +2,9 @@
 #include "qvncore/AudioPlayer.h"
 #include "support/QuorvaneTest.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
@@ -50,6 +52,24 @@ TEST_F(SystemErrorDialogWindowTest, WithContinueOffersQuitAndContinue) {
     button(dialog, "Continue")->click();
     EXPECT_EQ(continued, 1);
     EXPECT_TRUE(hiddenWhenContinued);
+}
+
+TEST_F(SystemErrorDialogWindowTest, ContinueActionMayShowTheDialogAgain) {
+    auto& dialogWindow = SystemErrorDialogWindow::shared();
+    int secondContinued = 0;
+    dialogWindow.show("First", "first message", std::nullopt, [&] {
+        dialogWindow.show("Second", "second message", std::nullopt, [&] { ++secondContinued; });
+    });
+    button(dialogWindow.window(), "Continue")->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QDialog* second = dialogWindow.window();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_EQ(second->windowTitle(), "Second");
+    button(second, "Continue")->click();
+    EXPECT_EQ(secondContinued, 1);
+    EXPECT_FALSE(second->isVisible());
 }
 
 TEST_F(SystemErrorDialogWindowTest, WithoutContinueOffersOnlyQuit) {

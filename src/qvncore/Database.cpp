@@ -111,7 +111,8 @@ Database::~Database() {
 
 Database::Database(Database&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr))
-    , path_(std::move(other.path_)) {}
+    , path_(std::move(other.path_))
+    , mutex_(std::exchange(other.mutex_, std::make_unique<std::mutex>())) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -120,6 +121,7 @@ Database& Database::operator=(Database&& other) noexcept {
         }
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
+        std::swap(mutex_, other.mutex_);
     }
     return *this;
 }
@@ -149,6 +151,7 @@ std::optional<Database> Database::open(const std::string& path,
 }
 
 std::vector<std::pair<std::string, std::string>> Database::readAll(const std::string& table) {
+    std::lock_guard lock(*mutex_);
     std::vector<std::pair<std::string, std::string>> rows;
     sqlite3_stmt* statement = nullptr;
     const std::string sql = "SELECT key, value FROM \"" + table + "\" ORDER BY key";
@@ -183,6 +186,7 @@ bool Database::execute(const std::string& sql) {
 }
 
 bool Database::change(const std::string& sql, const std::string& key, const std::string* value) {
+    std::lock_guard lock(*mutex_);
     if (!execute("BEGIN IMMEDIATE")) {
         Logger::error("Core: could not start a write to " + path_ + ": " + errorText());
         return false;

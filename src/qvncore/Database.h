@@ -3,9 +3,14 @@
 // The core library's SQLite file: one connection, plain key/value tables, every write in its
 // own transaction so that a crash leaves either the old or the new value on disk.
 //
+// Calls are serialised on the connection's own mutex: the settings store and the learned window
+// sizes write through the same connection under locks of their own.
+//
 // A file that SQLite cannot read, or that fails its integrity check, is moved aside (never
 // deleted: the user or support may still want it) and a fresh database takes its place.
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +53,8 @@ private:
 
     sqlite3* handle_ = nullptr;
     std::string path_;
+    // Behind a pointer so the database stays movable.
+    std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
 };
 
 } // namespace qvncore

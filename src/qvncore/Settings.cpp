@@ -1,5 +1,7 @@
 #include "qvncore/Settings.h"
 
+#include "qvncore/Logger.h"
+
 #include "qvncore/Database.h"
 
 namespace qvncore {
@@ -22,7 +24,11 @@ std::string Settings::readString(const std::string& key, const std::string& defa
 bool Settings::writeString(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
-    return database_ == nullptr ? false : database_->put(kTable, key, value);
+    if (database_ == nullptr) {
+        Logger::warn("Core: \"" + key + "\" is kept for this run only: there is no database");
+        return false;
+    }
+    return database_->put(kTable, key, value);
 }
 
 std::vector<std::string> Settings::getKeys() {

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +46,12 @@ QRectF PlaceholderThumbnailView::fittedBox(const QRectF& available, double aspec
 
 std::vector<QRectF> PlaceholderThumbnailView::dotRects(const QSizeF& size) {
     std::vector<QRectF> dots;
-    if (!(size.width() >= 0) || !(size.height() >= 0)) {
+    // No widget is larger than QWIDGETSIZE_MAX; anything beyond (or not a number) would only
+    // overflow the row and column counts.
+    const auto drawable = [](double extent) {
+        return extent >= 0 && extent <= QWIDGETSIZE_MAX;
+    };
+    if (!drawable(size.width()) || !drawable(size.height())) {
         return dots;
     }
     const int rows = static_cast<int>(size.height() / kDotSpacing);

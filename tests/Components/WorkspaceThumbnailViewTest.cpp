@@ -159,6 +159,10 @@ TEST_F(WorkspaceThumbnailViewTest, PlaceholderDotGridCountsBothEnds) {
     EXPECT_EQ(dots.front(), QRectF(0, 0, 1.5, 1.5));
     EXPECT_EQ(dots.back(), QRectF(160, 80, 1.5, 1.5));
     EXPECT_EQ(PlaceholderThumbnailView::dotRects(QSizeF(15, 15)).size(), 1u);
+    for (const QSizeF unusable :
+         {QSizeF(qInf(), 90), QSizeF(160, qQNaN()), QSizeF(-1, 90), QSizeF(1e12, 1e12)}) {
+        EXPECT_TRUE(PlaceholderThumbnailView::dotRects(unusable).empty()) << unusable.width();
+    }
 
     PlaceholderThumbnailView placeholder(kAspect, 10);
     saveScreenshot(placeholder, "PlaceholderThumbnailView", QSize(320, 180));

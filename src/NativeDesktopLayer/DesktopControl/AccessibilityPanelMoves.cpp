@@ -3,6 +3,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/Rect.h"
@@ -14,7 +15,6 @@
 
 #include <QMetaType>
 
-#include <limits>
 #include <string>
 
 namespace notifications = qvnshared::notifications;
@@ -35,58 +35,6 @@ std::optional<QVariant> entry(const QVariantMap& userInfo, const char* key) {
         return std::nullopt;
     }
     return *it;
-}
-
-bool isIntegral(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Panel ids travel as signed 64-bit numbers; the bits are the id.
-std::optional<uint64_t> readPanelID(const QVariantMap& userInfo, const char* key) {
-    const auto value = entry(userInfo, key);
-    if (!value || !isIntegral(*value)) {
-        return std::nullopt;
-    }
-    if (value->metaType().id() == QMetaType::ULongLong ||
-        value->metaType().id() == QMetaType::ULong) {
-        return value->toULongLong();
-    }
-    return static_cast<uint64_t>(value->toLongLong());
-}
-
-std::optional<uint32_t> readWindowID(const QVariantMap& userInfo, const char* key) {
-    const auto value = entry(userInfo, key);
-    if (!value || !isIntegral(*value)) {
-        return std::nullopt;
-    }
-    const bool isUnsigned = value->metaType().id() == QMetaType::ULongLong ||
-                            value->metaType().id() == QMetaType::ULong ||
-                            value->metaType().id() == QMetaType::UInt ||
-                            value->metaType().id() == QMetaType::UShort;
-    if (isUnsigned) {
-        const qulonglong number = value->toULongLong();
-        if (number > std::numeric_limits<uint32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<uint32_t>(number);
-    }
-    const qlonglong number = value->toLongLong();
-    if (number < 0 || number > static_cast<qlonglong>(std::numeric_limits<uint32_t>::max())) {
-        return std::nullopt;
-    }
-    return static_cast<uint32_t>(number);
 }
 
 std::optional<bool> readBool(const QVariantMap& userInfo, const char* key) {
@@ -236,7 +184,7 @@ bool Accessibility::movePanel(uint64_t panelID, CGRect toRect, bool isVisible, b
 
 void Accessibility::movePanelToRectRequested(const Notification& notification) {
     const QVariantMap& info = notification.userInfo;
-    const auto src = readPanelID(info, keys::srcPanelID);
+    const auto src = userInfoPanelID(info, keys::srcPanelID);
     const auto toRect = readRect(info, keys::toRect);
     const auto isVisible = readBool(info, keys::isVisible);
     const auto isResizable = readBool(info, keys::isResizable);
@@ -255,8 +203,8 @@ void Accessibility::movePanelToRectRequested(const Notification& notification) {
 
 void Accessibility::movePanelToPanelRequested(const Notification& notification) {
     const QVariantMap& info = notification.userInfo;
-    const auto src = readPanelID(info, keys::srcPanelID);
-    const auto dest = readPanelID(info, keys::destPanelID);
+    const auto src = userInfoPanelID(info, keys::srcPanelID);
+    const auto dest = userInfoPanelID(info, keys::destPanelID);
     const auto kickRect = readRect(info, keys::kickRect);
     const auto doPosition = readBool(info, keys::doPosition);
     const auto doSize = readBool(info, keys::doSize);
@@ -293,8 +241,8 @@ void Accessibility::restoreOriginalRequested() {
 }
 
 void Accessibility::addWindowToTrayRequested(const Notification& notification) {
-    const auto panel = readPanelID(notification.userInfo, keys::panelID);
-    const auto window = readWindowID(notification.userInfo, keys::windowID);
+    const auto panel = userInfoPanelID(notification.userInfo, keys::panelID);
+    const auto window = userInfoWindowNumber(notification.userInfo, keys::windowID);
     if (panel && window) {
         leaveOtherArrangements(*window, *panel);
         PanInfo::addWindowID(*panel, *window);
@@ -302,8 +250,8 @@ void Accessibility::addWindowToTrayRequested(const Notification& notification) {
 }
 
 void Accessibility::delWindowFromTrayRequested(const Notification& notification) {
-    const auto panel = readPanelID(notification.userInfo, keys::panelID);
-    const auto window = readWindowID(notification.userInfo, keys::windowID);
+    const auto panel = userInfoPanelID(notification.userInfo, keys::panelID);
+    const auto window = userInfoWindowNumber(notification.userInfo, keys::windowID);
     if (panel && window) {
         PanInfo::delWindowID(*panel, *window);
     }

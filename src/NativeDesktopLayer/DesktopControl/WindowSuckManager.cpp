@@ -31,11 +31,8 @@ namespace {
 // 32-bit range, or a floating-point number read as one. A value outside the range names no
 // window, so the post is answered with a full pass, like one without a number.
 std::optional<uint32_t> readWindowNumber(const QVariantMap& userInfo) {
-    if (const auto number = userInfoInteger(userInfo, notifications::keys::window)) {
-        if (*number < 0 || *number > std::numeric_limits<uint32_t>::max()) {
-            return std::nullopt;
-        }
-        return static_cast<uint32_t>(*number);
+    if (userInfoInteger(userInfo, notifications::keys::window)) {
+        return userInfoWindowNumber(userInfo, notifications::keys::window);
     }
     const auto value = userInfo.find(QString::fromUtf8(notifications::keys::window));
     if (value == userInfo.end()) {

@@ -10,10 +10,10 @@
 #include "platform/InstalledApplications.h"
 #include "platform/NotificationCenter.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
 #include "support/RecordingBackgroundWindow.h"
-
-#include <QtGlobal>
+#include "support/SystemLogCapture.h"
 
 #include <memory>
 #include <string>
@@ -29,57 +29,8 @@ using qvnshared::PanInfo;
 using qvnshared::Rect;
 using qvnshared::WinInfo;
 
-// Names of the posts on one notification centre, in order.
-class PostRecorder {
-public:
-    explicit PostRecorder(platform::NotificationCenter& center) {
-        observer_ = platform::ScopedObserver(
-            center, center.addObserver("", platform::Delivery::inlineOnPostingThread,
-                                       [this](const platform::Notification& notification) {
-                                           names.push_back(notification.name);
-                                       }));
-    }
-    int count(const std::string& name) const {
-        int n = 0;
-        for (const auto& posted : names) {
-            n += posted == name ? 1 : 0;
-        }
-        return n;
-    }
-    std::vector<std::string> names;
-
-private:
-    platform::ScopedObserver observer_;
-};
-
-// Qt's system-log lines written while it is alive.
-class QtLogLines {
-public:
-    QtLogLines() {
-        current() = this;
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& message) {
-                if (current() != nullptr) {
-                    current()->lines.push_back(message.toStdString());
-                }
-            });
-    }
-    ~QtLogLines() {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    QtLogLines(const QtLogLines&) = delete;
-    QtLogLines& operator=(const QtLogLines&) = delete;
-
-    std::vector<std::string> lines;
-
-private:
-    static QtLogLines*& current() {
-        static QtLogLines* capture = nullptr;
-        return capture;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
+using testing::BusRecorder;
+using testing::SystemLogCapture;
 
 class PlacementTest : public testing::QuorvaneTest {
 protected:

@@ -44,7 +44,7 @@ TEST_F(ScreenChangeTest, TwoPanelsTakeTheStandardRowOfTheNewScreen) {
     makeArrangement({Rect(100, 100, 500, 500), Rect(622, 100, 500, 500)});
     const uint32_t left = windowIn(slot(1));
     const uint32_t right = windowIn(slot(2));
-    QtLogLines systemLog;
+    SystemLogCapture systemLog;
 
     changeScreen();
 
@@ -84,7 +84,7 @@ TEST_F(ScreenChangeTest, WithoutPanelsOnlyTheDesktopLayerIsRebuilt) {
 
 TEST_F(ScreenChangeTest, LosingTheMainScreen) {
     makeArrangement({Rect(100, 100, 500, 500)});
-    QtLogLines systemLog;
+    SystemLogCapture systemLog;
     desktop().setDisplays({});
     runUntilIdle();
     expectBackgroundReplaced();

@@ -26,7 +26,7 @@ protected:
         startApp(kPid, "com.example.editor");
         makeArrangement({kLeft, kRight});
         WindowSuckManager::shared();
-        posts_ = std::make_unique<PostRecorder>(platform::NotificationCenter::workspaceCenter());
+        posts_ = std::make_unique<BusRecorder>(platform::NotificationCenter::workspaceCenter(), "");
     }
 
     void TearDown() override {
@@ -35,7 +35,7 @@ protected:
     }
 
     static WindowSuckManager& puller() { return WindowSuckManager::shared(); }
-    PostRecorder& posts() { return *posts_; }
+    BusRecorder& posts() { return *posts_; }
 
     static void post(const char* name, QVariantMap userInfo = {}) {
         platform::NotificationCenter::workspaceCenter().post(name, {}, std::move(userInfo));
@@ -53,7 +53,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<PostRecorder> posts_;
+    std::unique_ptr<BusRecorder> posts_;
 };
 
 TEST_F(WindowSuckManagerTest, AnnouncesItself) {
@@ -123,7 +123,7 @@ TEST_F(WindowSuckManagerTest, WindowsThatStayWhereTheyAre) {
         SCOPED_TRACE(c.what);
         makeArrangement({kLeft, kRight});
         desktop().unhideApplication(kPid);
-        posts().names.clear();
+        posts().clear();
         const uint32_t window = c.make();
         const CGRect before = liveFrame(window);
 

@@ -11,91 +11,16 @@
 #include "platform/DetachedTask.h"
 #include "platform/NotificationCenter.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
 #include "support/RecordingBackgroundWindow.h"
-
-#include <QtGlobal>
+#include "support/SystemLogCapture.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace quorvane::testing {
-
-// Every post of the desktop-layer messages ("qvn...") on the workspace bus, in order; the
-// workspace's own application notifications share the centre and are left out.
-class BusRecorder {
-public:
-    BusRecorder() {
-        auto& center = platform::NotificationCenter::workspaceCenter();
-        observer_ = platform::ScopedObserver(
-            center, center.addObserver("", platform::Delivery::inlineOnPostingThread,
-                                       [this](const platform::Notification& n) {
-                                           if (n.name.starts_with("qvn")) {
-                                               posts.push_back(n);
-                                           }
-                                       }));
-    }
-
-    int count(const std::string& name) const {
-        int n = 0;
-        for (const auto& post : posts) {
-            n += post.name == name ? 1 : 0;
-        }
-        return n;
-    }
-
-    // The "window" values of every post of `name`; posts without one are left out.
-    std::vector<uint32_t> windows(const std::string& name) const {
-        std::vector<uint32_t> out;
-        for (const auto& post : posts) {
-            const auto it = post.userInfo.constFind("window");
-            if (post.name == name && it != post.userInfo.constEnd()) {
-                out.push_back(it->value<uint32_t>());
-            }
-        }
-        return out;
-    }
-
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& post : posts) {
-            out.push_back(post.name);
-        }
-        return out;
-    }
-
-    void clear() { posts.clear(); }
-
-    std::vector<platform::Notification> posts;
-
-private:
-    platform::ScopedObserver observer_;
-};
-
-// Collects Qt's system-log lines while alive.
-class SystemLogCapture {
-public:
-    SystemLogCapture() {
-        current() = this;
-        previous_ = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& message) {
-                current()->lines.push_back(message.toStdString());
-            });
-    }
-    ~SystemLogCapture() {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    std::vector<std::string> lines;
-
-private:
-    static SystemLogCapture*& current() {
-        static SystemLogCapture* capture = nullptr;
-        return capture;
-    }
-    QtMessageHandler previous_ = nullptr;
-};
 
 class WindowTrackingTest : public QuorvaneTest {
 protected:

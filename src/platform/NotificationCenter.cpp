@@ -24,11 +24,15 @@ ObserverToken NotificationCenter::addObserver(std::string name, Delivery deliver
 }
 
 void NotificationCenter::removeObserver(ObserverToken token) {
+    // The block is destroyed after the lock is released: what it captures may remove or add
+    // observers on this centre from its destructor.
+    Block doomed;
     std::lock_guard lock(mutex_);
     auto it = std::find_if(observers_.begin(), observers_.end(),
                            [&](const Observer& o) { return o.id == token.id; });
     if (it != observers_.end()) {
         it->alive->store(false);
+        doomed = std::move(it->block);
         observers_.erase(it);
     }
 }

@@ -63,6 +63,11 @@ private:
     std::mutex mutex_;
     std::vector<Observer> observers_;
     uint64_t nextId_ = 1;
+    // Lets a ScopedObserver tell whether its centre still exists: a shared-instance reset may
+    // destroy the centre before an older instance that holds observers on it.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
+
+    friend class ScopedObserver;
 };
 
 // The shared instances behind the two centres, so a reset gives each test empty buses.
@@ -75,6 +80,7 @@ public:
     ScopedObserver() = default;
     ScopedObserver(NotificationCenter& center, ObserverToken token)
         : center_(&center)
+        , centerAlive_(center.lifetime_)
         , token_(token) {}
     ~ScopedObserver() { reset(); }
     ScopedObserver(ScopedObserver&& other) noexcept { *this = std::move(other); }
@@ -82,20 +88,24 @@ public:
         if (this != &other) {
             reset();
             center_ = std::exchange(other.center_, nullptr);
+            centerAlive_ = std::exchange(other.centerAlive_, {});
             token_ = std::exchange(other.token_, {});
         }
         return *this;
     }
     void reset() {
-        if (center_ && token_) {
+        // A centre that is gone took its observers with it.
+        if (center_ && token_ && !centerAlive_.expired()) {
             center_->removeObserver(token_);
         }
         center_ = nullptr;
+        centerAlive_.reset();
         token_ = {};
     }
 
 private:
     NotificationCenter* center_ = nullptr;
+    std::weak_ptr<const int> centerAlive_;
     ObserverToken token_;
 };
 

@@ -102,6 +102,44 @@ TEST_F(NotificationCenterTest, ScopedObserverRemovesItself) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(NotificationCenterTest, ScopedObserverOutlivingItsCentreLeavesItAlone) {
+    // An instance older than the centre it observes is destroyed after the centre on reset.
+    ScopedObserver scoped;
+    {
+        auto& center = NotificationCenter::defaultCenter();
+        scoped = ScopedObserver(
+            center, center.addObserver("ping", Delivery::mainQueue, [](const Notification&) {}));
+    }
+    SharedInstances::resetAll();
+    scoped.reset(); // must not touch the destroyed centre
+    int calls = 0;
+    auto& fresh = NotificationCenter::defaultCenter();
+    fresh.addObserver("ping", Delivery::inlineOnPostingThread,
+                      [&](const Notification&) { ++calls; });
+    fresh.post("ping");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(NotificationCenterTest, RemovingAnObserverMayRemoveAnotherFromTheBlocksDestructor) {
+    // The block owns an object that holds its own observer on the same centre, as a view
+    // model that keeps itself alive through its observer does.
+    auto& center = NotificationCenter::defaultCenter();
+    struct Owner {
+        ScopedObserver other;
+    };
+    auto owner = std::make_shared<Owner>();
+    int otherCalls = 0;
+    owner->other =
+        ScopedObserver(center, center.addObserver("ping", Delivery::inlineOnPostingThread,
+                                                  [&](const Notification&) { ++otherCalls; }));
+    const ObserverToken token = center.addObserver("pong", Delivery::inlineOnPostingThread,
+                                                   [owner](const Notification&) {});
+    owner.reset();
+    center.removeObserver(token); // destroys the Owner, which removes "ping"
+    center.post("ping");
+    EXPECT_EQ(otherCalls, 0);
+}
+
 TEST_F(NotificationCenterTest, ResetGivesEmptyBuses) {
     int calls = 0;
     NotificationCenter::defaultCenter().addObserver("ping", Delivery::mainQueue,

@@ -123,18 +123,37 @@ void DispatchScheduler::onLiveTimer() {
 }
 
 void DispatchScheduler::useManualClock(double startTime) {
-    std::lock_guard lock(mutex_);
-    manual_ = true;
-    manualStart_ = startTime;
-    manualElapsed_ = 0;
-    queue_.clear();
-    liveTimer_.stop();
+    {
+        std::lock_guard lock(mutex_);
+        manual_ = true;
+        manualStart_ = startTime;
+        manualElapsed_ = 0;
+        liveTimer_.stop();
+    }
+    dropQueued();
 }
 
 void DispatchScheduler::useLiveClock() {
-    std::lock_guard lock(mutex_);
-    manual_ = false;
-    queue_.clear();
+    {
+        std::lock_guard lock(mutex_);
+        manual_ = false;
+    }
+    dropQueued();
+}
+
+void DispatchScheduler::dropQueued() {
+    // Blocks are destroyed outside the lock, since what they capture may queue work from its
+    // destructor; that work is dropped as well.
+    for (;;) {
+        std::map<Key, std::function<void()>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            if (queue_.empty()) {
+                return;
+            }
+            dropped.swap(queue_);
+        }
+    }
 }
 
 bool DispatchScheduler::manual() const {

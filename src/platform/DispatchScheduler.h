@@ -43,6 +43,7 @@ private:
     Nanos elapsedLocked() const;
     bool runOneDue(Nanos upTo);
     void rearmLiveTimer();
+    void dropQueued();
     void onLiveTimer();
 
     mutable std::mutex mutex_;

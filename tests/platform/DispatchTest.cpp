@@ -1,10 +1,12 @@
 #include "platform/Dispatch.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
+#include "platform/ManualClock.h"
 #include "platform/RepeatingTimer.h"
 #include "platform/UserDataAddSource.h"
 #include "support/QuorvaneTest.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,21 @@ TEST_F(DispatchTest, RearmedDebounceLetsTheLastRequestWin) {
     EXPECT_EQ(ran, std::vector<int>{3});
 }
 
+TEST_F(DispatchTest, InstallingTheClockDropsWorkWhoseCapturesQueueMoreWork) {
+    // Dropped work may own something that queues work as it goes, such as a finished
+    // download's handle; the fixture drops it when the next test installs the clock.
+    struct QueuesOnDestruction {
+        ~QueuesOnDestruction() {
+            MainQueue::async([] {});
+        }
+    };
+    auto owned = std::make_shared<QueuesOnDestruction>();
+    MainQueue::asyncAfter(1.0, [owned] {});
+    owned.reset();
+    ManualClock::install();
+    EXPECT_EQ(ManualClock::pendingCount(), 0);
+}
+
 TEST_F(DispatchTest, GlobalQueueWorkRunsWhenDriven) {
     int runs = 0;
     GlobalQueue::async([&] { ++runs; });
@@ -134,6 +151,22 @@ TEST_F(DispatchTest, TimerDestroyedWithPendingFireDoesNotRun) {
     }
     advance(5.0);
     EXPECT_EQ(fires, 0);
+}
+
+TEST_F(DispatchTest, TimerDestroyedByItsOwnBlockFinishesThatRun) {
+    // A view that closes itself from its animation tick destroys the timer inside the tick.
+    const std::string label(64, 't'); // owns heap memory, so a freed capture shows
+    std::string seen;
+    std::unique_ptr<RepeatingTimer> timer;
+    timer = std::make_unique<RepeatingTimer>(1.0, [&timer, &seen, label] {
+        timer.reset();
+        seen = label;
+    });
+    timer->start();
+    advance(3.0);
+    EXPECT_EQ(seen, label);
+    EXPECT_EQ(timer, nullptr);
+    EXPECT_EQ(ManualClock::pendingCount(), 0);
 }
 
 QCoro::Task<void> waitAndRecord(std::vector<std::string>* trace) {

@@ -29,7 +29,9 @@ void RepeatingTimer::scheduleNext() {
     // goes away.
     pending_ = makeWorkItem([this] {
         scheduleNext();
-        block_();
+        // Run from a copy: the block may destroy the timer, and with it block_, while it runs.
+        const std::function<void()> block = block_;
+        block();
     });
     MainQueue::asyncAfter(interval_, pending_);
 }

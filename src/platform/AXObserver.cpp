@@ -15,12 +15,25 @@ namespace platform {
 struct AXObserver::Core {
     int32_t pid = 0;
     Callback callback;
-    std::set<std::pair<AXUIElement, std::string>> registrations;
-
     bool hears(const AXUIElement& element, const std::string& notification) const {
+        std::lock_guard lock(mutex);
         return registrations.contains({element, notification}) ||
                registrations.contains({AXUIElement::application(pid), notification});
     }
+    bool add(const AXUIElement& element, std::string_view notification) {
+        std::lock_guard lock(mutex);
+        return registrations.emplace(element, std::string(notification)).second;
+    }
+    bool remove(const AXUIElement& element, std::string_view notification) {
+        std::lock_guard lock(mutex);
+        return registrations.erase({element, std::string(notification)}) != 0;
+    }
+
+private:
+    // The desktop reports events from whichever thread changed it, while registrations change
+    // on the main thread.
+    mutable std::mutex mutex;
+    std::set<std::pair<AXUIElement, std::string>> registrations;
 };
 
 namespace {
@@ -88,8 +101,7 @@ AXError AXObserverAddNotification(const AXObserver& observer, const AXUIElement&
         error != AXError::success) {
         return error;
     }
-    const bool added =
-        observer.core_->registrations.emplace(element, std::string(notification)).second;
+    const bool added = observer.core_->add(element, notification);
     return added ? AXError::success : AXError::notificationAlreadyRegistered;
 }
 
@@ -99,7 +111,7 @@ AXError AXObserverRemoveNotification(const AXObserver& observer, const AXUIEleme
         error != AXError::success) {
         return error;
     }
-    const bool removed = observer.core_->registrations.erase({element, std::string(notification)});
+    const bool removed = observer.core_->remove(element, notification);
     return removed ? AXError::success : AXError::notificationNotRegistered;
 }
 

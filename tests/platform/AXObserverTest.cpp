@@ -4,6 +4,7 @@
 #include "support/QuorvaneTest.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -146,6 +147,29 @@ TEST_F(AXObserverTest, WritesThroughAccessibilityAreAnnouncedLikeUserChanges) {
     runUntilIdle();
 
     EXPECT_EQ(heard, (std::vector<Heard>{{window, "AXWindowMoved"}, {window, "AXWindowResized"}}));
+}
+
+TEST_F(AXObserverTest, WindowsChangedOnAnotherThreadWhileRegistrationsChange) {
+    // The window scan and socket work may change the desktop off the main thread; the
+    // observer's registrations change on the main thread meanwhile.
+    AXObserver observer = observe(kPid);
+    const AXUIElement app = AXUIElementCreateApplication(kPid);
+    const AXUIElement element = desktop().windowElement(window);
+    ASSERT_EQ(AXObserverAddNotification(observer, app, kAXWindowMovedNotification),
+              AXError::success);
+    constexpr int kRounds = 2000;
+    std::thread mover([&] {
+        for (int i = 1; i <= kRounds; ++i) {
+            desktop().moveWindow(window, CGPoint(i, i));
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        AXObserverAddNotification(observer, element, kAXTitleChangedNotification);
+        AXObserverRemoveNotification(observer, element, kAXTitleChangedNotification);
+    }
+    mover.join();
+    runUntilIdle();
+    EXPECT_EQ(heard.size(), static_cast<size_t>(kRounds));
 }
 
 TEST_F(AXObserverTest, CreationAndRegistrationErrors) {

@@ -20,8 +20,4 @@ CGRect CGDisplayBounds(uint32_t displayID) {
     return Desktop::backend().displayBounds(displayID);
 }
 
-CGPoint mouseLocation() {
-    return Desktop::backend().mouseLocation();
-}
-
 } // namespace platform

@@ -41,4 +41,9 @@ int Stepper::setIndex(StepperType type, int index) {
     return setPosition(type, e.min + clamped * e.step);
 }
 
+int Stepper::getLastIndex(StepperType type) {
+    const detail::StepperEntry& e = entry(type);
+    return e.step > 0 ? (e.max - e.min) / e.step : 0;
+}
+
 } // namespace qvnshared

@@ -18,6 +18,8 @@ public:
     static int setPosition(StepperType type, int position);
     // The index is clamped to 0 ... max / step and its position stored through setPosition.
     static int setIndex(StepperType type, int index);
+    // The largest index whose position lies within the range ((max - min) / step).
+    static int getLastIndex(StepperType type);
 };
 
 } // namespace qvnshared

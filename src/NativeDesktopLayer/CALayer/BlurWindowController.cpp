@@ -1,0 +1,181 @@
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+
+#include "NativeDesktopLayer/CALayer/BlurContentView.h"
+#include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/Stepper.h"
+#include "Utilities/WindowFrame.h"
+#include "platform/Dispatch.h"
+#include "platform/NSScreen.h"
+#include "platform/SharedInstances.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+using platform::Delivery;
+using platform::NotificationCenter;
+using qvnshared::Stepper;
+using qvnshared::StepperType;
+namespace notifications = qvnshared::notifications;
+
+namespace {
+
+// A 32-bit integer of any integer type; anything else counts as absent.
+std::optional<int> readInt32(const QVariantMap& userInfo, const char* key) {
+    const std::optional<int64_t> number = userInfoInteger(userInfo, key);
+    if (!number || *number < std::numeric_limits<int32_t>::min() ||
+        *number > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*number);
+}
+
+double stepperAlpha() {
+    return Stepper::getPosition(StepperType::blur) / 100.0;
+}
+
+std::unique_ptr<QWidget> makeBackdropWindow(const platform::NSScreen& screen, int level) {
+    auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                         Qt::NoDropShadowWindowHint |
+                                                         Qt::WindowDoesNotAcceptFocus);
+    window->setObjectName("BlurBackdropWindow");
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_ShowWithoutActivating);
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* layout = new QVBoxLayout(window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new BlurContentView(window.get()));
+    WindowFrame::setFrame(*window, screen.frame);
+    WindowFrame::setLevel(*window, level);
+    WindowFrame::orderFrontRegardless(*window);
+    WindowFrame::setAlpha(*window, stepperAlpha());
+    return window;
+}
+
+} // namespace
+
+BlurWindowController& BlurWindowController::shared() {
+    return platform::SharedInstances::get<BlurWindowController>();
+}
+
+BlurWindowController::BlurWindowController() {
+    setupObservers();
+}
+
+BlurWindowController::~BlurWindowController() {
+    lifetime_.reset();
+    observers_.clear();
+    hide();
+}
+
+void BlurWindowController::show(int level) {
+    winLevel_ = level;
+    if (isVisible()) {
+        rebuildCurrentScreens();
+        return;
+    }
+    for (const platform::NSScreen& screen : platform::NSScreen::screens()) {
+        windows_.push_back(makeBackdropWindow(screen, level));
+    }
+}
+
+void BlurWindowController::hide() {
+    for (auto& window : windows_) {
+        WindowFrame::orderOut(*window);
+        window->close();
+    }
+    windows_.clear();
+}
+
+bool BlurWindowController::isBlurWindow(const QWidget* window) const {
+    return window != nullptr &&
+           std::any_of(windows_.begin(), windows_.end(),
+                       [window](const std::unique_ptr<QWidget>& w) { return w.get() == window; });
+}
+
+std::vector<QWidget*> BlurWindowController::windows() const {
+    std::vector<QWidget*> out;
+    for (const auto& window : windows_) {
+        out.push_back(window.get());
+    }
+    return out;
+}
+
+void BlurWindowController::rebuildCurrentScreens() {
+    if (!isVisible()) {
+        return;
+    }
+    hide();
+    show(winLevel_);
+}
+
+void BlurWindowController::applyBlurLevel(const QVariantMap& userInfo) {
+    std::optional<int> value = readInt32(userInfo, notifications::keys::value);
+    const std::optional<int> index = readInt32(userInfo, notifications::keys::index);
+    if (index) {
+        // Clamped into the table rather than wrapped: an index past the end means "the most
+        // opaque", not "the least".
+        const int clamped = std::clamp(*index, 0, Stepper::getLastIndex(StepperType::blur));
+        value = Stepper::setIndex(StepperType::blur, clamped);
+    }
+    if (!value) {
+        return;
+    }
+    const double alpha = std::clamp(*value, 0, 100) / 100.0;
+    for (auto& window : windows_) {
+        WindowFrame::setAlpha(*window, alpha);
+    }
+}
+
+void BlurWindowController::setupObservers() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    const std::weak_ptr<int> alive = lifetime_;
+    // Every handler hops to the main queue, so a post from any thread is safe and the post
+    // returns before the windows change.
+    auto later = [this, alive](auto work) {
+        platform::dispatch::MainQueue::async([this, alive, work] {
+            if (!alive.expired()) {
+                work(*this);
+            }
+        });
+    };
+
+    observers_.emplace_back(
+        center, center.addObserver(platform::NSApplicationDidChangeScreenParametersNotification,
+                                   Delivery::mainQueue, [later](const platform::Notification&) {
+                                       later([](BlurWindowController& self) {
+                                           self.rebuildCurrentScreens();
+                                       });
+                                   }));
+    observers_.emplace_back(
+        center, center.addObserver(
+                    notifications::blurModeOnNotification, Delivery::inlineOnPostingThread,
+                    [later](const platform::Notification& notification) {
+                        const std::optional<int> level =
+                            readInt32(notification.userInfo, notifications::keys::winLevel);
+                        if (!level) {
+                            return;
+                        }
+                        later([level = *level](BlurWindowController& self) { self.show(level); });
+                    }));
+    observers_.emplace_back(
+        center,
+        center.addObserver(notifications::blurModeOffNotification, Delivery::inlineOnPostingThread,
+                           [later](const platform::Notification&) {
+                               later([](BlurWindowController& self) { self.hide(); });
+                           }));
+    observers_.emplace_back(
+        center, center.addObserver(
+                    notifications::blurLevelNotification, Delivery::inlineOnPostingThread,
+                    [later](const platform::Notification& notification) {
+                        if (notification.userInfo.isEmpty()) {
+                            return;
+                        }
+                        later([userInfo = notification.userInfo](BlurWindowController& self) {
+                            self.applyBlurLevel(userInfo);
+                        });
+                    }));
+}

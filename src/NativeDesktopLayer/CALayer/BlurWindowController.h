@@ -1,0 +1,50 @@
+#pragma once
+
+// The blur backdrop: one borderless window per screen, laid one level below one of the
+// program's own windows (the window base class asks for it) so the desktop behind that window
+// is blurred and takes no clicks. One shared set of windows: whoever hides it hides it for all.
+//
+// Its opacity is the blur stepper's position / 100. Besides the window base class it answers
+// three messages on the default centre: "qvnBlurModeOn" ("winLevel"), "qvnBlurModeOff" and
+// "qvnBlurLevel" ("value" in percent and "index" into the stepper, both clamped into range), and
+// follows screen changes while shown.
+
+#include "platform/NotificationCenter.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class BlurWindowController {
+public:
+    static BlurWindowController& shared();
+
+    BlurWindowController();
+    ~BlurWindowController();
+    BlurWindowController(const BlurWindowController&) = delete;
+    BlurWindowController& operator=(const BlurWindowController&) = delete;
+
+    // Shows the backdrop at `level`, or rebuilds it there when it is shown already.
+    void show(int level);
+    // Closes every backdrop window; nothing when none is shown.
+    void hide();
+    bool isBlurWindow(const QWidget* window) const;
+
+    // The backdrop windows, one per screen in screen order; empty while hidden.
+    std::vector<QWidget*> windows() const;
+    // The level of the last show, kept across hides.
+    int winLevel() const { return winLevel_; }
+
+private:
+    bool isVisible() const { return !windows_.empty(); }
+    void rebuildCurrentScreens();
+    void setupObservers();
+    void applyBlurLevel(const QVariantMap& userInfo);
+
+    std::vector<std::unique_ptr<QWidget>> windows_;
+    int winLevel_ = 0;
+    // Cleared first on destruction, so work queued by an observer finds the controller gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::vector<platform::ScopedObserver> observers_;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+// The program's own windows (Qt top-level widgets) seen the way the design sees its windows:
+// frames in the bottom-left screen space, window levels, ordering front and out. Qt places
+// windows in the top-left space of the primary screen; the conversion happens here only.
+
+#include "platform/Geometry.h"
+
+class QWidget;
+class QWindow;
+
+namespace WindowFrame {
+
+// The window's frame, bottom-left based.
+platform::CGRect frame(const QWidget& window);
+// Moves and sizes the window to a bottom-left based frame (whole points).
+void setFrame(QWidget& window, const platform::CGRect& frame);
+
+// The window's alpha, 0 to 1, exactly as last set (1 until set). Qt keeps opacity in 8 bits,
+// and some platforms blend nothing, so the value is kept beside the one the window system gets.
+double alpha(const QWidget& window);
+void setAlpha(QWidget& window, double alpha);
+
+// The window's level (platform::WindowLevels); creates the native window when needed.
+int level(const QWidget& window);
+void setLevel(QWidget& window, int level);
+
+// Shows the window without activating it and stacks it in front of its level.
+void orderFrontRegardless(QWidget& window);
+// Shows it, stacks it in front of its level and gives it the keyboard focus.
+void makeKeyAndOrderFront(QWidget& window);
+void orderOut(QWidget& window);
+
+// The native window, created on first use.
+QWindow* handle(QWidget& window);
+
+} // namespace WindowFrame

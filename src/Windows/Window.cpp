@@ -1,0 +1,220 @@
+#include "Windows/Window.h"
+
+#include "Managers/SettingsGroupData.h"
+#include "Managers/SettingsManager.h"
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/WindowFrame.h"
+#include "platform/Dispatch.h"
+#include "platform/NSScreen.h"
+#include "qvncore/Logger.h"
+
+#include <QEvent>
+#include <QWindowStateChangeEvent>
+
+using platform::CGRect;
+
+namespace {
+
+std::function<void()>& appearanceRefresh() {
+    static std::function<void()> refresh;
+    return refresh;
+}
+
+void refreshAppearance() {
+    if (appearanceRefresh()) {
+        appearanceRefresh()();
+    } else {
+        qvncore::Logger::info("[Window] no icon-appearance tracker; appearance not refreshed");
+    }
+}
+
+} // namespace
+
+Window::Window(bool usesBlur, bool preload)
+    : usesBlur_(usesBlur)
+    , preload_(preload) {
+    if (!usesBlur_) {
+        return;
+    }
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const std::weak_ptr<int> alive = lifetime_;
+    blurGroupObserver_ = platform::ScopedObserver(
+        center, center.addObserver(
+                    qvnshared::notifications::settingsGroupToggled, platform::Delivery::mainQueue,
+                    [this, alive](const platform::Notification& notification) {
+                        const auto* group = notification.object.value<SettingsGroupData*>();
+                        if (group == nullptr ||
+                            group->groupType != qvncore::SettingsGroupType::explorerFocus) {
+                            return;
+                        }
+                        const bool isOn = group->isToggledOn();
+                        platform::dispatch::MainQueue::async([this, alive, isOn] {
+                            if (!alive.expired()) {
+                                blurGroupToggled(isOn);
+                            }
+                        });
+                    }));
+}
+
+Window::~Window() {
+    lifetime_.reset();
+    blurGroupObserver_.reset();
+    fade_.stop();
+    delete window_.data();
+}
+
+void Window::setAppearanceRefresh(std::function<void()> refresh) {
+    appearanceRefresh() = std::move(refresh);
+}
+
+void Window::setWindow(QWidget* window, bool delegate) {
+    if (window_ == window) {
+        return;
+    }
+    delete window_.data();
+    window_ = window;
+    if (window_ && delegate) {
+        window_->installEventFilter(this);
+    }
+}
+
+void Window::centerWindow() {
+    const auto screen = platform::NSScreen::main();
+    if (!window_ || !screen) {
+        return;
+    }
+    const CGRect s = screen->frame;
+    double w = window_->width();
+    double h = window_->height();
+    // Only a dimension the screen cannot hold shrinks; a window that fits keeps its size even
+    // when it nearly fills the screen.
+    if (s.width() < w) {
+        w = 0.9 * s.width();
+    }
+    if (s.height() < h) {
+        h = 0.9 * s.height();
+    }
+    WindowFrame::setFrame(*window_, CGRect(s.midX() - w / 2, s.midY() - h / 2, w, h));
+    window_->update();
+}
+
+void Window::show() {
+    refreshAppearance();
+    if (!window_) {
+        return;
+    }
+    centerWindow();
+    bringToFront();
+    fade_.run(AnimationCurve::easeInOut(kFadeDuration),
+              [window = window_, from = WindowFrame::alpha(*window_)](double progress) {
+                  if (window) {
+                      WindowFrame::setAlpha(*window, from + (1.0 - from) * progress);
+                  }
+              });
+    showBlur();
+}
+
+void Window::hide() {
+    hideBlur();
+    if (!window_) {
+        return;
+    }
+    fade_.stop();
+    WindowFrame::setAlpha(*window_, 0.0);
+    WindowFrame::orderOut(*window_);
+}
+
+void Window::showBlur() {
+    if (!isVisible() || !effectiveUsesBlur()) {
+        return;
+    }
+    BlurWindowController::shared().show(WindowFrame::level(*window_) - 1);
+}
+
+void Window::hideBlur() {
+    if (usesBlur_) {
+        BlurWindowController::shared().hide();
+    }
+}
+
+bool Window::isVisible() const {
+    return window_ && window_->isVisible() && !window_->isMinimized();
+}
+
+bool Window::windowShouldClose() {
+    hide();
+    return false;
+}
+
+void Window::windowWillMiniaturize() {
+    hideBlur();
+}
+
+void Window::windowDidDeminiaturize() {
+    showBlur();
+}
+
+void Window::preloadViewHierarchy() {
+    if (!preload_ || !window_) {
+        return;
+    }
+    const CGRect frame = WindowFrame::frame(*window_);
+    WindowFrame::setFrame(*window_, CGRect(-10000, -10000, frame.width(), frame.height()));
+    // Shown and hidden again without ever reaching the screen: the widgets are polished and
+    // laid out, so the first real show has nothing left to build.
+    const bool wasHiddenFromScreen = window_->testAttribute(Qt::WA_DontShowOnScreen);
+    window_->setAttribute(Qt::WA_DontShowOnScreen, true);
+    window_->show();
+    window_->hide();
+    window_->setAttribute(Qt::WA_DontShowOnScreen, wasHiddenFromScreen);
+}
+
+void Window::bringToFront() {
+    if (window_->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
+        WindowFrame::orderFrontRegardless(*window_);
+    } else {
+        WindowFrame::makeKeyAndOrderFront(*window_);
+    }
+}
+
+bool Window::effectiveUsesBlur() const {
+    return usesBlur_ &&
+           SettingsManager::shared().isGroupEnabled(qvncore::CategoryType::personalization,
+                                                    qvncore::SettingsGroupType::explorerFocus);
+}
+
+void Window::blurGroupToggled(bool isOn) {
+    if (!isVisible()) {
+        return;
+    }
+    if (isOn) {
+        showBlur();
+    } else {
+        hideBlur();
+    }
+}
+
+bool Window::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != window_) {
+        return false;
+    }
+    if (event->type() == QEvent::Close) {
+        if (!windowShouldClose()) {
+            event->ignore();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
+        const bool isMinimized = window_->isMinimized();
+        if (isMinimized && !wasMinimized) {
+            windowWillMiniaturize();
+        } else if (wasMinimized && !isMinimized) {
+            windowDidDeminiaturize();
+        }
+    }
+    return false;
+}

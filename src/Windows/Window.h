@@ -1,0 +1,81 @@
+#pragma once
+
+// Base of the program's own window controllers (the Explorer, the dialogs, the About window).
+//
+// A subclass builds its top-level widget once (size, content, level through
+// WindowFrame::setLevel), hands it to setWindow() and, with `preload`, calls
+// preloadViewHierarchy() right after, so the first real show is immediate. show() presents it
+// the one uniform way: refresh the icon appearance, centre it on the main screen (shrinking a
+// dimension the screen cannot hold to 0.9 of the screen's), bring it to the front and fade it
+// in, then lay the blur backdrop one level below it when the controller uses blur and the blur
+// settings group (personalization, explorer focus) is on. hide() takes the backdrop away, drops
+// the alpha to 0 and orders the window out at once. The close button hides instead of closing;
+// minimising takes the backdrop away and restoring lays it again.
+//
+// Main thread only. A controller lives as long as its process-wide instance; it owns its window.
+
+#include "Components/ViewAnimation.h"
+#include "platform/NotificationCenter.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class Window : public QObject {
+public:
+    Window(bool usesBlur, bool preload);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // The managed window; none until the subclass sets it.
+    QWidget* window() const { return window_; }
+    // Takes ownership of a top-level widget. With `delegate` this controller handles its close
+    // button (windowShouldClose) and follows its minimising.
+    void setWindow(QWidget* window, bool delegate = true);
+
+    bool usesBlur() const { return usesBlur_; }
+    bool preload() const { return preload_; }
+
+    void centerWindow();
+    virtual void show();
+    void hide();
+    void showBlur();
+    void hideBlur();
+    // The window exists, is shown and is not minimised.
+    bool isVisible() const;
+
+    // The close button: hides and answers false (the window stays). Dialogs may answer
+    // otherwise.
+    virtual bool windowShouldClose();
+    void windowWillMiniaturize();
+    void windowDidDeminiaturize();
+
+    void preloadViewHierarchy();
+
+    // Re-reads the system icon appearance before each show. The icon-appearance tracker
+    // installs itself here; without one, show() logs that the appearance was not refreshed.
+    static void setAppearanceRefresh(std::function<void()> refresh);
+
+    // Length of the fade-in.
+    static constexpr double kFadeDuration = 0.25;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bringToFront();
+    bool effectiveUsesBlur() const;
+    void blurGroupToggled(bool isOn);
+
+    const bool usesBlur_;
+    const bool preload_;
+    QPointer<QWidget> window_;
+    ViewAnimation fade_;
+    // Cleared first on destruction, so work queued by the observer finds the controller gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    platform::ScopedObserver blurGroupObserver_;
+};

@@ -1,0 +1,93 @@
+#include "platform/WindowLevels.h"
+
+#include "platform/SharedInstances.h"
+
+#include <QGuiApplication>
+#include <QVariant>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+// Kept on the window itself, so a level outlives no window and needs no bookkeeping.
+constexpr const char* kLevelProperty = "qvnWindowLevel";
+
+} // namespace
+
+bool hasWindowSystem() {
+    const QString platformName = QGuiApplication::platformName();
+    return platformName != "offscreen" && platformName != "minimal";
+}
+
+WindowLevels& WindowLevels::shared() {
+    return SharedInstances::get<WindowLevels>();
+}
+
+void WindowLevels::setLevel(QWindow* window, int level) {
+    if (window == nullptr) {
+        return;
+    }
+    window->setProperty(kLevelProperty, level);
+    const bool above = level > NSWindowLevel::normal;
+    if (window->flags().testFlag(Qt::WindowStaysOnTopHint) != above) {
+        window->setFlag(Qt::WindowStaysOnTopHint, above);
+    }
+    if (window->isVisible()) {
+        orderFront(window);
+    }
+}
+
+int WindowLevels::level(const QWindow* window) const {
+    if (window == nullptr) {
+        return NSWindowLevel::normal;
+    }
+    const QVariant value = window->property(kLevelProperty);
+    return value.isValid() ? value.toInt() : NSWindowLevel::normal;
+}
+
+void WindowLevels::orderFront(QWindow* window) {
+    if (window == nullptr) {
+        return;
+    }
+    prune();
+    std::erase(order_, window);
+    // In front of every window of its own level and lower, behind the first of a higher level.
+    const int own = level(window);
+    auto position = std::find_if(order_.begin(), order_.end(),
+                                 [&](const QPointer<QWindow>& w) { return level(w) > own; });
+    order_.insert(position, window);
+    restack();
+}
+
+void WindowLevels::orderOut(QWindow* window) {
+    std::erase(order_, window);
+    prune();
+}
+
+std::vector<QWindow*> WindowLevels::orderedWindows() const {
+    std::vector<QWindow*> out;
+    for (const auto& window : order_) {
+        if (window && window->isVisible()) {
+            out.push_back(window.data());
+        }
+    }
+    return out;
+}
+
+void WindowLevels::prune() {
+    std::erase_if(order_, [](const QPointer<QWindow>& w) { return w.isNull() || !w->isVisible(); });
+}
+
+void WindowLevels::restack() {
+    if (!hasWindowSystem()) {
+        return;
+    }
+    // The window system knows only "raise": raising back to front leaves the front one on top.
+    for (QWindow* window : orderedWindows()) {
+        window->raise();
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+// The stacking of the program's own windows by window level, the stand-in for the design's
+// window levels (normal 0, floating 3, status bar 25 and the levels relative to them).
+//
+// A window of a higher level always stands in front of one of a lower level; within a level the
+// window ordered front last is in front. Qt knows no levels, so this keeps the order itself and,
+// after every order-front, raises the shown windows again from back to front. Windows above the
+// normal level also ask the window system to keep them above other programs' windows (on X11
+// the window manager's "above" layer, `_NET_WM_STATE_ABOVE`). On a platform that stacks
+// nothing (the offscreen one of the tests) the order kept here is the stacking.
+
+#include <QPointer>
+#include <QWindow>
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+namespace NSWindowLevel {
+inline constexpr int normal = 0;
+inline constexpr int floating = 3;
+inline constexpr int statusBar = 25;
+} // namespace NSWindowLevel
+
+// False on Qt's platforms without a window system of their own (the offscreen one of the tests),
+// which neither stack nor blend windows.
+bool hasWindowSystem();
+
+class WindowLevels {
+public:
+    static WindowLevels& shared();
+
+    // A window without a recorded level is at the normal level. Setting the level of a shown
+    // window restacks at once.
+    void setLevel(QWindow* window, int level);
+    int level(const QWindow* window) const;
+
+    // Call after showing the window: puts it in front of the other windows of its level, then
+    // raises every shown window of ours in level order.
+    void orderFront(QWindow* window);
+    // Call when the window is hidden; it leaves the order.
+    void orderOut(QWindow* window);
+
+    // The shown windows in stacking order, back to front.
+    std::vector<QWindow*> orderedWindows() const;
+
+private:
+    void prune();
+    void restack();
+
+    // Back to front.
+    std::vector<QPointer<QWindow>> order_;
+};
+
+} // namespace platform

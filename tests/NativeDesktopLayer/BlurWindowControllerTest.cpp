@@ -1,0 +1,180 @@
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+
+#include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/Stepper.h"
+#include "Utilities/WindowFrame.h"
+#include "platform/NSScreen.h"
+#include "platform/NotificationCenter.h"
+#include "platform/WindowLevels.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "support/QuorvaneTest.h"
+
+#include <QVariantMap>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+using platform::CGPoint;
+using platform::CGRect;
+using platform::NotificationCenter;
+using platform::sim::SimDisplay;
+using qvnshared::Stepper;
+using qvnshared::StepperType;
+namespace notifications = qvnshared::notifications;
+
+class BlurWindowControllerTest : public quorvane::testing::QuorvaneTest {
+protected:
+    static platform::sim::SimulatedDesktop& desktop() {
+        return platform::sim::SimulatedDesktop::shared();
+    }
+    static BlurWindowController& blur() { return BlurWindowController::shared(); }
+
+    // The main screen of 1440 x 900 and a 1920 x 1080 screen to its right.
+    static void twoScreens() {
+        desktop().setDisplays({SimDisplay{1, CGRect(0, 0, 1440, 900), {}},
+                               SimDisplay{2, CGRect(1440, 0, 1920, 1080), {}}});
+        runUntilIdle();
+    }
+
+    static std::vector<double> alphas() {
+        std::vector<double> out;
+        for (QWidget* window : blur().windows()) {
+            out.push_back(WindowFrame::alpha(*window));
+        }
+        return out;
+    }
+
+    static void postDefault(const char* name, const QVariantMap& userInfo = {}) {
+        NotificationCenter::defaultCenter().post(name, {}, userInfo);
+    }
+};
+
+TEST_F(BlurWindowControllerTest, OneOpaqueWindowPerScreenAtTheGivenLevel) {
+    twoScreens();
+    blur().show(25);
+
+    const auto screens = platform::NSScreen::screens();
+    const std::vector<QWidget*> windows = blur().windows();
+    ASSERT_EQ(windows.size(), 2u);
+    for (size_t i = 0; i < windows.size(); ++i) {
+        EXPECT_TRUE(windows[i]->isVisible());
+        EXPECT_EQ(WindowFrame::level(*windows[i]), 25);
+        EXPECT_EQ(WindowFrame::frame(*windows[i]), screens[i].frame);
+        EXPECT_DOUBLE_EQ(WindowFrame::alpha(*windows[i]), 1.0);
+        EXPECT_TRUE(blur().isBlurWindow(windows[i]));
+    }
+
+    blur().hide();
+    EXPECT_TRUE(blur().windows().empty());
+    EXPECT_FALSE(blur().isBlurWindow(windows[0]));
+    EXPECT_TRUE(platform::WindowLevels::shared().orderedWindows().empty());
+    EXPECT_EQ(blur().winLevel(), 25);
+}
+
+TEST_F(BlurWindowControllerTest, ShowingAgainRebuildsAtTheNewLevel) {
+    blur().show(25);
+    const QWidget* old = blur().windows().at(0);
+    blur().show(24);
+    ASSERT_EQ(blur().windows().size(), 1u);
+    EXPECT_FALSE(blur().isBlurWindow(old));
+    EXPECT_EQ(WindowFrame::level(*blur().windows()[0]), 24);
+    EXPECT_EQ(blur().winLevel(), 24);
+}
+
+TEST_F(BlurWindowControllerTest, FollowsTheScreensOnlyWhileShown) {
+    twoScreens();
+    EXPECT_TRUE(blur().windows().empty());
+
+    blur().show(25);
+    desktop().setDisplays({SimDisplay{1, CGRect(0, 0, 1440, 900), {}},
+                           SimDisplay{2, CGRect(1440, 0, 1920, 1080), {}},
+                           SimDisplay{3, CGRect(-1280, 0, 1280, 1024), {}}});
+    runUntilIdle();
+    ASSERT_EQ(blur().windows().size(), 3u);
+    EXPECT_EQ(WindowFrame::frame(*blur().windows()[2]), platform::NSScreen::screens()[2].frame);
+    EXPECT_EQ(WindowFrame::level(*blur().windows()[2]), 25);
+
+    blur().hide();
+    twoScreens();
+    EXPECT_TRUE(blur().windows().empty());
+}
+
+TEST_F(BlurWindowControllerTest, NoScreenNoWindow) {
+    desktop().setDisplays({});
+    runUntilIdle();
+    blur().show(25);
+    EXPECT_TRUE(blur().windows().empty());
+}
+
+TEST_F(BlurWindowControllerTest, BlurLevelRequestsAreClampedIntoRange) {
+    struct Case {
+        const char* what;
+        QVariantMap userInfo;
+        double openAlpha;    // the shown windows afterwards
+        double rebuiltAlpha; // windows built afterwards (the stepper's position)
+    };
+    const std::vector<Case> cases = {
+        {"index 2", {{"index", 2}}, 0.88, 0.88},
+        {"value only changes the open windows", {{"value", 90}}, 0.90, 1.00},
+        {"index wins over value", {{"index", 1}, {"value", 90}}, 0.84, 0.84},
+        {"negative index", {{"index", -3}}, 0.80, 0.80},
+        // Past the table's end: clamped to its last entry, not wrapped to its first.
+        {"index past the end", {{"index", 25}}, 1.00, 1.00},
+        {"huge index", {{"index", 1000000}}, 1.00, 1.00},
+        {"value above 100", {{"value", 250}}, 1.00, 1.00},
+        {"negative value", {{"value", -40}}, 0.00, 1.00},
+        {"value of another type", {{"value", "90"}}, 1.00, 1.00},
+        {"value beyond 32 bits", {{"value", qint64(1) << 40}}, 1.00, 1.00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stepper::setIndex(StepperType::blur, 5);
+        blur().hide();
+        blur().show(25);
+        postDefault(notifications::blurLevelNotification, c.userInfo);
+        EXPECT_EQ(alphas(), std::vector<double>{1.0}) << "applied before the main queue ran";
+        runUntilIdle();
+        ASSERT_EQ(alphas().size(), 1u);
+        EXPECT_NEAR(alphas()[0], c.openAlpha, 1e-9);
+        blur().show(25);
+        EXPECT_NEAR(alphas()[0], c.rebuiltAlpha, 1e-9);
+    }
+}
+
+TEST_F(BlurWindowControllerTest, ModeMessagesShowAndHideOnTheMainQueue) {
+    postDefault(notifications::blurModeOnNotification);
+    postDefault(notifications::blurModeOnNotification, {{"winLevel", "25"}});
+    runUntilIdle();
+    EXPECT_TRUE(blur().windows().empty()) << "no level, or not a number: ignored";
+
+    postDefault(notifications::blurModeOnNotification, {{"winLevel", 25}});
+    EXPECT_TRUE(blur().windows().empty());
+    runUntilIdle();
+    ASSERT_EQ(blur().windows().size(), 1u);
+    EXPECT_EQ(WindowFrame::level(*blur().windows()[0]), 25);
+
+    // The messages belong on the default centre; the desktop-layer bus does not carry them.
+    NotificationCenter::workspaceCenter().post(notifications::blurModeOffNotification);
+    runUntilIdle();
+    EXPECT_EQ(blur().windows().size(), 1u);
+
+    postDefault(notifications::blurModeOffNotification);
+    runUntilIdle();
+    EXPECT_TRUE(blur().windows().empty());
+}
+
+TEST_F(BlurWindowControllerTest, TheBackdropTakesTheClicksOnIt) {
+    blur().show(25);
+    const QWidget* window = blur().windows().at(0);
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    // The mouse pipeline leaves a point to this program when one of its own windows covers it.
+    EXPECT_TRUE(DesktopOcclusion::isOccluded(CGPoint(700, 400)));
+    blur().hide();
+    EXPECT_FALSE(DesktopOcclusion::isOccluded(CGPoint(700, 400)));
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "platform/WindowLevels.h"
+
+#include "support/QuorvaneTest.h"
+
+#include <QWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::WindowLevels;
+using platform::NSWindowLevel::normal;
+using platform::NSWindowLevel::statusBar;
+
+namespace {
+
+class WindowLevelsTest : public quorvane::testing::QuorvaneTest {
+protected:
+    QWindow* make(const std::string& name, int level) {
+        auto window = std::make_unique<QWindow>();
+        window->setObjectName(QString::fromStdString(name));
+        WindowLevels::shared().setLevel(window.get(), level);
+        windows_[name] = std::move(window);
+        return windows_[name].get();
+    }
+
+    void orderFront(const std::string& name) {
+        windows_.at(name)->show();
+        WindowLevels::shared().orderFront(windows_.at(name).get());
+    }
+
+    static std::vector<std::string> stacking() {
+        std::vector<std::string> out;
+        for (QWindow* window : WindowLevels::shared().orderedWindows()) {
+            out.push_back(window->objectName().toStdString());
+        }
+        return out;
+    }
+
+    std::map<std::string, std::unique_ptr<QWindow>> windows_;
+};
+
+TEST_F(WindowLevelsTest, HigherLevelsStayInFrontWhateverTheOrderOfShowing) {
+    make("explorer", statusBar + 1);
+    make("blur", statusBar);
+    make("about", 3);
+    make("plain", normal);
+    make("error", statusBar + 2);
+
+    // Shown front-most level first: each later one still lands behind the higher levels.
+    for (const char* name : {"error", "explorer", "blur", "about", "plain"}) {
+        orderFront(name);
+    }
+    EXPECT_EQ(stacking(),
+              (std::vector<std::string>{"plain", "about", "blur", "explorer", "error"}));
+}
+
+TEST_F(WindowLevelsTest, WithinALevelTheLastOrderedFrontIsInFront) {
+    make("first", 26);
+    make("second", 26);
+    make("low", 25);
+    orderFront("first");
+    orderFront("second");
+    orderFront("low");
+    EXPECT_EQ(stacking(), (std::vector<std::string>{"low", "first", "second"}));
+
+    orderFront("first");
+    EXPECT_EQ(stacking(), (std::vector<std::string>{"low", "second", "first"}));
+}
+
+TEST_F(WindowLevelsTest, HiddenAndDestroyedWindowsLeaveTheOrder) {
+    make("a", 3);
+    make("b", 3);
+    make("c", 3);
+    orderFront("a");
+    orderFront("b");
+    orderFront("c");
+
+    windows_.at("b")->hide();
+    WindowLevels::shared().orderOut(windows_.at("b").get());
+    windows_.erase("c");
+    EXPECT_EQ(stacking(), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(WindowLevelsTest, ChangingTheLevelOfAShownWindowRestacksIt) {
+    make("dialog", 26);
+    make("blur", 25);
+    orderFront("dialog");
+    orderFront("blur");
+    ASSERT_EQ(stacking(), (std::vector<std::string>{"blur", "dialog"}));
+
+    WindowLevels::shared().setLevel(windows_.at("blur").get(), 27);
+    EXPECT_EQ(stacking(), (std::vector<std::string>{"dialog", "blur"}));
+}
+
+TEST_F(WindowLevelsTest, OnlyLevelsAboveNormalAskToStayAboveOtherPrograms) {
+    struct Case {
+        int level;
+        bool above;
+    };
+    for (const Case c : {Case{-1, false}, Case{normal, false}, Case{3, true}, Case{26, true}}) {
+        QWindow* window = make("w", c.level);
+        EXPECT_EQ(WindowLevels::shared().level(window), c.level);
+        EXPECT_EQ(window->flags().testFlag(Qt::WindowStaysOnTopHint), c.above) << c.level;
+    }
+    // Lowering a level takes the wish back.
+    QWindow* window = make("w", 3);
+    WindowLevels::shared().setLevel(window, normal);
+    EXPECT_FALSE(window->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    QWindow unknown;
+    EXPECT_EQ(WindowLevels::shared().level(&unknown), normal);
+}
+
+} // namespace

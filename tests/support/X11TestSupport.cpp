@@ -1,0 +1,454 @@
+#include "support/X11TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <ostream>
+
+namespace quorvane::testing::x11 {
+
+namespace {
+
+QProcessEnvironment environmentFor(const std::string& display) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!display.empty()) {
+        environment.insert("DISPLAY", QString::fromStdString(display));
+    }
+    return environment;
+}
+
+// Waits for a process's state without sleeping: Qt's own bounded waits on the child.
+bool waitForFinished(QProcess& process, std::chrono::milliseconds timeout) {
+    if (process.state() == QProcess::NotRunning) {
+        return true;
+    }
+    return process.waitForFinished(static_cast<int>(timeout.count()));
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const Rect& rect) {
+    return out << "(" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height
+               << ")";
+}
+
+bool nearlyEqual(const Rect& a, const Rect& b, int tolerance) {
+    return std::abs(a.x - b.x) <= tolerance && std::abs(a.y - b.y) <= tolerance &&
+           std::abs(a.x + a.width - b.x - b.width) <= tolerance &&
+           std::abs(a.y + a.height - b.y - b.height) <= tolerance;
+}
+
+std::string testDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr ? std::string(display) : std::string();
+}
+
+// --- X11Probe -------------------------------------------------------------------------------
+
+struct X11Probe::Impl {
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = XCB_NONE;
+    std::map<std::string, xcb_atom_t> atoms;
+
+    xcb_atom_t atom(const std::string& name) {
+        if (auto found = atoms.find(name); found != atoms.end()) {
+            return found->second;
+        }
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection,
+            xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()),
+            nullptr);
+        const xcb_atom_t value = reply != nullptr ? reply->atom : XCB_NONE;
+        std::free(reply);
+        atoms[name] = value;
+        return value;
+    }
+
+    std::vector<uint32_t> cardinals(xcb_window_t window, const std::string& property,
+                                    xcb_atom_t type) {
+        std::vector<uint32_t> values;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, window, atom(property), type, 0, 4096),
+            nullptr);
+        if (reply != nullptr && reply->format == 32) {
+            const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
+    }
+
+    std::string text(xcb_window_t window, xcb_atom_t property) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr);
+        std::string value;
+        if (reply != nullptr && reply->format == 8) {
+            value.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<size_t>(xcb_get_property_value_length(reply)));
+        }
+        std::free(reply);
+        return value;
+    }
+
+    std::string atomName(xcb_atom_t value) {
+        xcb_get_atom_name_reply_t* reply =
+            xcb_get_atom_name_reply(connection, xcb_get_atom_name(connection, value), nullptr);
+        std::string name;
+        if (reply != nullptr) {
+            name.assign(xcb_get_atom_name_name(reply),
+                        static_cast<size_t>(xcb_get_atom_name_name_length(reply)));
+        }
+        std::free(reply);
+        return name;
+    }
+};
+
+X11Probe::X11Probe(const std::string& display)
+    : impl_(std::make_unique<Impl>()) {
+    const std::string name = display.empty() ? testDisplay() : display;
+    impl_->connection = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
+    if (xcb_connection_has_error(impl_->connection) != 0) {
+        ADD_FAILURE() << "cannot connect to the X display \"" << name
+                      << "\": X11 tests run inside scripts/x11-session (scripts/test does it)";
+        return;
+    }
+    impl_->root = xcb_setup_roots_iterator(xcb_get_setup(impl_->connection)).data->root;
+    // Wakes waitUntil whenever windows come, go, move or change a property.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(impl_->connection, impl_->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(impl_->connection);
+}
+
+X11Probe::~X11Probe() {
+    xcb_disconnect(impl_->connection);
+}
+
+bool X11Probe::connected() const {
+    return xcb_connection_has_error(impl_->connection) == 0;
+}
+
+uint32_t X11Probe::root() const {
+    return impl_->root;
+}
+
+int X11Probe::fileDescriptor() const {
+    return xcb_get_file_descriptor(impl_->connection);
+}
+
+void X11Probe::drainEvents() {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(impl_->connection)) {
+        std::free(event);
+    }
+}
+
+void X11Probe::sync() {
+    std::free(xcb_get_input_focus_reply(impl_->connection, xcb_get_input_focus(impl_->connection),
+                                        nullptr));
+}
+
+bool X11Probe::hasWindowManager() {
+    const auto check = impl_->cardinals(impl_->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    return !check.empty() && check[0] != XCB_NONE;
+}
+
+bool X11Probe::hasCompositor() {
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+        impl_->connection, xcb_get_selection_owner(impl_->connection, impl_->atom("_NET_WM_CM_S0")),
+        nullptr);
+    const bool owned = reply != nullptr && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
+
+std::vector<uint32_t> X11Probe::clientList() {
+    return impl_->cardinals(impl_->root, "_NET_CLIENT_LIST", XCB_ATOM_WINDOW);
+}
+
+std::vector<uint32_t> X11Probe::stackingList() {
+    return impl_->cardinals(impl_->root, "_NET_CLIENT_LIST_STACKING", XCB_ATOM_WINDOW);
+}
+
+std::vector<uint32_t> X11Probe::children(uint32_t window) {
+    std::vector<uint32_t> result;
+    xcb_query_tree_reply_t* reply =
+        xcb_query_tree_reply(impl_->connection, xcb_query_tree(impl_->connection, window), nullptr);
+    if (reply != nullptr) {
+        const xcb_window_t* children = xcb_query_tree_children(reply);
+        result.assign(children, children + xcb_query_tree_children_length(reply));
+    }
+    std::free(reply);
+    return result;
+}
+
+std::string X11Probe::title(uint32_t window) {
+    std::string title = impl_->text(window, impl_->atom("_NET_WM_NAME"));
+    return title.empty() ? impl_->text(window, XCB_ATOM_WM_NAME) : title;
+}
+
+std::optional<int32_t> X11Probe::netWmPid(uint32_t window) {
+    const auto values = impl_->cardinals(window, "_NET_WM_PID", XCB_ATOM_CARDINAL);
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(values[0]);
+}
+
+std::vector<std::string> X11Probe::netWmState(uint32_t window) {
+    std::vector<std::string> names;
+    for (uint32_t value : impl_->cardinals(window, "_NET_WM_STATE", XCB_ATOM_ATOM)) {
+        names.push_back(impl_->atomName(value));
+    }
+    return names;
+}
+
+uint32_t X11Probe::activeWindow() {
+    const auto values = impl_->cardinals(impl_->root, "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return values.empty() ? XCB_NONE : values[0];
+}
+
+bool X11Probe::isViewable(uint32_t window) {
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        impl_->connection, xcb_get_window_attributes(impl_->connection, window), nullptr);
+    const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+std::optional<Rect> X11Probe::clientRect(uint32_t window) {
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+        impl_->connection, xcb_get_geometry(impl_->connection, window), nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        impl_->connection, xcb_translate_coordinates(impl_->connection, window, impl_->root, 0, 0),
+        nullptr);
+    std::optional<Rect> rect;
+    if (geometry != nullptr && origin != nullptr) {
+        rect = Rect{origin->dst_x, origin->dst_y, geometry->width, geometry->height};
+    }
+    std::free(geometry);
+    std::free(origin);
+    return rect;
+}
+
+std::optional<Rect> X11Probe::frameRect(uint32_t window) {
+    std::optional<Rect> rect = clientRect(window);
+    const auto extents = impl_->cardinals(window, "_NET_FRAME_EXTENTS", XCB_ATOM_CARDINAL);
+    if (rect && extents.size() == 4) {
+        const int left = static_cast<int>(extents[0]);
+        const int right = static_cast<int>(extents[1]);
+        const int top = static_cast<int>(extents[2]);
+        const int bottom = static_cast<int>(extents[3]);
+        rect = Rect{rect->x - left, rect->y - top, rect->width + left + right,
+                    rect->height + top + bottom};
+    }
+    return rect;
+}
+
+std::optional<uint32_t> X11Probe::wmState(uint32_t window) {
+    const xcb_atom_t wmState = impl_->atom("WM_STATE");
+    const auto values = impl_->cardinals(window, "WM_STATE", wmState);
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    return values[0];
+}
+
+// --- waiting --------------------------------------------------------------------------------
+
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,
+               X11Probe* probe) {
+    std::unique_ptr<X11Probe> ownProbe;
+    if (probe == nullptr && !testDisplay().empty()) {
+        ownProbe = std::make_unique<X11Probe>();
+        probe = ownProbe.get();
+    }
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (probe != nullptr && probe->connected()) {
+        notifier =
+            std::make_unique<QSocketNotifier>(probe->fileDescriptor(), QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated,
+                         [probe] { probe->drainEvents(); });
+    }
+    // Some conditions change without an event reaching this process (another process's state):
+    // they are checked again at least this often.
+    QTimer recheck;
+    recheck.start(10);
+    const QDeadlineTimer deadline(timeout);
+    while (!condition()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// --- processes ------------------------------------------------------------------------------
+
+CommandResult runCommand(const QString& program, const QStringList& arguments,
+                         const std::string& display, std::chrono::milliseconds timeout) {
+    QProcess process;
+    process.setProcessEnvironment(environmentFor(display.empty() ? testDisplay() : display));
+    process.start(program, arguments);
+    CommandResult result;
+    if (!process.waitForStarted(static_cast<int>(timeout.count()))) {
+        result.error = "cannot start " + program.toStdString();
+        return result;
+    }
+    if (!waitForFinished(process, timeout)) {
+        process.kill();
+        process.waitForFinished(1000);
+        result.error = program.toStdString() + " did not finish in time";
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.output = process.readAllStandardOutput().toStdString();
+    result.error += process.readAllStandardError().toStdString();
+    return result;
+}
+
+std::string saveScreenshot(const std::string& name, const std::string& display) {
+    QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+    const std::string path = std::string(QUORVANE_SCREENSHOT_DIR) + "/" + name + ".png";
+    const CommandResult result =
+        runCommand("import", {"-window", "root", QString::fromStdString(path)}, display);
+    if (result.exitCode != 0) {
+        ADD_FAILURE() << "screenshot " << name << " failed: " << result.error;
+        return {};
+    }
+    return path;
+}
+
+ClientProgram::ClientProgram(QString program, QStringList arguments, const std::string& display)
+    : program_(std::move(program))
+    , arguments_(std::move(arguments)) {
+    process_.setProcessEnvironment(environmentFor(display.empty() ? testDisplay() : display));
+}
+
+ClientProgram::~ClientProgram() {
+    kill();
+}
+
+bool ClientProgram::start() {
+    process_.start(program_, arguments_);
+    if (!process_.waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start " << program_.toStdString() << ": "
+                      << process_.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+int64_t ClientProgram::pid() const {
+    return process_.processId();
+}
+
+bool ClientProgram::running() const {
+    return process_.state() != QProcess::NotRunning;
+}
+
+void ClientProgram::kill() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+TestClient::TestClient(QStringList options, const std::string& display)
+    : ClientProgram(QUORVANE_TEST_CLIENT, std::move(options), display) {}
+
+TestClient::~TestClient() {
+    quit();
+}
+
+bool TestClient::start() {
+    if (!ClientProgram::start()) {
+        return false;
+    }
+    const QDeadlineTimer deadline(10000);
+    QByteArray pending;
+    while (!deadline.hasExpired()) {
+        if (!process_.canReadLine() && !process_.waitForReadyRead(static_cast<int>(
+                                           std::max<qint64>(1, deadline.remainingTime())))) {
+            if (process_.state() == QProcess::NotRunning) {
+                break;
+            }
+            continue;
+        }
+        while (process_.canReadLine()) {
+            const QByteArray line = process_.readLine().trimmed();
+            if (line == "ready") {
+                return true;
+            }
+            if (line.startsWith("window ")) {
+                windows_.push_back(line.mid(7).toUInt());
+            }
+        }
+    }
+    ADD_FAILURE() << "the test client did not get ready: "
+                  << process_.readAllStandardError().toStdString();
+    return false;
+}
+
+void TestClient::send(const std::string& command) {
+    process_.write(QByteArray::fromStdString(command + "\n"));
+    process_.waitForBytesWritten(5000);
+}
+
+void TestClient::quit() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(5000)) {
+        kill();
+    }
+}
+
+// --- PrivateXServer -------------------------------------------------------------------------
+
+PrivateXServer::PrivateXServer() = default;
+
+PrivateXServer::~PrivateXServer() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+}
+
+bool PrivateXServer::start() {
+    // -displayfd 1: the server picks a free display and writes its number once it listens.
+    process_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    if (!process_.waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start Xvfb";
+        return false;
+    }
+    const QDeadlineTimer deadline(10000);
+    while (!process_.canReadLine()) {
+        if (deadline.hasExpired() || !process_.waitForReadyRead(static_cast<int>(
+                                         std::max<qint64>(1, deadline.remainingTime())))) {
+            ADD_FAILURE() << "Xvfb did not report a display: "
+                          << process_.readAllStandardError().toStdString();
+            return false;
+        }
+    }
+    display_ = ":" + process_.readLine().trimmed().toStdString();
+    return true;
+}
+
+} // namespace quorvane::testing::x11

@@ -1,0 +1,161 @@
+#pragma once
+
+// Help for the tests that run on a real X server (tests/x11/, CTest label x11). scripts/test
+// runs them inside scripts/x11-session: a private Xvfb with openbox and xcompmgr, DISPLAY set.
+//
+// - X11Probe: the test's own connection, to see windows as the server and window manager do.
+// - waitUntil: the only way to wait — a bounded poll of X events (and Qt's), never a sleep.
+// - TestClient: tests/testclient/QuorvaneTestClient.cpp, a client whose windows the test
+//   controls; ClientProgram: any other program (x11-apps) on the test display.
+// - runCommand: xdotool, xprop and friends, to completion.
+// - saveScreenshot: the whole screen into build/screenshots/.
+// - PrivateXServer: an extra Xvfb of a test's own, without window manager and compositor, for
+//   the fallbacks that only show there.
+//
+// Nothing here includes an X11 header; windows are plain numbers.
+
+#include <QProcess>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvane::testing::x11 {
+
+using namespace std::chrono_literals;
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Rect& rect);
+// Within tolerance pixels on every edge: window managers round to increments and borders.
+bool nearlyEqual(const Rect& a, const Rect& b, int tolerance = 2);
+
+// DISPLAY of the test, or empty.
+std::string testDisplay();
+
+class X11Probe {
+public:
+    // The test display unless another is named. A failed connection fails the test.
+    explicit X11Probe(const std::string& display = {});
+    ~X11Probe();
+    X11Probe(const X11Probe&) = delete;
+    X11Probe& operator=(const X11Probe&) = delete;
+
+    bool connected() const;
+    uint32_t root() const;
+    // The connection's file descriptor; readable when X events arrived.
+    int fileDescriptor() const;
+    // Reads and drops the events that arrived (waitUntil does it).
+    void drainEvents();
+    // A round trip: everything sent before is done by the server.
+    void sync();
+
+    bool hasWindowManager();
+    bool hasCompositor();
+    std::vector<uint32_t> clientList();
+    std::vector<uint32_t> stackingList();
+    std::vector<uint32_t> children(uint32_t window);
+    std::string title(uint32_t window);
+    std::optional<int32_t> netWmPid(uint32_t window);
+    std::vector<std::string> netWmState(uint32_t window);
+    uint32_t activeWindow();
+    bool isViewable(uint32_t window);
+    // The client area in root coordinates.
+    std::optional<Rect> clientRect(uint32_t window);
+    // What a person sees: the client area grown by _NET_FRAME_EXTENTS.
+    std::optional<Rect> frameRect(uint32_t window);
+    // WM_STATE: 0 withdrawn, 1 normal, 3 iconic; nothing without the property.
+    std::optional<uint32_t> wmState(uint32_t window);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Checks condition until it holds or timeout passes, between checks waiting for X events on
+// the probe's connection (or the test display's, one of its own) and processing Qt's events
+// (the backends' socket notifiers live there). Returns whether it held.
+bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s,
+               X11Probe* probe = nullptr);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+    std::string error;
+};
+// Runs a program to its end (at most timeout), with DISPLAY set to display if given.
+CommandResult runCommand(const QString& program, const QStringList& arguments,
+                         const std::string& display = {}, std::chrono::milliseconds timeout = 10s);
+
+// Saves the whole screen to build/screenshots/<name>.png; returns the path, empty on failure.
+std::string saveScreenshot(const std::string& name, const std::string& display = {});
+
+// A program on the test display, killed when this goes.
+class ClientProgram {
+public:
+    ClientProgram(QString program, QStringList arguments, const std::string& display = {});
+    virtual ~ClientProgram();
+    ClientProgram(const ClientProgram&) = delete;
+    ClientProgram& operator=(const ClientProgram&) = delete;
+
+    bool start();
+    int64_t pid() const;
+    bool running() const;
+    // SIGKILL, and waits (bounded) until it is gone.
+    void kill();
+    QProcess& process() { return process_; }
+
+protected:
+    QProcess process_;
+    QString program_;
+    QStringList arguments_;
+};
+
+// quorvane-test-client. Options as its file lists, e.g. {"--title", "A", "--min-size",
+// "300x200"}.
+class TestClient : public ClientProgram {
+public:
+    explicit TestClient(QStringList options = {}, const std::string& display = {});
+    ~TestClient() override;
+
+    // Starts it and waits until every window is mapped (or created, with --unmapped).
+    bool start();
+    const std::vector<uint32_t>& windows() const { return windows_; }
+    uint32_t window(size_t index = 0) const { return windows_.at(index); }
+    // One command line, e.g. "title 0 New title" or "resize 0 300 200".
+    void send(const std::string& command);
+    // Asks it to quit and waits (bounded) until it ended.
+    void quit();
+
+private:
+    std::vector<uint32_t> windows_;
+};
+
+class PrivateXServer {
+public:
+    PrivateXServer();
+    ~PrivateXServer();
+    PrivateXServer(const PrivateXServer&) = delete;
+    PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+    // Starts Xvfb on a free display (1280x800) and waits until it accepts connections.
+    bool start();
+    // ":N", empty before start.
+    const std::string& display() const { return display_; }
+
+private:
+    QProcess process_;
+    std::string display_;
+};
+
+} // namespace quorvane::testing::x11

@@ -50,6 +50,10 @@ public:
     // Applications, in launch order.
     virtual std::vector<RunningApplication> runningApplications() = 0;
     virtual std::optional<RunningApplication> runningApplication(int32_t pid) = 0;
+    // Regular unless a backend knows better.
+    virtual RunningApplication::ActivationPolicy activationPolicy(int32_t /*pid*/) {
+        return RunningApplication::ActivationPolicy::regular;
+    }
     virtual bool isHidden(int32_t pid) = 0;
     virtual bool isActive(int32_t pid) = 0;
     virtual std::optional<QImage> icon(int32_t pid) = 0;

@@ -11,6 +11,10 @@ std::optional<RunningApplication> RunningApplication::withProcessIdentifier(int3
     return Desktop::backend().runningApplication(pid);
 }
 
+RunningApplication::ActivationPolicy RunningApplication::activationPolicy() const {
+    return Desktop::backend().activationPolicy(pid_);
+}
+
 bool RunningApplication::isHidden() const {
     return Desktop::backend().isHidden(pid_);
 }

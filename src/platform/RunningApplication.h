@@ -16,6 +16,15 @@ namespace platform {
 
 class RunningApplication {
 public:
+    // How the application takes part in the desktop: regular applications have ordinary
+    // windows and are what "hide others" hides; accessory ones (panels, tray helpers) and
+    // background-only ones are left alone.
+    enum class ActivationPolicy : uint8_t {
+        regular,
+        accessory,
+        prohibited,
+    };
+
     enum class ActivationOption : uint8_t {
         // Only the application's frontmost window comes forward.
         none,
@@ -37,6 +46,7 @@ public:
     const std::optional<std::string>& bundleIdentifier() const { return bundleIdentifier_; }
     const std::optional<std::string>& localizedName() const { return localizedName_; }
 
+    ActivationPolicy activationPolicy() const;
     bool isHidden() const;
     bool isActive() const;
     bool isTerminated() const;

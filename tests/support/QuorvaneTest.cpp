@@ -3,6 +3,7 @@
 #include "Utilities/AppSupport.h"
 
 #include "platform/ManualClock.h"
+#include "platform/ProcessRunner.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
@@ -16,7 +17,18 @@ namespace quorvane::testing {
 
 namespace {
 const char* const kTestVersion = "1.0.0 (1)";
-}
+
+// Tests never start the machine's programs (a settings tool would change the desktop of whoever
+// runs them); a test that expects a program run sets a runner of its own.
+class NoProgramsRunner : public platform::ProcessRunner {
+public:
+    platform::ProcessResult run(const std::string& program,
+                                const std::vector<std::string>&) override {
+        return {false, -1, "tests start no programs (" + program + ")"};
+    }
+    std::optional<std::string> findExecutable(const std::string&) override { return std::nullopt; }
+};
+} // namespace
 
 void QuorvaneTest::SetUp() {
     home_ = std::make_unique<QTemporaryDir>();
@@ -30,6 +42,8 @@ void QuorvaneTest::SetUp() {
 
     platform::dispatch::ManualClock::install();
     platform::SharedInstances::resetAll();
+    static NoProgramsRunner noPrograms;
+    platform::ProcessRunner::setCurrent(&noPrograms);
     qvncore::AudioPlayer::clearPlayedSounds();
 
     log_ = std::make_shared<LogCapture>();

@@ -635,6 +635,12 @@ std::optional<RunningApplication> SimulatedDesktop::runningApplication(int32_t p
     return app ? std::optional(handleOf(app->details)) : std::nullopt;
 }
 
+RunningApplication::ActivationPolicy SimulatedDesktop::activationPolicy(int32_t pid) {
+    std::lock_guard lock(mutex_);
+    const App* app = findApp(pid);
+    return app ? app->details.activationPolicy : RunningApplication::ActivationPolicy::regular;
+}
+
 bool SimulatedDesktop::isHidden(int32_t pid) {
     std::lock_guard lock(mutex_);
     const App* app = findApp(pid);

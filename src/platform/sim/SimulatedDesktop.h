@@ -42,6 +42,8 @@ struct SimApplication {
     CGSize minimumWindowSize;
     std::optional<QImage> icon;
     bool hidden = false;
+    RunningApplication::ActivationPolicy activationPolicy =
+        RunningApplication::ActivationPolicy::regular;
 };
 
 struct SimWindow {
@@ -145,6 +147,7 @@ public:
     AXError canCreateObserver(int32_t pid) override;
     std::vector<RunningApplication> runningApplications() override;
     std::optional<RunningApplication> runningApplication(int32_t pid) override;
+    RunningApplication::ActivationPolicy activationPolicy(int32_t pid) override;
     bool isHidden(int32_t pid) override;
     bool isActive(int32_t pid) override;
     std::optional<QImage> icon(int32_t pid) override;

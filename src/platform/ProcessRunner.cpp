@@ -1,0 +1,71 @@
+#include "platform/ProcessRunner.h"
+
+#include "platform/SharedInstances.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+std::atomic<ProcessRunner*> currentRunner{nullptr};
+
+// A program that never ends must not hold its caller forever.
+constexpr int kRunTimeoutMilliseconds = 30'000;
+
+} // namespace
+
+ProcessRunner& ProcessRunner::current() {
+    if (ProcessRunner* runner = currentRunner.load()) {
+        return *runner;
+    }
+    static SystemProcessRunner system;
+    return system;
+}
+
+void ProcessRunner::setCurrent(ProcessRunner* runner) {
+    static const bool resetsWithInstances = [] {
+        SharedInstances::addResetHook([] { currentRunner.store(nullptr); });
+        return true;
+    }();
+    (void)resetsWithInstances;
+    currentRunner.store(runner);
+}
+
+ProcessResult SystemProcessRunner::run(const std::string& program,
+                                       const std::vector<std::string>& arguments) {
+    QStringList args;
+    for (const auto& argument : arguments) {
+        args << QString::fromStdString(argument);
+    }
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(QString::fromStdString(program), args);
+    if (!process.waitForStarted()) {
+        return {false, -1, process.errorString().toStdString()};
+    }
+    if (!process.waitForFinished(kRunTimeoutMilliseconds)) {
+        process.kill();
+        process.waitForFinished();
+        return {true, -1, "timed out"};
+    }
+    if (process.exitStatus() != QProcess::NormalExit) {
+        return {true, -1, "crashed"};
+    }
+    return {true, process.exitCode(), {}};
+}
+
+std::optional<std::string> SystemProcessRunner::findExecutable(const std::string& name) {
+    const QString path = QStandardPaths::findExecutable(QString::fromStdString(name));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return path.toStdString();
+}
+
+} // namespace platform

@@ -1,0 +1,43 @@
+#pragma once
+
+// Starting other programs: always an executable with an argument list, never a shell line, so
+// no argument can change what runs. `run` blocks until the program ends; call it off the main
+// thread (the global queue).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessResult {
+    // False when the program could not be started; `error` then says why.
+    bool launched = false;
+    int exitCode = -1;
+    std::string error;
+};
+
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+
+    virtual ProcessResult run(const std::string& program,
+                              const std::vector<std::string>& arguments) = 0;
+    // The full path of a program found on PATH, or none.
+    virtual std::optional<std::string> findExecutable(const std::string& name) = 0;
+
+    // The runner of the process: real programs unless a test set another one.
+    static ProcessRunner& current();
+    // Not owned; nullptr goes back to real programs. A shared-instance reset does too.
+    static void setCurrent(ProcessRunner* runner);
+};
+
+// Runs real programs through QProcess.
+class SystemProcessRunner : public ProcessRunner {
+public:
+    ProcessResult run(const std::string& program,
+                      const std::vector<std::string>& arguments) override;
+    std::optional<std::string> findExecutable(const std::string& name) override;
+};
+
+} // namespace platform

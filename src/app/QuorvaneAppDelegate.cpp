@@ -1,5 +1,8 @@
 #include "app/QuorvaneAppDelegate.h"
 
+#include "Managers/DesktopIconsManager.h"
+#include "Managers/DesktopVisibilityManager.h"
+#include "Managers/Tooltips.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -20,19 +23,25 @@ QuorvaneAppDelegate& QuorvaneAppDelegate::shared() {
 }
 
 void QuorvaneAppDelegate::preloadSharedResources() {
-    if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) !=
+    if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
         qvncore::FeatureFlag::State::enabled) {
-        return;
+        ShareableContent::shared();
+        Accessibility::shared();
+        BackgroundLayerController::shared();
+        PanelResizeMonitor::shared();
+        DetachedWindowManager::shared();
+        WindowSuckManager::shared();
     }
-    ShareableContent::shared();
-    Accessibility::shared();
-    BackgroundLayerController::shared();
-    PanelResizeMonitor::shared();
-    DetachedWindowManager::shared();
-    WindowSuckManager::shared();
+    DesktopVisibilityManager::shared();
+    Tooltips::shared();
+    DesktopIconsManager::shared();
 }
 
 void QuorvaneAppDelegate::applicationShouldTerminate() {
+    // Applications hidden to show the desktop must not stay hidden after the program is gone.
+    if (platform::SharedInstances::exists<DesktopVisibilityManager>()) {
+        DesktopVisibilityManager::shared().restoreBeforeQuit();
+    }
     for (QWidget* window : QApplication::topLevelWidgets()) {
         window->hide();
     }

@@ -1,4 +1,7 @@
 #include "app/QuorvaneAppDelegate.h"
+#include "Managers/DesktopIconsManager.h"
+#include "Managers/DesktopVisibilityManager.h"
+#include "Managers/Tooltips.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
@@ -42,6 +45,15 @@ TEST_F(PreloadTest, CreatesTheDesktopControlOnlyWhileTheFeatureIsEnabled) {
     EXPECT_EQ(desktopControlInstances(), 6);
 }
 
+TEST_F(PreloadTest, CreatesTheDesktopServicesWhateverTheFeature) {
+    qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                           qvncore::FeatureFlag::State::disabled);
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    EXPECT_TRUE(SharedInstances::exists<DesktopVisibilityManager>());
+    EXPECT_TRUE(SharedInstances::exists<Tooltips>());
+    EXPECT_TRUE(SharedInstances::exists<DesktopIconsManager>());
+}
+
 class TerminationTest : public WindowTrackingTest {};
 
 TEST_F(TerminationTest, PutsPanelWindowsBackThenMarksACleanShutdownAndStopsTheCore) {
@@ -66,6 +78,20 @@ TEST_F(TerminationTest, PutsPanelWindowsBackThenMarksACleanShutdownAndStopsTheCo
     EXPECT_FALSE(shown.isVisible());
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(qvncore::Core::isInitialized());
+}
+
+TEST_F(TerminationTest, BringsBackWhatShowDesktopHid) {
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    launch(6001, "com.example.editor", "Editor");
+    open(6001, CGRect(100, 100, 300, 200));
+    platform::NotificationCenter::defaultCenter().post(
+        qvnshared::notifications::toggleDesktopVisibility, {},
+        {{qvnshared::notifications::keys::show, true}});
+    runUntilIdle();
+    ASSERT_TRUE(desktop().isHidden(6001));
+
+    QuorvaneAppDelegate::shared().applicationShouldTerminate();
+    EXPECT_FALSE(desktop().isHidden(6001));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/QuorvaneAppDelegate.h"
+#include "Managers/AppearanceManager.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/Tooltips.h"
@@ -10,6 +11,7 @@
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "NativeDesktopLayer/WindowTrackingTest.h"
+#include "Windows/Window.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
@@ -52,6 +54,23 @@ TEST_F(PreloadTest, CreatesTheDesktopServicesWhateverTheFeature) {
     EXPECT_TRUE(SharedInstances::exists<DesktopVisibilityManager>());
     EXPECT_TRUE(SharedInstances::exists<Tooltips>());
     EXPECT_TRUE(SharedInstances::exists<DesktopIconsManager>());
+}
+
+TEST_F(PreloadTest, WindowsRefreshTheIconAppearanceWhenShown) {
+    class Dark : public AppearanceSettingsSource {
+    public:
+        std::optional<std::string> stringForKey(const std::string& key) override {
+            return key == kIconAppearanceThemeKey ? std::optional<std::string>("ClearDark")
+                                                  : std::nullopt;
+        }
+    };
+    AppearanceManager::shared().setSettingsSource(std::make_shared<Dark>());
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    Window window(false, false);
+    window.setWindow(new QWidget);
+    window.show();
+    EXPECT_EQ(AppearanceManager::shared().iconStyle(), AppearanceManager::IconStyle::clearDark);
+    window.hide();
 }
 
 class TerminationTest : public WindowTrackingTest {};

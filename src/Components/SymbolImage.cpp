@@ -29,6 +29,7 @@ const QHash<QString, QString>& symbolTable() {
         {"rectangle.on.rectangle.angled", "preferences-desktop-appearance-symbolic"},
         {"square.stack.3d.up.fill", "focus-windows-symbolic"},
         {"square.grid.2x2.fill", "view-app-grid-symbolic"},
+        {"square.grid.3x3", "view-grid-symbolic"},
         {"info.bubble.fill", "dialog-information-symbolic"},
         {"power.circle.fill", "system-shutdown-symbolic"},
         {"command.circle.fill", "preferences-desktop-keyboard-shortcuts-symbolic"},

@@ -1,3 +1,4 @@
+#include "Managers/MenuBarManager.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "Utilities/AppSupport.h"
 #include "Utilities/CrashHandler.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
         CrashHandler::showCrashDialogIfNeeded([] {});
     }
     QuorvaneAppDelegate::shared().preloadSharedResources();
+    // The last step of start-up: the tray item, once everything it offers exists.
+    MenuBarManager::shared().show();
     if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
         qvncore::FeatureFlag::State::enabled) {
         platform::startDetached(ShareableContent::shared().scanForAppsAndWindows(),

@@ -2,6 +2,7 @@
 
 #include "platform/NSScreen.h"
 #include "platform/WindowLevels.h"
+#include "platform/x11/RaiseWindow.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -17,6 +18,15 @@ namespace {
 
 // Qt's origin is the top-left corner of the primary screen, the bottom-left space's origin its
 // bottom-left corner: the flip goes by the primary screen's height.
+// The stacking of our windows, with the X11 way of raising them.
+platform::WindowLevels& levels() {
+    platform::WindowLevels& levels = platform::WindowLevels::shared();
+    if (!levels.hasRaise() && platform::hasWindowSystem()) {
+        levels.setRaise(platform::x11::raiseWindow);
+    }
+    return levels;
+}
+
 double primaryHeight() {
     const auto screens = platform::NSScreen::screens();
     return screens.empty() ? 0.0 : screens.front().frame.height();
@@ -61,7 +71,7 @@ QWindow* handle(QWidget& window) {
 }
 
 int level(const QWidget& window) {
-    return platform::WindowLevels::shared().level(window.windowHandle());
+    return levels().level(window.windowHandle());
 }
 
 void setLevel(QWidget& window, int level) {
@@ -71,23 +81,25 @@ void setLevel(QWidget& window, int level) {
     if (window.windowFlags().testFlag(Qt::WindowStaysOnTopHint) != above && !window.isVisible()) {
         window.setWindowFlag(Qt::WindowStaysOnTopHint, above);
     }
-    platform::WindowLevels::shared().setLevel(handle(window), level);
+    levels().setLevel(handle(window), level);
 }
 
 void orderFrontRegardless(QWidget& window) {
     window.show();
-    platform::WindowLevels::shared().orderFront(handle(window));
+    levels().orderFront(handle(window));
 }
 
 void makeKeyAndOrderFront(QWidget& window) {
     window.show();
-    platform::WindowLevels::shared().orderFront(handle(window));
+    // Activation first: the window manager raises the window it activates, and the restack
+    // that follows puts a higher level back in front of it.
     window.activateWindow();
+    levels().orderFront(handle(window));
 }
 
 void orderOut(QWidget& window) {
     window.hide();
-    platform::WindowLevels::shared().orderOut(window.windowHandle());
+    levels().orderOut(window.windowHandle());
 }
 
 } // namespace WindowFrame

@@ -2,6 +2,7 @@
 
 #include "platform/SharedInstances.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QVariant>
 
@@ -21,8 +22,37 @@ bool hasWindowSystem() {
     return platformName != "offscreen" && platformName != "minimal";
 }
 
+class WindowLevels::ActivationFilter : public QObject {
+public:
+    explicit ActivationFilter(WindowLevels& levels)
+        : levels_(levels) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Activation only: a restack changes no focus, so it never feeds itself.
+        if (event->type() == QEvent::FocusIn && watched->isWindowType()) {
+            levels_.restack();
+        }
+        return false;
+    }
+
+private:
+    WindowLevels& levels_;
+};
+
 WindowLevels& WindowLevels::shared() {
     return SharedInstances::get<WindowLevels>();
+}
+
+WindowLevels::WindowLevels()
+    : activationFilter_(std::make_unique<ActivationFilter>(*this)) {}
+
+WindowLevels::~WindowLevels() {
+    for (const auto& window : order_) {
+        if (window) {
+            window->removeEventFilter(activationFilter_.get());
+        }
+    }
 }
 
 void WindowLevels::setLevel(QWindow* window, int level) {
@@ -58,6 +88,9 @@ void WindowLevels::orderFront(QWindow* window) {
     auto position = std::find_if(order_.begin(), order_.end(),
                                  [&](const QPointer<QWindow>& w) { return level(w) > own; });
     order_.insert(position, window);
+    // Installing twice keeps one filter.
+    window->removeEventFilter(activationFilter_.get());
+    window->installEventFilter(activationFilter_.get());
     restack();
 }
 
@@ -81,12 +114,13 @@ void WindowLevels::prune() {
 }
 
 void WindowLevels::restack() {
-    if (!hasWindowSystem()) {
-        return;
-    }
     // The window system knows only "raise": raising back to front leaves the front one on top.
     for (QWindow* window : orderedWindows()) {
-        window->raise();
+        if (raise_) {
+            raise_(*window);
+        } else if (hasWindowSystem()) {
+            window->raise();
+        }
     }
 }
 

@@ -7,13 +7,18 @@
 // window ordered front last is in front. Qt knows no levels, so this keeps the order itself and,
 // after every order-front, raises the shown windows again from back to front. Windows above the
 // normal level also ask the window system to keep them above other programs' windows (on X11
-// the window manager's "above" layer, `_NET_WM_STATE_ABOVE`). On a platform that stacks
-// nothing (the offscreen one of the tests) the order kept here is the stacking.
+// the window manager's "above" layer, `_NET_WM_STATE_ABOVE`). A window manager raises the window
+// it activates (often a moment after it was shown, or on a click), so each activation of one of
+// ours restacks them again. On a platform that stacks nothing (the offscreen one of the tests)
+// the order kept here is the stacking.
 
+#include <QObject>
 #include <QPointer>
 #include <QWindow>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -32,6 +37,11 @@ class WindowLevels {
 public:
     static WindowLevels& shared();
 
+    WindowLevels();
+    ~WindowLevels();
+    WindowLevels(const WindowLevels&) = delete;
+    WindowLevels& operator=(const WindowLevels&) = delete;
+
     // A window without a recorded level is at the normal level. Setting the level of a shown
     // window restacks at once.
     void setLevel(QWindow* window, int level);
@@ -46,12 +56,22 @@ public:
     // The shown windows in stacking order, back to front.
     std::vector<QWindow*> orderedWindows() const;
 
+    // How one window is raised to the top of its stacking layer: QWindow::raise() unless the
+    // window system needs more (the X11 desktop installs its own).
+    using Raise = std::function<void(QWindow&)>;
+    void setRaise(Raise raise) { raise_ = std::move(raise); }
+    bool hasRaise() const { return static_cast<bool>(raise_); }
+
 private:
+    class ActivationFilter;
+
     void prune();
     void restack();
 
     // Back to front.
     std::vector<QPointer<QWindow>> order_;
+    std::unique_ptr<ActivationFilter> activationFilter_;
+    Raise raise_;
 };
 
 } // namespace platform

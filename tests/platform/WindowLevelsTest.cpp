@@ -2,6 +2,8 @@
 
 #include "support/QuorvaneTest.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QWindow>
 
 #include <map>
@@ -111,6 +113,29 @@ TEST_F(WindowLevelsTest, OnlyLevelsAboveNormalAskToStayAboveOtherPrograms) {
 
     QWindow unknown;
     EXPECT_EQ(WindowLevels::shared().level(&unknown), normal);
+}
+
+TEST_F(WindowLevelsTest, EveryOrderFrontAndActivationRaisesOurWindowsInLevelOrder) {
+    std::vector<std::string> raised;
+    WindowLevels::shared().setRaise(
+        [&](QWindow& window) { raised.push_back(window.objectName().toStdString()); });
+    make("dialog", 26);
+    make("blur", 25);
+    orderFront("dialog");
+    raised.clear();
+    orderFront("blur");
+    EXPECT_EQ(raised, (std::vector<std::string>{"blur", "dialog"}));
+
+    // The window manager raises the window it activates; the next focus-in puts our order back.
+    raised.clear();
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(windows_.at("blur").get(), &focusIn);
+    EXPECT_EQ(raised, (std::vector<std::string>{"blur", "dialog"}));
+
+    raised.clear();
+    QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QCoreApplication::sendEvent(windows_.at("blur").get(), &focusOut);
+    EXPECT_TRUE(raised.empty());
 }
 
 } // namespace

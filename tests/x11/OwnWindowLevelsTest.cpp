@@ -1,0 +1,126 @@
+// The program's own windows on a real window manager: levels above normal keep them above
+// other programs' windows, our windows stay stacked in level order however they were shown, and
+// the blur backdrop asks the compositor for a blur.
+
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+#include "Utilities/WindowFrame.h"
+#include "Windows/Window.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace quorvane::testing::x11;
+
+namespace {
+
+class DialogWindow : public Window {
+public:
+    explicit DialogWindow(int level = 26, bool usesBlur = true)
+        : Window(usesBlur, true) {
+        auto* widget = new QWidget(nullptr, Qt::Window);
+        widget->setWindowTitle(QString("Quorvane dialog at level %1").arg(level));
+        widget->resize(400, 300);
+        WindowFrame::setLevel(*widget, level);
+        setWindow(widget);
+        preloadViewHierarchy();
+    }
+    uint32_t id() const { return static_cast<uint32_t>(window()->winId()); }
+};
+
+class OwnWindowLevelsTest : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        Window::setAppearanceRefresh([] {});
+    }
+    void TearDown() override {
+        Window::setAppearanceRefresh(nullptr);
+        QuorvaneTest::TearDown();
+    }
+
+    // Position in _NET_CLIENT_LIST_STACKING, bottom first; -1 when not listed.
+    int stackIndex(uint32_t window) {
+        const std::vector<uint32_t> stacking = probe.stackingList();
+        const auto it = std::find(stacking.begin(), stacking.end(), window);
+        return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
+    }
+
+    bool hasState(uint32_t window, const std::string& state) {
+        const std::vector<std::string> states = probe.netWmState(window);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
+
+    static QColor screenPixel(int x, int y) {
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, x, y, 1, 1)
+            .toImage()
+            .pixelColor(0, 0);
+    }
+
+    X11Probe probe;
+};
+
+TEST_F(OwnWindowLevelsTest, OurLevelsStayAboveOtherProgramsAndInLevelOrder) {
+    ASSERT_TRUE(probe.hasWindowManager());
+    TestClient client({"--title", "Other program", "--geometry", "500x400+300+200"});
+    ASSERT_TRUE(client.start());
+
+    // The higher level shown first, then the lower one, which the window manager activates
+    // and raises: ours must still end in level order.
+    DialogWindow error(27, false);
+    error.show();
+    DialogWindow dialog;
+    const QColor bareDesktop = screenPixel(1300, 100);
+    dialog.show();
+    ASSERT_EQ(BlurWindowController::shared().windows().size(), 1u);
+    const auto backdrop =
+        static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
+
+    // The backdrop was shown after the dialog, yet lies below it.
+    ASSERT_TRUE(waitUntil([&] { return stackIndex(dialog.id()) >= 0 && stackIndex(backdrop) >= 0; },
+                          5s, &probe));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return stackIndex(backdrop) < stackIndex(dialog.id()) &&
+                   stackIndex(dialog.id()) < stackIndex(error.id());
+        },
+        5s, &probe));
+    EXPECT_TRUE(hasState(dialog.id(), "_NET_WM_STATE_ABOVE"));
+    EXPECT_TRUE(hasState(backdrop, "_NET_WM_STATE_ABOVE"));
+
+    // Another program raised to the front stays below both.
+    client.send("raise 0");
+    runCommand("xdotool", {"windowactivate", QString::number(client.window())});
+    probe.sync();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return stackIndex(client.window()) >= 0 &&
+                   stackIndex(client.window()) < stackIndex(backdrop);
+        },
+        5s, &probe));
+    EXPECT_LT(stackIndex(backdrop), stackIndex(dialog.id()));
+    EXPECT_LT(stackIndex(dialog.id()), stackIndex(error.id()));
+
+    const CommandResult blur =
+        runCommand("xprop", {"-id", QString::number(backdrop), "_KDE_NET_WM_BLUR_BEHIND_REGION"});
+    EXPECT_NE(blur.output.find("_KDE_NET_WM_BLUR_BEHIND_REGION(CARDINAL)"), std::string::npos)
+        << blur.output;
+
+    // On screen the backdrop tints the bare desktop it covers.
+    EXPECT_TRUE(waitUntil([&] { return screenPixel(1300, 100) != bareDesktop; }, 5s, &probe));
+    saveScreenshot("own-window-over-blur-backdrop");
+
+    dialog.hide();
+    EXPECT_TRUE(BlurWindowController::shared().windows().empty());
+    EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(dialog.id()); }, 5s, &probe));
+}
+
+} // namespace

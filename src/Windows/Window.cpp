@@ -1,5 +1,6 @@
 #include "Windows/Window.h"
 
+#include "Managers/AppearanceManager.h"
 #include "Managers/SettingsGroupData.h"
 #include "Managers/SettingsManager.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
@@ -7,29 +8,11 @@
 #include "Utilities/WindowFrame.h"
 #include "platform/Dispatch.h"
 #include "platform/NSScreen.h"
-#include "qvncore/Logger.h"
 
 #include <QEvent>
 #include <QWindowStateChangeEvent>
 
 using platform::CGRect;
-
-namespace {
-
-std::function<void()>& appearanceRefresh() {
-    static std::function<void()> refresh;
-    return refresh;
-}
-
-void refreshAppearance() {
-    if (appearanceRefresh()) {
-        appearanceRefresh()();
-    } else {
-        qvncore::Logger::info("[Window] no icon-appearance tracker; appearance not refreshed");
-    }
-}
-
-} // namespace
 
 Window::Window(bool usesBlur, bool preload)
     : usesBlur_(usesBlur)
@@ -64,10 +47,6 @@ Window::~Window() {
     delete window_.data();
 }
 
-void Window::setAppearanceRefresh(std::function<void()> refresh) {
-    appearanceRefresh() = std::move(refresh);
-}
-
 void Window::setWindow(QWidget* window, bool delegate) {
     if (window_ == window) {
         return;
@@ -100,7 +79,8 @@ void Window::centerWindow() {
 }
 
 void Window::show() {
-    refreshAppearance();
+    // So the views see the current icon style and tint.
+    AppearanceManager::shared().refresh();
     if (!window_) {
         return;
     }

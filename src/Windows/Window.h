@@ -21,7 +21,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
 class Window : public QObject {
@@ -55,10 +54,6 @@ public:
     void windowDidDeminiaturize();
 
     void preloadViewHierarchy();
-
-    // Re-reads the system icon appearance before each show. The icon-appearance tracker
-    // installs itself here; without one, show() logs that the appearance was not refreshed.
-    static void setAppearanceRefresh(std::function<void()> refresh);
 
     // Length of the fade-in.
     static constexpr double kFadeDuration = 0.25;

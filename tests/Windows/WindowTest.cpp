@@ -1,5 +1,7 @@
 #include "Windows/Window.h"
 
+#include "Managers/AppearanceManager.h"
+#include "Managers/AppearanceSettingsSource.h"
 #include "Managers/SettingsGroupData.h"
 #include "Managers/SettingsManager.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
@@ -12,6 +14,8 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,13 +43,27 @@ public:
 
 class WindowTest : public quorvane::testing::QuorvaneTest {
 protected:
+    // Counts the reads of the icon appearance.
+    class CountingSource : public AppearanceSettingsSource {
+    public:
+        explicit CountingSource(int& reads)
+            : reads_(reads) {}
+        std::optional<std::string> stringForKey(const std::string& key) override {
+            if (key == kIconAppearanceThemeKey) {
+                ++reads_;
+                return "ClearDark";
+            }
+            return std::nullopt;
+        }
+
+    private:
+        int& reads_;
+    };
+
     void SetUp() override {
         QuorvaneTest::SetUp();
-        Window::setAppearanceRefresh([this] { ++appearanceRefreshes; });
-    }
-    void TearDown() override {
-        Window::setAppearanceRefresh(nullptr);
-        QuorvaneTest::TearDown();
+        AppearanceManager::shared().setSettingsSource(
+            std::make_shared<CountingSource>(appearanceRefreshes));
     }
 
     static std::vector<QWidget*> backdrop() { return BlurWindowController::shared().windows(); }
@@ -222,20 +240,13 @@ TEST_F(WindowTest, ShowWithoutAWindowOnlyRefreshesTheAppearance) {
     TestWindow controller(true, true, CGSize(), false);
     controller.show();
     EXPECT_EQ(appearanceRefreshes, 1);
+    EXPECT_EQ(AppearanceManager::shared().iconStyle(), AppearanceManager::IconStyle::clearDark);
     EXPECT_FALSE(controller.isVisible());
     EXPECT_TRUE(backdrop().empty());
     controller.hide();
     controller.preloadViewHierarchy();
     controller.centerWindow();
     EXPECT_EQ(controller.window(), nullptr);
-}
-
-TEST_F(WindowTest, WithoutAnAppearanceTrackerShowSaysSo) {
-    Window::setAppearanceRefresh(nullptr);
-    TestWindow controller(false, false);
-    controller.show();
-    EXPECT_TRUE(log().contains("[Window] no icon-appearance tracker; appearance not refreshed"));
-    EXPECT_TRUE(controller.isVisible());
 }
 
 } // namespace

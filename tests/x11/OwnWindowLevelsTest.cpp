@@ -37,15 +37,6 @@ public:
 
 class OwnWindowLevelsTest : public quorvane::testing::QuorvaneTest {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        Window::setAppearanceRefresh([] {});
-    }
-    void TearDown() override {
-        Window::setAppearanceRefresh(nullptr);
-        QuorvaneTest::TearDown();
-    }
-
     // Position in _NET_CLIENT_LIST_STACKING, bottom first; -1 when not listed.
     int stackIndex(uint32_t window) {
         const std::vector<uint32_t> stacking = probe.stackingList();

@@ -1,6 +1,5 @@
 #include "app/QuorvaneAppDelegate.h"
 
-#include "Managers/AppearanceManager.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/Tooltips.h"
@@ -12,7 +11,6 @@
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/CrashHandler.h"
-#include "Windows/Window.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
@@ -25,7 +23,6 @@ QuorvaneAppDelegate& QuorvaneAppDelegate::shared() {
 }
 
 void QuorvaneAppDelegate::preloadSharedResources() {
-    Window::setAppearanceRefresh([] { AppearanceManager::shared().refresh(); });
     if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
         qvncore::FeatureFlag::State::enabled) {
         ShareableContent::shared();

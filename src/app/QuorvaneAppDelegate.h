@@ -8,8 +8,7 @@ class QuorvaneAppDelegate {
 public:
     static QuorvaneAppDelegate& shared();
 
-    // Lets every window refresh the icon appearance when it is shown. With the desktop-panel
-    // feature enabled, creates the window scanner, the accessibility
+    // With the desktop-panel feature enabled, creates the window scanner, the accessibility
     // observer, the background layer controller, the panel-resize monitor, the thumbnail-card
     // manager and the window puller, in that order. Otherwise creates none of them. Then, always,
     // the show-desktop service, the tooltip switch and the desktop-icons switch.

@@ -1,106 +1,218 @@
 #include "Windows/SystemErrorDialogWindow.h"
 
+#include "Components/DesignSystem.h"
+#include "Components/StyledLabel.h"
+#include "Components/SymbolView.h"
 #include "Utilities/LogCollector.h"
+#include "Utilities/ProductLinks.h"
+#include "Utilities/WindowFrame.h"
+#include "Windows/DialogParts.h"
+#include "platform/Dispatch.h"
+#include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowLevels.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
 
-#include <QApplication>
-#include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 420;
+
+QLabel* monospaced(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    QFont font("DejaVu Sans Mono");
+    font.setPixelSize(11);
+    label->setFont(font);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+} // namespace
 
 SystemErrorDialogWindow& SystemErrorDialogWindow::shared() {
     return platform::SharedInstances::get<SystemErrorDialogWindow>();
 }
 
-SystemErrorDialogWindow::~SystemErrorDialogWindow() {
-    delete window_.data();
+SystemErrorDialogWindow::SystemErrorDialogWindow()
+    : Window(/*usesBlur*/ false, /*preload*/ true) {
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    window->setObjectName("SystemErrorDialogWindow");
+    window->setWindowTitle("Quorvane");
+    window->setFixedSize(kWidth, kHeight);
+    WindowFrame::setLevel(*window, platform::NSWindowLevel::statusBar + 2);
+    WindowFrame::setAlpha(*window, 0.0);
+    setWindow(window);
+    content_ = buildContent();
+    preloadViewHierarchy();
+}
+
+std::string SystemErrorDialogWindow::displayedLogPath(const std::string& logDirectory) {
+    if (logDirectory.empty()) {
+        return "Log location unavailable";
+    }
+    const std::string home = QDir::homePath().toStdString();
+    if (home.empty() || logDirectory.rfind(home, 0) != 0) {
+        return logDirectory;
+    }
+    std::string shown = logDirectory;
+    for (size_t at = shown.find(home); at != std::string::npos; at = shown.find(home, at + 1)) {
+        shown.replace(at, home.size(), "~");
+    }
+    return shown;
 }
 
 void SystemErrorDialogWindow::show(const std::string& title, const std::string& message,
                                    const std::optional<std::string>& logPath,
                                    std::function<void()> onContinue) {
-    title_ = title;
-    message_ = message;
-    logPath_ = logPath;
+    errorTitle_ = title;
+    errorMessage_ = message;
+    errorLogPath_ = logPath;
     onContinue_ = std::move(onContinue);
-    buildContent();
+    // Fresh content for every report: nothing copied, no state left from the last one.
+    if (window() != nullptr) {
+        delete content_;
+        content_ = buildContent();
+        content_->show();
+    }
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::errorAlert));
-    window_->show();
-    window_->raise();
+    Window::show();
 }
 
-void SystemErrorDialogWindow::buildContent() {
-    delete window_.data();
-    auto* dialog = new QDialog();
-    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    dialog->setWindowTitle(QString::fromStdString(title_));
-    dialog->setObjectName("SystemErrorDialogWindow");
-
-    auto* layout = new QVBoxLayout(dialog);
-    auto* titleLabel = new QLabel(QString::fromStdString(title_), dialog);
-    titleLabel->setObjectName("title");
-    QFont titleFont = titleLabel->font();
-    titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
-    titleLabel->setFont(titleFont);
-    auto* messageLabel = new QLabel(QString::fromStdString(message_), dialog);
-    messageLabel->setObjectName("message");
-    messageLabel->setWordWrap(true);
-    layout->addWidget(titleLabel);
-    layout->addWidget(messageLabel);
-
-    if (logPath_ && !logPath_->empty()) {
-        auto* pathLabel = new QLabel(QString::fromStdString(*logPath_), dialog);
-        pathLabel->setObjectName("logPath");
-        pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(pathLabel);
+bool SystemErrorDialogWindow::windowShouldClose() {
+    if (!onContinue_) {
+        return false;
     }
-
-    auto* logRow = new QHBoxLayout();
-    auto* viewLogs = new QPushButton("View Logs", dialog);
-    auto* copyPath = new QPushButton("Copy Path", dialog);
-    QObject::connect(viewLogs, &QPushButton::clicked,
-                     [] { LogCollector::openLogDirectoryInFinder(); });
-    QObject::connect(copyPath, &QPushButton::clicked,
-                     [] { LogCollector::copyLogPathToClipboard(); });
-    logRow->addWidget(viewLogs);
-    logRow->addWidget(copyPath);
-    logRow->addStretch();
-    layout->addLayout(logRow);
-
-    auto* actionRow = new QHBoxLayout();
-    actionRow->addStretch();
-    if (onContinue_) {
-        auto* quit = new QPushButton("Quit", dialog);
-        auto* continueButton = new QPushButton("Continue", dialog);
-        continueButton->setDefault(true);
-        QObject::connect(quit, &QPushButton::clicked, [] { QApplication::quit(); });
-        QObject::connect(continueButton, &QPushButton::clicked, [this] { continueClicked(); });
-        actionRow->addWidget(quit);
-        actionRow->addWidget(continueButton);
-    } else {
-        auto* quit = new QPushButton("Quit Quorvane", dialog);
-        quit->setDefault(true);
-        QObject::connect(quit, &QPushButton::clicked, [] { QApplication::quit(); });
-        actionRow->addWidget(quit);
-    }
-    layout->addLayout(actionRow);
-    dialog->setMinimumWidth(420);
-    window_ = dialog;
+    continueClicked();
+    return true;
 }
 
 void SystemErrorDialogWindow::continueClicked() {
-    if (window_) {
-        window_->hide();
-    }
+    hide();
     // Taken first: the action may show this dialog again with a new one.
     auto action = std::move(onContinue_);
     onContinue_ = nullptr;
     if (action) {
         action();
     }
+}
+
+QWidget* SystemErrorDialogWindow::buildContent() {
+    QWidget* host = window();
+    auto* content = new DialogContent(host);
+    content->setObjectName("SystemErrorDialog");
+    content->setGeometry(0, 0, kWidth, kHeight);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(48);
+
+    auto* badge = new IconBadge("exclamationmark.triangle.fill", 36,
+                                SystemColor(SystemColor::Role::systemRed), 80, content);
+    column->addWidget(badge, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    auto* title = DialogParts::centredText(QString::fromStdString(errorTitle_),
+                                           DesignSystem::Typography::title1(),
+                                           DesignSystem::Colors::primary(), content);
+    title->setObjectName("title");
+    auto* message = DialogParts::centredText(QString::fromStdString(errorMessage_),
+                                             DesignSystem::Typography::body(),
+                                             DesignSystem::Colors::secondary(), content);
+    message->setObjectName("message");
+    message->setContentsMargins(28, 0, 28, 0);
+    column->addWidget(title);
+    column->addSpacing(8);
+    column->addWidget(message);
+    column->addSpacing(24);
+
+    auto* lower = new QVBoxLayout();
+    lower->setSpacing(12);
+    lower->setContentsMargins(20, 0, 20, 0);
+    if (errorLogPath_ && !errorLogPath_->empty()) {
+        auto* box = new QWidget(content);
+        box->setObjectName("logBox");
+        box->setAutoFillBackground(true);
+        QPalette boxPalette = box->palette();
+        boxPalette.setColor(QPalette::Window,
+                            DesignSystem::Colors::controlBackground().resolve(content->palette()));
+        box->setPalette(boxPalette);
+        auto* boxLayout = new QVBoxLayout(box);
+        boxLayout->setContentsMargins(12, 8, 12, 8);
+        boxLayout->setSpacing(4);
+        boxLayout->addWidget(new StyledLabel("Log Location",
+                                             DesignSystem::Typography::subheadline(),
+                                             DesignSystem::Colors::secondary(), box));
+        auto* pathRow = new QHBoxLayout();
+        pathRow->setSpacing(4);
+        pathRow->addWidget(new SymbolView("folder.fill", 12, box));
+        auto* path = monospaced(
+            QString::fromStdString(displayedLogPath(LogCollector::getLogDirectoryPath())), box);
+        path->setObjectName("logPath");
+        pathRow->addWidget(path, 1);
+        boxLayout->addLayout(pathRow);
+        lower->addWidget(box);
+
+        auto* logButtons = new QHBoxLayout();
+        logButtons->setSpacing(12);
+        auto* viewLogs = DialogParts::button("View Logs", false, content);
+        auto* copyPath = DialogParts::button("Copy Path", false, content);
+        copyPath->setObjectName("copyPath");
+        QObject::connect(viewLogs, &QPushButton::clicked, content,
+                         [] { LogCollector::openLogDirectoryInFinder(); });
+        // Each press starts its own timer; the first to run puts the label back.
+        QObject::connect(copyPath, &QPushButton::clicked, content, [copyPath] {
+            LogCollector::copyLogPathToClipboard();
+            copyPath->setText("Copied!");
+            QPointer<QPushButton> guard(copyPath);
+            platform::dispatch::MainQueue::asyncAfter(kCopiedLabelDuration, [guard] {
+                if (guard) {
+                    guard->setText("Copy Path");
+                }
+            });
+        });
+        logButtons->addWidget(viewLogs);
+        logButtons->addWidget(copyPath);
+        lower->addLayout(logButtons);
+    }
+
+    auto* actions = new QHBoxLayout();
+    actions->setSpacing(12);
+    if (onContinue_) {
+        auto* quit = DialogParts::button("Quit", false, content);
+        auto* continueButton = DialogParts::button("Continue", true, content);
+        QObject::connect(quit, &QPushButton::clicked, content,
+                         [] { platform::NSApplication::terminate(); });
+        QObject::connect(continueButton, &QPushButton::clicked, content,
+                         [this] { continueClicked(); });
+        actions->addWidget(quit);
+        actions->addWidget(continueButton);
+    } else {
+        auto* quit = DialogParts::button("Quit Quorvane", true, content);
+        QObject::connect(quit, &QPushButton::clicked, content,
+                         [] { platform::NSApplication::terminate(); });
+        actions->addWidget(quit);
+    }
+    lower->addSpacing(8);
+    lower->addLayout(actions);
+    column->addLayout(lower);
+    column->addStretch(1);
+
+    QColor supportColor = DesignSystem::Colors::secondary().resolve(content->palette());
+    auto* support = DialogParts::centredText(
+        QString("Please send the log files to ") + ProductLinks::kSupportAddress,
+        DesignSystem::Typography::caption(),
+        SystemColor::fixed(QColor(supportColor.red(), supportColor.green(), supportColor.blue(),
+                                  static_cast<int>(supportColor.alpha() * 0.7))),
+        content);
+    support->setObjectName("support");
+    column->addWidget(support);
+    column->addSpacing(16);
+    return content;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Utilities/ApplicationIdentity.h"
+#include "Utilities/BundleInfo.h"
 
 #include <string>
 
@@ -12,7 +13,7 @@ inline constexpr const char* kBuildNumber = QUORVANE_BUILD;
 
 // "1.2.3 (45)": the version the core library and the logs are given.
 inline std::string versionString() {
-    return std::string(kShortVersion) + " (" + kBuildNumber + ")";
+    return BundleInfo::launchVersionString(BundleInfo::mainBundle());
 }
 
 } // namespace quorvane

@@ -13,12 +13,14 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 namespace qvncore {
 
 namespace {
 
 const char* const kDatabaseFileName = "qvncore.sqlite";
+const char* const kCoreVersion = "1.0.0";
 const char* const kSettingsTable = "settings";
 const char* const kSizesTable = "applicationSizes";
 
@@ -32,6 +34,14 @@ struct CoreState {
     std::map<std::string, Rectangle> minimumSizes;
     std::unique_ptr<ApplicationConfiguration> configuration;
     bool customLayout = false;
+    bool firstRun = false;
+    struct ErrorCallback {
+        int id;
+        Core::SystemErrorCallback callback;
+        void* context;
+    };
+    std::vector<ErrorCallback> errorCallbacks;
+    int nextErrorCallbackId = 1;
 };
 
 CoreState& state() {
@@ -103,6 +113,11 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
     {
         std::lock_guard lock(state().mutex);
         CoreState& s = state();
+        std::error_code existsError;
+        s.firstRun = !applicationSupportDirectory.empty() &&
+                     !std::filesystem::exists(std::filesystem::path(applicationSupportDirectory) /
+                                                  kDatabaseFileName,
+                                              existsError);
         openDatabase(s, applicationSupportDirectory);
         Settings::settings().attach(s.database ? &*s.database : nullptr);
         if (s.customLayout) {
@@ -131,9 +146,40 @@ void Core::deinit() {
         configurationLocked(s).resetToDefaults();
         s.minimumSizes.clear();
         s.database.reset();
+        s.errorCallbacks.clear();
     }
     platform::setDetachedTaskErrorHandler(nullptr);
     Logger::close();
+}
+
+std::string Core::coreVersion() {
+    return std::string("qvncore v") + kCoreVersion;
+}
+
+bool Core::firstRun() {
+    std::lock_guard lock(state().mutex);
+    return state().firstRun;
+}
+
+int Core::onSystemErrorC(SystemErrorCallback callback, void* context) {
+    std::lock_guard lock(state().mutex);
+    const int id = state().nextErrorCallbackId++;
+    state().errorCallbacks.push_back({id, callback, context});
+    return id;
+}
+
+void Core::reportSystemError(const std::string& message, bool isFatal) {
+    std::vector<CoreState::ErrorCallback> callbacks;
+    {
+        std::lock_guard lock(state().mutex);
+        callbacks = state().errorCallbacks;
+    }
+    // Called outside the lock: a callback may ask the core for anything.
+    for (const auto& entry : callbacks) {
+        if (entry.callback != nullptr) {
+            entry.callback(entry.context, message.c_str(), isFatal);
+        }
+    }
 }
 
 bool Core::isInitialized() {

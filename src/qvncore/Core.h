@@ -25,6 +25,18 @@ public:
     static bool isInitialized();
 
     static std::string version();
+    // The core library's own version text: "qvncore v" and its version number.
+    static std::string coreVersion();
+    // True when this start found no stored state of an earlier run (a new installation).
+    static bool firstRun();
+
+    // Failures of the core's own machinery (its database, the browser-adapter server) reach
+    // every registered callback, on the thread that found them, with the message and whether
+    // the core can go on. The context is handed back unchanged. Registrations last until the
+    // core shuts down. Answers the registration's identifier (from 1).
+    using SystemErrorCallback = void (*)(void* context, const char* message, bool isFatal);
+    static int onSystemErrorC(SystemErrorCallback callback, void* context);
+    static void reportSystemError(const std::string& message, bool isFatal);
     static std::string applicationSupportDirectory();
     static std::string resourceDirectory();
 

@@ -5,11 +5,15 @@
 namespace qvncore {
 
 enum class SystemSound : int {
+    dialogNotice = 4,
     errorAlert = 6,
     toggleOn = 7,
     toggleOff = 8,
+    click = 17,
+    workspaceSaved = 44,
     groupOff = 50,
     groupOn = 51,
+    startupDialogShown = 55,
 };
 
 inline int toInt(SystemSound sound) {

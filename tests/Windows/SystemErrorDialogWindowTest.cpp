@@ -1,12 +1,21 @@
 #include "Windows/SystemErrorDialogWindow.h"
+
+#include "Managers/SystemErrorManager.h"
+#include "Utilities/LogCollector.h"
+#include "Utilities/WindowFrame.h"
+#include "Windows/DialogScreenshot.h"
+#include "platform/NSApplication.h"
 #include "qvncore/AudioPlayer.h"
+#include "qvncore/Core.h"
 #include "support/QuorvaneTest.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDialog>
-#include <QEvent>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+
+#include <thread>
 
 using quorvane::testing::QuorvaneTest;
 
@@ -14,44 +23,78 @@ namespace {
 
 class SystemErrorDialogWindowTest : public QuorvaneTest {
 protected:
-    static QStringList buttonTexts(QDialog* dialog) {
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        platform::NSApplication::setTerminateHandler([] {});
+    }
+    static QWidget* dialog() { return SystemErrorDialogWindow::shared().window(); }
+    static QStringList buttonTexts() {
         QStringList texts;
-        for (auto* button : dialog->findChildren<QPushButton*>()) {
-            texts.push_back(button->text());
+        for (auto* button : dialog()->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(dialog())) {
+                texts.push_back(button->text());
+            }
         }
         return texts;
     }
-    static QPushButton* button(QDialog* dialog, const QString& text) {
-        for (auto* candidate : dialog->findChildren<QPushButton*>()) {
-            if (candidate->text() == text) {
+    static QPushButton* button(const QString& text) {
+        for (auto* candidate : dialog()->findChildren<QPushButton*>()) {
+            if (candidate->text() == text && candidate->isVisibleTo(dialog())) {
                 return candidate;
             }
         }
         return nullptr;
     }
+    static QString label(const char* name) {
+        auto* found = dialog()->findChild<QLabel*>(name);
+        return found != nullptr ? found->text() : QString();
+    }
+    static bool closeByHand() {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(dialog(), &event);
+        return event.isAccepted();
+    }
 };
 
-TEST_F(SystemErrorDialogWindowTest, WithContinueOffersQuitAndContinue) {
+TEST_F(SystemErrorDialogWindowTest, WithContinueOffersQuitAndContinueAndHidesBeforeContinuing) {
     auto& dialogWindow = SystemErrorDialogWindow::shared();
+    EXPECT_EQ(WindowFrame::level(*dialog()), 27);
     int continued = 0;
     bool hiddenWhenContinued = false;
-    dialogWindow.show("Application Crash", "It stopped.", "/tmp/logs", [&] {
+    dialogWindow.show("Application Crash", "It stopped.", LogCollector::getLogDirectoryPath(), [&] {
         ++continued;
-        hiddenWhenContinued = !dialogWindow.window()->isVisible();
+        hiddenWhenContinued = !dialogWindow.isVisible();
     });
-    QDialog* dialog = dialogWindow.window();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->windowTitle(), "Application Crash");
-    EXPECT_EQ(dialog->findChild<QLabel*>("message")->text(), "It stopped.");
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"View Logs", "Copy Path", "Quit", "Continue"}));
+    advance(0.3);
+    EXPECT_TRUE(dialogWindow.isVisible());
+    EXPECT_EQ(label("title"), "Application Crash");
+    EXPECT_EQ(label("message"), "It stopped.");
+    EXPECT_TRUE(label("logPath").startsWith("~/")) << label("logPath").toStdString();
+    EXPECT_EQ(buttonTexts(), (QStringList{"View Logs", "Copy Path", "Quit", "Continue"}));
     EXPECT_EQ(
         qvncore::AudioPlayer::playedSounds(),
         (std::vector<qvncore::AudioPlayer::Request>{{qvncore::AudioPlayer::Kind::explorer, 6}}));
+    quorvane::testing::saveWindowScreenshot(*dialog(), "system-error-dialog-crash");
 
-    button(dialog, "Continue")->click();
+    button("Continue")->click();
     EXPECT_EQ(continued, 1);
     EXPECT_TRUE(hiddenWhenContinued);
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 0);
+}
+
+TEST_F(SystemErrorDialogWindowTest, ClosingTheWindowCountsAsContinueWhenThereIsOne) {
+    int continued = 0;
+    SystemErrorDialogWindow::shared().show("Application Crash", "m", std::nullopt,
+                                           [&] { ++continued; });
+    EXPECT_TRUE(closeByHand());
+    EXPECT_EQ(continued, 1);
+    EXPECT_FALSE(SystemErrorDialogWindow::shared().isVisible());
+
+    SystemErrorDialogWindow::shared().show("Fatal", "m", std::nullopt, {});
+    EXPECT_FALSE(closeByHand()) << "without Continue only Quit leaves the dialog";
+    EXPECT_TRUE(SystemErrorDialogWindow::shared().isVisible());
+    button("Quit Quorvane")->click();
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 1);
 }
 
 TEST_F(SystemErrorDialogWindowTest, ContinueActionMayShowTheDialogAgain) {
@@ -60,24 +103,77 @@ TEST_F(SystemErrorDialogWindowTest, ContinueActionMayShowTheDialogAgain) {
     dialogWindow.show("First", "first message", std::nullopt, [&] {
         dialogWindow.show("Second", "second message", std::nullopt, [&] { ++secondContinued; });
     });
-    button(dialogWindow.window(), "Continue")->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    QDialog* second = dialogWindow.window();
-    ASSERT_NE(second, nullptr);
-    EXPECT_TRUE(second->isVisible());
-    EXPECT_EQ(second->windowTitle(), "Second");
-    button(second, "Continue")->click();
+    button("Continue")->click();
+    EXPECT_TRUE(dialogWindow.isVisible());
+    EXPECT_EQ(label("title"), "Second");
+    button("Continue")->click();
     EXPECT_EQ(secondContinued, 1);
-    EXPECT_FALSE(second->isVisible());
+    EXPECT_FALSE(dialogWindow.isVisible());
 }
 
-TEST_F(SystemErrorDialogWindowTest, WithoutContinueOffersOnlyQuit) {
-    SystemErrorDialogWindow::shared().show("Core Error", "The core stopped.", std::nullopt, {});
-    QDialog* dialog = SystemErrorDialogWindow::shared().window();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(buttonTexts(dialog), (QStringList{"View Logs", "Copy Path", "Quit Quorvane"}));
-    EXPECT_EQ(dialog->findChild<QLabel*>("logPath"), nullptr);
+TEST_F(SystemErrorDialogWindowTest, CopyPathShowsCopiedForTwoSecondsFromTheFirstPress) {
+    SystemErrorDialogWindow::shared().show("T", "m", "/x", {});
+    auto* copy = dialog()->findChild<QPushButton*>("copyPath");
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    EXPECT_EQ(copy->text(), "Copied!");
+    advance(1.0);
+    copy->click();
+    advance(1.0);
+    EXPECT_EQ(copy->text(), "Copy Path") << "the first timer puts the label back";
+}
+
+TEST_F(SystemErrorDialogWindowTest, LogLocationIsShownRelativeToHome) {
+    const std::string home = QDir::homePath().toStdString();
+    EXPECT_EQ(SystemErrorDialogWindow::displayedLogPath(""), "Log location unavailable");
+    EXPECT_EQ(SystemErrorDialogWindow::displayedLogPath(home + "/data/app/log"), "~/data/app/log");
+    EXPECT_EQ(SystemErrorDialogWindow::displayedLogPath("/var/log/q"), "/var/log/q");
+}
+
+TEST_F(SystemErrorDialogWindowTest, TitlesClassifyMessagesByWholeWords) {
+    struct Case {
+        const char* message;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"Failed to open database file", "Database Connection Error"},
+        {"Database locked", "Database Connection Error"},
+        {"DATABASE down", "Critical System Error"},
+        {"could not bind port 4242", "Browser Extension Server Error"},
+        {"ChromiumServer: accept failed", "Browser Extension Server Error"},
+        {"no support for this request", "Critical System Error"},
+        {"crash report written", "Critical System Error"},
+        {"databases are fine", "Critical System Error"},
+        {"", "Critical System Error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SystemErrorManager::titleFor(c.message), c.title) << c.message;
+    }
+}
+
+TEST_F(SystemErrorDialogWindowTest, ACoreReportFromAnotherThreadIsLoggedAndShownOnTheMainThread) {
+    SystemErrorManager::shared().subscribeToSystemErrors();
+    EXPECT_GT(SystemErrorManager::shared().callbackId(), 0);
+    EXPECT_TRUE(log().contains("SystemErrorManager: Subscribed to system errors with callback ID " +
+                               std::to_string(SystemErrorManager::shared().callbackId())));
+    std::thread core([] { qvncore::Core::reportSystemError("port 9 is taken", false); });
+    core.join();
+    EXPECT_FALSE(SystemErrorDialogWindow::shared().isVisible()) << "waits for the main queue";
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("System error: port 9 is taken (fatal: false)"));
+    EXPECT_TRUE(SystemErrorDialogWindow::shared().isVisible());
+    EXPECT_EQ(SystemErrorDialogWindow::shared().errorTitle(), "Browser Extension Server Error");
+    quorvane::testing::saveWindowScreenshot(*dialog(), "system-error-dialog-report");
+
+    // A non-fatal report can be dismissed; the program goes on.
+    button("Continue")->click();
+    EXPECT_FALSE(SystemErrorDialogWindow::shared().isVisible());
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 0);
+
+    qvncore::Core::reportSystemError("Database corrupt", true);
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("System error: Database corrupt (fatal: true)"));
+    EXPECT_EQ(buttonTexts(), (QStringList{"View Logs", "Copy Path", "Quit Quorvane"}));
 }
 
 } // namespace

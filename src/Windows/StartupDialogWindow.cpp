@@ -1,0 +1,348 @@
+#include "Windows/StartupDialogWindow.h"
+
+#include "Components/CustomProgressView.h"
+#include "Components/DesignSystem.h"
+#include "Components/PlaceholderThumbnailView.h"
+#include "Components/StyledLabel.h"
+#include "Components/SymbolView.h"
+#include "Components/WorkspaceThumbnailView.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/WindowFrame.h"
+#include "Windows/StartupSession.h"
+#include "platform/DetachedTask.h"
+#include "platform/Dispatch.h"
+#include "platform/NSApplication.h"
+#include "platform/SharedInstances.h"
+#include "platform/WindowLevels.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/Core.h"
+#include "qvncore/SystemSound.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWidth = 620;
+constexpr int kHeight = 580;
+
+std::optional<QByteArray> nonEmpty(QByteArray bytes) {
+    if (bytes.isEmpty()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+// The logo tile: a blue gradient square with a faint dot grid.
+class LogoTile : public QWidget {
+public:
+    explicit LogoTile(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(96, 96);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath tile;
+        tile.addRoundedRect(QRectF(rect()), 24, 24);
+        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+        fill.setColorAt(0, QColor::fromRgbF(0.2F, 0.4F, 0.8F));
+        fill.setColorAt(0.5, QColor::fromRgbF(0.3F, 0.5F, 0.9F));
+        fill.setColorAt(1, QColor::fromRgbF(0.4F, 0.6F, 1.0F));
+        painter.fillPath(tile, fill);
+        painter.setClipPath(tile);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(255, 255, 255, 20));
+        for (int r = 0; r <= height() / 16; ++r) {
+            for (int c = 0; c <= width() / 16; ++c) {
+                painter.drawEllipse(QRectF(16.0 * c, 16.0 * r, 1.5, 1.5));
+            }
+        }
+        painter.setClipping(false);
+        painter.setPen(QPen(QColor(255, 255, 255, 76), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(tile);
+    }
+};
+
+} // namespace
+
+void StartupDialogViewModel::loadWorkspaceData() {
+    StartupSession& session = StartupSession::current();
+    const std::string lastOpenedId = session.lastOpenedWorkspaceId();
+    if (const auto autoSaved = session.autoSavedWorkspace()) {
+        hasAutoSavedWorkspace = true;
+        autoSavedScreenshot = nonEmpty(*autoSaved);
+    }
+    if (!lastOpenedId.empty()) {
+        if (const auto saved = session.savedWorkspace(lastOpenedId)) {
+            hasLastSavedWorkspace = true;
+            lastSavedScreenshot = nonEmpty(*saved);
+        }
+    }
+    currentDesktopScreenshot = nonEmpty(session.grabDesktop());
+}
+
+StartupWorkspaceCard::StartupWorkspaceCard(const QString& title, const QString& description,
+                                           const QString& icon, QColor accentColor,
+                                           const std::optional<QByteArray>& screenshot,
+                                           bool isAvailable, QWidget* parent)
+    : QAbstractButton(parent)
+    , accent_(accentColor)
+    , isAvailable_(isAvailable)
+    , hasScreenshot_(screenshot.has_value()) {
+    setObjectName(title);
+    setText(title);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 18, 18, 18);
+    row->setSpacing(16);
+
+    auto* iconTile = new QWidget(this);
+    iconTile->setFixedSize(64, 64);
+    auto* iconLayout = new QVBoxLayout(iconTile);
+    iconLayout->setContentsMargins(0, 0, 0, 0);
+    icon_ = new SymbolView(icon, 28, iconTile);
+    icon_->setBrush(QBrush(accent_));
+    spinner_ = new CustomProgressView(24, std::nullopt, iconTile);
+    spinner_->setFixedSize(28, 28);
+    iconLayout->addWidget(icon_, 0, Qt::AlignCenter);
+    iconLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    iconTile->setStyleSheet(QString("background: rgba(%1,%2,%3,40); border-radius: 12px;")
+                                .arg(accent_.red())
+                                .arg(accent_.green())
+                                .arg(accent_.blue()));
+    row->addWidget(iconTile);
+
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(6);
+    QFont titleFont = DesignSystem::Typography::body();
+    titleFont.setWeight(QFont::DemiBold);
+    texts->addWidget(new StyledLabel(title, titleFont, DesignSystem::Colors::primary(), this));
+    auto* descriptionLabel = new StyledLabel(description, DesignSystem::Typography::subheadline(),
+                                             DesignSystem::Colors::secondary(), this);
+    descriptionLabel->setWordWrap(true);
+    texts->addWidget(descriptionLabel);
+    row->addLayout(texts, 1);
+
+    QWidget* thumbnail = nullptr;
+    if (screenshot) {
+        thumbnail = new WorkspaceThumbnailView(*screenshot, std::nullopt, 16.0 / 9.0, 10, this);
+    } else {
+        thumbnail = new PlaceholderThumbnailView(16.0 / 9.0, 10, this);
+    }
+    thumbnail->setFixedSize(100, 56);
+    row->addWidget(thumbnail);
+    auto* chevron = new SymbolView("chevron.right.circle.fill", 22, this);
+    row->addWidget(chevron);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    opacity_ = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(opacity_);
+    applyLook();
+}
+
+void StartupWorkspaceCard::setLoading(bool loading) {
+    isLoading_ = loading;
+    if (loading) {
+        isHovering_ = false;
+    }
+    applyLook();
+}
+
+void StartupWorkspaceCard::setShown(bool shown) {
+    isShown_ = shown;
+    applyLook();
+}
+
+void StartupWorkspaceCard::applyLook() {
+    const bool active = isAvailable_ && !isLoading_;
+    setEnabled(active);
+    icon_->setVisible(!isLoading_);
+    spinner_->setVisible(isLoading_);
+    const double opacity = (isShown_ ? 1.0 : 0.0) * (active ? 1.0 : 0.5);
+    opacity_->setOpacity(opacity);
+    opacity_->setEnabled(opacity < 1.0);
+    update();
+}
+
+void StartupWorkspaceCard::enterEvent(QEnterEvent*) {
+    if (isAvailable_ && !isLoading_) {
+        isHovering_ = true;
+        update();
+    }
+}
+
+void StartupWorkspaceCard::leaveEvent(QEvent*) {
+    if (isAvailable_ && !isLoading_) {
+        isHovering_ = false;
+        update();
+    }
+}
+
+void StartupWorkspaceCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // The fill token is itself translucent; not hovering takes 0.6 of it.
+    QColor fill = DesignSystem::Colors::controlBackground().resolve(palette());
+    fill.setAlphaF(fill.alphaF() * (isHovering_ ? 1.0F : 0.6F));
+    QColor outline = isHovering_ ? accent_ : QColor(0, 0, 0);
+    outline.setAlphaF(isHovering_ ? 0.5F : 0.08F);
+    painter.setBrush(fill);
+    painter.setPen(QPen(outline, isHovering_ ? 2 : 1));
+    painter.drawRoundedRect(box, 12, 12);
+}
+
+StartupDialogWindow& StartupDialogWindow::shared() {
+    return platform::SharedInstances::get<StartupDialogWindow>();
+}
+
+StartupDialogWindow::StartupDialogWindow()
+    : Window(/*usesBlur*/ true, /*preload*/ true) {
+    viewModel_.loadWorkspaceData();
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName("StartupDialogWindow");
+    window->setWindowTitle("Quorvane");
+    window->setFixedSize(kWidth, kHeight);
+    auto* content = new DialogContent(window);
+    content->setGeometry(0, 0, kWidth, kHeight);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(40);
+    header_ = new QWidget(content);
+    auto* headerLayout = new QVBoxLayout(header_);
+    headerLayout->setSpacing(20);
+    headerLayout->addWidget(new LogoTile(header_), 0, Qt::AlignHCenter);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(4);
+    texts->addWidget(DialogParts::centredText("Welcome to Quorvane®",
+                                              DesignSystem::Typography::title1(),
+                                              DesignSystem::Colors::primary(), header_));
+    texts->addWidget(DialogParts::centredText("Choose how you'd like to start",
+                                              DesignSystem::Typography::body(),
+                                              DesignSystem::Colors::secondary(), header_));
+    headerLayout->addLayout(texts);
+    column->addWidget(header_);
+    column->addSpacing(24);
+
+    auto* cards = new QVBoxLayout();
+    cards->setContentsMargins(32, 0, 32, 40);
+    cards->setSpacing(12);
+    struct CardText {
+        StartupOption option;
+        const char* title;
+        const char* description;
+        const char* icon;
+        QColor accent;
+        std::optional<QByteArray> screenshot;
+        bool available;
+    };
+    const CardText cardTexts[] = {
+        {StartupOption::autoSaved, "Continue Where You Left Off",
+         "Resume your auto-saved workspace with unsaved changes", "clock.arrow.circlepath",
+         QColor(0, 122, 255), viewModel_.autoSavedScreenshot, viewModel_.hasAutoSavedWorkspace},
+        {StartupOption::lastSaved, "Reopen Your Previous Workspace",
+         "Start from your last manually saved state", "bookmark.fill", QColor(175, 82, 222),
+         viewModel_.lastSavedScreenshot, viewModel_.hasLastSavedWorkspace},
+        {StartupOption::createNew, "Proceed to the Desktop", "Begin with your desktop as-is",
+         "plus.square.on.square", QColor(52, 199, 89), viewModel_.currentDesktopScreenshot, true},
+    };
+    for (const CardText& text : cardTexts) {
+        auto* card = new StartupWorkspaceCard(text.title, text.description, text.icon, text.accent,
+                                              text.screenshot, text.available, content);
+        const StartupOption option = text.option;
+        QObject::connect(card, &QAbstractButton::clicked, card,
+                         [this, option] { handleSelection(option); });
+        cards->addWidget(card);
+        cards_[static_cast<size_t>(option)] = card;
+    }
+    column->addLayout(cards);
+    column->addStretch(1);
+
+    WindowFrame::setLevel(*window, platform::NSWindowLevel::statusBar + 1);
+    WindowFrame::setAlpha(*window, 0.0);
+    setWindow(window);
+    preloadViewHierarchy();
+}
+
+StartupWorkspaceCard* StartupDialogWindow::card(StartupOption option) const {
+    return cards_[static_cast<size_t>(option)];
+}
+
+void StartupDialogWindow::show() {
+    Window::show();
+    // The entry: the logo and texts first, then the cards one after another.
+    const std::weak_ptr<int> alive = lifetime_;
+    const double delays[] = {0.5, 0.6, 0.7};
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        platform::dispatch::MainQueue::asyncAfter(delays[i], [this, alive, i] {
+            if (!alive.expired()) {
+                cards_[i]->setShown(true);
+            }
+        });
+    }
+}
+
+bool StartupDialogWindow::windowShouldClose() {
+    platform::NSApplication::terminate();
+    return true;
+}
+
+void StartupDialogWindow::handleSelection(StartupOption option) {
+    // Marked at the press, not when the task starts: a second press in between is dropped too,
+    // and its card shows no spinner.
+    if (isLoading_) {
+        return;
+    }
+    isLoading_ = true;
+    loadingOption_ = option;
+    for (auto* card : cards_) {
+        card->setLoading(card == cards_[static_cast<size_t>(option)]);
+    }
+    platform::startDetached(carryOut(option), "start-up choice");
+}
+
+QCoro::Task<void> StartupDialogWindow::carryOut(StartupOption option) {
+    const std::weak_ptr<int> alive = lifetime_;
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::click));
+    StartupSession& session = StartupSession::current();
+    switch (option) {
+    case StartupOption::autoSaved:
+        session.pickUpWhereYouLeftOff();
+        break;
+    case StartupOption::lastSaved: {
+        const std::string id = session.lastOpenedWorkspaceId();
+        if (!id.empty()) {
+            co_await session.open(id);
+        }
+        break;
+    }
+    case StartupOption::createNew:
+        session.newSession();
+        if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
+            qvncore::FeatureFlag::State::enabled) {
+            platform::NotificationCenter::workspaceCenter().post(
+                qvnshared::notifications::panelArrangementNotification, {},
+                QVariantMap{{"panels", 2}});
+        }
+        break;
+    }
+    if (alive.expired()) {
+        co_return;
+    }
+    isLoading_ = false;
+    hide();
+    auto action = std::move(onDismiss);
+    onDismiss = nullptr;
+    if (action) {
+        action();
+    }
+}

@@ -1,0 +1,184 @@
+#include "Windows/StartupDialogWindow.h"
+
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/WindowFrame.h"
+#include "Windows/DialogScreenshot.h"
+#include "Windows/StartupSession.h"
+#include "platform/DispatchAwaitables.h"
+#include "platform/NSApplication.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/FeatureFlags.h"
+#include "support/BusRecorder.h"
+#include "support/QuorvaneTest.h"
+
+#include <QBuffer>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QImage>
+#include <QTest>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+QByteArray png(QColor color) {
+    QImage image(160, 90, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Workspaces as a test lays them out; records what the dialog asks it to do. Opening takes
+// one second of the manual clock.
+class RecordingSession : public StartupSession {
+public:
+    std::optional<QByteArray> autoSaved;
+    std::string lastOpenedId;
+    std::map<std::string, QByteArray> saved;
+    std::vector<std::string> calls;
+
+    std::optional<QByteArray> autoSavedWorkspace() override { return autoSaved; }
+    std::string lastOpenedWorkspaceId() override { return lastOpenedId; }
+    std::optional<QByteArray> savedWorkspace(const std::string& id) override {
+        const auto it = saved.find(id);
+        return it == saved.end() ? std::nullopt : std::optional<QByteArray>(it->second);
+    }
+    QByteArray grabDesktop() override { return png(QColor(40, 90, 160)); }
+    void pickUpWhereYouLeftOff() override { calls.push_back("pickUp"); }
+    QCoro::Task<void> open(std::string id) override {
+        calls.push_back("open " + id);
+        co_await platform::dispatch::delay(1.0);
+        calls.push_back("opened " + id);
+    }
+    void newSession() override { calls.push_back("newSession"); }
+};
+
+class StartupDialogWindowTest : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        platform::NSApplication::setTerminateHandler([] {});
+        session = std::make_shared<RecordingSession>();
+        StartupSession::setCurrent(session);
+        bus.emplace();
+    }
+    StartupDialogWindow& shownDialog() {
+        auto& dialog = StartupDialogWindow::shared();
+        dialog.onDismiss = [this] {
+            ++dismissed;
+        };
+        dialog.show();
+        advance(1.0);
+        return dialog;
+    }
+    static void press(StartupOption option) {
+        QTest::mouseClick(StartupDialogWindow::shared().card(option), Qt::LeftButton);
+    }
+
+    std::shared_ptr<RecordingSession> session;
+    std::optional<quorvane::testing::BusRecorder> bus;
+    int dismissed = 0;
+};
+
+TEST_F(StartupDialogWindowTest, AFreshInstallationOffersOnlyTheDesktop) {
+    auto& dialog = shownDialog();
+    EXPECT_EQ(WindowFrame::level(*dialog.window()), 26);
+    EXPECT_FALSE(dialog.card(StartupOption::autoSaved)->isEnabled());
+    EXPECT_FALSE(dialog.card(StartupOption::lastSaved)->isEnabled());
+    EXPECT_TRUE(dialog.card(StartupOption::createNew)->isEnabled());
+    EXPECT_TRUE(dialog.card(StartupOption::createNew)->hasScreenshot());
+    quorvane::testing::saveWindowScreenshot(*dialog.window(), "startup-dialog-fresh");
+
+    press(StartupOption::autoSaved);
+    runUntilIdle();
+    EXPECT_TRUE(session->calls.empty()) << "a disabled card cannot be pressed";
+    EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(StartupDialogWindowTest, ADeletedLastWorkspaceLeavesItsCardDisabled) {
+    session->autoSaved = png(Qt::darkGreen);
+    session->lastOpenedId = "gone";
+    auto& dialog = shownDialog();
+    EXPECT_TRUE(dialog.card(StartupOption::autoSaved)->isEnabled());
+    EXPECT_TRUE(dialog.card(StartupOption::autoSaved)->hasScreenshot());
+    EXPECT_FALSE(dialog.card(StartupOption::lastSaved)->isEnabled());
+}
+
+TEST_F(StartupDialogWindowTest, EachChoiceIsCarriedOutThenTheDialogHidesAndDismissesOnce) {
+    struct Case {
+        StartupOption option;
+        bool panelsEnabled;
+        std::vector<std::string> calls;
+        int arrangementPosts;
+    };
+    const Case cases[] = {
+        {StartupOption::autoSaved, true, {"pickUp"}, 0},
+        {StartupOption::lastSaved, true, {"open w1", "opened w1"}, 0},
+        {StartupOption::createNew, true, {"newSession"}, 1},
+        {StartupOption::createNew, false, {"newSession"}, 0},
+    };
+    for (const Case& c : cases) {
+        platform::SharedInstances::resetAll();
+        session = std::make_shared<RecordingSession>();
+        session->autoSaved = QByteArray();
+        session->lastOpenedId = "w1";
+        session->saved["w1"] = png(Qt::darkMagenta);
+        StartupSession::setCurrent(session);
+        bus.emplace();
+        qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                               c.panelsEnabled
+                                                   ? qvncore::FeatureFlag::State::enabled
+                                                   : qvncore::FeatureFlag::State::disabled);
+        dismissed = 0;
+        qvncore::AudioPlayer::clearPlayedSounds();
+        auto& dialog = shownDialog();
+        EXPECT_FALSE(dialog.card(StartupOption::autoSaved)->hasScreenshot());
+        press(c.option);
+        advance(2.0);
+        EXPECT_EQ(session->calls, c.calls);
+        EXPECT_EQ(bus->count(qvnshared::notifications::panelArrangementNotification),
+                  c.arrangementPosts);
+        if (c.arrangementPosts > 0) {
+            EXPECT_EQ(bus->posts.back().userInfo.value("panels").toInt(), 2);
+        }
+        EXPECT_EQ(dismissed, 1);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_FALSE(dialog.isLoading());
+        EXPECT_EQ(qvncore::AudioPlayer::playedSounds().size(), 1U) << "the click";
+    }
+}
+
+TEST_F(StartupDialogWindowTest, ASecondPressWhileAChoiceRunsChangesNothing) {
+    session->autoSaved = png(Qt::darkGreen);
+    session->lastOpenedId = "w1";
+    session->saved["w1"] = png(Qt::darkMagenta);
+    auto& dialog = shownDialog();
+    press(StartupOption::lastSaved);
+    advance(0.5);
+    ASSERT_EQ(session->calls, (std::vector<std::string>{"open w1"}));
+    quorvane::testing::saveWindowScreenshot(*dialog.window(), "startup-dialog-loading");
+
+    // The other cards cannot be pressed, and a direct selection is dropped as well.
+    press(StartupOption::createNew);
+    dialog.handleSelection(StartupOption::autoSaved);
+    EXPECT_EQ(dialog.loadingOption(), StartupOption::lastSaved);
+    EXPECT_TRUE(dialog.card(StartupOption::lastSaved)->isLoading());
+    EXPECT_FALSE(dialog.card(StartupOption::createNew)->isLoading());
+    advance(1.0);
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"open w1", "opened w1"}));
+    EXPECT_EQ(dismissed, 1);
+}
+
+TEST_F(StartupDialogWindowTest, ClosingTheWindowQuits) {
+    auto& dialog = shownDialog();
+    QCloseEvent event;
+    QCoreApplication::sendEvent(dialog.window(), &event);
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 1);
+}
+
+} // namespace

@@ -5,8 +5,12 @@
 #include "app/AppVersion.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "app/UnixSignalWatcher.h"
+#include "platform/Desktop.h"
 #include "platform/DetachedTask.h"
+#include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Session.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
 
@@ -14,14 +18,31 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 int main(int argc, char** argv) {
+    bool simulatedDesktop = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Quorvane %s\n", quorvane::versionString().c_str());
             return 0;
         }
+        if (std::strcmp(argv[i], "--simulated-desktop") == 0) {
+            simulatedDesktop = true;
+        }
+    }
+    if (!simulatedDesktop) {
+        // Before anything else starts (and before the crash marker is written): without a
+        // display there is nothing to manage, which is no crash.
+        if (const auto reason = platform::x11::x11UnavailableReason()) {
+            std::fprintf(stderr, "%s\n", reason->c_str());
+            return 1;
+        }
+        // The program's own windows must live on the X server whose windows it arranges, also
+        // in a Wayland session that offers X11 beside it.
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
 
     QApplication app(argc, argv);
@@ -35,6 +56,20 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
 
+    std::unique_ptr<platform::x11::X11Desktop> x11Desktop;
+    if (!simulatedDesktop) {
+        std::string error;
+        x11Desktop = platform::x11::X11Desktop::open({}, &error);
+        if (!x11Desktop) {
+            std::fprintf(stderr, "Quorvane needs an X11 session: %s\n", error.c_str());
+            return 1;
+        }
+        x11Desktop->setConnectionLostHandler([] {
+            qvncore::Logger::error("Quorvane: lost the connection to the X server, quitting");
+            QApplication::exit(1);
+        });
+    }
+
     // The marker check comes before the core starts, so a crash during its start-up is caught.
     const bool previousRunCrashed = CrashHandler::install();
     const std::string supportDirectory = getAppSupportDirectory();
@@ -42,7 +77,12 @@ int main(int argc, char** argv) {
                         supportDirectory.empty() ? std::string()
                                                  : QApplication::applicationDirPath().toStdString(),
                         0);
+    if (x11Desktop) {
+        platform::Desktop::setBackend(x11Desktop.get());
+    }
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");
+    qvncore::Logger::info(x11Desktop ? "Quorvane: using the X11 desktop"
+                                     : "Quorvane: using the simulated desktop");
     if (previousRunCrashed) {
         CrashHandler::showCrashDialogIfNeeded([] {});
     }
@@ -59,6 +99,13 @@ int main(int argc, char** argv) {
 
     qvncore::Logger::info("Quorvane: shutting down");
     QuorvaneAppDelegate::shared().applicationShouldTerminate();
+    // A scan may still look windows up on the global queue; the instances it uses stay until
+    // it is done.
+    if (!platform::dispatch::GlobalQueue::waitUntilIdle(10.0)) {
+        qvncore::Logger::error("Quorvane: background work did not finish before shutdown");
+    }
     platform::SharedInstances::resetAll();
+    platform::Desktop::setBackend(nullptr);
+    x11Desktop.reset();
     return status;
 }

@@ -31,6 +31,10 @@ struct GlobalQueue {
     // Runs `block` off the main thread (on the manual clock: on the main thread, in turn with
     // the main queue, so tests stay deterministic).
     static void async(std::function<void()> block);
+    // Waits until every block handed to the global queue has finished, at most `timeoutSeconds`;
+    // answers whether it has. The program calls it before the shared instances go, so no block
+    // still uses them. (On the manual clock the blocks wait in the main queue: nothing runs.)
+    static bool waitUntilIdle(double timeoutSeconds);
 };
 
 } // namespace platform::dispatch

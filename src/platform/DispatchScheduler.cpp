@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -228,6 +229,14 @@ void GlobalQueue::async(std::function<void()> block) {
         return;
     }
     QThreadPool::globalInstance()->start(std::move(block));
+}
+
+bool GlobalQueue::waitUntilIdle(double timeoutSeconds) {
+    if (DispatchScheduler::instance().manual()) {
+        return true;
+    }
+    const double milliseconds = std::clamp(timeoutSeconds * 1000.0, 0.0, 3600.0 * 1000.0);
+    return QThreadPool::globalInstance()->waitForDone(static_cast<int>(milliseconds));
 }
 
 void ManualClock::install(double startTime) {

@@ -6,6 +6,8 @@
 #include "platform/UserDataAddSource.h"
 #include "support/QuorvaneTest.h"
 
+#include <atomic>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +101,27 @@ TEST_F(DispatchTest, InstallingTheClockDropsWorkWhoseCapturesQueueMoreWork) {
     owned.reset();
     ManualClock::install();
     EXPECT_EQ(ManualClock::pendingCount(), 0);
+}
+
+TEST_F(DispatchTest, WaitingForTheGlobalQueueWaitsForWorkStillRunning) {
+    // On the live clock the work runs on a pool thread; shutdown must not pass it by.
+    ManualClock::uninstall();
+    std::promise<void> started;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> finished{false};
+    GlobalQueue::async([&started, released, &finished] {
+        started.set_value();
+        released.wait();
+        finished = true;
+    });
+    started.get_future().wait();
+    EXPECT_FALSE(GlobalQueue::waitUntilIdle(0.02));
+    EXPECT_FALSE(finished);
+    release.set_value();
+    EXPECT_TRUE(GlobalQueue::waitUntilIdle(30));
+    EXPECT_TRUE(finished);
+    ManualClock::install();
 }
 
 TEST_F(DispatchTest, GlobalQueueWorkRunsWhenDriven) {

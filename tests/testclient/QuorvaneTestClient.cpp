@@ -22,6 +22,8 @@
 //   --enforce-hints       answer a size outside the hints by resizing back into them, as
 //                         toolkits do when no window manager enforces the hints
 //   --color RRGGBB        background colour
+//   --ignore-stdin        take no commands and run until the windows close or the server goes
+//                         (sample applications)
 //
 // Commands (window index first, 0 for the first window):
 //   title I TEXT | move I X Y | resize I W H | map I | unmap I | iconify I | destroy I |
@@ -68,6 +70,7 @@ struct Options {
     bool mapped = true;
     bool enforceHints = false;
     uint32_t color = 0x3b6ea5;
+    bool ignoreStdin = false;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -134,6 +137,8 @@ Options parseOptions(int argc, char** argv) {
             options.mapped = false;
         } else if (option == "--enforce-hints") {
             options.enforceHints = true;
+        } else if (option == "--ignore-stdin") {
+            options.ignoreStdin = true;
         } else if (option == "--color") {
             options.color = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 16));
         } else {
@@ -220,7 +225,7 @@ public:
             xcb_flush(connection_);
             pollfd fds[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0},
                              {STDIN_FILENO, POLLIN, 0}};
-            if (poll(fds, 2, -1) < 0) {
+            if (poll(fds, options_.ignoreStdin ? 1 : 2, -1) < 0) {
                 continue;
             }
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {

@@ -1,0 +1,424 @@
+// The X11 desktop against real clients under openbox (and, where said, no window manager):
+// what it lists, what it reports, and how it moves windows.
+
+#include "support/BusRecorder.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include "platform/AXConstants.h"
+#include "platform/AXObserver.h"
+#include "platform/Desktop.h"
+#include "platform/NSEvent.h"
+#include "platform/NSScreen.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunningApplication.h"
+#include "platform/Workspace.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace quorvane::testing::x11;
+using platform::AXError;
+using platform::AXUIElement;
+using platform::CGPoint;
+using platform::CGRect;
+using platform::CGSize;
+using platform::x11::X11Desktop;
+
+namespace {
+
+Rect toRect(const CGRect& rect) {
+    return Rect{static_cast<int>(rect.origin.x), static_cast<int>(rect.origin.y),
+                static_cast<int>(rect.size.width), static_cast<int>(rect.size.height)};
+}
+
+class X11DesktopTest : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        openDesktop();
+    }
+    void TearDown() override {
+        platform::Desktop::setBackend(nullptr);
+        desktop_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    void openDesktop(const std::string& display = {}) {
+        platform::Desktop::setBackend(nullptr);
+        desktop_ = X11Desktop::open(display);
+        ASSERT_TRUE(desktop_);
+        platform::Desktop::setBackend(desktop_.get());
+    }
+
+    // Waits for X events and runs the main queue (where notifications are delivered) until the
+    // condition holds.
+    bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
+        return waitUntil(
+            [&] {
+                desktop_->processPendingEvents();
+                runUntilIdle();
+                return condition();
+            },
+            timeout, probe_.get());
+    }
+
+    AXUIElement elementOf(const TestClient& client, size_t index = 0) {
+        return AXUIElement::window(static_cast<int32_t>(client.pid()), client.window(index));
+    }
+
+    bool isListed(uint32_t window) {
+        const auto ids = desktop_->clientWindows();
+        return std::find(ids.begin(), ids.end(), window) != ids.end();
+    }
+
+    std::optional<CGRect> frameOf(const AXUIElement& element) {
+        auto position = platform::valueAs<CGPoint>(
+            platform::AXUIElementCopyAttributeValue(element, platform::kAXPositionAttribute));
+        auto size = platform::valueAs<CGSize>(
+            platform::AXUIElementCopyAttributeValue(element, platform::kAXSizeAttribute));
+        if (!position || !size) {
+            return std::nullopt;
+        }
+        return CGRect(*position, *size);
+    }
+
+    // Starts a client and waits until the desktop lists its windows.
+    void start(TestClient& client) {
+        ASSERT_TRUE(client.start());
+        for (uint32_t window : client.windows()) {
+            ASSERT_TRUE(waitFor([&] { return isListed(window); })) << window;
+        }
+    }
+
+    std::unique_ptr<X11Probe> probe_ = std::make_unique<X11Probe>();
+    std::unique_ptr<X11Desktop> desktop_;
+};
+
+TEST_F(X11DesktopTest, ListsAStartedClientWithItsPidTitleAndFrame) {
+    TestClient client({"--title", "Listed client", "--geometry", "360x240+200+150"});
+    start(client);
+    const int32_t pid = static_cast<int32_t>(client.pid());
+
+    const auto app = platform::RunningApplication::withProcessIdentifier(pid);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->bundleIdentifier(), "quorvane-test-client");
+    EXPECT_EQ(app->localizedName(), "quorvane-test-client");
+
+    const auto windows =
+        platform::valueAs<std::vector<AXUIElement>>(platform::AXUIElementCopyAttributeValue(
+            AXUIElement::application(pid), platform::kAXWindowsAttribute));
+    ASSERT_TRUE(windows);
+    ASSERT_EQ(windows->size(), 1u);
+    const AXUIElement element = windows->front();
+    EXPECT_EQ(platform::AXUIElementGetWindow(element).value, client.window());
+    EXPECT_EQ(platform::valueAs<std::string>(
+                  platform::AXUIElementCopyAttributeValue(element, platform::kAXTitleAttribute)),
+              "Listed client");
+    EXPECT_EQ(platform::valueAs<std::string>(
+                  platform::AXUIElementCopyAttributeValue(element, platform::kAXSubroleAttribute)),
+              platform::kAXStandardWindowSubrole);
+
+    // The frame is the outer frame a person sees, decorations included.
+    const auto frame = frameOf(element);
+    const auto seen = probe_->frameRect(client.window());
+    ASSERT_TRUE(frame && seen);
+    EXPECT_EQ(toRect(*frame), *seen);
+    EXPECT_GT(frame->size.height, 240);
+
+    const auto list = platform::CGWindowListCopyWindowInfo(platform::CGWindowListOption::all,
+                                                           platform::kCGNullWindowID);
+    ASSERT_TRUE(list);
+    auto info = std::find_if(list->begin(), list->end(),
+                             [&](const auto& entry) { return entry.number == client.window(); });
+    ASSERT_NE(info, list->end());
+    EXPECT_EQ(info->ownerPID, pid);
+    EXPECT_EQ(info->name, "Listed client");
+    EXPECT_TRUE(info->isOnscreen);
+    EXPECT_EQ(toRect(info->bounds), *seen);
+}
+
+TEST_F(X11DesktopTest, OnlyNormalWindowsWithoutOwnerOrTransientAreStandard) {
+    TestClient parent({"--title", "Parent"});
+    start(parent);
+    const QString parentId = QString::number(parent.window());
+    struct Case {
+        QStringList options;
+        std::optional<std::string> subrole;
+    };
+    const Case cases[] = {
+        {{"--type", "normal"}, platform::kAXStandardWindowSubrole},
+        {{"--type", "none"}, platform::kAXStandardWindowSubrole},
+        {{"--type", "dialog"}, platform::kAXDialogSubrole},
+        {{"--type", "none", "--transient-for", parentId}, platform::kAXDialogSubrole},
+        {{"--type", "utility"}, "AXUnknown"},
+        {{"--type", "splash"}, "AXUnknown"},
+        {{"--type", "normal", "--transient-for", parentId}, platform::kAXStandardWindowSubrole},
+    };
+    for (const Case& c : cases) {
+        TestClient client(c.options);
+        start(client);
+        EXPECT_EQ(platform::valueAs<std::string>(platform::AXUIElementCopyAttributeValue(
+                      elementOf(client), platform::kAXSubroleAttribute)),
+                  c.subrole)
+            << c.options.join(' ').toStdString();
+    }
+}
+
+TEST_F(X11DesktopTest, OverrideRedirectAndInputOnlyWindowsAreNeverListed) {
+    TestClient menu({"--override-redirect"});
+    TestClient input({"--input-only"});
+    TestClient normal({"--title", "Normal"});
+    ASSERT_TRUE(menu.start());
+    ASSERT_TRUE(input.start());
+    start(normal);
+    EXPECT_FALSE(isListed(menu.window()));
+    EXPECT_FALSE(isListed(input.window()));
+    EXPECT_FALSE(
+        platform::RunningApplication::withProcessIdentifier(static_cast<int32_t>(menu.pid())));
+}
+
+TEST_F(X11DesktopTest, OutsideChangesArriveAsTheSevenNotifications) {
+    TestClient client({"--title", "Observed", "--geometry", "300x200+100+100"});
+    start(client);
+    const int32_t pid = static_cast<int32_t>(client.pid());
+    std::vector<std::pair<uint32_t, std::string>> heard;
+    auto observer =
+        platform::AXObserverCreate(pid, [&](const platform::AXObserver&, const AXUIElement& element,
+                                            const std::string& notification) {
+            heard.emplace_back(static_cast<uint32_t>(element.token()), notification);
+        });
+    ASSERT_TRUE(observer.ok());
+    for (const char* name :
+         {platform::kAXWindowCreatedNotification, platform::kAXWindowMovedNotification,
+          platform::kAXWindowResizedNotification, platform::kAXTitleChangedNotification,
+          platform::kAXWindowMiniaturizedNotification,
+          platform::kAXWindowDeminiaturizedNotification,
+          platform::kAXUIElementDestroyedNotification}) {
+        ASSERT_EQ(platform::AXObserverAddNotification(observer.value, AXUIElement::application(pid),
+                                                      name),
+                  AXError::success);
+    }
+    const uint32_t window = client.window();
+    auto heardFor = [&](uint32_t id, const std::string& notification) {
+        return std::find(heard.begin(), heard.end(), std::make_pair(id, notification)) !=
+               heard.end();
+    };
+    const QString id = QString::number(window);
+
+    ASSERT_EQ(runCommand("xdotool", {"windowmove", id, "400", "300"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return heardFor(window, platform::kAXWindowMovedNotification); }));
+    ASSERT_EQ(runCommand("xdotool", {"windowsize", id, "500", "350"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return heardFor(window, platform::kAXWindowResizedNotification); }));
+    client.send("title 0 Retitled");
+    EXPECT_TRUE(waitFor([&] { return heardFor(window, platform::kAXTitleChangedNotification); }));
+    client.send("iconify 0");
+    EXPECT_TRUE(
+        waitFor([&] { return heardFor(window, platform::kAXWindowMiniaturizedNotification); }));
+    EXPECT_EQ(platform::AXUIElementSetAttributeValue(elementOf(client),
+                                                     platform::kAXMinimizedAttribute, false),
+              AXError::success);
+    EXPECT_TRUE(
+        waitFor([&] { return heardFor(window, platform::kAXWindowDeminiaturizedNotification); }));
+    client.send("destroy 0");
+    EXPECT_TRUE(
+        waitFor([&] { return heardFor(window, platform::kAXUIElementDestroyedNotification); }));
+}
+
+TEST_F(X11DesktopTest, LaunchAndTerminateFollowTheClientsWindows) {
+    quorvane::testing::BusRecorder bus(platform::NotificationCenter::workspaceCenter(),
+                                       "NSWorkspaceDid");
+    auto posts = [&] {
+        return bus.names();
+    };
+    TestClient client({"--title", "Comes and goes"});
+    start(client);
+    EXPECT_EQ(bus.count(platform::NSWorkspaceDidLaunchApplicationNotification), 1);
+    client.quit();
+    EXPECT_TRUE(waitFor(
+        [&] { return bus.count(platform::NSWorkspaceDidTerminateApplicationNotification) == 1; }));
+    EXPECT_EQ(posts().back(), platform::NSWorkspaceDidTerminateApplicationNotification);
+    EXPECT_FALSE(
+        platform::RunningApplication::withProcessIdentifier(static_cast<int32_t>(client.pid())));
+}
+
+TEST_F(X11DesktopTest, MovesAWindowsFrameOntoARectangleAndReadsItBack) {
+    TestClient client({"--title", "Placed", "--geometry", "300x200+50+50"});
+    start(client);
+    const AXUIElement element = elementOf(client);
+    const CGRect target(640, 120, 700, 500);
+    ASSERT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXPositionAttribute,
+                                                     target.origin),
+              AXError::success);
+    ASSERT_EQ(
+        platform::AXUIElementSetAttributeValue(element, platform::kAXSizeAttribute, target.size),
+        AXError::success);
+    // Read back at once: the change waited for the window manager's answer.
+    const auto frame = frameOf(element);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(nearlyEqual(toRect(*frame), toRect(target))) << toRect(*frame);
+    const auto seen = probe_->frameRect(client.window());
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(nearlyEqual(*seen, toRect(target))) << *seen;
+    saveScreenshot("x11-desktop-placed-window");
+}
+
+TEST_F(X11DesktopTest, AWindowThatRefusesASizeReportsTheSizeItKept) {
+    TestClient client(
+        {"--geometry", "500x400+100+100", "--min-size", "400x300", "--increment", "10x10"});
+    start(client);
+    const AXUIElement element = elementOf(client);
+    const auto before = frameOf(element);
+    ASSERT_TRUE(before);
+    const double decorationWidth = before->size.width - 500;
+    const double decorationHeight = before->size.height - 400;
+
+    ASSERT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXSizeAttribute,
+                                                     CGSize(200, 150)),
+              AXError::success);
+    auto frame = frameOf(element);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size, CGSize(400 + decorationWidth, 300 + decorationHeight));
+    EXPECT_EQ(frame->origin, before->origin);
+
+    // Off the increments: rounded down to them.
+    ASSERT_EQ(platform::AXUIElementSetAttributeValue(
+                  element, platform::kAXSizeAttribute,
+                  CGSize(455 + decorationWidth, 337 + decorationHeight)),
+              AXError::success);
+    frame = frameOf(element);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->size, CGSize(450 + decorationWidth, 330 + decorationHeight));
+}
+
+TEST_F(X11DesktopTest, AbsurdGeometrySaturatesInsteadOfFailing) {
+    TestClient client({"--geometry", "300x200+100+100"});
+    start(client);
+    const AXUIElement element = elementOf(client);
+    for (const CGSize size : {CGSize(-50, -50), CGSize(0, 0), CGSize(1e12, 1e12)}) {
+        EXPECT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXSizeAttribute, size),
+                  AXError::success);
+        const auto frame = frameOf(element);
+        ASSERT_TRUE(frame);
+        EXPECT_GE(frame->size.width, 1);
+        EXPECT_LE(frame->size.width, 32767 + 100);
+    }
+    EXPECT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXPositionAttribute,
+                                                     CGPoint(-1e15, 1e15)),
+              AXError::success);
+    EXPECT_TRUE(frameOf(element));
+}
+
+TEST_F(X11DesktopTest, AClientThatDiesIsAnInvalidElementNotAFailure) {
+    TestClient survivor({"--title", "Survivor"});
+    TestClient doomed({"--title", "Doomed", "--windows", "3"});
+    start(survivor);
+    start(doomed);
+    const AXUIElement element = elementOf(doomed, 1);
+    doomed.kill();
+    ASSERT_TRUE(waitFor([&] { return !isListed(doomed.window(1)); }));
+    EXPECT_EQ(platform::AXUIElementCopyAttributeValue(element, platform::kAXTitleAttribute).error,
+              AXError::invalidUIElement);
+    EXPECT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXPositionAttribute,
+                                                     CGPoint(10, 10)),
+              AXError::invalidUIElement);
+    const auto list = platform::CGWindowListCopyWindowInfo(platform::CGWindowListOption::all,
+                                                           platform::kCGNullWindowID);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(std::any_of(list->begin(), list->end(),
+                            [&](const auto& e) { return e.number == survivor.window(); }));
+}
+
+TEST_F(X11DesktopTest, ActivateHideAndUnhideActThroughTheWindowManager) {
+    TestClient first({"--title", "First", "--windows", "2"});
+    TestClient second({"--title", "Second"});
+    start(first);
+    start(second);
+    const auto firstPid = static_cast<int32_t>(first.pid());
+    const auto app = platform::RunningApplication::withProcessIdentifier(firstPid);
+    ASSERT_TRUE(app);
+
+    ASSERT_TRUE(app->activate());
+    EXPECT_TRUE(waitFor([&] { return app->isActive(); }));
+
+    ASSERT_TRUE(app->hide());
+    EXPECT_TRUE(waitFor([&] { return app->isHidden(); }));
+    EXPECT_TRUE(probe_->wmState(first.window(0)) == 3u && probe_->wmState(first.window(1)) == 3u);
+
+    ASSERT_TRUE(app->unhide());
+    EXPECT_TRUE(waitFor([&] { return !app->isHidden(); }));
+    EXPECT_EQ(probe_->wmState(first.window(1)), 1u);
+}
+
+TEST_F(X11DesktopTest, ScreensComeFromQtAndThePointerIsInTheBottomLeftSpace) {
+    const auto main = platform::NSScreen::main();
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->frame, CGRect(0, 0, 1920, 1080));
+    EXPECT_EQ(platform::CGDisplayBounds(main->displayID), CGRect(0, 0, 1920, 1080));
+    ASSERT_EQ(runCommand("xdotool", {"mousemove", "300", "200"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([] { return platform::NSEvent::mouseLocation() == CGPoint(300, 880); }))
+        << platform::NSEvent::mouseLocation().x << ", " << platform::NSEvent::mouseLocation().y;
+}
+
+TEST_F(X11DesktopTest, ImagesOfACoveredWindowShowItsOwnPixels) {
+    TestClient below({"--geometry", "300x300+100+100", "--color", "ff0000"});
+    start(below);
+    TestClient above({"--geometry", "300x300+100+100", "--color", "0000ff"});
+    start(above);
+    ASSERT_TRUE(waitUntil([&] { return probe_->hasCompositor(); }, 5s, probe_.get()));
+    const auto image = desktop_->windowImage(below.window());
+    ASSERT_TRUE(image);
+    const QColor centre = image->pixelColor(image->width() / 2, image->height() / 2);
+    EXPECT_EQ(centre, QColor(255, 0, 0)) << centre.name().toStdString();
+    const auto screen = desktop_->desktopImage();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->size(), QSize(1920, 1080));
+}
+
+TEST_F(X11DesktopTest, WithoutAWindowManagerTopLevelWindowsAreTheClients) {
+    PrivateXServer server;
+    ASSERT_TRUE(server.start());
+    openDesktop(server.display());
+    probe_ = std::make_unique<X11Probe>(server.display());
+    EXPECT_FALSE(desktop_->hasWindowManager());
+
+    TestClient first({"--title", "Bare one", "--geometry", "200x100+10+20"}, server.display());
+    TestClient second({"--title", "Bare two", "--geometry", "250x150+400+20", "--min-size",
+                       "200x120", "--enforce-hints"},
+                      server.display());
+    TestClient menu({"--override-redirect"}, server.display());
+    start(first);
+    start(second);
+    ASSERT_TRUE(menu.start());
+    EXPECT_FALSE(isListed(menu.window()));
+    // XQueryTree order, front first: the later window is on top.
+    const auto ids = desktop_->clientWindows();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], second.window());
+
+    // No decorations: the frame is the client area, and a move is a configure request.
+    const AXUIElement element = elementOf(first);
+    EXPECT_EQ(frameOf(element), CGRect(10, 20, 200, 100));
+    ASSERT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXPositionAttribute,
+                                                     CGPoint(300, 400)),
+              AXError::success);
+    ASSERT_EQ(platform::AXUIElementSetAttributeValue(element, platform::kAXSizeAttribute,
+                                                     CGSize(500, 300)),
+              AXError::success);
+    EXPECT_EQ(frameOf(element), CGRect(300, 400, 500, 300));
+
+    // A client that enforces its own minimum answers with the size it keeps.
+    ASSERT_EQ(platform::AXUIElementSetAttributeValue(elementOf(second), platform::kAXSizeAttribute,
+                                                     CGSize(50, 50)),
+              AXError::success);
+    EXPECT_TRUE(waitFor([&] { return frameOf(elementOf(second)) == CGRect(400, 20, 200, 120); }));
+
+    // Closing it removes it.
+    first.quit();
+    EXPECT_TRUE(waitFor([&] { return !isListed(first.window()); }));
+}
+
+} // namespace

@@ -346,11 +346,15 @@ TEST_F(X11DesktopTest, ActivateHideAndUnhideActThroughTheWindowManager) {
 
     ASSERT_TRUE(app->hide());
     EXPECT_TRUE(waitFor([&] { return app->isHidden(); }));
-    EXPECT_TRUE(probe_->wmState(first.window(0)) == 3u && probe_->wmState(first.window(1)) == 3u);
+    EXPECT_EQ(probe_->wmState(first.window(0)), 3u);
+    EXPECT_EQ(probe_->wmState(first.window(1)), 3u);
 
     ASSERT_TRUE(app->unhide());
     EXPECT_TRUE(waitFor([&] { return !app->isHidden(); }));
-    EXPECT_EQ(probe_->wmState(first.window(1)), 1u);
+    // Every window comes back, not only the first.
+    EXPECT_TRUE(waitFor([&] {
+        return probe_->wmState(first.window(0)) == 1u && probe_->wmState(first.window(1)) == 1u;
+    }));
 }
 
 TEST_F(X11DesktopTest, ScreensComeFromQtAndThePointerIsInTheBottomLeftSpace) {

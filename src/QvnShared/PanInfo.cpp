@@ -158,6 +158,10 @@ std::vector<uint64_t> PanInfo::getAllArrangementKeys() {
     return keys;
 }
 
+std::vector<uint64_t> PanInfo::getRegisteredArrangementKeys() {
+    return detail::registeredArrangementKeys();
+}
+
 bool PanInfo::doesExist(uint64_t panelID) {
     return find(panelID) != nullptr;
 }

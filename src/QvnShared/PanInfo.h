@@ -42,6 +42,9 @@ public:
     static void setArrangementCount(int count);
     // Slots 1 ... count in order, registered or not.
     static std::vector<uint64_t> getAllArrangementKeys();
+    // Every registered slot in slot order, whatever the count: a slot may be registered before
+    // the count is raised to it, and must not be missed.
+    static std::vector<uint64_t> getRegisteredArrangementKeys();
 
     // Registry reads and writes. An unregistered id reads as 0, false or empty and is ignored by
     // setters.

@@ -204,6 +204,32 @@ TEST_F(PanelFittingTest, WindowThatCannotBeMovedIsNotTakenAsMoved) {
     EXPECT_EQ(qvncore::Core::applicationMinimumSize(kEditorID).width(), 0);
 }
 
+// Common on X11: the window goes to the panel but keeps its size. It has moved, so the fitter
+// verifies its real frame and makes room for it.
+TEST_F(PanelFittingTest, WindowThatTakesThePositionButNotTheSizeIsVerifiedAsMoved) {
+    const uint32_t window = trackWindow(kEditor, CGRect(20, 30, 472, 540));
+    PanInfo::addWindowID(slot(1), window);
+    desktop().setRefusedAttribute(window, "AXSize");
+
+    EXPECT_EQ(monitor().resizeWindowsToPanel(slot(1), true), RWTP_ReturnCode::arrangementResized);
+    EXPECT_TRUE(monitor().isWindowBeingProgrammaticallyResized(window));
+    EXPECT_EQ(PanInfo::getWindowRect(slot(1)), Rect(257, 135, 472, 540));
+    EXPECT_EQ(liveFrame(window), CGRect(257, 135, 472, 540));
+}
+
+// The widening and the centring move every registered slot, also one beyond the count.
+TEST_F(PanelFittingTest, WideningMovesASlotRegisteredBeyondTheCount) {
+    PanInfo(0, 0, 3, true, true, Rect(1185, 135, 200, 540));
+    desktop().setMinimumWindowSize(kEditor, CGSize(472, 0));
+    windowIn(slot(1), kEditor);
+
+    EXPECT_EQ(monitor().resizeWindowsToPanel(slot(1), true), RWTP_ReturnCode::arrangementResized);
+    // 40 wider, then the row of three (1148 wide) centred in 48 ... 1392: 131 back.
+    EXPECT_EQ(PanInfo::getWindowRect(slot(1)), Rect(146, 135, 472, 540));
+    EXPECT_EQ(PanInfo::getWindowRect(slot(2)), Rect(640, 135, 432, 540));
+    EXPECT_EQ(PanInfo::getWindowRect(slot(3)), Rect(1094, 135, 200, 540));
+}
+
 TEST_F(PanelFittingTest, ProgrammaticResizeMarksLastOneSecond) {
     const uint32_t window = windowIn(slot(1), kEditor);
     monitor().resizeWindowsToPanel(slot(1), false);

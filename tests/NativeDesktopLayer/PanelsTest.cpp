@@ -137,6 +137,16 @@ TEST_F(PanelsTest, PointOutsideOnePanelsChrome) {
     EXPECT_TRUE(Panels::isOutside(CGPoint(1000, 820), slot(2)));
 }
 
+TEST_F(PanelsTest, FreeSpaceAvoidsASlotRegisteredBeyondTheCount) {
+    PanInfo(0, 0, 1, true, true, Rect(200, 200, 600, 500));
+    PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(1)).calcTrackingAreas();
+    ASSERT_EQ(PanInfo::getArrangementCount(), 0);
+
+    Panels::findAvailableSpace(CGSize(200, 150), CGPoint(300, 400));
+    EXPECT_TRUE(logged("[Thumbnail] findAvailableSpace: size=(200.0, 150.0), "
+                       "bounds=(8.0, 8.0, 1424.0, 859.0), occupiedCount=1"));
+}
+
 TEST_F(PanelsTest, FreeSpaceWithoutPanels) {
     // Bounds are the visible frame less 8: (8, 8, 1424, 859).
     EXPECT_EQ(Panels::findAvailableSpace(CGSize(200, 150), CGPoint(300, 400)),

@@ -275,6 +275,29 @@ TEST_F(ShareableContentTest, ApplicationThatEndsDuringAScanIsNotRegisteredAgainB
     EXPECT_TRUE(AppInfo::doesExist(502));
 }
 
+// A new application may take the pid of one that ended while the scan waited: the listing's
+// windows are still the old application's, and must not be filed under it again.
+TEST_F(ShareableContentTest, NewApplicationUnderAnEndedOnesPidIsNotConfusedWithItByAScan) {
+    launch(501);
+    launch(502, "com.example.mail", "Mail");
+    open(501, CGRect(0, 0, 300, 200));
+    open(501, CGRect(20, 0, 300, 200));
+    const uint32_t kept = open(502, CGRect(0, 0, 300, 200));
+    auto done = std::make_shared<bool>(false);
+    platform::startDetached(runScan(std::make_shared<std::string>(), done), "scan");
+    ASSERT_FALSE(*done);
+
+    desktop().terminateApplication(501);
+    desktop().launchApplication(SimApplication{501, "com.example.viewer", "Viewer"});
+    runUntilIdle();
+
+    ASSERT_TRUE(*done);
+    EXPECT_THAT(registeredWindows(), ElementsAre(kept));
+    for (uint64_t key : WinInfo::getAllKeys()) {
+        EXPECT_NE(WinInfo::getWinInfo(static_cast<uint32_t>(key)).bundle, "com.example.editor");
+    }
+}
+
 TEST_F(ShareableContentTest, FrameAndTitleChangedDuringAScanAreNotOverwrittenByIt) {
     launch(501);
     open(501, CGRect(0, 0, 300, 200));

@@ -209,8 +209,8 @@ void Accessibility::titleChanged(const AXUIElement& element) {
         requestPanelRedraw();
         return;
     }
-    for (int slot = 1; slot <= PanInfo::getArrangementCount(); ++slot) {
-        const auto tray = PanInfo::getTray(PanInfo::panelIDFromArrangementID(slot));
+    for (uint64_t panel : PanInfo::getRegisteredArrangementKeys()) {
+        const auto tray = PanInfo::getTray(panel);
         if (std::find(tray.begin(), tray.end(), windowID) != tray.end()) {
             requestPanelRedraw();
             return;

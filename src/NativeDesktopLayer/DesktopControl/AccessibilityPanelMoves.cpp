@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
+#include "NativeDesktopLayer/DesktopControl/WindowMove.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/Rect.h"
@@ -63,21 +64,28 @@ void requestFullRedraw() {
     }
 }
 
-// Moves and/or resizes the real window; a refusal is logged and answered false.
+// Moves and/or resizes the real window; a refusal is logged. Answers whether the window moved:
+// one that took part of the move (the position, not the size) did, and is recorded where it
+// went, so the registry names where it really is and quitting puts it back.
 bool moveWindow(unsigned int windowID, const CGRect& rect, bool doPosition, bool doSize) {
     if (windowID == 0 || (!doPosition && !doSize)) {
         return true;
     }
-    const platform::AXError result = WinInfo::moveToRect(windowID, rect, doPosition, doSize);
-    if (result == platform::AXError::success) {
+    const WindowMoveResult result = moveWindowReadingBack(windowID, rect, doPosition, doSize);
+    if (result.succeeded()) {
         return true;
     }
     qvncore::Logger::warn("[AX] Failed to move window " + platform::formatWindowNumber(windowID) +
                           " to " + platform::formatRect(rect) +
                           " (position: " + platform::formatBool(doPosition) +
                           ", size: " + platform::formatBool(doSize) + "): error " +
-                          std::to_string(platform::toInt(result)));
-    return false;
+                          std::to_string(platform::toInt(result.error)));
+    if (result.moved) {
+        qvncore::Logger::warn("[AX] Window " + platform::formatWindowNumber(windowID) +
+                              " took part of the move and is now at " +
+                              platform::formatRect(result.frame));
+    }
+    return result.moved;
 }
 
 // A window is in one arrangement panel at most: joining `panel` (as its window or in its tray)
@@ -114,6 +122,16 @@ CGRect Accessibility::findKickRect(uint32_t windowID) const {
 
 bool Accessibility::movePanel(uint64_t src, uint64_t dest, std::optional<CGRect> kickRect,
                               bool doPosition, bool doSize, bool doRebuild) {
+    // A missing panel (a slot just removed) reads as an empty rectangle at the origin: moving
+    // a window there would shrink it to nothing, and it could not be put back.
+    for (const uint64_t panel : {src, dest}) {
+        if (!PanInfo::doesExist(panel)) {
+            qvncore::Logger::warn("[AX] Not moving panel " + std::to_string(src) + " to panel " +
+                                  std::to_string(dest) + ": panel " + std::to_string(panel) +
+                                  " does not exist");
+            return false;
+        }
+    }
     const unsigned int destWindow = PanInfo::getWindowID(dest);
     if (PanInfo::getUniqueID(src) == PanInfo::getUniqueID(dest)) {
         if (destWindow == 0) {
@@ -162,6 +180,11 @@ bool Accessibility::transferWindow(uint64_t src, uint64_t dest, bool doPosition,
 
 bool Accessibility::movePanel(uint64_t panelID, CGRect toRect, bool isVisible, bool isResizable,
                               bool doPosition, bool doSize, bool doRebuild) {
+    if (!PanInfo::doesExist(panelID)) {
+        qvncore::Logger::warn("[AX] Not moving panel " + std::to_string(panelID) + " to " +
+                              platform::formatRect(toRect) + ": the panel does not exist");
+        return false;
+    }
     const unsigned int window = PanInfo::getWindowID(panelID);
     const CGRect rect = toRect.isEmpty() ? findKickRect(window) : toRect;
     const uint64_t ownID = PanInfo::panelIDFromWindowID(window);

@@ -15,11 +15,7 @@ PanelArrangementPlan::PanelArrangementPlan()
 
 void PanelArrangementPlan::rebuildArrangement() {
     arrangement.clear();
-    const int count = PanInfo::getArrangementCount();
-    for (int slot = 1; slot <= count; ++slot) {
-        const uint64_t panelID = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
-        if (PanInfo::doesExist(panelID)) {
-            arrangement.append(PanInfo::getWindowRect(panelID));
-        }
+    for (uint64_t panelID : PanInfo::getRegisteredArrangementKeys()) {
+        arrangement.append(PanInfo::getWindowRect(panelID));
     }
 }

@@ -16,7 +16,7 @@ public:
 
     qvnshared::ArrangementRects arrangement;
 
-    // Empties the plan, then appends the window rectangle of every registered arrangement panel,
-    // slots 1 to the arrangement count in order.
+    // Empties the plan, then appends the window rectangle of every registered arrangement panel
+    // in slot order, also of a slot registered beyond the arrangement count.
     void rebuildArrangement();
 };

@@ -3,6 +3,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
+#include "NativeDesktopLayer/DesktopControl/WindowMove.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
@@ -36,26 +37,25 @@ struct ArrangementSnapshot {
 
 std::vector<ArrangementSnapshot> snapshotArrangement() {
     std::vector<ArrangementSnapshot> snapshot;
-    const int count = PanInfo::getArrangementCount();
-    for (int slot = 1; slot <= count; ++slot) {
-        const PanInfo panel =
-            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
+    for (uint64_t panelID : PanInfo::getRegisteredArrangementKeys()) {
+        const PanInfo panel = PanInfo::getPanInfo(panelID);
         snapshot.push_back({panel, panel.getWindowCGRect(), panel.getTray()});
     }
     return snapshot;
 }
 
 // A window that cannot be moved keeps its old frame; the caller must not go on as if it had
-// moved (and so must not learn from its frame either).
+// moved (and so must not learn from its frame either). One that took part of the move (the
+// position but not the size) did move: its real frame is what the caller verifies and learns.
 bool moveWindow(uint32_t windowID, const CGRect& rect) {
-    const AXError result = WinInfo::moveToRect(windowID, rect, true, true);
-    if (result == AXError::success) {
+    const WindowMoveResult result = moveWindowReadingBack(windowID, rect, true, true);
+    if (result.succeeded()) {
         return true;
     }
     qvncore::Logger::warn("[resizeWindowsToPanel] Failed to move window " +
                           formatWindowNumber(windowID) + " to " + formatRect(rect) + ": error " +
-                          std::to_string(platform::toInt(result)));
-    return false;
+                          std::to_string(platform::toInt(result.error)));
+    return result.moved;
 }
 
 bool isFittable(uint32_t windowID) {
@@ -87,26 +87,26 @@ Strip usableStrip() {
     return Strip{margined.minX() + offsets.x, margined.width() - offsets.width};
 }
 
-// Moves every arrangement panel right by the same amount so the row is centred in the strip;
-// false, with nothing stored after the first offending panel, when a panel would leave the strip
-// or lose its exact gap to its left neighbour.
-bool centreArrangement(int count) {
+// Moves every arrangement panel (the registered slots, in order) right by the same amount so
+// the row is centred in the strip; false, with nothing stored after the first offending panel,
+// when a panel would leave the strip or lose its exact gap to its left neighbour.
+bool centreArrangement(const std::vector<uint64_t>& panels) {
+    if (panels.empty()) {
+        return true;
+    }
     const Strip strip = usableStrip();
-    const CGRect first = PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(1)).getPanelCGRect();
-    const CGRect last =
-        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(count)))
-            .getPanelCGRect();
+    const CGRect first = PanInfo::getPanInfo(panels.front()).getPanelCGRect();
+    const CGRect last = PanInfo::getPanInfo(panels.back()).getPanelCGRect();
     const double shift =
         std::ceil((strip.minX - first.minX()) + (strip.width - (last.maxX() - first.minX())) * 0.5);
     const auto gap = static_cast<double>(PanInfo::getGapSize());
 
     double previousMaxX = 0;
-    for (int slot = 1; slot <= count; ++slot) {
-        PanInfo panel =
-            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
+    for (size_t index = 0; index < panels.size(); ++index) {
+        PanInfo panel = PanInfo::getPanInfo(panels[index]);
         const CGRect moved = panel.getWindowCGRect().offsetBy(shift, 0);
         const bool inside = moved.minX() >= strip.minX && moved.maxX() <= strip.maxX();
-        const bool packed = slot == 1 || moved.minX() - previousMaxX == gap;
+        const bool packed = index == 0 || moved.minX() - previousMaxX == gap;
         if (!inside || !packed) {
             return false;
         }
@@ -186,8 +186,11 @@ RWTP_ReturnCode PanelWindowFitter::resizeWindowsToPanel(uint64_t panelID, bool v
         qvncore::Logger::info("[resizeWindowsToPanel] Automatically resizing arrangement");
         widenArrangement(panelID, target, overflow);
 
-        const int count = static_cast<int>(snapshot.size());
-        if (count > 0 && !centreArrangement(count)) {
+        std::vector<uint64_t> panels;
+        for (const ArrangementSnapshot& entry : snapshot) {
+            panels.push_back(entry.panel.getPanelID());
+        }
+        if (!centreArrangement(panels)) {
             for (const ArrangementSnapshot& entry : snapshot) {
                 PanInfo restored = entry.panel;
                 restored.setWindowCGRect(entry.windowRect);
@@ -224,10 +227,8 @@ void PanelWindowFitter::widenArrangement(uint64_t panelID, const CGRect& panelRe
     PanInfo panel = PanInfo::getPanInfo(panelID);
     panel.setWindowCGRect(panelRect);
     const uint64_t slot = panel.getArrangementID();
-    const int count = PanInfo::getArrangementCount();
-    for (int other = 1; other <= count; ++other) {
-        PanInfo right =
-            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(other)));
+    for (uint64_t other : PanInfo::getRegisteredArrangementKeys()) {
+        PanInfo right = PanInfo::getPanInfo(other);
         if (right.getArrangementID() > slot) {
             right.setWindowCGRect(right.getWindowCGRect().offsetBy(overflow, 0));
         }

@@ -111,12 +111,7 @@ std::optional<CGRect> findAvailableSpace(CGSize size, std::optional<CGPoint> pre
     }
 
     std::vector<CGRect> occupied;
-    const int count = PanInfo::getArrangementCount();
-    for (int slot = 1; slot <= count; ++slot) {
-        const uint64_t panelID = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
-        if (!PanInfo::doesExist(panelID)) {
-            continue;
-        }
+    for (uint64_t panelID : PanInfo::getRegisteredArrangementKeys()) {
         const CGRect superset = yFlipped(PanInfo::getPanInfo(panelID).getSupersetCGRect());
         if (!superset.isEmpty()) {
             occupied.push_back(superset);

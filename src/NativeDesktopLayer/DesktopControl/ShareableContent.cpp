@@ -122,18 +122,30 @@ QCoro::Task<void> ShareableContent::scanOnce() {
                                Known{WinInfo::getRect(windowID), WinInfo::getTitle(windowID)});
     }
     // An application that quits while the scan waits is still in the listing; once its
-    // termination has been handled it must not be registered again, windows and all. Processes
-    // without a running application at listing time are left to the rules below.
-    std::set<int32_t> runningAtListing;
+    // termination has been handled it must not be registered again, windows and all. A new
+    // application may take its pid at once, so the application is known by its identity, not by
+    // the pid alone. Processes without a running application at listing time are left to the
+    // rules below.
+    using Identity = std::pair<std::optional<std::string>, std::optional<std::string>>;
+    const auto identityOf = [](int32_t pid) -> std::optional<Identity> {
+        if (const auto app = platform::RunningApplication::withProcessIdentifier(pid)) {
+            return Identity{app->bundleIdentifier(), app->localizedName()};
+        }
+        return std::nullopt;
+    };
+    std::map<int32_t, Identity> runningAtListing;
     for (const platform::SCWindow& window : listing.content->windows) {
-        if (window.owningApplication && platform::RunningApplication::withProcessIdentifier(
-                                            window.owningApplication->processID)) {
-            runningAtListing.insert(window.owningApplication->processID);
+        if (!window.owningApplication) {
+            continue;
+        }
+        const int32_t pid = window.owningApplication->processID;
+        if (const auto identity = identityOf(pid)) {
+            runningAtListing.emplace(pid, *identity);
         }
     }
-    const auto endedSinceListing = [&runningAtListing](int32_t pid) {
-        return runningAtListing.contains(pid) &&
-               !platform::RunningApplication::withProcessIdentifier(pid);
+    const auto endedSinceListing = [&runningAtListing, &identityOf](int32_t pid) {
+        const auto listed = runningAtListing.find(pid);
+        return listed != runningAtListing.end() && identityOf(pid) != listed->second;
     };
     std::set<uint32_t> seen;
     int newWindows = 0;

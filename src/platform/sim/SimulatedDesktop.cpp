@@ -302,6 +302,15 @@ bool SimulatedDesktop::setTitle(uint32_t number, const std::string& title) {
     return true;
 }
 
+void SimulatedDesktop::setRefusedAttribute(uint32_t number, const std::string& attribute) {
+    std::lock_guard lock(mutex_);
+    if (attribute.empty()) {
+        refusedAttributes_.erase(number);
+    } else {
+        refusedAttributes_[number] = attribute;
+    }
+}
+
 bool SimulatedDesktop::setLayer(uint32_t number, int32_t layer) {
     std::lock_guard lock(mutex_);
     SimWindow* window = findWindow(number);
@@ -552,6 +561,10 @@ AXError SimulatedDesktop::setAttributeValue(const AXUIElement& element,
         return AXError::attributeUnsupported;
     }
     const uint32_t number = static_cast<uint32_t>(element.token());
+    if (auto refused = refusedAttributes_.find(number);
+        refused != refusedAttributes_.end() && refused->second == attribute) {
+        return AXError::cannotComplete;
+    }
     if (attribute == kAXPositionAttribute) {
         const CGPoint* point = std::get_if<CGPoint>(&value);
         if (!point || !isFinite(*point)) {

@@ -114,6 +114,10 @@ public:
     bool setMinimized(uint32_t number, bool minimized);
     bool setFullScreen(uint32_t number, bool fullScreen);
     bool setTitle(uint32_t number, const std::string& title);
+    // The window's application refuses accessibility writes of that one attribute
+    // ("AXPosition" or "AXSize"): they fail with cannotComplete and change nothing, while the
+    // other attribute still works. An empty attribute takes the refusal back.
+    void setRefusedAttribute(uint32_t number, const std::string& attribute);
     bool setLayer(uint32_t number, int32_t layer);
     bool closeWindow(uint32_t number);
     bool bringToFront(uint32_t number);
@@ -191,6 +195,7 @@ private:
     std::atomic<bool> accessibilityTrusted_{true};
     std::atomic<bool> screenRecordingAllowed_{true};
     std::set<int32_t> failingObserverPids_;
+    std::map<uint32_t, std::string> refusedAttributes_;
     std::map<int32_t, App> apps_;
     uint64_t nextLaunchOrder_ = 1;
     std::optional<int32_t> activePid_;

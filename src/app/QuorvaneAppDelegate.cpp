@@ -1,40 +1,373 @@
 #include "app/QuorvaneAppDelegate.h"
 
-#include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
-#include "Managers/Tooltips.h"
-#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
-#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
-#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
-#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
-#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
-#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "Managers/MenuBarManager.h"
+#include "Managers/PermissionManager.h"
+#include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Updates/SoftwareUpdaterController.h"
+#include "Updates/UpdaterWindowLevelManager.h"
+#include "Utilities/BundleInfo.h"
 #include "Utilities/CrashHandler.h"
-#include "platform/NotificationCenter.h"
+#include "Windows/AboutWindow.h"
+#include "Windows/PermissionsDialogWindow.h"
+#include "Windows/StartupDialogWindow.h"
+#include "Windows/StartupSession.h"
+#include "app/StartupNeighbours.h"
+#include "platform/DetachedTask.h"
+#include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
+#include "qvncore/Logger.h"
+#include "qvncore/Settings.h"
+#include "qvncore/SystemSound.h"
 
 #include <QApplication>
 #include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+
+using Phase = QuorvaneAppDelegate::StartupPhase;
+
+namespace {
+
+const char* const kBrowserAdapterDialogShownKey = "hasShownBrowserAdapterDialog";
+
+bool desktopPanelsEnabled() {
+    return qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
+           qvncore::FeatureFlag::State::enabled;
+}
+
+// "1", or "true" in any case.
+bool isOn(std::string value) {
+    std::transform(value.begin(), value.end(), value.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return value == "1" || value == "true";
+}
+
+std::string startupSetting(qvncore::ApplicationSettingKey key) {
+    return SettingsManager::shared()
+        .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
+                    key)
+        .value();
+}
+
+QCoro::Task<void> firstWindowScan() {
+    try {
+        co_await StartupNeighbours::current().scanForAppsAndWindows();
+    } catch (const std::exception& error) {
+        qvncore::Logger::critical(std::string("Failed to scan for apps and windows: ") +
+                                  error.what());
+    }
+}
+
+} // namespace
+
+// A one-shot resumption: a step awaits it, a dialog's action fires it. Firing before the await
+// lets the await pass at once; firing twice does nothing.
+struct QuorvaneAppDelegate::Resume {
+    std::coroutine_handle<> waiting;
+    bool fired = false;
+
+    void fire() {
+        if (fired) {
+            return;
+        }
+        fired = true;
+        if (auto handle = std::exchange(waiting, {})) {
+            platform::dispatch::MainQueue::async([handle] { handle.resume(); });
+        }
+    }
+
+    struct Awaiter {
+        std::shared_ptr<Resume> resume;
+        bool await_ready() const noexcept { return resume->fired; }
+        void await_suspend(std::coroutine_handle<> handle) { resume->waiting = handle; }
+        void await_resume() const noexcept {}
+    };
+};
+
+std::optional<Phase> QuorvaneAppDelegate::nextPhase(Phase phase) {
+    switch (phase) {
+    case Phase::initial:
+        return Phase::showingCrashDialog;
+    case Phase::showingCrashDialog:
+        return Phase::checkingPermissions;
+    case Phase::checkingPermissions:
+    case Phase::awaitingPermissions:
+        return Phase::checkingBrowserExtensions;
+    case Phase::checkingBrowserExtensions:
+        return Phase::playingStartupMovie;
+    case Phase::playingStartupMovie:
+        return Phase::showingStartupDialog;
+    case Phase::showingStartupDialog:
+        return Phase::initialized;
+    case Phase::initialized:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
 
 QuorvaneAppDelegate& QuorvaneAppDelegate::shared() {
     return platform::SharedInstances::get<QuorvaneAppDelegate>();
 }
 
-void QuorvaneAppDelegate::preloadSharedResources() {
-    if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
-        qvncore::FeatureFlag::State::enabled) {
-        ShareableContent::shared();
-        Accessibility::shared();
-        BackgroundLayerController::shared();
-        PanelResizeMonitor::shared();
-        DetachedWindowManager::shared();
-        WindowSuckManager::shared();
+QuorvaneAppDelegate::QuorvaneAppDelegate()
+    : updaterController_(std::make_shared<NoSoftwareUpdater>()) {
+    updaterController_->startUpdater();
+    UpdaterWindowLevelManager::shared();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    const std::weak_ptr<int> alive = lifetime_;
+    observers_.emplace_back(
+        center, center.addObserver(
+                    qvnshared::notifications::allPermissionsGranted, platform::Delivery::mainQueue,
+                    [this, alive](const platform::Notification&) {
+                        platform::dispatch::MainQueue::async([this, alive] {
+                            if (!alive.expired() && currentPhase_ == Phase::awaitingPermissions) {
+                                platform::startDetached(advanceFlow(), "start-up");
+                            }
+                        });
+                    }));
+    for (const char* name : {playerItemDidPlayToEndTime, playerItemFailedToPlayToEndTime}) {
+        observers_.emplace_back(
+            center, center.addObserver(name, platform::Delivery::mainQueue,
+                                       [this, alive](const platform::Notification&) {
+                                           platform::dispatch::MainQueue::async([this, alive] {
+                                               if (!alive.expired()) {
+                                                   completeStartupMovie();
+                                               }
+                                           });
+                                       }));
     }
-    DesktopVisibilityManager::shared();
-    Tooltips::shared();
-    DesktopIconsManager::shared();
+    // A cancelled movie ends no player item; its cancel ends the wait as well.
+    auto& desktopBus = platform::NotificationCenter::workspaceCenter();
+    observers_.emplace_back(
+        desktopBus, desktopBus.addObserver(qvnshared::notifications::cancelVideoNotification,
+                                           platform::Delivery::mainQueue,
+                                           [this, alive](const platform::Notification&) {
+                                               if (!alive.expired()) {
+                                                   completeStartupMovie();
+                                               }
+                                           }));
+    // The tap is installed by the preload only; one granted later is installed then.
+    QObject::connect(&PermissionManager::shared(), &PermissionManager::accessibilityGrantedChanged,
+                     [alive](bool granted) {
+                         if (granted && !alive.expired() && desktopPanelsEnabled()) {
+                             StartupNeighbours::current().installMouseEventTap();
+                         }
+                     });
+}
+
+QuorvaneAppDelegate::~QuorvaneAppDelegate() {
+    lifetime_.reset();
+}
+
+void QuorvaneAppDelegate::applicationDidFinishLaunching() {
+    if (qEnvironmentVariableIsSet("XCTestConfigurationFilePath")) {
+        return;
+    }
+    std::string channel = BundleInfo::releaseChannel(BundleInfo::mainBundle());
+    std::transform(channel.begin(), channel.end(), channel.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (channel == "rc") {
+        updaterController_->resetLastCheckTime();
+    }
+    updaterController_->checkForUpdatesInBackground();
+    platform::startDetached(advanceFlow(), "start-up");
+}
+
+bool QuorvaneAppDelegate::applicationShouldHandleReopen() {
+    if (currentPhase_ == Phase::initialized && !StartupNeighbours::current().isExplorerVisible()) {
+        StartupNeighbours::current().showExplorer();
+    }
+    return true;
+}
+
+QCoro::Task<void> QuorvaneAppDelegate::advanceFlow() {
+    const std::weak_ptr<int> alive = lifetime_;
+    while (true) {
+        const auto next = nextPhase(currentPhase_);
+        if (!next) {
+            co_return;
+        }
+        // Stored before the step can suspend: a late resume finds the phase already moved on.
+        currentPhase_ = *next;
+        switch (*next) {
+        case Phase::initial:
+        case Phase::awaitingPermissions:
+            co_return;
+        case Phase::showingCrashDialog:
+            co_await runCrashStep();
+            break;
+        case Phase::checkingPermissions:
+            preloadSharedResources();
+            if (!runPermissionCheck()) {
+                co_return;
+            }
+            break;
+        case Phase::checkingBrowserExtensions:
+            co_await presentBrowserExtensionDialog();
+            break;
+        case Phase::playingStartupMovie:
+            co_await playStartupMovie();
+            break;
+        case Phase::showingStartupDialog:
+            co_await presentStartupDialog();
+            break;
+        case Phase::initialized:
+            runFinalWiring();
+            co_return;
+        }
+        if (alive.expired()) {
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<void> QuorvaneAppDelegate::runCrashStep() {
+    if (!hadPreviousCrash_) {
+        co_return;
+    }
+    auto resume = std::make_shared<Resume>();
+    CrashHandler::showCrashDialogIfNeeded([resume] { resume->fire(); });
+    co_await Resume::Awaiter{resume};
+}
+
+void QuorvaneAppDelegate::preloadSharedResources() {
+    const bool panels = desktopPanelsEnabled();
+    for (const auto& step : StartupNeighbours::current().preloadSteps()) {
+        if (step.desktopPanelsOnly && !panels) {
+            continue;
+        }
+        if (step.create) {
+            step.create();
+        } else {
+            qvncore::Logger::info("[Startup] preload: " + step.name + " is not built yet");
+        }
+    }
+}
+
+bool QuorvaneAppDelegate::runPermissionCheck() {
+    auto& permissions = PermissionManager::shared();
+    const bool accessibility = permissions.accessibilityGranted();
+    const bool screenRecording = permissions.screenRecordingGranted();
+    if (accessibility && screenRecording) {
+        return true;
+    }
+    currentPhase_ = Phase::awaitingPermissions;
+    auto& dialog = PermissionsDialogWindow::shared();
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::dialogNotice));
+    dialog.show();
+    return false;
+}
+
+QCoro::Task<void> QuorvaneAppDelegate::presentBrowserExtensionDialog() {
+    if (qvncore::Settings::settings().read<bool>(kBrowserAdapterDialogShownKey, false)) {
+        co_return;
+    }
+    auto& neighbours = StartupNeighbours::current();
+    if (neighbours.installedBrowsersWithoutExtension().empty()) {
+        co_return;
+    }
+    auto resume = std::make_shared<Resume>();
+    neighbours.showBrowserExtensionDialog([resume] {
+        qvncore::Settings::settings().write<bool>(kBrowserAdapterDialogShownKey, true);
+        resume->fire();
+    });
+    co_await Resume::Awaiter{resume};
+}
+
+QCoro::Task<void> QuorvaneAppDelegate::playStartupMovie() {
+    const bool settingOn =
+        isOn(startupSetting(qvncore::ApplicationSettingKey::playStartupAnimation));
+    if ((!settingOn && !qvncore::Core::firstRun()) ||
+        !StartupNeighbours::current().canPlayStartupMovie()) {
+        co_return;
+    }
+    auto resume = std::make_shared<Resume>();
+    movieCompletion_ = resume;
+    // A movie that never starts (no player, no movie) ends no player item: the limit ends the
+    // wait instead.
+    const std::weak_ptr<Resume> guard = resume;
+    platform::dispatch::MainQueue::asyncAfter(kStartupMovieTimeLimit, [guard] {
+        if (auto waiting = guard.lock(); waiting && !waiting->fired) {
+            qvncore::Logger::warn("[Startup] the start-up movie did not end within its time "
+                                  "limit; going on");
+            waiting->fire();
+        }
+    });
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::playVideoNotification, {},
+        QVariantMap{{"name", QString("LongOpening")}});
+    co_await Resume::Awaiter{resume};
+}
+
+void QuorvaneAppDelegate::completeStartupMovie() {
+    if (auto resume = std::exchange(movieCompletion_, nullptr)) {
+        resume->fire();
+    }
+}
+
+QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
+    const bool showScreen = isOn(startupSetting(qvncore::ApplicationSettingKey::showStartupScreen));
+    StartupSession& session = StartupSession::current();
+    const auto autoSaved = session.autoSavedWorkspace();
+    const std::string lastOpenedId = session.lastOpenedWorkspaceId();
+    if (showScreen) {
+        auto resume = std::make_shared<Resume>();
+        auto& dialog = StartupDialogWindow::shared();
+        dialog.onDismiss = [resume] {
+            resume->fire();
+        };
+        qvncore::AudioPlayer::playExplorerSound(
+            qvncore::toInt(qvncore::SystemSound::startupDialogShown));
+        dialog.show();
+        co_await Resume::Awaiter{resume};
+    } else if (autoSaved) {
+        session.pickUpWhereYouLeftOff();
+    } else if (!lastOpenedId.empty()) {
+        co_await session.open(lastOpenedId);
+    } else {
+        session.newSession();
+        if (desktopPanelsEnabled()) {
+            platform::NotificationCenter::workspaceCenter().post(
+                qvnshared::notifications::panelArrangementNotification, {},
+                QVariantMap{{"panels", 2}});
+        }
+    }
+}
+
+void QuorvaneAppDelegate::runFinalWiring() {
+    platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
+    if (desktopPanelsEnabled()) {
+        platform::NotificationCenter::workspaceCenter().post(
+            qvnshared::notifications::dimModeOnNotification);
+    }
+    const auto& voice = SettingsManager::shared().getGroup(
+        qvncore::CategoryType::previewFeatures, qvncore::SettingsGroupType::voiceCommands);
+    if (voice.togglable() && !voice.toggledOn()) {
+        qvncore::Logger::info("[VoiceCommander] Skipped - voice commands are disabled");
+    } else {
+        StartupNeighbours::current().subscribeVoiceCommands();
+    }
+    auto& menuBar = MenuBarManager::shared();
+    // The menu's update entry stays disabled while there is no updater to hand it.
+    if (updaterController_->canCheckForUpdates()) {
+        qvncore::Logger::info("[Startup] an updater exists but the menu has no way to reach it");
+    }
+    menuBar.showAboutWindow = [] {
+        AboutWindow::shared().show();
+    };
+    if (menuBar.hasStatusItem()) {
+        menuBar.updateMenu();
+    } else {
+        menuBar.show();
+    }
+    // Not awaited: start-up is complete without it.
+    platform::startDetached(firstWindowScan(), "first window scan");
 }
 
 void QuorvaneAppDelegate::applicationShouldTerminate() {

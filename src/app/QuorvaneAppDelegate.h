@@ -1,22 +1,86 @@
 #pragma once
 
-// The application's start-up preload and its termination. Creating the desktop-control
-// instances in a fixed order matters: each one registers its bus observers as it is made, and
-// the desktop layer must exist before the window puller starts moving windows into it.
+// The application delegate: the start-up sequence from the end of launching to normal running,
+// the Dock-style reopen, and termination.
+//
+// Start-up walks fixed phases, never backwards: the crash dialog after a crashed run, the
+// preload of the shared instances with the permission check (waiting with the permissions
+// dialog while one is missing), the one-time browser-adapter dialog, the start-up movie, the
+// start-up choice (a dialog, or the automatic restore), and the final wiring. Steps that wait
+// for a dialog suspend and hand it an action that resumes them; nothing blocks the main loop,
+// and nothing waits forever (the movie has a time limit as a guard).
+
+#include "platform/NotificationCenter.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <memory>
+#include <optional>
+
+class SoftwareUpdaterController;
 
 class QuorvaneAppDelegate {
 public:
+    enum class StartupPhase {
+        initial,
+        showingCrashDialog,
+        checkingPermissions,
+        awaitingPermissions,
+        checkingBrowserExtensions,
+        playingStartupMovie,
+        showingStartupDialog,
+        initialized,
+    };
+    static std::optional<StartupPhase> nextPhase(StartupPhase phase);
+
+    // Posted on the default centre by the movie player when a player item ends or fails.
+    static constexpr const char* playerItemDidPlayToEndTime = "AVPlayerItemDidPlayToEndTime";
+    static constexpr const char* playerItemFailedToPlayToEndTime =
+        "AVPlayerItemFailedToPlayToEndTime";
+    // The longest the start-up waits for its movie.
+    static constexpr double kStartupMovieTimeLimit = 30.0;
+
     static QuorvaneAppDelegate& shared();
+    // Starts the updater and registers the observers that resume start-up.
+    QuorvaneAppDelegate();
+    ~QuorvaneAppDelegate();
 
-    // With the desktop-panel feature enabled, creates the window scanner, the accessibility
-    // observer, the background layer controller, the panel-resize monitor, the thumbnail-card
-    // manager and the window puller, in that order. Otherwise creates none of them. Then, always,
-    // the show-desktop service, the tooltip switch and the desktop-icons switch.
+    StartupPhase currentPhase() const { return currentPhase_; }
+    bool hadPreviousCrash() const { return hadPreviousCrash_; }
+    void setHadPreviousCrash(bool crashed) { hadPreviousCrash_ = crashed; }
+    SoftwareUpdaterController& updaterController() { return *updaterController_; }
+
+    // Starts the start-up sequence and returns without waiting for it.
+    void applicationDidFinishLaunching();
+    // The program was launched again while running: shows the Explorer once start-up is done.
+    bool applicationShouldHandleReopen();
+
+    // Creates the shared instances in the preload's order; the desktop-control ones only while
+    // the desktop-panel feature is enabled.
     void preloadSharedResources();
+    // Resumes a waiting movie step; nothing at other times.
+    void completeStartupMovie();
 
-    // Brings back the applications that show-desktop hid, hides every window of the program, puts
-    // every panel window back where it was found (through "qvnRestoreOriginal", whose observer
-    // moves them before the post returns), marks a clean shutdown and shuts the core library down,
-    // in that order.
+    // Hides every window of the program, puts every panel window back where it was found
+    // (through "qvnRestoreOriginal", whose observer moves them before the post returns), marks a
+    // clean shutdown and shuts the core library down, in that order.
     void applicationShouldTerminate();
+
+private:
+    struct Resume;
+    QCoro::Task<void> advanceFlow();
+    QCoro::Task<void> runCrashStep();
+    bool runPermissionCheck();
+    QCoro::Task<void> presentBrowserExtensionDialog();
+    QCoro::Task<void> playStartupMovie();
+    QCoro::Task<void> presentStartupDialog();
+    void runFinalWiring();
+
+    StartupPhase currentPhase_ = StartupPhase::initial;
+    bool hadPreviousCrash_ = false;
+    std::shared_ptr<Resume> movieCompletion_;
+    std::shared_ptr<SoftwareUpdaterController> updaterController_;
+    std::vector<platform::ScopedObserver> observers_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

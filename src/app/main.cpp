@@ -1,12 +1,11 @@
-#include "Managers/MenuBarManager.h"
-#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
+#include "Managers/SystemErrorManager.h"
 #include "Utilities/AppSupport.h"
 #include "Utilities/CrashHandler.h"
 #include "app/AppVersion.h"
 #include "app/QuorvaneAppDelegate.h"
+#include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
 #include "platform/Desktop.h"
-#include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
@@ -56,6 +55,15 @@ int main(int argc, char** argv) {
         QApplication::quit();
     });
 
+    // Decided before anything touches the crash marker, the core library or the desktop: a
+    // second launch only asks the running one to show itself.
+    const std::string supportDirectory = getAppSupportDirectory();
+    SingleInstance instance(supportDirectory);
+    if (!instance.acquire()) {
+        std::printf("Quorvane is already running; it was asked to show itself\n");
+        return 0;
+    }
+
     std::unique_ptr<platform::x11::X11Desktop> x11Desktop;
     if (!simulatedDesktop) {
         std::string error;
@@ -72,7 +80,6 @@ int main(int argc, char** argv) {
 
     // The marker check comes before the core starts, so a crash during its start-up is caught.
     const bool previousRunCrashed = CrashHandler::install();
-    const std::string supportDirectory = getAppSupportDirectory();
     qvncore::Core::init(quorvane::versionString(), supportDirectory,
                         supportDirectory.empty() ? std::string()
                                                  : QApplication::applicationDirPath().toStdString(),
@@ -83,17 +90,16 @@ int main(int argc, char** argv) {
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");
     qvncore::Logger::info(x11Desktop ? "Quorvane: using the X11 desktop"
                                      : "Quorvane: using the simulated desktop");
-    if (previousRunCrashed) {
-        CrashHandler::showCrashDialogIfNeeded([] {});
-    }
-    QuorvaneAppDelegate::shared().preloadSharedResources();
-    // The last step of start-up: the tray item, once everything it offers exists.
-    MenuBarManager::shared().show();
-    if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
-        qvncore::FeatureFlag::State::enabled) {
-        platform::startDetached(ShareableContent::shared().scanForAppsAndWindows(),
-                                "initial window scan");
-    }
+    QuorvaneAppDelegate::shared();
+    instance.setActivationHandler(
+        [] { QuorvaneAppDelegate::shared().applicationShouldHandleReopen(); });
+    // Queued before the start-up flow, which reads the crash flag in its first step.
+    platform::dispatch::MainQueue::async([previousRunCrashed] {
+        QuorvaneAppDelegate::shared().setHadPreviousCrash(previousRunCrashed);
+        SystemErrorManager::shared().subscribeToSystemErrors();
+    });
+    platform::dispatch::MainQueue::async(
+        [] { QuorvaneAppDelegate::shared().applicationDidFinishLaunching(); });
 
     const int status = QApplication::exec();
 

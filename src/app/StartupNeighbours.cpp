@@ -1,0 +1,134 @@
+#include "app/StartupNeighbours.h"
+
+#include "Managers/DesktopIconsManager.h"
+#include "Managers/DesktopVisibilityManager.h"
+#include "Managers/Tooltips.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "Windows/SystemErrorDialogWindow.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+namespace {
+
+struct CurrentNeighbours {
+    std::shared_ptr<StartupNeighbours> neighbours = std::make_shared<StartupNeighbours>();
+};
+
+void notBuilt(const std::string& what, const std::string& consequence) {
+    qvncore::Logger::info("[Startup] " + what + " is not built yet; " + consequence);
+}
+
+} // namespace
+
+StartupNeighbours& StartupNeighbours::current() {
+    return *platform::SharedInstances::get<CurrentNeighbours>().neighbours;
+}
+
+void StartupNeighbours::setCurrent(std::shared_ptr<StartupNeighbours> neighbours) {
+    platform::SharedInstances::get<CurrentNeighbours>().neighbours =
+        neighbours ? std::move(neighbours) : std::make_shared<StartupNeighbours>();
+}
+
+std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
+    return {
+        {"ShareableContent", true,
+         [] {
+             ShareableContent::shared();
+         }},
+        {"Accessibility", true,
+         [] {
+             Accessibility::shared();
+         }},
+        {"BackgroundLayerController", true,
+         [] {
+             BackgroundLayerController::shared();
+         }},
+        {"MouseEventTapManager", true, {}},
+        {"PanelResizeMonitor", true,
+         [] {
+             PanelResizeMonitor::shared();
+         }},
+        {"PanelButtonHandler", true, {}},
+        {"DimmerSliderHandler", true, {}},
+        {"DetachedWindowManager", true,
+         [] {
+             DetachedWindowManager::shared();
+         }},
+        {"DimmingFocusManager", true, {}},
+        {"WindowSuckManager", true,
+         [] {
+             WindowSuckManager::shared();
+         }},
+        {"BlurWindowController", false,
+         [] {
+             BlurWindowController::shared();
+         }},
+        {"ForegroundLayerController", false, {}},
+        {"ExplorerWindow", false, {}},
+        {"HotkeyManager", false, {}},
+        {"BrowserDetection", false, {}},
+        {"BrowserExtensionDialogWindow", false, {}},
+        {"SystemErrorDialogWindow", false,
+         [] {
+             SystemErrorDialogWindow::shared();
+         }},
+        {"WorkspacesTabViewModel", false, {}},
+        {"NotificationsViewModel", false, {}},
+        {"DesktopVisibilityManager", false,
+         [] {
+             DesktopVisibilityManager::shared();
+         }},
+        {"Tooltips", false,
+         [] {
+             Tooltips::shared();
+         }},
+        {"DesktopIconsManager", false,
+         [] {
+             DesktopIconsManager::shared();
+         }},
+        {"VoiceCommander", false, {}},
+    };
+}
+
+std::vector<std::string> StartupNeighbours::installedBrowsersWithoutExtension() {
+    notBuilt("browser detection", "no browser is offered an adapter");
+    return {};
+}
+
+void StartupNeighbours::showBrowserExtensionDialog(std::function<void()> onDismiss) {
+    notBuilt("the browser-adapter dialog", "it is not shown");
+    if (onDismiss) {
+        onDismiss();
+    }
+}
+
+void StartupNeighbours::subscribeVoiceCommands() {
+    notBuilt("the voice commander", "voice commands are not subscribed");
+}
+
+bool StartupNeighbours::canPlayStartupMovie() {
+    notBuilt("the foreground layer", "the start-up movie is skipped");
+    return false;
+}
+
+bool StartupNeighbours::isExplorerVisible() {
+    return false;
+}
+
+void StartupNeighbours::showExplorer() {
+    notBuilt("the Explorer window", "it is not shown");
+}
+
+void StartupNeighbours::installMouseEventTap() {
+    notBuilt("the mouse event tap manager", "the mouse event tap is not installed");
+}
+
+QCoro::Task<void> StartupNeighbours::scanForAppsAndWindows() {
+    co_await ShareableContent::shared().scanForAppsAndWindows();
+}

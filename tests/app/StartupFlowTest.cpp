@@ -1,0 +1,438 @@
+#include "app/QuorvaneAppDelegate.h"
+
+#include "Managers/MenuBarManager.h"
+#include "Managers/PermissionManager.h"
+#include "Managers/SettingsManager.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/CrashHandler.h"
+#include "Windows/PermissionsDialog.h"
+#include "Windows/PermissionsDialogWindow.h"
+#include "Windows/StartupDialogWindow.h"
+#include "Windows/StartupSession.h"
+#include "Windows/SystemErrorDialogWindow.h"
+#include "app/StartupNeighbours.h"
+#include "platform/NSApplication.h"
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "qvncore/Core.h"
+#include "qvncore/FeatureFlags.h"
+#include "qvncore/Settings.h"
+#include "support/BusRecorder.h"
+#include "support/QuorvaneTest.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+using Phase = QuorvaneAppDelegate::StartupPhase;
+using platform::sim::SimulatedDesktop;
+using quorvane::testing::BusRecorder;
+
+// Every neighbour of start-up, observable: what was created, asked and shown, in order.
+class RecordingNeighbours : public StartupNeighbours {
+public:
+    std::vector<std::string> events;
+    std::vector<std::string> browsersWithoutAdapter;
+    std::function<void()> pendingAdapterDialog;
+    bool explorerVisible = false;
+    bool scanFails = false;
+
+    std::vector<PreloadStep> preloadSteps() override {
+        auto steps = StartupNeighbours::preloadSteps();
+        for (auto& step : steps) {
+            step.create = [this, name = step.name, create = step.create] {
+                events.push_back("create " + name);
+                if (create) {
+                    create();
+                }
+            };
+        }
+        return steps;
+    }
+    std::vector<std::string> installedBrowsersWithoutExtension() override {
+        events.push_back("browsers");
+        return browsersWithoutAdapter;
+    }
+    void showBrowserExtensionDialog(std::function<void()> onDismiss) override {
+        events.push_back("adapter dialog");
+        pendingAdapterDialog = std::move(onDismiss);
+    }
+    void subscribeVoiceCommands() override { events.push_back("voice"); }
+    bool canPlayStartupMovie() override { return true; }
+    bool isExplorerVisible() override { return explorerVisible; }
+    void showExplorer() override { events.push_back("explorer"); }
+    void installMouseEventTap() override { events.push_back("tap"); }
+    QCoro::Task<void> scanForAppsAndWindows() override {
+        events.push_back("scan");
+        if (scanFails) {
+            throw std::runtime_error("no screen");
+        }
+        co_return;
+    }
+    bool saw(const std::string& event) const {
+        return std::find(events.begin(), events.end(), event) != events.end();
+    }
+};
+
+class RecordingSession : public MissingStartupSession {
+public:
+    bool hasAutoSaved = false;
+    std::string lastOpened;
+    std::vector<std::string> calls;
+    std::optional<QByteArray> autoSavedWorkspace() override {
+        return hasAutoSaved ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    }
+    std::string lastOpenedWorkspaceId() override { return lastOpened; }
+    QByteArray grabDesktop() override { return {}; }
+    void pickUpWhereYouLeftOff() override { calls.push_back("pickUp"); }
+    QCoro::Task<void> open(std::string id) override {
+        calls.push_back("open " + id);
+        co_return;
+    }
+    void newSession() override { calls.push_back("newSession"); }
+};
+
+class StartupFlowTest : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        // A later run: the core has stored state, so the movie is not forced.
+        restartCore();
+        platform::NSApplication::setTerminateHandler([] {});
+        neighbours = std::make_shared<RecordingNeighbours>();
+        StartupNeighbours::setCurrent(neighbours);
+        session = std::make_shared<RecordingSession>();
+        StartupSession::setCurrent(session);
+        desktopBus.emplace();
+        uiBus.emplace(platform::NotificationCenter::defaultCenter(), "");
+        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, "0");
+        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, "0");
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+    }
+    static void setStartupSetting(qvncore::ApplicationSettingKey key, const std::string& value) {
+        SettingsManager::shared()
+            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
+                        key)
+            .setValue<std::string>(value);
+    }
+    static void setPanels(bool enabled) {
+        qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                               enabled ? qvncore::FeatureFlag::State::enabled
+                                                       : qvncore::FeatureFlag::State::disabled);
+    }
+    static QuorvaneAppDelegate& delegate() { return QuorvaneAppDelegate::shared(); }
+    void launch() {
+        delegate().applicationDidFinishLaunching();
+        runUntilIdle();
+    }
+    static void closeByHand(QWidget* window) {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(window, &event);
+    }
+    std::vector<std::string> createdInOrder() const {
+        std::vector<std::string> created;
+        for (const auto& event : neighbours->events) {
+            if (event.starts_with("create ")) {
+                created.push_back(event.substr(7));
+            }
+        }
+        return created;
+    }
+
+    std::shared_ptr<RecordingNeighbours> neighbours;
+    std::shared_ptr<RecordingSession> session;
+    std::optional<BusRecorder> desktopBus;
+    std::optional<BusRecorder> uiBus;
+};
+
+TEST_F(StartupFlowTest, PhasesFollowTheirFixedTable) {
+    const std::vector<std::pair<Phase, std::optional<Phase>>> table = {
+        {Phase::initial, Phase::showingCrashDialog},
+        {Phase::showingCrashDialog, Phase::checkingPermissions},
+        {Phase::checkingPermissions, Phase::checkingBrowserExtensions},
+        {Phase::awaitingPermissions, Phase::checkingBrowserExtensions},
+        {Phase::checkingBrowserExtensions, Phase::playingStartupMovie},
+        {Phase::playingStartupMovie, Phase::showingStartupDialog},
+        {Phase::showingStartupDialog, Phase::initialized},
+        {Phase::initialized, std::nullopt},
+    };
+    for (const auto& [phase, next] : table) {
+        EXPECT_EQ(QuorvaneAppDelegate::nextPhase(phase), next);
+    }
+}
+
+TEST_F(StartupFlowTest, AQuietLaunchReachesInitializedWithoutAWindowAndWiresEverything) {
+    setPanels(true);
+    session->hasAutoSaved = true;
+    EXPECT_EQ(delegate().currentPhase(), Phase::initial);
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"pickUp"}));
+    EXPECT_EQ(createdInOrder(), (std::vector<std::string>{"ShareableContent",
+                                                          "Accessibility",
+                                                          "BackgroundLayerController",
+                                                          "MouseEventTapManager",
+                                                          "PanelResizeMonitor",
+                                                          "PanelButtonHandler",
+                                                          "DimmerSliderHandler",
+                                                          "DetachedWindowManager",
+                                                          "DimmingFocusManager",
+                                                          "WindowSuckManager",
+                                                          "BlurWindowController",
+                                                          "ForegroundLayerController",
+                                                          "ExplorerWindow",
+                                                          "HotkeyManager",
+                                                          "BrowserDetection",
+                                                          "BrowserExtensionDialogWindow",
+                                                          "SystemErrorDialogWindow",
+                                                          "WorkspacesTabViewModel",
+                                                          "NotificationsViewModel",
+                                                          "DesktopVisibilityManager",
+                                                          "Tooltips",
+                                                          "DesktopIconsManager",
+                                                          "VoiceCommander"}));
+    EXPECT_FALSE(PermissionsDialogWindow::shared().isVisible());
+    EXPECT_FALSE(SystemErrorDialogWindow::shared().isVisible());
+
+    // The final wiring.
+    EXPECT_EQ(uiBus->count(qvnshared::notifications::registerHotkeys), 1);
+    EXPECT_EQ(desktopBus->count(qvnshared::notifications::dimModeOnNotification), 1);
+    EXPECT_FALSE(neighbours->saw("voice")) << "the voice group is off by default";
+    EXPECT_TRUE(log().contains("[VoiceCommander] Skipped - voice commands are disabled"));
+    EXPECT_TRUE(MenuBarManager::shared().showAboutWindow);
+    EXPECT_TRUE(neighbours->saw("scan"));
+    EXPECT_FALSE(neighbours->saw("browsers")) << "the adapter dialog was shown before";
+
+    // A later call changes nothing.
+    const auto events = neighbours->events;
+    delegate().applicationDidFinishLaunching();
+    runUntilIdle();
+    EXPECT_EQ(neighbours->events, events);
+}
+
+TEST_F(StartupFlowTest, ThePreloadLogsEachNeighbourThatIsNotBuiltYet) {
+    setPanels(true);
+    StartupNeighbours::setCurrent(nullptr);
+    delegate().preloadSharedResources();
+    for (const auto& step : StartupNeighbours::current().preloadSteps()) {
+        EXPECT_EQ(log().contains("[Startup] preload: " + step.name + " is not built yet"),
+                  !step.create)
+            << step.name;
+    }
+}
+
+TEST_F(StartupFlowTest, WithTheDesktopPanelsOffNoWindowControlIsMadeNoDimModeYetTheScanRuns) {
+    setPanels(false);
+    auto& voice = SettingsManager::shared().getGroup(qvncore::CategoryType::previewFeatures,
+                                                     qvncore::SettingsGroupType::voiceCommands);
+    voice.toggle();
+    neighbours->scanFails = true;
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_EQ(createdInOrder().front(), "BlurWindowController");
+    EXPECT_EQ(desktopBus->count(qvnshared::notifications::dimModeOnNotification), 0);
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"newSession"}));
+    EXPECT_EQ(desktopBus->count(qvnshared::notifications::panelArrangementNotification), 0);
+    EXPECT_TRUE(neighbours->saw("voice"));
+    EXPECT_TRUE(log().contains("Failed to scan for apps and windows: no screen"));
+}
+
+TEST_F(StartupFlowTest, WithoutASavedSessionTheLastWorkspaceOpensOrANewSessionStarts) {
+    setPanels(true);
+    session->lastOpened = "w7";
+    launch();
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"open w7"}));
+
+    platform::SharedInstances::resetAll();
+    StartupNeighbours::setCurrent(neighbours);
+    session = std::make_shared<RecordingSession>();
+    StartupSession::setCurrent(session);
+    desktopBus.emplace();
+    setPanels(true);
+    launch();
+    EXPECT_EQ(session->calls, (std::vector<std::string>{"newSession"}));
+    ASSERT_EQ(desktopBus->count(qvnshared::notifications::panelArrangementNotification), 1);
+    for (const auto& post : desktopBus->posts) {
+        if (post.name == qvnshared::notifications::panelArrangementNotification) {
+            EXPECT_EQ(post.userInfo.value("panels").toInt(), 2);
+        }
+    }
+}
+
+TEST_F(StartupFlowTest, ACrashBeforeShowsTheCrashDialogAndClosingItContinues) {
+    delegate().setHadPreviousCrash(true);
+    // The marker of the crashed run, as the launch found it.
+    QFile marker(QString::fromStdString(applicationSupportPath()) + "/crash.marker");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(CrashHandler::install());
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::showingCrashDialog);
+    EXPECT_TRUE(SystemErrorDialogWindow::shared().isVisible());
+    EXPECT_EQ(SystemErrorDialogWindow::shared().errorTitle(), "Application Crash");
+    EXPECT_FALSE(neighbours->saw("create BlurWindowController")) << "the preload waits";
+
+    closeByHand(SystemErrorDialogWindow::shared().window());
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+}
+
+TEST_F(StartupFlowTest, MissingPermissionsWaitForTheDialogAndStrayGrantsAreIgnored) {
+    setPanels(true);
+    SimulatedDesktop::shared().setAccessibilityTrusted(false);
+    SimulatedDesktop::shared().setScreenRecordingAllowed(false);
+    // Posted before the check has failed: ignored.
+    platform::NotificationCenter::defaultCenter().post(
+        qvnshared::notifications::allPermissionsGranted);
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::awaitingPermissions);
+    EXPECT_TRUE(neighbours->saw("create MouseEventTapManager")) << "the preload came first";
+    EXPECT_TRUE(PermissionsDialogWindow::shared().isVisible());
+
+    neighbours->events.clear();
+    SimulatedDesktop::shared().setAccessibilityTrusted(true);
+    advance(PermissionManager::kPollInterval);
+    EXPECT_TRUE(neighbours->saw("tap")) << "the tap is installed once Accessibility is granted";
+    SimulatedDesktop::shared().setScreenRecordingAllowed(true);
+    advance(PermissionManager::kPollInterval);
+    EXPECT_EQ(delegate().currentPhase(), Phase::awaitingPermissions);
+    advance(PermissionsDialog::kCompletionDelay);
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_FALSE(PermissionsDialogWindow::shared().isVisible());
+
+    // A second grant finds the flow moved on.
+    const auto events = neighbours->events;
+    platform::NotificationCenter::defaultCenter().post(
+        qvnshared::notifications::allPermissionsGranted);
+    runUntilIdle();
+    EXPECT_EQ(neighbours->events, events);
+}
+
+TEST_F(StartupFlowTest, TheAdapterDialogIsShownOnceAndOnlyForBrowsersWithoutAdapter) {
+    qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", false);
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_FALSE(qvncore::Settings::settings().read<bool>("hasShownBrowserAdapterDialog", false))
+        << "nothing to offer: asked again next time";
+
+    platform::SharedInstances::resetAll();
+    StartupNeighbours::setCurrent(neighbours);
+    StartupSession::setCurrent(session);
+    neighbours->browsersWithoutAdapter = {"firefox"};
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::checkingBrowserExtensions);
+    ASSERT_TRUE(neighbours->pendingAdapterDialog);
+    neighbours->pendingAdapterDialog();
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_TRUE(qvncore::Settings::settings().read<bool>("hasShownBrowserAdapterDialog", false));
+}
+
+TEST_F(StartupFlowTest, TheMovieStepEndsOnEveryWayTheMovieCanEnd) {
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        double waited;
+    };
+    const Case cases[] = {
+        {"ended",
+         [] {
+             platform::NotificationCenter::defaultCenter().post(
+                 QuorvaneAppDelegate::playerItemDidPlayToEndTime);
+         },
+         0},
+        {"failed or missing",
+         [] {
+             platform::NotificationCenter::defaultCenter().post(
+                 QuorvaneAppDelegate::playerItemFailedToPlayToEndTime);
+         },
+         0},
+        {"cancelled",
+         [] {
+             platform::NotificationCenter::workspaceCenter().post(
+                 qvnshared::notifications::cancelVideoNotification);
+         },
+         0},
+        {"never started", [] {}, QuorvaneAppDelegate::kStartupMovieTimeLimit},
+    };
+    for (const Case& c : cases) {
+        platform::SharedInstances::resetAll();
+        StartupNeighbours::setCurrent(neighbours);
+        StartupSession::setCurrent(session);
+        desktopBus.emplace();
+        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, "TRUE");
+        launch();
+        EXPECT_EQ(delegate().currentPhase(), Phase::playingStartupMovie) << c.name;
+        ASSERT_EQ(desktopBus->count(qvnshared::notifications::playVideoNotification), 1);
+        EXPECT_EQ(desktopBus->posts.back().userInfo.value("name").toString(), "LongOpening");
+        advance(c.waited - 0.5 > 0 ? c.waited - 0.5 : 0);
+        EXPECT_EQ(delegate().currentPhase(), Phase::playingStartupMovie) << c.name;
+        c.end();
+        advance(c.waited > 0 ? 0.5 : 0);
+        runUntilIdle();
+        EXPECT_EQ(delegate().currentPhase(), Phase::initialized) << c.name;
+    }
+}
+
+TEST_F(StartupFlowTest, StartupSettingsReadOneAndTrueInAnyCaseAsOn) {
+    const std::pair<const char*, bool> values[] = {{"1", true},    {"true", true}, {"TRUE", true},
+                                                   {"True", true}, {"yes", false}, {"0", false},
+                                                   {"", false}};
+    for (const auto& [value, on] : values) {
+        platform::SharedInstances::resetAll();
+        StartupNeighbours::setCurrent(neighbours);
+        StartupSession::setCurrent(session);
+        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, value);
+        launch();
+        EXPECT_EQ(delegate().currentPhase(), on ? Phase::showingStartupDialog : Phase::initialized)
+            << value;
+    }
+}
+
+TEST_F(StartupFlowTest, TheStartupChoiceEndsStartupAndReopenWaitsForIt) {
+    setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, "1");
+    launch();
+    EXPECT_EQ(delegate().currentPhase(), Phase::showingStartupDialog);
+    EXPECT_TRUE(StartupDialogWindow::shared().isVisible());
+    EXPECT_TRUE(delegate().applicationShouldHandleReopen());
+    EXPECT_FALSE(neighbours->saw("explorer")) << "nothing before start-up is done";
+
+    StartupDialogWindow::shared().handleSelection(StartupOption::createNew);
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_TRUE(delegate().applicationShouldHandleReopen());
+    EXPECT_TRUE(neighbours->saw("explorer"));
+    neighbours->events.clear();
+    neighbours->explorerVisible = true;
+    delegate().applicationShouldHandleReopen();
+    EXPECT_FALSE(neighbours->saw("explorer")) << "a visible Explorer stays untouched";
+}
+
+TEST_F(StartupFlowTest, TerminationRestoresWindowsBeforeTheMarkerGoesAndTheCoreStops) {
+    ASSERT_FALSE(CrashHandler::install());
+    const QString marker = QString::fromStdString(applicationSupportPath()) + "/crash.marker";
+    ASSERT_TRUE(QFile::exists(marker));
+    bool markerAtRestore = false;
+    bool coreAtRestore = false;
+    auto& bus = platform::NotificationCenter::workspaceCenter();
+    platform::ScopedObserver restore(
+        bus, bus.addObserver(qvnshared::notifications::restoreOriginalNotification,
+                             platform::Delivery::inlineOnPostingThread,
+                             [&](const platform::Notification&) {
+                                 markerAtRestore = QFile::exists(marker);
+                                 coreAtRestore = qvncore::Core::isInitialized();
+                             }));
+    delegate().applicationShouldTerminate();
+    EXPECT_TRUE(markerAtRestore);
+    EXPECT_TRUE(coreAtRestore);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_FALSE(qvncore::Core::isInitialized());
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include <QMediaPlayer>
 #include <QTest>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,29 @@ TEST_F(BundleMoviesTest, TheStartupMoviePlaysToItsEnd) {
     // Playback keeps time, so a loaded machine drops frames: only some need to arrive.
     EXPECT_GT(frames, 0);
     EXPECT_EQ(lastFrame.size(), QSize(960, 540));
+}
+
+// The owner drops the player from its failure report, from within the media framework's
+// own signal.
+TEST_F(BundleMoviesTest, APlayerMayBeDroppedFromItsOwnFailureReport) {
+    const QString path = homePath() + "/broken.mp4";
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray(4096, 'x'));
+    broken.close();
+
+    auto player = std::make_unique<MediaMoviePlayer>();
+    std::optional<std::string> failure;
+    player->replaceCurrentItem(QUrl::fromLocalFile(path), {nullptr, [] {},
+                                                           [&](const std::string& error) {
+                                                               failure = error;
+                                                               player.reset();
+                                                           }});
+    player->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, 60'000));
+    EXPECT_EQ(player, nullptr);
+    // Whatever the media framework still delivers finds no player.
+    QTest::qWait(0);
 }
 
 } // namespace

@@ -36,7 +36,11 @@ MediaMoviePlayer::MediaMoviePlayer()
 MediaMoviePlayer::~MediaMoviePlayer() {
     reported_ = true;
     player_->stop();
-    context_.reset();
+    // The owner may drop this player from a report, that is from within one of the media
+    // player's own signals: it must not be deleted there, only later by the event loop.
+    QObject::disconnect(player_, nullptr, context_.get(), nullptr);
+    QObject::disconnect(sink_, nullptr, context_.get(), nullptr);
+    context_.release()->deleteLater();
 }
 
 void MediaMoviePlayer::replaceCurrentItem(const QUrl& url, Callbacks callbacks) {
@@ -62,8 +66,10 @@ void MediaMoviePlayer::reportEnd() {
         return;
     }
     reported_ = true;
-    if (callbacks_.ended) {
-        callbacks_.ended();
+    // A copy: the callback may destroy this player.
+    const auto ended = callbacks_.ended;
+    if (ended) {
+        ended();
     }
 }
 
@@ -72,7 +78,8 @@ void MediaMoviePlayer::reportFailure(const std::string& error) {
         return;
     }
     reported_ = true;
-    if (callbacks_.failed) {
-        callbacks_.failed(error);
+    const auto failed = callbacks_.failed;
+    if (failed) {
+        failed(error);
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/x11/RaiseWindow.h"
 
-#include <QGuiApplication>
+#include "platform/x11/QtX11Connection.h"
+
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -9,30 +10,10 @@
 
 namespace platform::x11 {
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    if (reply == nullptr) {
-        return XCB_ATOM_NONE;
-    }
-    const xcb_atom_t atom = reply->atom;
-    free(reply);
-    return atom;
-}
-
-} // namespace
-
 void raiseWindow(QWindow& window) {
     // Without a window manager this is the request that counts.
     window.raise();
-    if (QGuiApplication::platformName() != "xcb") {
-        return;
-    }
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = qtConnection();
     if (connection == nullptr) {
         return;
     }

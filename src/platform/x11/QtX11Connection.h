@@ -1,0 +1,17 @@
+#pragma once
+
+// Qt's own X connection, for requests about our own windows: they were created on it, so a
+// request sent on it follows their creation in order. Nothing off X11.
+
+#include <cstdint>
+
+struct xcb_connection_t;
+
+namespace platform::x11 {
+
+// None unless Qt runs on X11.
+xcb_connection_t* qtConnection();
+// 0 (no atom) when the server does not answer.
+uint32_t internAtom(xcb_connection_t* connection, const char* name);
+
+} // namespace platform::x11

@@ -213,39 +213,41 @@ TEST_F(DesktopIconsManagerTest, WithoutAHostOneLineAndNothingRuns) {
                   "Desktop icons cannot be switched on this desktop: no known desktop-icon host"});
 }
 
+// While "off" is being written the user keeps switching: nothing starts alongside, and when the
+// write ends the group is read again and written once more only if it differs.
 TEST_F(DesktopIconsManagerTest, SwitchesDuringAChangeWaitAndTheLatestChoiceWins) {
-    DesktopIconsManager::shared();
-    runUntilIdle();
-    runner.calls.clear();
-    const auto group = iconsGroup();
-
-    // While "off" is being written, the user switches on and off and on again.
-    runner.duringRun = [&] {
-        group->setIsToggledOn(true);
-        group->setIsToggledOn(false);
-        group->setIsToggledOn(true);
+    struct Case {
+        const char* name;
+        std::vector<bool> switchesMeanwhile;
+        std::vector<std::vector<std::string>> writes;
     };
-    group->setIsToggledOn(false);
-    runUntilIdle();
-    ASSERT_EQ(runner.calls.size(), 2u);
-    EXPECT_EQ(runner.calls[0].arguments, kXfceHide);
-    EXPECT_EQ(runner.calls[1].arguments, kXfceShow);
-    EXPECT_FALSE(DesktopIconsManager::shared().isApplying());
-}
-
-TEST_F(DesktopIconsManagerTest, ASwitchBackDuringAChangeNeedsNoSecondRun) {
-    DesktopIconsManager::shared();
-    runUntilIdle();
-    runner.calls.clear();
-    const auto group = iconsGroup();
-    runner.duringRun = [&] {
-        group->setIsToggledOn(true);
-        group->setIsToggledOn(false);
+    const Case cases[] = {
+        {"on", {true}, {kXfceHide, kXfceShow}},
+        {"on, off, on", {true, false, true}, {kXfceHide, kXfceShow}},
+        {"on and back off", {true, false}, {kXfceHide}},
     };
-    group->setIsToggledOn(false);
-    runUntilIdle();
-    ASSERT_EQ(runner.calls.size(), 1u);
-    EXPECT_EQ(runner.calls[0].arguments, kXfceHide);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        DesktopIconsManager::shared();
+        runUntilIdle();
+        runner.calls.clear();
+        const auto group = iconsGroup();
+        runner.duringRun = [&] {
+            for (bool on : c.switchesMeanwhile) {
+                group->setIsToggledOn(on);
+            }
+        };
+        group->setIsToggledOn(false);
+        runUntilIdle();
+        std::vector<std::vector<std::string>> writes;
+        for (const auto& call : runner.calls) {
+            writes.push_back(call.arguments);
+        }
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_FALSE(DesktopIconsManager::shared().isApplying());
+    }
 }
 
 } // namespace

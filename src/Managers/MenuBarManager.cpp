@@ -4,6 +4,7 @@
 #include "Managers/MenuBarServices.h"
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/AboutWindow.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
@@ -199,7 +200,7 @@ MenuBarMenu MenuBarManager::buildMenu() const {
 
     entries.push_back(
         item("Check for Updates…", MenuBarAction::checkForUpdates, !updaterController_.expired()));
-    entries.push_back(item("About Quorvane", MenuBarAction::showAbout, bool(showAboutWindow)));
+    entries.push_back(item("About Quorvane", MenuBarAction::showAbout));
     entries.push_back(separator());
     MenuBarEntry quit = item("Quit", MenuBarAction::quit);
     quit.keyEquivalent = MenuBarKeyEquivalent{"q", Qt::MetaModifier};
@@ -349,9 +350,7 @@ void MenuBarManager::perform(const MenuBarEntry& entry) {
         }
         return;
     case MenuBarAction::showAbout:
-        if (showAboutWindow) {
-            showAboutWindow();
-        }
+        AboutWindow::shared().show();
         return;
     case MenuBarAction::quit:
         QApplication::quit();

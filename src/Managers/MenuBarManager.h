@@ -92,8 +92,6 @@ public:
     // The neighbours the menu reads and acts on; tests give their own.
     void setServices(std::shared_ptr<MenuBarServices> services);
 
-    // The About window, until it exists: the entry is disabled while this is unset.
-    std::function<void()> showAboutWindow;
     // Opens a web address; the desktop's browser unless a test sets another.
     std::function<void(const QString&)> openURL;
 

@@ -9,7 +9,6 @@
 #include "Updates/UpdaterWindowLevelManager.h"
 #include "Utilities/BundleInfo.h"
 #include "Utilities/CrashHandler.h"
-#include "Windows/AboutWindow.h"
 #include "Windows/PermissionsDialogWindow.h"
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
@@ -358,9 +357,6 @@ void QuorvaneAppDelegate::runFinalWiring() {
     if (updaterController_->canCheckForUpdates()) {
         qvncore::Logger::info("[Startup] an updater exists but the menu has no way to reach it");
     }
-    menuBar.showAboutWindow = [] {
-        AboutWindow::shared().show();
-    };
     if (menuBar.hasStatusItem()) {
         menuBar.updateMenu();
     } else {

@@ -2,6 +2,7 @@
 #include "Managers/MenuBarServices.h"
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/AboutWindow.h"
 #include "platform/NotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
 #include "support/QuorvaneTest.h"
@@ -130,7 +131,7 @@ TEST_F(MenuBarManagerTest, ListsTheEntriesInOrderWithTheirStates) {
         {"Recent Workspaces", MenuBarAction::none, true},
         {"-", MenuBarAction::none, true},
         {"Check for Updates…", MenuBarAction::checkForUpdates, false},
-        {"About Quorvane", MenuBarAction::showAbout, false},
+        {"About Quorvane", MenuBarAction::showAbout, true},
         {"-", MenuBarAction::none, true},
         {"Quit", MenuBarAction::quit, true},
     };
@@ -151,12 +152,9 @@ TEST_F(MenuBarManagerTest, ListsTheEntriesInOrderWithTheirStates) {
     services->explorer = true;
     auto updater = std::make_shared<Updater>();
     manager().setUpdaterController(updater);
-    manager().showAboutWindow = [] {
-    };
     const MenuBarMenu connected = manager().buildMenu();
     EXPECT_TRUE(entry(connected, "Open Explorer").enabled);
     EXPECT_TRUE(entry(connected, "Check for Updates…").enabled);
-    EXPECT_TRUE(entry(connected, "About Quorvane").enabled);
     updater.reset();
     EXPECT_FALSE(entry(manager().buildMenu(), "Check for Updates…").enabled)
         << "the updater is held weakly";
@@ -228,9 +226,6 @@ TEST_F(MenuBarManagerTest, RecentWorkspacesAreTheFiveNewestOpened) {
 }
 
 TEST_F(MenuBarManagerTest, ActionsReachTheirServices) {
-    manager().showAboutWindow = [this] {
-        services->calls.push_back("about");
-    };
     auto updater = std::make_shared<Updater>();
     manager().setUpdaterController(updater);
     std::vector<QString> opened;
@@ -247,9 +242,11 @@ TEST_F(MenuBarManagerTest, ActionsReachTheirServices) {
         manager().perform(entry(menu, QString::fromUtf8(title)));
     }
     manager().perform(entry(menu, "Recent Workspaces").submenu.front());
-    EXPECT_EQ(services->calls, (std::vector<std::string>{"explorer", "new", "save", "previous",
-                                                         "next", "about", "open w1"}));
+    EXPECT_EQ(services->calls,
+              (std::vector<std::string>{"explorer", "new", "save", "previous", "next", "open w1"}));
     EXPECT_EQ(updater->checks, 1);
+    EXPECT_TRUE(AboutWindow::shared().isVisible());
+    AboutWindow::shared().hide();
 
     EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
     manager().perform(entry(menu, "Quick Start Guide"));
@@ -263,12 +260,12 @@ TEST_F(MenuBarManagerTest, ActionsReachTheirServices) {
 TEST_F(MenuBarManagerTest, UntilItsNeighboursExistTheMenuOffersOnlyWhatWorks) {
     manager().setServices(nullptr);
     const MenuBarMenu menu = manager().buildMenu();
-    for (const char* title :
-         {"Open Explorer", "New Workspace", "Save Workspace", "Previous Workspace",
-          "Next Workspace", "Check for Updates…", "About Quorvane"}) {
+    for (const char* title : {"Open Explorer", "New Workspace", "Save Workspace",
+                              "Previous Workspace", "Next Workspace", "Check for Updates…"}) {
         EXPECT_FALSE(entry(menu, QString::fromUtf8(title)).enabled) << title;
     }
     EXPECT_TRUE(entry(menu, "Quick Start Guide").enabled);
+    EXPECT_TRUE(entry(menu, "About Quorvane").enabled);
     EXPECT_TRUE(entry(menu, "Quit").enabled);
     EXPECT_EQ(recentTitles(menu), std::vector<std::string>{"No Recent Workspaces (disabled)"});
     // The default hotkeys show with every modifier name of the hotkey texts.

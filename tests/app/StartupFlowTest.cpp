@@ -24,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -204,7 +205,10 @@ TEST_F(StartupFlowTest, AQuietLaunchReachesInitializedWithoutAWindowAndWiresEver
     EXPECT_EQ(desktopBus->count(qvnshared::notifications::dimModeOnNotification), 1);
     EXPECT_FALSE(neighbours->saw("voice")) << "the voice group is off by default";
     EXPECT_TRUE(log().contains("[VoiceCommander] Skipped - voice commands are disabled"));
-    EXPECT_TRUE(MenuBarManager::shared().showAboutWindow);
+    const MenuBarMenu menu = MenuBarManager::shared().buildMenu();
+    EXPECT_TRUE(std::any_of(menu.begin(), menu.end(), [](const MenuBarEntry& entry) {
+        return entry.action == MenuBarAction::showAbout && entry.enabled;
+    })) << "About is reachable from the tray menu";
     EXPECT_TRUE(neighbours->saw("scan"));
     EXPECT_FALSE(neighbours->saw("browsers")) << "the adapter dialog was shown before";
 

@@ -54,6 +54,10 @@ const QHash<QString, QString>& symbolTable() {
         {"puzzlepiece.extension.fill", "application-x-addon-symbolic"},
         {"trash", "user-trash-symbolic"},
         {"folder", "folder-symbolic"},
+        {"arrow.up.forward.app", "window-new-symbolic"},
+        {"pin", "view-pin-symbolic"},
+        {"plus", "list-add-symbolic"},
+        {"minus", "list-remove-symbolic"},
     };
     return table;
 }

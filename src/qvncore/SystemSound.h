@@ -10,6 +10,7 @@ enum class SystemSound : int {
     toggleOn = 7,
     toggleOff = 8,
     click = 17,
+    panelChanged = 33,
     workspaceSaved = 44,
     groupOff = 50,
     groupOn = 51,

@@ -38,23 +38,12 @@ void RecordingBackgroundWindow::backgroundFeedback(bool show) {
 }
 
 void RecordingBackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cutouts) {
-    mode_ = mode;
-    cutouts_ = cutouts;
     calls.push_back("rebuildBackgroundLayer(" + std::to_string(static_cast<int>(mode)) + ", " +
                     (cutouts ? "true" : "false") + ")");
 }
 
 void RecordingBackgroundWindow::redrawPanelLayer(bool hoverOnly) {
     calls.push_back(std::string("redrawPanelLayer(") + (hoverOnly ? "true" : "false") + ")");
-}
-
-std::optional<uint32_t> RecordingBackgroundWindow::getTrayWindowID(uint64_t panelID,
-                                                                   int index) const {
-    auto it = drawnTrays.find(panelID);
-    if (it == drawnTrays.end() || index < 0 || index >= static_cast<int>(it->second.size())) {
-        return std::nullopt;
-    }
-    return it->second[static_cast<size_t>(index)];
 }
 
 } // namespace quorvane::testing

@@ -1,10 +1,10 @@
 #pragma once
 
-// A background window that records what window control asked of it.
+// The real background window, except that the requests window control makes of it are
+// recorded instead of carried out, so tests of window control can tell what it asked for.
 
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +15,6 @@ class RecordingBackgroundWindow : public BackgroundWindow {
 public:
     // Every call in order, by name: "requestPanelRedraw", "requestFullRedraw(true)", ...
     std::vector<std::string> calls;
-    // Tray contents as "last drawn", for getTrayWindowID.
-    std::map<uint64_t, std::vector<uint32_t>> drawnTrays;
 
     int count(const std::string& call) const;
     // Installs a factory on the controller that hands out recording windows and makes a first
@@ -38,13 +36,6 @@ public:
     void destroyBackgroundLayer() override { calls.push_back("destroyBackgroundLayer"); }
     void createBackgroundLayer() override { calls.push_back("createBackgroundLayer"); }
     void createPanelLayer() override { calls.push_back("createPanelLayer"); }
-    std::optional<uint32_t> getTrayWindowID(uint64_t panelID, int index) const override;
-    BackgroundLayerMode backgroundMode() const override { return mode_; }
-    bool backgroundCutouts() const override { return cutouts_; }
-
-private:
-    BackgroundLayerMode mode_ = BackgroundLayerMode::dim;
-    bool cutouts_ = true;
 };
 
 } // namespace quorvane::testing

@@ -1,14 +1,16 @@
 #pragma once
 
-// Owner of the desktop layer's background window. Window control asks it for the current
-// window to request redraws; a screen change replaces the window with a fresh one made by
-// `makeWindow`.
+// Owner of the desktop layer's background window and of the dim level. Window control and the
+// workspace operations reach the window through `window` to request redraws; a screen change
+// replaces it with a fresh one made by `makeWindow`.
 
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 #include "qvncore/Stepper.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class BackgroundLayerController {
 public:
@@ -16,19 +18,29 @@ public:
 
     static BackgroundLayerController& shared();
 
+    // Creates the window, orders it front and takes the dim level from the settings.
     BackgroundLayerController();
+    BackgroundLayerController(const BackgroundLayerController&) = delete;
+    BackgroundLayerController& operator=(const BackgroundLayerController&) = delete;
 
-    // The current background window; empty until the desktop layer is built.
     std::shared_ptr<BackgroundWindow> window;
 
-    // The dim level in percent of opacity, 0 to 100.
+    // The dim level in percent of opacity, 0 to 100. Every write after the first updates the
+    // dimming's opacity and the dim slider.
     qvncore::utilities::Stepper dimStepper{0, 100, 1, true};
 
-    // Builds a new background window for the main screen. The desktop layer installs its own;
-    // tests install a recording double.
+    // Builds a new background window for the main screen: the real window unless a test
+    // installs another factory.
     void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
     std::shared_ptr<BackgroundWindow> makeWindow() const;
 
+    // A signed 32-bit decimal: an optional sign and digits only; anything else, an empty text
+    // or an overflow reads as 0.
+    static int parseDimLevel(const std::string& text);
+
 private:
+    void dimLevelChanged(int step);
+
     WindowFactory factory_;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -1,12 +1,47 @@
 #pragma once
 
-// The full-screen window of the desktop layer, as the window-control code sees it: the requests
-// it may make for redraws and the rebuild steps a screen change walks through. The drawing
-// itself lives in the implementation; window control only ever talks to this interface, so
-// its tests run against a recording double.
+// The desktop layer's full-screen background window: a borderless, click-through window at the
+// normal level that dims the main screen except over the window rectangles of the arrangement
+// panels, and draws each arrangement panel's chrome (frame, title, logo, flyouts, buttons, dim
+// slider, tray) from the panel model.
+//
+// Its content view carries three layers: the background layer (the dimming bitmap), the panel
+// layer (one container per arrangement panel) and, while a thumbnail card is dragged, the
+// feedback layer. Views of the chrome (glass, title, icons, tray entries) are subviews of the
+// content view, found again by identifier through the view registry.
+//
+// Reading order: this file and BackgroundWindow.cpp (the window, the dimming, requests and
+// observers), then BackgroundWindowRedrawPass.cpp (what to redraw), BackgroundWindowFrame.cpp
+// (frame, title, logo), BackgroundWindowButtons.cpp (flyouts, buttons, slider) and
+// BackgroundWindowTray.cpp (the tray).
+//
+// Window control talks to the window through the virtual request operations below; internal
+// calls go to this class's own implementations, so a test double that records the requests
+// sees only what others asked.
+
+#include "NativeDesktopLayer/CALayer/ButtonStyle.h"
+#include "NativeDesktopLayer/CALayer/PanelRenderModel.h"
+#include "NativeDesktopLayer/CALayer/TrayItemView.h"
+#include "NativeDesktopLayer/CALayer/ViewRegistry.h"
+#include "QvnShared/PanInfo.h"
+#include "Utilities/Debouncer.h"
+#include "platform/CALayer.h"
+#include "platform/Geometry.h"
+#include "platform/NSView.h"
+#include "platform/NotificationCenter.h"
+
+#include <QImage>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class LayerHostWindow;
+}
 
 class BackgroundWindow {
 public:
@@ -16,32 +51,180 @@ public:
         blur = 2,
     };
 
-    virtual ~BackgroundWindow() = default;
+    struct RoundedCorners {
+        bool topLeft = true;
+        bool topRight = true;
+        bool bottomLeft = true;
+        bool bottomRight = true;
+        bool operator==(const RoundedCorners&) const = default;
+    };
+    struct Edges {
+        bool top = false;
+        bool right = false;
+        bool bottom = false;
+        bool left = false;
+    };
 
-    virtual void orderFrontRegardless() = 0;
+    // A window with its observers registered on the desktop-layer bus.
+    static std::shared_ptr<BackgroundWindow> make();
 
-    // Queues a redraw of every arrangement panel's chrome, titles and trays.
-    virtual void requestPanelRedraw() = 0;
-    // Queues a redraw of the panel layer that only follows the hover state.
-    virtual void requestHoverRedraw() = 0;
-    // Coalesced through the window's debouncer (the last request within 0.05 s wins); with
-    // `rebuildCutouts` the dimmed background with its cut-outs is rebuilt first.
-    virtual void requestFullRedraw(bool rebuildCutouts) = 0;
-    virtual void requestFeedbackRedraw(std::optional<uint64_t> highlightPanelID) = 0;
-    virtual void backgroundFeedback(bool show) = 0;
+    BackgroundWindow();
+    virtual ~BackgroundWindow();
+    BackgroundWindow(const BackgroundWindow&) = delete;
+    BackgroundWindow& operator=(const BackgroundWindow&) = delete;
 
-    virtual void rebuildBackgroundLayer(BackgroundLayerMode mode, bool cutouts) = 0;
-    virtual void redrawPanelLayer(bool hoverOnly) = 0;
-    virtual void cleanupAllPanels() = 0;
-    // Takes the feedback layer and the panel layer out of the layer tree and drops them.
-    virtual void removeFeedbackAndPanelLayers() = 0;
-    virtual void destroyBackgroundLayer() = 0;
-    virtual void createBackgroundLayer() = 0;
-    virtual void createPanelLayer() = 0;
+    bool canBecomeKey() const { return false; }
+    bool canBecomeMain() const { return false; }
 
-    // The window number of the tray item at `index` of the panel's tray as last drawn.
-    virtual std::optional<uint32_t> getTrayWindowID(uint64_t panelID, int index) const = 0;
+    // --- Requests of other subsystems ---
+    virtual void orderFrontRegardless();
+    // Queued on the main queue.
+    virtual void requestPanelRedraw();
+    virtual void requestHoverRedraw();
+    // Coalesced through `rebuildDebouncer` (0.05 s, the last request wins).
+    virtual void requestFullRedraw(bool rebuildCutouts);
+    virtual void requestFeedbackRedraw(std::optional<uint64_t> highlightPanelID);
+    virtual void backgroundFeedback(bool show);
+    virtual void rebuildBackgroundLayer(BackgroundLayerMode mode, bool cutouts);
+    virtual void redrawPanelLayer(bool hoverOnly);
+    virtual void cleanupAllPanels();
+    virtual void removeFeedbackAndPanelLayers();
+    virtual void destroyBackgroundLayer();
+    virtual void createBackgroundLayer();
+    virtual void createPanelLayer();
+    void createFeedbackLayer();
+    void enforceBackgroundLayerOrdering();
+    // The drop-target highlight belongs to the arrangement-change drawing, which is not built
+    // yet: it logs that once and draws nothing.
+    virtual void redrawFeedbackLayer(std::optional<uint64_t> highlightPanelID);
 
-    virtual BackgroundLayerMode backgroundMode() const = 0;
-    virtual bool backgroundCutouts() const = 0;
+    // The window number of the tray entry at `index` of the panel as last drawn.
+    virtual std::optional<uint32_t> getTrayWindowID(uint64_t panelID, int index) const;
+    // Whether a click on the button may act.
+    bool isButtonEnabled(const qvnshared::PanInfo& panelInfo,
+                         qvnshared::TrackingAreas tracking) const;
+    ButtonStyle getButtonStyle(const qvnshared::PanInfo& panelInfo,
+                               qvnshared::TrackingAreas tracking) const;
+    std::string panelButtonTooltipText(qvnshared::TrackingAreas tracking,
+                                       const qvnshared::PanInfo& panelInfo) const;
+
+    BackgroundLayerMode backgroundMode() const { return backgroundMode_; }
+    bool backgroundCutouts() const { return backgroundCutouts_; }
+
+    // --- The redraw pass ---
+    std::vector<PanelRenderState> buildPanelRenderStates(bool recalculateTracking);
+    static bool isHoveringAnyLeftTrigger(platform::CGPoint point,
+                                         const std::vector<PanelLayout>& layouts);
+    std::optional<uint32_t> getTopmostVisibleWindow(const qvnshared::PanInfo& panelInfo) const;
+    int countVisibleWindows(const qvnshared::PanInfo& panelInfo) const;
+    void cleanupPanelViews(int64_t panelID);
+    // What the last pass decided per panel id; for tests and the benchmarks.
+    const std::map<int64_t, PanelRedrawDecision>& lastPassDecisions() const {
+        return lastPassDecisions_;
+    }
+
+    // --- Geometry helpers of the frame ---
+    static QPainterPath createSelectiveRoundedPath(platform::CGRect rect, double radius,
+                                                   RoundedCorners corners);
+    static QPainterPath createPartialBorderPath(platform::CGRect rect, double radius,
+                                                RoundedCorners roundedCorners, Edges edges);
+    static std::map<int64_t, NeighborCornerRoundingSnapshot>
+    computeNeighborRoundedCorners(const std::vector<PanelLayout>& layouts);
+    RoundedCorners determineRoundedCorners(const PanelRenderState& state, bool flyoutVisible) const;
+
+    // --- State ---
+    std::shared_ptr<platform::NSSlider> dimSlider;
+    std::vector<std::shared_ptr<platform::CALayer>> feedbackSubLayers;
+    std::map<int64_t, std::shared_ptr<platform::CALayer>> panelContainers;
+    std::map<int64_t, PanelRenderSnapshot> lastRenderSnapshots;
+    std::map<int64_t, std::vector<std::shared_ptr<TrayItemView>>> trayItemViews;
+    std::map<int64_t, std::vector<uint32_t>> trayItemWindowIDs;
+    std::optional<platform::CGRect> screenFrame;
+    // Keeps the global mouse-down monitor registered for the life of the window.
+    std::shared_ptr<void> focusOrderMonitor;
+    std::shared_ptr<platform::CALayer> backgroundLayer;
+    std::shared_ptr<platform::CALayer> panelLayer;
+    std::shared_ptr<platform::CALayer> feedbackLayer;
+    Debouncer rebuildDebouncer{0.05};
+
+    ViewRegistry& viewRegistry();
+    platform::NSView& contentView() const;
+    platform::LayerHostWindow& hostWindow() const { return *host_; }
+    // The window's content as a person would see it over a black desktop, one pixel per point.
+    QImage snapshot() const;
+
+    // The bring-to-front rules.
+    void handleAppActivated(int32_t activatedPID);
+    void handleGlobalMouseDown(platform::CGPoint location);
+    bool isQvnInteraction(platform::CGPoint location) const;
+
+    // The slider's action: the dim level follows the knob.
+    void sliderValueChanged(platform::NSSlider& slider);
+
+    static const char* panelFrameTooltipText();
+    static const char* trayTooltipText();
+    static const char* desktopDimSliderTooltipText();
+
+private:
+    void registerObservers();
+    // Runs `work` on the main queue (after `delay` seconds) unless the window is gone by then.
+    void onMainQueue(std::function<void(BackgroundWindow&)> work, double delay = 0.0);
+    void observe(const char* name,
+                 std::function<void(BackgroundWindow&, const platform::Notification&)> work);
+    void setNeedsDisplay();
+    int dimStep() const;
+
+    // Frame, title, logo (one panel).
+    void redrawPanel(PanelRenderState& state, const QColor& foreground, const QColor& desktop,
+                     bool flyout, platform::CALayer& container, bool hoverOnly);
+    std::shared_ptr<platform::NSVisualEffectView>
+    createGlassMaterialView(const std::string& identifier, platform::CGRect frame,
+                            double cornerRadius, uint8_t maskedCorners, bool isFlyout);
+    void createOrUpdateBorderStroke(platform::CALayer& container, const std::string& identifier,
+                                    platform::CGRect rect, double cornerRadius,
+                                    RoundedCorners roundedCorners, Edges edges, double zPosition,
+                                    bool isHidden);
+    void redrawLogo(platform::CGRect frame, int64_t panelID, platform::CALayer& container);
+    void hideLogo(int64_t panelID, platform::CALayer& container);
+    void renderTitle(const PanelRenderState& state, const QColor& foreground, bool flyout);
+    void updateSeparatorView(const std::string& identifier, platform::CGRect frame,
+                             const std::string& aboveViewIdentifier, bool isHidden);
+    void redrawButtonSeparator(const PanelRenderState& state, qvnshared::TrackingAreas aboveButton);
+    void redrawTopButtonSeparator(const PanelRenderState& state,
+                                  qvnshared::TrackingAreas leftOfButton);
+    void redrawRightButtonSeparator(const PanelRenderState& state,
+                                    qvnshared::TrackingAreas aboveButton);
+
+    // Flyouts, buttons, slider.
+    void redrawFlyout(const PanelRenderState& state, platform::CALayer& container);
+    void redrawTopFlyout(const PanelRenderState& state, platform::CALayer& container);
+    void redrawRightFlyout(const PanelRenderState& state, platform::CALayer& container);
+    void hideRightSideFlyouts(int64_t panelID, platform::CALayer& container);
+    void redrawButton(const PanelRenderState& state, qvnshared::TrackingAreas tracking,
+                      platform::CALayer& container);
+    void hideFlyoutButton(int64_t panelID, qvnshared::TrackingAreas tracking);
+    std::shared_ptr<platform::NSView>
+    createOrUpdateHoverHighlight(const std::string& identifier, platform::CGRect frame,
+                                 double cornerRadius, double opacity, bool isHovered,
+                                 const platform::NSView* positionAbove);
+    std::shared_ptr<platform::NSImageView> createButtonIconView(const std::string& name,
+                                                                double pointSize, ButtonStyle style,
+                                                                platform::CGSize parentSize);
+    void createOrUpdateSlider(platform::CGRect rect);
+    void hideGlass(const std::string& identifier);
+    void hideStroke(int64_t panelID, const std::string& name);
+
+    // The tray.
+    void renderTray(const PanelRenderState& state, const QColor& desktop);
+    void updateTrayHoverEffects(int64_t panelID);
+    void hideTrayViews(int64_t panelID);
+    void clearTray(qvnshared::PanInfo& panel);
+
+    std::unique_ptr<platform::LayerHostWindow> host_;
+    std::unique_ptr<ViewRegistry> viewRegistry_;
+    BackgroundLayerMode backgroundMode_ = BackgroundLayerMode::dim;
+    bool backgroundCutouts_ = true;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::vector<platform::ScopedObserver> observers_;
+    std::map<int64_t, PanelRedrawDecision> lastPassDecisions_;
 };

@@ -1,0 +1,96 @@
+#include "platform/LayerHostWindow.h"
+
+#include "platform/LayerRenderer.h"
+#include "platform/WindowCompositing.h"
+
+#include <QPainter>
+#include <QSurfaceFormat>
+
+#include <cmath>
+
+namespace platform {
+
+LayerHostWindow::LayerHostWindow(CGRect frame, double screenHeight)
+    : contentView_(std::make_shared<NSView>(CGRect(0, 0, frame.width(), frame.height()))) {
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+    QSurfaceFormat format = requestedFormat();
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    // Window geometry is top-left based.
+    setGeometry(QRect(static_cast<int>(std::floor(frame.minX())),
+                      static_cast<int>(std::floor(screenHeight - frame.maxY())),
+                      static_cast<int>(std::ceil(frame.width())),
+                      static_cast<int>(std::ceil(frame.height()))));
+    setTitle(QStringLiteral("Quorvane desktop layer"));
+}
+
+LayerHostWindow::~LayerHostWindow() = default;
+
+void LayerHostWindow::orderFrontRegardless() {
+    WindowCompositing& system = WindowCompositing::current();
+    if (!prepared_) {
+        prepared_ = true;
+        system.prepareOverlayWindow(*this);
+    }
+    updateShape();
+    system.raiseWithoutFocus(*this);
+}
+
+void LayerHostWindow::setNeedsDisplay() {
+    if (isVisible()) {
+        updateShape();
+        update();
+    }
+}
+
+QImage LayerHostWindow::snapshot() const {
+    const CALayer& root = *contentView_->layer();
+    const bool hideTranslucent = !WindowCompositing::current().isCompositingManagerRunning();
+    CALayer* translucent = const_cast<CALayer*>(translucentOnly_);
+    const bool wasHidden = translucent ? translucent->isHidden : false;
+    if (translucent && hideTranslucent) {
+        translucent->isHidden = true;
+    }
+    QImage image = LayerRenderer::renderImage(root);
+    if (translucent) {
+        translucent->isHidden = wasHidden;
+    }
+    return image;
+}
+
+void LayerHostWindow::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    compositing_ = WindowCompositing::current().isCompositingManagerRunning();
+    CALayer* translucent = const_cast<CALayer*>(translucentOnly_);
+    const bool wasHidden = translucent ? translucent->isHidden : false;
+    if (translucent && !compositing_) {
+        translucent->isHidden = true;
+    }
+    LayerRenderer::render(painter, *contentView_->layer(), height());
+    if (translucent) {
+        translucent->isHidden = wasHidden;
+    }
+}
+
+void LayerHostWindow::updateShape() {
+    compositing_ = WindowCompositing::current().isCompositingManagerRunning();
+    if (compositing_) {
+        if (!mask().isEmpty()) {
+            setMask(QRegion());
+        }
+        return;
+    }
+    QRegion region =
+        LayerRenderer::coveredRegion(*contentView_->layer(), height(), translucentOnly_);
+    if (region.isEmpty()) {
+        // An empty mask means no shape at all; one pixel off screen stands for "nothing".
+        region = QRegion(-1, -1, 1, 1);
+    }
+    setMask(region);
+}
+
+} // namespace platform

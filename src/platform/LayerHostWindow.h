@@ -1,0 +1,53 @@
+#pragma once
+
+// A borderless, click-through window that paints a layer tree: the stand-in for a full-screen
+// window of the program whose content is layers. It never takes focus or input (an empty input
+// shape). Changes to the tree show after `setNeedsDisplay()`.
+//
+// Translucency needs a compositing manager. Without one the window would cover the desktop with
+// opaque black wherever it is transparent, so it is cut to the shape of what it paints and
+// `translucentOnly` (typically the dimming) is left out.
+
+#include "platform/Geometry.h"
+#include "platform/NSView.h"
+
+#include <QRasterWindow>
+
+#include <memory>
+
+namespace platform {
+
+class LayerHostWindow : public QRasterWindow {
+public:
+    // `frame` in the bottom-left space of the main screen (height `screenHeight`).
+    LayerHostWindow(CGRect frame, double screenHeight);
+    ~LayerHostWindow() override;
+
+    NSView& contentView() const { return *contentView_; }
+    const std::shared_ptr<NSView>& contentViewPointer() const { return contentView_; }
+
+    // Orders the window to the front without activating it.
+    void orderFrontRegardless();
+    void setNeedsDisplay();
+
+    // A layer that is painted only while a compositing manager runs.
+    void setTranslucentOnlyLayer(const CALayer* layer) { translucentOnly_ = layer; }
+    // Whether the last paint could blend (a compositing manager was running).
+    bool isCompositing() const { return compositing_; }
+
+    // The tree as the window shows it, at one pixel per point.
+    QImage snapshot() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void updateShape();
+
+    std::shared_ptr<NSView> contentView_;
+    const CALayer* translucentOnly_ = nullptr;
+    bool compositing_ = true;
+    bool prepared_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,350 @@
+#include "platform/LayerRenderer.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Layer-local bottom-left space to device space: translate by the origin, flip y.
+struct Space {
+    double originX = 0.0; // device x of the layer's local x = 0
+    double originY = 0.0; // device y of the layer's local y = 0 (its bottom edge)
+
+    QTransform transform() const { return QTransform(1, 0, 0, -1, originX, originY); }
+    Space child(const CGRect& frame) const {
+        return Space{originX + frame.minX(), originY - frame.minY()};
+    }
+    QRectF deviceRect(const CGRect& local) const {
+        return QRectF(originX + local.minX(), originY - local.maxY(), local.width(),
+                      local.height());
+    }
+};
+
+std::vector<const CALayer*> paintOrder(const CALayer& layer) {
+    std::vector<const CALayer*> order;
+    order.reserve(layer.sublayers().size());
+    for (const auto& sublayer : layer.sublayers()) {
+        order.push_back(sublayer.get());
+    }
+    std::stable_sort(order.begin(), order.end(), [](const CALayer* a, const CALayer* b) {
+        return a->zPosition < b->zPosition;
+    });
+    return order;
+}
+
+QPainterPath roundedBounds(const CGRect& bounds, double radius, uint8_t corners) {
+    QPainterPath path;
+    radius = std::min({radius, bounds.width() / 2, bounds.height() / 2});
+    if (radius <= 0) {
+        path.addRect(QRectF(bounds.minX(), bounds.minY(), bounds.width(), bounds.height()));
+        return path;
+    }
+    auto r = [&](CACornerMask corner) {
+        return (corners & corner) ? radius : 0.0;
+    };
+    const double minX = bounds.minX();
+    const double minY = bounds.minY();
+    const double maxX = bounds.maxX();
+    const double maxY = bounds.maxY();
+    const double rBL = r(kCALayerMinXMinYCorner);
+    const double rBR = r(kCALayerMaxXMinYCorner);
+    const double rTL = r(kCALayerMinXMaxYCorner);
+    const double rTR = r(kCALayerMaxXMaxYCorner);
+    path.moveTo(minX + rBL, minY);
+    path.lineTo(maxX - rBR, minY);
+    if (rBR > 0) {
+        path.quadTo(maxX, minY, maxX, minY + rBR);
+    }
+    path.lineTo(maxX, maxY - rTR);
+    if (rTR > 0) {
+        path.quadTo(maxX, maxY, maxX - rTR, maxY);
+    }
+    path.lineTo(minX + rTL, maxY);
+    if (rTL > 0) {
+        path.quadTo(minX, maxY, minX, maxY - rTL);
+    }
+    path.lineTo(minX, minY + rBL);
+    if (rBL > 0) {
+        path.quadTo(minX, minY, minX + rBL, minY);
+    }
+    path.closeSubpath();
+    return path;
+}
+
+Qt::PenCapStyle penCap(CALineCap cap) {
+    switch (cap) {
+    case CALineCap::round:
+        return Qt::RoundCap;
+    case CALineCap::square:
+        return Qt::SquareCap;
+    case CALineCap::butt:
+        break;
+    }
+    return Qt::FlatCap;
+}
+
+Qt::PenJoinStyle penJoin(CALineJoin join) {
+    switch (join) {
+    case CALineJoin::round:
+        return Qt::RoundJoin;
+    case CALineJoin::bevel:
+        return Qt::BevelJoin;
+    case CALineJoin::miter:
+        break;
+    }
+    return Qt::MiterJoin;
+}
+
+QLinearGradient gradientFor(const CAGradientLayer& layer, const Space& space) {
+    const CGRect b = layer.bounds();
+    const QPointF start = space.transform().map(QPointF(
+        b.minX() + layer.startPoint.x * b.width(), b.minY() + layer.startPoint.y * b.height()));
+    const QPointF end = space.transform().map(
+        QPointF(b.minX() + layer.endPoint.x * b.width(), b.minY() + layer.endPoint.y * b.height()));
+    QLinearGradient gradient(start, end);
+    const size_t count = layer.colors.size();
+    for (size_t i = 0; i < count; ++i) {
+        double at = i < layer.locations.size()
+                        ? layer.locations[i]
+                        : (count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0);
+        gradient.setColorAt(std::clamp(at, 0.0, 1.0), layer.colors[i]);
+    }
+    return gradient;
+}
+
+void paintText(QPainter& painter, const CATextLayer& layer, const Space& space) {
+    if (layer.string.empty()) {
+        return;
+    }
+    const QRectF rect = space.deviceRect(layer.bounds());
+    QString text = QString::fromStdString(layer.string);
+    QFontMetricsF metrics(layer.font);
+    if (layer.truncation == CATextTruncation::end) {
+        text = metrics.elidedText(text, Qt::ElideRight, rect.width());
+    }
+    Qt::Alignment align = Qt::AlignVCenter;
+    switch (layer.alignment) {
+    case CATextAlignment::left:
+        align |= Qt::AlignLeft;
+        break;
+    case CATextAlignment::center:
+        align |= Qt::AlignHCenter;
+        break;
+    case CATextAlignment::right:
+        align |= Qt::AlignRight;
+        break;
+    }
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setFont(layer.font);
+    painter.setClipRect(rect, Qt::IntersectClip);
+    if (layer.shadowColor && layer.shadowOpacity > 0) {
+        QColor shadow = *layer.shadowColor;
+        shadow.setAlphaF(shadow.alphaF() * layer.shadowOpacity);
+        painter.setPen(shadow);
+        // The offset is in the bottom-left space: a negative y falls below the text.
+        painter.drawText(rect.translated(layer.shadowOffset.width, -layer.shadowOffset.height),
+                         align | Qt::TextSingleLine, text);
+    }
+    painter.setPen(layer.foregroundColor);
+    painter.drawText(rect, align | Qt::TextSingleLine, text);
+    painter.restore();
+}
+
+void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent);
+
+void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space) {
+    const CGRect bounds = layer.bounds();
+    const QTransform toDevice = space.transform();
+    if (layer.backgroundColor && layer.backgroundColor->alpha() > 0) {
+        const QPainterPath shape =
+            roundedBounds(bounds, layer.cornerRadius,
+                          layer.masksToBounds || layer.cornerRadius > 0 ? layer.maskedCorners
+                                                                        : kCALayerAllCorners);
+        painter.fillPath(toDevice.map(shape), *layer.backgroundColor);
+    }
+    if (const auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer)) {
+        QPainterPath shape;
+        shape.addRect(QRectF(0, 0, bounds.width(), bounds.height()));
+        painter.fillPath(toDevice.map(shape), gradientFor(*gradient, space));
+    }
+    if (!layer.contents.isNull()) {
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(space.deviceRect(bounds), layer.contents);
+        painter.restore();
+    }
+    if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
+        QPainterPath path = toDevice.map(shape->path);
+        path.setFillRule(shape->fillRule == CAFillRule::evenOdd ? Qt::OddEvenFill
+                                                                : Qt::WindingFill);
+        if (shape->fillColor && shape->fillColor->alpha() > 0) {
+            painter.fillPath(path, *shape->fillColor);
+        }
+        if (shape->strokeColor && shape->lineWidth > 0) {
+            QPen pen(*shape->strokeColor, shape->lineWidth);
+            pen.setCapStyle(penCap(shape->lineCap));
+            pen.setJoinStyle(penJoin(shape->lineJoin));
+            painter.strokePath(path, pen);
+        }
+    }
+    if (const auto* text = dynamic_cast<const CATextLayer*>(&layer)) {
+        paintText(painter, *text, space);
+    }
+    if (layer.borderColor && layer.borderWidth > 0) {
+        const double inset = layer.borderWidth / 2;
+        const CGRect inner = bounds.insetBy(inset, inset);
+        if (!inner.isNull()) {
+            painter.strokePath(
+                toDevice.map(roundedBounds(inner, std::max(0.0, layer.cornerRadius - inset),
+                                           layer.maskedCorners)),
+                QPen(*layer.borderColor, layer.borderWidth));
+        }
+    }
+}
+
+void paintContentAndSublayers(QPainter& painter, const CALayer& layer, const Space& space) {
+    if (layer.masksToBounds) {
+        painter.setClipPath(space.transform().map(roundedBounds(layer.bounds(), layer.cornerRadius,
+                                                                layer.maskedCorners)),
+                            Qt::IntersectClip);
+    }
+    paintOwnContent(painter, layer, space);
+    for (const CALayer* sublayer : paintOrder(layer)) {
+        paintLayer(painter, *sublayer, space);
+    }
+}
+
+void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent) {
+    if (layer.isHidden || layer.opacity <= 0.0f) {
+        return;
+    }
+    const Space space = parent.child(layer.frame);
+    painter.save();
+    painter.setOpacity(painter.opacity() * std::clamp(layer.opacity, 0.0f, 1.0f));
+
+    const CALayer* mask = layer.mask.get();
+    const auto* shapeMask = dynamic_cast<const CAShapeLayer*>(mask);
+    if (shapeMask && !shapeMask->isHidden) {
+        // A shape mask lets through what its path fills.
+        const Space maskSpace = space.child(shapeMask->frame);
+        QPainterPath clip = maskSpace.transform().map(shapeMask->path);
+        clip.setFillRule(shapeMask->fillRule == CAFillRule::evenOdd ? Qt::OddEvenFill
+                                                                    : Qt::WindingFill);
+        painter.setClipPath(clip, Qt::IntersectClip);
+        paintContentAndSublayers(painter, layer, space);
+    } else if (mask) {
+        // Any other mask: paint the layer apart, then keep only where the mask paints.
+        const QRectF area = space.deviceRect(layer.bounds());
+        const QRect pixels = area.toAlignedRect();
+        if (pixels.isEmpty()) {
+            painter.restore();
+            return;
+        }
+        QImage content(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        content.fill(Qt::transparent);
+        const Space local{space.originX - pixels.x(), space.originY - pixels.y()};
+        {
+            QPainter offscreen(&content);
+            offscreen.setRenderHints(painter.renderHints());
+            paintContentAndSublayers(offscreen, layer, local);
+            offscreen.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            QImage alpha(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+            alpha.fill(Qt::transparent);
+            {
+                QPainter maskPainter(&alpha);
+                maskPainter.setRenderHints(painter.renderHints());
+                paintLayer(maskPainter, *mask, local);
+            }
+            offscreen.drawImage(0, 0, alpha);
+        }
+        painter.save();
+        painter.setWorldTransform(QTransform());
+        painter.drawImage(pixels.topLeft(), content);
+        painter.restore();
+    } else {
+        paintContentAndSublayers(painter, layer, space);
+    }
+    painter.restore();
+}
+
+QRegion pathRegion(const QPainterPath& path, bool evenOdd) {
+    QRegion region;
+    for (const QPolygonF& polygon : path.toFillPolygons()) {
+        const QRegion part(polygon.toPolygon(), evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        region = evenOdd ? region.xored(part) : region.united(part);
+    }
+    return region;
+}
+
+void collectRegion(const CALayer& layer, const Space& parent, const CALayer* skip,
+                   QRegion& region) {
+    if (layer.isHidden || layer.opacity <= 0.0f || &layer == skip) {
+        return;
+    }
+    const Space space = parent.child(layer.frame);
+    QRegion own;
+    const bool draws = (layer.backgroundColor && layer.backgroundColor->alpha() > 0) ||
+                       !layer.contents.isNull() || dynamic_cast<const CATextLayer*>(&layer) ||
+                       dynamic_cast<const CAGradientLayer*>(&layer) ||
+                       (layer.borderColor && layer.borderWidth > 0);
+    if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
+        const QPainterPath path = space.transform().map(shape->path);
+        if (shape->fillColor && shape->fillColor->alpha() > 0) {
+            own += pathRegion(path, shape->fillRule == CAFillRule::evenOdd);
+        }
+        if (shape->strokeColor && shape->lineWidth > 0) {
+            QPainterPathStroker stroker;
+            stroker.setWidth(shape->lineWidth + 1.0);
+            own += pathRegion(stroker.createStroke(path), false);
+        }
+    } else if (draws) {
+        own += space.deviceRect(layer.bounds()).toAlignedRect();
+    }
+    for (const auto& sublayer : layer.sublayers()) {
+        collectRegion(*sublayer, space, skip, own);
+    }
+    if (const auto* mask = dynamic_cast<const CAShapeLayer*>(layer.mask.get())) {
+        const Space maskSpace = space.child(mask->frame);
+        own &= pathRegion(maskSpace.transform().map(mask->path),
+                          mask->fillRule == CAFillRule::evenOdd);
+    }
+    region += own;
+}
+
+} // namespace
+
+void LayerRenderer::render(QPainter& painter, const CALayer& root, double height) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintLayer(painter, root, Space{0.0, height});
+}
+
+QImage LayerRenderer::renderImage(const CALayer& root) {
+    const QSize size(std::max(1, static_cast<int>(std::ceil(root.frame.width()))),
+                     std::max(1, static_cast<int>(std::ceil(root.frame.height()))));
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    // The root paints at the image's origin, wherever its frame lies.
+    paintLayer(painter, root, Space{-root.frame.minX(), size.height() + root.frame.minY()});
+    return image;
+}
+
+QRegion LayerRenderer::coveredRegion(const CALayer& root, double height, const CALayer* skip) {
+    QRegion region;
+    collectRegion(root, Space{0.0, height}, skip, region);
+    return region;
+}
+
+} // namespace platform

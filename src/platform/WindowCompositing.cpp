@@ -1,0 +1,43 @@
+#include "platform/WindowCompositing.h"
+
+#include "platform/SharedInstances.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+
+std::shared_ptr<WindowCompositing>& installed() {
+    static std::shared_ptr<WindowCompositing> compositing;
+    return compositing;
+}
+
+} // namespace
+
+void WindowCompositing::raiseWithoutFocus(QWindow& window) {
+    if (!window.isVisible()) {
+        window.show();
+    }
+    // The offscreen platform has no stacking order to change.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        window.raise();
+    }
+}
+
+WindowCompositing& WindowCompositing::current() {
+    static WindowCompositing fallback;
+    return installed() ? *installed() : fallback;
+}
+
+void WindowCompositing::install(std::shared_ptr<WindowCompositing> compositing) {
+    installed() = std::move(compositing);
+}
+
+void ScriptedWindowCompositing::raiseWithoutFocus(QWindow& window) {
+    ++raises;
+    WindowCompositing::raiseWithoutFocus(window);
+}
+
+} // namespace platform

@@ -1,0 +1,42 @@
+#pragma once
+
+// What the window system offers a full-screen overlay window of ours: whether translucent
+// windows blend with what lies below (a compositing manager runs), and the window-manager hints
+// that keep such a window on every desktop, out of taskbars and pagers, without focus. The
+// default answers for a window system that composites and needs no hints (the simulated desktop
+// and the offscreen platform); the X11 desktop installs its own.
+
+#include <functional>
+#include <memory>
+
+class QWindow;
+
+namespace platform {
+
+class WindowCompositing {
+public:
+    virtual ~WindowCompositing() = default;
+
+    // Whether a compositing manager blends translucent windows now.
+    virtual bool isCompositingManagerRunning() const { return true; }
+    // Before the window is shown for the first time: stay on every desktop, stay out of
+    // taskbars and pagers.
+    virtual void prepareOverlayWindow(QWindow& /*window*/) {}
+    // Brings the window to the top of its stacking layer without giving it focus.
+    virtual void raiseWithoutFocus(QWindow& window);
+
+    static WindowCompositing& current();
+    // Installs the window system's own answers; null goes back to the default.
+    static void install(std::shared_ptr<WindowCompositing> compositing);
+};
+
+// A stand-in whose compositor a test can switch off.
+class ScriptedWindowCompositing : public WindowCompositing {
+public:
+    bool compositing = true;
+    int raises = 0;
+    bool isCompositingManagerRunning() const override { return compositing; }
+    void raiseWithoutFocus(QWindow& window) override;
+};
+
+} // namespace platform

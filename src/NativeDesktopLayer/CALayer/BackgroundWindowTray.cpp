@@ -99,14 +99,15 @@ void BackgroundWindow::renderTray(const PanelRenderState& state, const QColor& d
         return;
     }
 
-    // Titles are measured in the font they are drawn in.
+    // Titles are measured in the font they are drawn in, and rounded up: a title cut to whole
+    // points would lose its last letters to the ellipsis.
     const QFont titleFont = systemFont(label.height(), QFont::Medium);
     const QFontMetricsF metrics(titleFont);
     const double tracking = PanInfo::getPanelTrackingSize();
     std::vector<double> natural;
     natural.reserve(entries.size());
     for (const Entry& entry : entries) {
-        const double textWidth = std::trunc(
+        const double textWidth = std::ceil(
             metrics
                 .boundingRect(
                     QRectF(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()),

@@ -1,0 +1,197 @@
+#include "DesktopLayerTest.h"
+
+#include "Components/SystemFont.h"
+#include "NativeDesktopLayer/CALayer/TrayFit.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
+#include <numeric>
+
+namespace quorvane::layer {
+namespace {
+
+using qvnshared::TrackingAreas;
+
+TEST(TrayFitTest, NaturalWidthsCentredElseCappedAndScaledToFill) {
+    const CGRect window(100, 50, 400, 300); // available 380
+    struct Case {
+        const char* name;
+        std::vector<double> natural;
+        double x0;
+        double strip;
+        std::vector<double> widths;
+    };
+    const std::vector<Case> cases = {
+        {"three short", {80, 100, 60}, 300 - 120, 240, {80, 100, 60}},
+        {"exactly the width", {190, 190}, 110, 380, {190, 190}},
+        // Capped at 190 each, then 190 / 570 x 380 each.
+        {"three long", {400, 300, 250}, 110, 380, {380.0 / 3, 380.0 / 3, 380.0 / 3}},
+        // Capped to 190 and 100: sum 290, scale 380 / 290.
+        {"one long one short", {500, 100}, 110, 380, {190 * 380.0 / 290, 100 * 380.0 / 290}},
+        {"one entry too wide", {500}, 110, 380, {380}},
+    };
+    for (const Case& c : cases) {
+        const TrayFit fit = TrayFit::fit(c.natural, window, 10);
+        EXPECT_DOUBLE_EQ(fit.x0, c.x0) << c.name;
+        EXPECT_DOUBLE_EQ(fit.stripWidth, c.strip) << c.name;
+        ASSERT_EQ(fit.widths.size(), c.widths.size()) << c.name;
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            EXPECT_NEAR(fit.widths[i], c.widths[i], 1e-9) << c.name << " " << i;
+        }
+        EXPECT_NEAR(std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0), fit.stripWidth,
+                    1e-9)
+            << c.name;
+    }
+}
+
+class TrayTest : public DesktopLayerTest {
+protected:
+    static int64_t key(uint64_t panel) { return static_cast<int64_t>(panel); }
+    static std::vector<std::shared_ptr<TrayItemView>> entries(uint64_t panel) {
+        const auto found = window().trayItemViews.find(key(panel));
+        return found == window().trayItemViews.end() ? std::vector<std::shared_ptr<TrayItemView>>{}
+                                                     : found->second;
+    }
+    static double naturalWidth(const std::string& title) {
+        const QFontMetricsF metrics(systemFont(14, QFont::Medium));
+        return 56 + std::ceil(metrics
+                                  .boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft,
+                                                QString::fromStdString(title))
+                                  .width());
+    }
+};
+
+TEST_F(TrayTest, ShortTitlesGiveACentredStripOfTheirNaturalWidths) {
+    standardArrangement(1);
+    windowInPanel(slot(1), 700, "Mail");
+    windowInPanel(slot(1), 701, "Notes");
+    windowInPanel(slot(1), 702, "Terminal");
+    pass();
+    const double expected = naturalWidth("Mail") + naturalWidth("Notes") + naturalWidth("Terminal");
+    const auto glass = view("trayGlass_" + id(slot(1)));
+    ASSERT_TRUE(glass);
+    EXPECT_FALSE(glass->isHidden());
+    EXPECT_EQ(glass->toolTip, BackgroundWindow::trayTooltipText());
+    const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(1)).getWindowCGRect());
+    EXPECT_DOUBLE_EQ(glass->frame().width(), expected);
+    EXPECT_DOUBLE_EQ(glass->frame().midX(), windowRect.midX());
+    EXPECT_EQ(glass->frame().height(), 52);
+    // The title is measured in the medium font it is drawn in.
+    const auto views = entries(slot(1));
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_DOUBLE_EQ(views[2]->frame().width(), naturalWidth("Terminal"));
+    EXPECT_EQ(views[2]->titleField()->font().weight(), QFont::Medium);
+    EXPECT_EQ(views[2]->titleField()->stringValue(), "Terminal");
+    EXPECT_EQ(views[0]->iconView()->frame(), CGRect(10, 10, 32, 32));
+    EXPECT_EQ(views[0]->titleField()->frame().minX(), 46);
+    EXPECT_TRUE(containerLayer(slot(1), "trayStroke_" + id(slot(1))));
+}
+
+TEST_F(TrayTest, ManyLongTitlesFillTheStripExactly) {
+    standardArrangement(3);
+    for (int i = 0; i < 5; ++i) {
+        windowInPanel(slot(2), 700 + i, "A rather long window title number " + std::to_string(i));
+    }
+    pass();
+    const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(2)).getWindowCGRect());
+    const auto glass = view("trayGlass_" + id(slot(2)));
+    ASSERT_TRUE(glass);
+    EXPECT_DOUBLE_EQ(glass->frame().minX(), windowRect.minX() + 10);
+    EXPECT_DOUBLE_EQ(glass->frame().maxX(), windowRect.maxX() - 10);
+    const auto views = entries(slot(2));
+    ASSERT_EQ(views.size(), 5u);
+    EXPECT_DOUBLE_EQ(views.front()->frame().minX(), glass->frame().minX());
+    EXPECT_NEAR(views.back()->frame().maxX(), glass->frame().maxX(), 1e-9);
+}
+
+TEST_F(TrayTest, EntryRectanglesAndWindowNumbersStayIndexForIndex) {
+    standardArrangement(1);
+    const uint32_t first = windowInPanel(slot(1), 700, "Mail");
+    // A window whose application is gone: pid 0 in the model.
+    const uint32_t orphan = windowInPanel(slot(1), 701, "Orphan");
+    WinInfo(orphan, "Orphan", 0, 0, "", "", WinInfo::getRect(orphan));
+    const uint32_t last = windowInPanel(slot(1), 702, "");
+    pass();
+
+    const std::vector<CGRect> rects = PanInfo::getWindowsInTray(slot(1));
+    ASSERT_EQ(rects.size(), 3u);
+    const std::vector<uint32_t> expected = {first, orphan, last};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(window().getTrayWindowID(slot(1), i), expected[static_cast<size_t>(i)]);
+        // The registered rectangle is the entry's frame, flipped back to the model's space.
+        EXPECT_EQ(rects[static_cast<size_t>(i)],
+                  entries(slot(1))[static_cast<size_t>(i)]->frame().yFlipped(900));
+    }
+    // The orphan keeps its place, with a generic icon.
+    EXPECT_FALSE(entries(slot(1))[1]->iconView()->image().isNull());
+    EXPECT_FALSE(entries(slot(1))[1]->isHidden());
+    // A window without a title shows its application's name.
+    EXPECT_EQ(entries(slot(1))[2]->titleField()->stringValue(), "App 702");
+    EXPECT_EQ(window().getTrayWindowID(slot(1), -1), std::nullopt);
+    EXPECT_EQ(window().getTrayWindowID(slot(1), 3), std::nullopt);
+    EXPECT_EQ(window().getTrayWindowID(slot(2), 0), std::nullopt);
+    const CGRect strip = view("trayGlass_" + id(slot(1)))->frame();
+    EXPECT_EQ(PanInfo::getPanInfo(slot(1)).trayRect, Rect(strip.yFlipped(900).integral()));
+}
+
+TEST_F(TrayTest, ShrinkingHidesSurplusEntriesAndGrowingReusesThem) {
+    standardArrangement(1);
+    std::vector<uint32_t> windows;
+    for (int i = 0; i < 4; ++i) {
+        windows.push_back(windowInPanel(slot(1), 700 + i, "Window " + std::to_string(i)));
+    }
+    pass();
+    const auto before = entries(slot(1));
+    ASSERT_EQ(before.size(), 4u);
+    PanInfo::delWindowID(slot(1), windows[2]);
+    PanInfo::delWindowID(slot(1), windows[3]);
+    pass();
+    const auto after = entries(slot(1));
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_FALSE(after[1]->isHidden());
+    EXPECT_TRUE(after[2]->isHidden());
+    EXPECT_TRUE(after[3]->isHidden());
+    EXPECT_EQ(after[2]->superview(), &window().contentView());
+    EXPECT_EQ(PanInfo::getWindowsInTray(slot(1)).size(), 2u);
+    PanInfo::addWindowID(slot(1), windows[2]);
+    pass();
+    EXPECT_EQ(entries(slot(1))[2], before[2]);
+    EXPECT_FALSE(before[2]->isHidden());
+}
+
+TEST_F(TrayTest, AnOnlyWindowThatIsDetachedLeavesNoTray) {
+    standardArrangement(1);
+    const uint32_t only = windowInPanel(slot(1), 700, "Mail");
+    pass();
+    ASSERT_EQ(PanInfo::getWindowsInTray(slot(1)).size(), 1u);
+    DetachedWindowManager::shared().detachedWindows[only] = nullptr;
+    pass();
+    EXPECT_TRUE(PanInfo::getWindowsInTray(slot(1)).empty());
+    EXPECT_TRUE(window().trayItemWindowIDs.at(key(slot(1))).empty());
+    EXPECT_FALSE(shows("trayGlass_" + id(slot(1))));
+    EXPECT_TRUE(entries(slot(1)).front()->isHidden());
+    const auto stroke = containerLayer(slot(1), "trayStroke_" + id(slot(1)));
+    EXPECT_TRUE(!stroke || stroke->isHidden);
+}
+
+TEST_F(TrayTest, HoverChangesOnlyTheHighlight) {
+    standardArrangement(1);
+    windowInPanel(slot(1), 700, "Mail");
+    windowInPanel(slot(1), 701, "Notes");
+    pass();
+    const auto views = entries(slot(1));
+    const CGRect frame = views[1]->frame();
+    hover().trayItem = PanelTrayItemRef{key(slot(1)), 1};
+    pass(true);
+    EXPECT_EQ(window().lastPassDecisions().at(key(slot(1))), PanelRedrawDecision::hoverOnly);
+    EXPECT_FALSE(views[1]->highlightView()->isHidden());
+    EXPECT_DOUBLE_EQ(views[1]->iconView()->alphaValue(), 1.0);
+    EXPECT_TRUE(views[0]->highlightView()->isHidden());
+    EXPECT_FLOAT_EQ(static_cast<float>(views[0]->iconView()->alphaValue()), 0.85f);
+    EXPECT_EQ(views[1]->frame(), frame);
+}
+
+} // namespace
+} // namespace quorvane::layer

@@ -164,10 +164,10 @@ void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space
     const CGRect bounds = layer.bounds();
     const QTransform toDevice = space.transform();
     if (layer.backgroundColor && layer.backgroundColor->alpha() > 0) {
-        const QPainterPath shape =
-            roundedBounds(bounds, layer.cornerRadius,
-                          layer.masksToBounds || layer.cornerRadius > 0 ? layer.maskedCorners
-                                                                        : kCALayerAllCorners);
+        const uint8_t corners = layer.masksToBounds || layer.cornerRadius > 0
+                                    ? layer.maskedCorners
+                                    : static_cast<uint8_t>(kCALayerAllCorners);
+        const QPainterPath shape = roundedBounds(bounds, layer.cornerRadius, corners);
         painter.fillPath(toDevice.map(shape), *layer.backgroundColor);
     }
     if (const auto* gradient = dynamic_cast<const CAGradientLayer*>(&layer)) {

@@ -10,6 +10,7 @@
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Session.h"
+#include "platform/x11/X11WindowCompositing.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
 
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quorvane");
     QApplication::setApplicationVersion(quorvane::kShortVersion);
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // On X11 the desktop layer's window learns about the compositing manager and the window
+    // manager's hints from the X server.
+    platform::x11::installWindowCompositingIfX11();
 
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [](int number) {

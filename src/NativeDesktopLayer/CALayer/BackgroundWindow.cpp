@@ -72,6 +72,12 @@ QImage BackgroundWindow::snapshot() const {
 
 void BackgroundWindow::setNeedsDisplay() {
     host_->setNeedsDisplay();
+    static bool toldNoCompositor = false;
+    if (!toldNoCompositor && host_->isVisible() && !host_->isCompositing()) {
+        toldNoCompositor = true;
+        qvncore::Logger::warn("BackgroundWindow: dimming needs a compositing manager; without "
+                              "one only the panel chrome is drawn");
+    }
 }
 
 int BackgroundWindow::dimStep() const {

@@ -218,7 +218,7 @@ void BackgroundWindow::redrawTopFlyout(const PanelRenderState& state, CALayer& c
         state.hover.leftFlyoutVisible && isNonEmpty(state.layout.tracking[TrackingAreas::topBar]);
     const bool visible = state.hover.topButtonsVisible;
 
-    const uint8_t corners = joined ? platform::kCALayerMaxXMaxYCorner
+    const uint8_t corners = joined ? static_cast<uint8_t>(platform::kCALayerMaxXMaxYCorner)
                                    : static_cast<uint8_t>(platform::kCALayerMaxXMaxYCorner |
                                                           platform::kCALayerMinXMaxYCorner);
     auto glass = createGlassMaterialView("topFlyoutGlass_" + id, g, kFlyoutRadius, corners, true);

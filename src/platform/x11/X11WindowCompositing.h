@@ -1,0 +1,38 @@
+#pragma once
+
+// The X11 answers for the desktop layer's overlay window: a compositing manager runs when the
+// `_NET_WM_CM_S<screen>` selection has an owner; the window stays on every desktop and out of
+// taskbars and pagers (`_NET_WM_STATE` sticky, skip taskbar, skip pager; `_NET_WM_DESKTOP`
+// all); it is an ordinary window for the window manager and is raised without focus.
+
+#include "platform/WindowCompositing.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace platform::x11 {
+
+class X11WindowCompositing : public WindowCompositing {
+public:
+    // Talks to the X server of DISPLAY over a connection of its own.
+    X11WindowCompositing();
+    ~X11WindowCompositing() override;
+
+    bool isCompositingManagerRunning() const override;
+    void prepareOverlayWindow(QWindow& window) override;
+    void raiseWithoutFocus(QWindow& window) override;
+
+    // How many rectangles make a window's input shape (0: it takes no input); none when the
+    // server cannot tell.
+    std::optional<int> inputShapeRectangles(uint32_t window) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Installs the X11 answers when the program runs on Qt's xcb platform.
+void installWindowCompositingIfX11();
+
+} // namespace platform::x11

@@ -1,0 +1,215 @@
+// The desktop layer on a real X server: real client windows in three panels with the rest of
+// the screen dimmed (with a compositing manager), and only the chrome, never a black cover,
+// without one. What the screen shows is captured into build/screenshots/.
+
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/ArrangementRects.h"
+#include "QvnShared/PanInfo.h"
+#include "platform/LayerHostWindow.h"
+#include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "platform/x11/X11WindowCompositing.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using platform::CGRect;
+using qvnshared::PanInfo;
+
+constexpr int kWallpaper = 0x3a6ea5;
+const int kClientColours[] = {0xf2c14e, 0x5fad56, 0xe76f51};
+
+class DesktopLayerX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        compositing_ = std::make_shared<platform::x11::X11WindowCompositing>();
+        platform::WindowCompositing::install(compositing_);
+        auto& desktop = platform::sim::SimulatedDesktop::shared();
+        desktop.setDisplays(
+            {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1050)}});
+    }
+    void TearDown() override {
+        clients_.clear();
+        platform::SharedInstances::resetAll();
+        platform::WindowCompositing::install(nullptr);
+        QuorvaneTest::TearDown();
+    }
+
+    static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
+
+    // A screen-sized window of one colour, the stand-in for a desktop wallpaper.
+    bool startWallpaper() {
+        auto wallpaper = std::make_unique<TestClient>(
+            QStringList{"--title", "Wallpaper", "--geometry", "1920x1080+0+0", "--color",
+                        QString::number(kWallpaper, 16)});
+        const bool started = wallpaper->start();
+        clients_.push_back(std::move(wallpaper));
+        return started;
+    }
+
+    // Three standard panels, each holding a real client window laid exactly on it.
+    bool threePanelsWithClients(X11Probe& probe) {
+        qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
+        plan.fill3();
+        const std::vector<qvnshared::Rect> rects = plan.getAdjusted();
+        PanInfo::setArrangementCount(3);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            PanInfo(0, 0, i + 1, true, true, rects[i]);
+        }
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const qvnshared::Rect& r = rects[i];
+            auto client = std::make_unique<TestClient>(
+                QStringList{"--title", QString("Panel client %1").arg(i + 1), "--geometry",
+                            QString("%1x%2+%3+%4").arg(r.width).arg(r.height).arg(r.x).arg(r.y),
+                            "--color", QString::number(kClientColours[i], 16)});
+            if (!client->start()) {
+                return false;
+            }
+            const uint32_t window = client->window();
+            const Rect target{r.x, r.y, r.width, r.height};
+            // The window manager may put its frame where the client asked; move the client
+            // area onto the panel.
+            waitUntil([&] { return probe.clientRect(window).has_value(); }, 5s, &probe);
+            if (const auto placed = probe.clientRect(window);
+                placed && !nearlyEqual(*placed, target)) {
+                client->send("move 0 " + std::to_string(2 * r.x - placed->x) + " " +
+                             std::to_string(2 * r.y - placed->y));
+            }
+            if (!waitUntil(
+                    [&] {
+                        const auto now = probe.clientRect(window);
+                        return now && nearlyEqual(*now, target);
+                    },
+                    5s, &probe)) {
+                return false;
+            }
+            clients_.push_back(std::move(client));
+        }
+        return true;
+    }
+
+    // Shows the desktop layer (below the panel clients, above the wallpaper) and draws it.
+    static BackgroundWindow& showLayer(int dim) {
+        auto& controller = BackgroundLayerController::shared();
+        controller.dimStepper.setCurrentStep(dim);
+        controller.window->requestFullRedraw(true);
+        advance(0.05);
+        runUntilIdle();
+        return *controller.window;
+    }
+
+    static QRgb pixel(const QImage& screen, double x, double y) {
+        return screen.pixel(static_cast<int>(x), static_cast<int>(y));
+    }
+    static bool near(QRgb a, int rgb, int tolerance = 6) {
+        return std::abs(qRed(a) - ((rgb >> 16) & 0xff)) <= tolerance &&
+               std::abs(qGreen(a) - ((rgb >> 8) & 0xff)) <= tolerance &&
+               std::abs(qBlue(a) - (rgb & 0xff)) <= tolerance;
+    }
+    static int scaled(int rgb, double factor) {
+        auto channel = [&](int shift) {
+            return static_cast<int>(std::lround(((rgb >> shift) & 0xff) * factor)) << shift;
+        };
+        return channel(16) | channel(8) | channel(0);
+    }
+    // Screenshots until `good` holds for one (the compositor draws a moment after us).
+    static QImage captureUntil(const std::string& name,
+                               const std::function<bool(const QImage&)>& good, X11Probe& probe) {
+        QImage screen;
+        waitUntil(
+            [&] {
+                const std::string path = saveScreenshot(name);
+                screen = QImage(QString::fromStdString(path));
+                return !screen.isNull() && good(screen);
+            },
+            10s, &probe);
+        return screen;
+    }
+
+    std::shared_ptr<platform::x11::X11WindowCompositing> compositing_;
+    std::vector<std::unique_ptr<TestClient>> clients_;
+};
+
+TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
+    X11Probe probe;
+    if (!waitUntil([&] { return probe.hasCompositor(); }, 5s, &probe)) {
+        GTEST_SKIP() << "this session runs no compositing manager";
+    }
+    ASSERT_TRUE(startWallpaper());
+    BackgroundLayerController::shared();
+    ASSERT_TRUE(threePanelsWithClients(probe));
+    BackgroundWindow& window = showLayer(50);
+    const auto id = static_cast<uint32_t>(window.hostWindow().winId());
+
+    // A click-through, sticky window kept out of taskbars, that took no focus.
+    EXPECT_EQ(compositing_->inputShapeRectangles(id), 0);
+    const auto states = probe.netWmState(id);
+    for (const char* state : {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"}) {
+        EXPECT_NE(std::find(states.begin(), states.end(), state), states.end()) << state;
+    }
+    // On every desktop (the window manager may keep stickiness in the desktop number alone).
+    const auto desktop =
+        runCommand("xprop", {"-id", QString::number(id), "_NET_WM_DESKTOP"}).output;
+    EXPECT_NE(desktop.find("4294967295"), std::string::npos) << desktop;
+    EXPECT_NE(probe.activeWindow(), id);
+
+    const int dimmed = scaled(kWallpaper, 0.5);
+    const QImage screen = captureUntil(
+        "x11-layer-three-panels-dimmed",
+        [&](const QImage& shot) { return near(pixel(shot, 30, 1050), dimmed, 10); }, probe);
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(near(pixel(screen, 30, 1050), dimmed, 10));
+    for (int n = 1; n <= 3; ++n) {
+        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
+        // The client shows undimmed in its panel's cut-out.
+        EXPECT_TRUE(near(pixel(screen, r.midX(), r.midY()), kClientColours[n - 1])) << n;
+    }
+}
+
+// Runs in a session of its own without a compositor (see tests/CMakeLists.txt); skipped in the
+// shared session, which has one.
+TEST_F(DesktopLayerX11Test, WithoutACompositorOnlyTheChromeIsDrawn) {
+    X11Probe probe;
+    if (probe.hasCompositor()) {
+        GTEST_SKIP() << "a compositing manager runs in this session";
+    }
+    ASSERT_TRUE(startWallpaper());
+    BackgroundLayerController::shared();
+    ASSERT_TRUE(threePanelsWithClients(probe));
+    BackgroundWindow& window = showLayer(50);
+    EXPECT_TRUE(log().contains("BackgroundWindow: dimming needs a compositing manager; without one "
+                               "only the panel chrome is drawn"));
+    EXPECT_FALSE(window.hostWindow().isCompositing());
+
+    const CGRect panel = PanInfo::getPanInfo(slot(1)).getPanelCGRect();
+    const QImage screen = captureUntil(
+        "x11-layer-three-panels-no-compositor",
+        [&](const QImage& shot) {
+            return !near(pixel(shot, panel.minX() + 4, panel.midY()), kWallpaper);
+        },
+        probe);
+    ASSERT_FALSE(screen.isNull());
+    // Around the panels the desktop shows as it is: no black cover, no dimming.
+    EXPECT_TRUE(near(pixel(screen, 30, 1050), kWallpaper));
+    EXPECT_TRUE(near(pixel(screen, 1900, 20), kWallpaper));
+    // The frame ring is drawn.
+    EXPECT_FALSE(near(pixel(screen, panel.minX() + 4, panel.midY()), kWallpaper));
+    for (int n = 1; n <= 3; ++n) {
+        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
+        EXPECT_TRUE(near(pixel(screen, r.midX(), r.midY()), kClientColours[n - 1])) << n;
+    }
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
@@ -48,13 +50,22 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
         {"BackgroundLayerController", true,
          [] {
              BackgroundLayerController::shared();
+             // The background window asks for the panel-button handler while it is built, so
+             // that handler registers with the tap first and is asked before the edge resize.
+             PanelButtonHandler::shared();
          }},
-        {"MouseEventTapManager", true, {}},
+        {"MouseEventTapManager", true,
+         [] {
+             MouseEventTapManager::shared();
+         }},
         {"PanelResizeMonitor", true,
          [] {
              PanelResizeMonitor::shared();
          }},
-        {"PanelButtonHandler", true, {}},
+        {"PanelButtonHandler", true,
+         [] {
+             PanelButtonHandler::shared();
+         }},
         {"DimmerSliderHandler", true, {}},
         {"DetachedWindowManager", true,
          [] {
@@ -126,7 +137,7 @@ void StartupNeighbours::showExplorer() {
 }
 
 void StartupNeighbours::installMouseEventTap() {
-    notBuilt("the mouse event tap manager", "the mouse event tap is not installed");
+    MouseEventTapManager::shared();
 }
 
 QCoro::Task<void> StartupNeighbours::scanForAppsAndWindows() {

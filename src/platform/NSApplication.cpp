@@ -1,5 +1,6 @@
 #include "platform/NSApplication.h"
 
+#include "platform/Input.h"
 #include "platform/SharedInstances.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,14 @@ void NSApplication::setTerminateHandler(std::function<void()> handler) {
 
 int NSApplication::terminateRequests() {
     return SharedInstances::get<TerminateState>().requests;
+}
+
+bool NSApplication::isActive() {
+    return Input::backend().isApplicationActive();
+}
+
+void NSApplication::activateIgnoringOtherApps() {
+    Input::backend().activateIgnoringOtherApps();
 }
 
 } // namespace platform

@@ -10,6 +10,8 @@ enum class SystemSound : int {
     toggleOn = 7,
     toggleOff = 8,
     click = 17,
+    fullscreenWindow = 24,
+    windowFitted = 32,
     panelChanged = 33,
     workspaceSaved = 44,
     groupOff = 50,

@@ -20,3 +20,14 @@ bool overlaps(const CGRect& rect, const std::vector<CGRect>& any) {
     return std::any_of(any.begin(), any.end(),
                        [&rect](const CGRect& other) { return rect.intersects(other); });
 }
+
+bool flippedContains(const qvnshared::Rect& rect, platform::CGPoint point, double height) {
+    if (rect.width <= 0 || rect.height <= 0) {
+        return false;
+    }
+    // Half-open in the flipped space: the flipped minimum edge is inside, the maximum is not,
+    // so in model space the top edge is outside and the bottom edge inside.
+    const double modelY = height - point.y;
+    return point.x >= rect.x && point.x < double(rect.x) + rect.width && modelY > rect.y &&
+           modelY <= double(rect.y) + rect.height;
+}

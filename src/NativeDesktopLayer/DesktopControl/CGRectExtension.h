@@ -4,6 +4,7 @@
 // top-left space and the bottom-left space of window frames and pointer positions (against the
 // main screen's height, read afresh on every call), clamping into bounds and the overlap test.
 
+#include "QvnShared/Rect.h"
 #include "platform/Geometry.h"
 
 #include <vector>
@@ -18,3 +19,8 @@ platform::CGRect clampOrigin(const platform::CGRect& rect, const platform::CGRec
 
 // Whether the rectangle shares an area with at least one of `any`; false for none.
 bool overlaps(const platform::CGRect& rect, const std::vector<platform::CGRect>& any);
+
+// The answer of yFlipped(rect).contains(point) against a screen height read once, without
+// building rectangles: for the hit tests that run while the desktop's left button waits.
+// A rectangle without a positive width and height contains nothing.
+bool flippedContains(const qvnshared::Rect& rect, platform::CGPoint point, double height);

@@ -11,11 +11,9 @@ using platform::CGPoint;
 using platform::CGRect;
 using qvnshared::WinInfo;
 
-namespace {
-
 // The program's own shown windows that take mouse events (thumbnail cards, the Explorer, any
 // dialog). The desktop layer's background window is transparent for input and so never counts.
-bool ownWindowCovers(CGPoint point) {
+bool DesktopOcclusion::isOverOwnWindow(CGPoint point) {
     if (QGuiApplication::instance() == nullptr) {
         return false;
     }
@@ -33,10 +31,8 @@ bool ownWindowCovers(CGPoint point) {
     return false;
 }
 
-} // namespace
-
 bool DesktopOcclusion::isOccluded(CGPoint point) {
-    if (ownWindowCovers(point)) {
+    if (isOverOwnWindow(point)) {
         return true;
     }
     const auto ownPID = static_cast<int>(QCoreApplication::applicationPid());

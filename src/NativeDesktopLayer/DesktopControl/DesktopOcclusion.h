@@ -13,4 +13,6 @@ struct DesktopOcclusion {
     // `point` is in the bottom-left space of pointer positions.
     static bool isOccluded(platform::CGPoint point);
     static bool isBackgroundVisible(platform::CGPoint point) { return !isOccluded(point); }
+    // Whether a shown window of this program that takes mouse events lies over the point.
+    static bool isOverOwnWindow(platform::CGPoint point);
 };

@@ -25,6 +25,13 @@ public:
     // Whether the window is shown as a card.
     bool isDetached(uint32_t windowID) const { return detachedWindows.count(windowID) > 0; }
 
+    // Whether the point (bottom-left space) lies over a card's window. The cards get windows of
+    // their own with the card view; until then no point lies over one.
+    bool isPointOverDetachedWindow(platform::CGPoint point) const {
+        (void)point;
+        return false;
+    }
+
     // The visible arrangement panel that the rectangle (bottom-left space) overlaps most; ties
     // go to the lower slot. None for a rectangle without area or overlapping no such panel.
     static std::optional<uint64_t> bestPanelID(const platform::CGRect& rect);

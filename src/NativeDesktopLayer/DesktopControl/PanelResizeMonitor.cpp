@@ -1,16 +1,27 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelArrangementPlan.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
+#include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
 #include "platform/Dispatch.h"
+#include "platform/NSApplication.h"
+#include "platform/NSEvent.h"
 #include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/SystemSound.h"
 
 #include <limits>
 
 using platform::Delivery;
 using platform::NotificationCenter;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
 namespace notifications = qvnshared::notifications;
 
 namespace {
@@ -33,6 +44,19 @@ PanelResizeMonitor& PanelResizeMonitor::shared() {
 
 PanelResizeMonitor::PanelResizeMonitor() {
     setupObservers();
+    MouseEventTapManager& tap = MouseEventTapManager::shared();
+    tap.registerHandler(*this);
+    tap.registerObserver(*this);
+}
+
+PanelResizeMonitor::~PanelResizeMonitor() {
+    lifetime_.reset();
+    if (pendingResizeFinalize) {
+        pendingResizeFinalize->cancel();
+    }
+    if (platform::SharedInstances::exists<MouseEventTapManager>()) {
+        MouseEventTapManager::shared().forget(this);
+    }
 }
 
 qvnshared::ArrangementRects& PanelResizeMonitor::arrangement() {
@@ -43,15 +67,55 @@ void PanelResizeMonitor::rebuildArrangement() {
     PanelArrangementPlan::shared().rebuildArrangement();
 }
 
+void PanelResizeMonitor::onMain(std::function<void(PanelResizeMonitor&)> block) {
+    platform::dispatch::MainQueue::async(
+        [this, alive = std::weak_ptr<int>(lifetime_), block = std::move(block)] {
+            if (!alive.expired()) {
+                block(*this);
+            }
+        });
+}
+
 void PanelResizeMonitor::setupObservers() {
     NotificationCenter& workspace = NotificationCenter::workspaceCenter();
     NotificationCenter& defaults = NotificationCenter::defaultCenter();
     const std::weak_ptr<int> alive = lifetime_;
 
-    // Hook for the edge drag and the window-resize proxy: when they join this monitor, their
-    // observers go here, ahead of the two below: "qvnWindowResized" (a panel following its
-    // window, through `handleWindowResized`) and the application's resign-active and
-    // become-active messages (forgetting and refreshing the resize cursor).
+    observers_.emplace_back(
+        workspace, workspace.addObserver(
+                       notifications::windowResizedNotification, Delivery::inlineOnPostingThread,
+                       [this, alive](const platform::Notification& notification) {
+                           const std::optional<int64_t> window =
+                               userInfoInteger(notification.userInfo, notifications::keys::window);
+                           if (alive.expired() || !window || *window < 0 ||
+                               *window > std::numeric_limits<uint32_t>::max()) {
+                               return;
+                           }
+                           onMain([id = static_cast<uint32_t>(*window)](PanelResizeMonitor& self) {
+                               self.handleWindowResized(id);
+                           });
+                       }));
+
+    observers_.emplace_back(
+        defaults, defaults.addObserver(
+                      platform::NSApplicationDidResignActiveNotification, Delivery::mainQueue,
+                      [this, alive](const platform::Notification&) {
+                          if (!alive.expired()) {
+                              onMain([](PanelResizeMonitor& self) { self.currentCursor.reset(); });
+                          }
+                      }));
+
+    observers_.emplace_back(
+        defaults,
+        defaults.addObserver(platform::NSApplicationDidBecomeActiveNotification,
+                             Delivery::mainQueue, [this, alive](const platform::Notification&) {
+                                 if (!alive.expired()) {
+                                     onMain([](PanelResizeMonitor& self) {
+                                         self.currentCursor.reset();
+                                         self.updateCursor(platform::NSEvent::mouseLocation());
+                                     });
+                                 }
+                             }));
 
     observers_.emplace_back(
         workspace, workspace.addObserver(notifications::appCreatedNotification,
@@ -63,15 +127,13 @@ void PanelResizeMonitor::setupObservers() {
                                          }));
 
     observers_.emplace_back(
-        defaults,
-        defaults.addObserver(platform::NSApplicationDidChangeScreenParametersNotification,
-                             Delivery::mainQueue, [this, alive](const platform::Notification&) {
-                                 platform::dispatch::MainQueue::async([this, alive] {
-                                     if (!alive.expired()) {
-                                         relayout_.relayout();
-                                     }
-                                 });
-                             }));
+        defaults, defaults.addObserver(
+                      platform::NSApplicationDidChangeScreenParametersNotification,
+                      Delivery::mainQueue, [this, alive](const platform::Notification&) {
+                          if (!alive.expired()) {
+                              onMain([](PanelResizeMonitor& self) { self.relayout_.relayout(); });
+                          }
+                      }));
 }
 
 void PanelResizeMonitor::applicationCreated(const platform::Notification& notification) {
@@ -79,10 +141,22 @@ void PanelResizeMonitor::applicationCreated(const platform::Notification& notifi
     if (!processID) {
         return;
     }
-    const std::weak_ptr<int> alive = lifetime_;
-    platform::dispatch::MainQueue::async([this, alive, pid = *processID] {
-        if (!alive.expired()) {
-            fitter_.learnApplicationMinimumSize(pid);
-        }
+    onMain([pid = *processID](PanelResizeMonitor& self) {
+        self.fitter_.learnApplicationMinimumSize(pid);
     });
+}
+
+void PanelResizeMonitor::postPanelResizedNotification(uint64_t panelID) {
+    for (const uint32_t window : PanInfo::getTray(panelID)) {
+        if (DetachedWindowManager::shared().isDetached(window) || WinInfo::isHidden(window) ||
+            WinInfo::isMinimized(window)) {
+            continue;
+        }
+        qvncore::AudioPlayer::playWorkspaceSound(
+            qvncore::toInt(qvncore::SystemSound::windowFitted));
+        break;
+    }
+    if (const auto window = BackgroundLayerController::shared().window) {
+        window->requestFullRedraw(true);
+    }
 }

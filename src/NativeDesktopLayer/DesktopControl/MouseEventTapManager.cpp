@@ -1,0 +1,318 @@
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+#include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "platform/Dispatch.h"
+#include "platform/EventTap.h"
+#include "platform/NSApplication.h"
+#include "platform/NSEvent.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+using platform::CGEvent;
+using platform::CGEventTapDecision;
+using platform::CGEventType;
+using platform::CGPoint;
+using platform::NSEvent;
+namespace dispatch = platform::dispatch;
+
+namespace {
+
+// The dynamic type's name without namespaces, as the log lines name handlers.
+template <class T> std::string typeName(const T& object) {
+    const char* mangled = typeid(object).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (const auto colon = name.rfind("::"); colon != std::string::npos) {
+        name = name.substr(colon + 2);
+    }
+    return name;
+}
+
+} // namespace
+
+MouseEventTapManager& MouseEventTapManager::shared() {
+    return platform::SharedInstances::get<MouseEventTapManager>();
+}
+
+MouseEventTapManager::MouseEventTapManager() {
+    const std::weak_ptr<int> alive = lifetime_;
+    mouseMovedSource = std::make_unique<dispatch::UserDataAddSource>([this, alive](uint64_t) {
+        if (!alive.expired()) {
+            handleMouseMovedSignal();
+        }
+    });
+    installTap();
+    setupMouseMovedMonitoring();
+}
+
+MouseEventTapManager::~MouseEventTapManager() {
+    lifetime_.reset();
+    mouseMovedSource->cancel();
+    if (localMouseMovedMonitor != 0) {
+        NSEvent::removeMonitor(localMouseMovedMonitor);
+    }
+    if (globalMouseMovedMonitor != 0) {
+        NSEvent::removeMonitor(globalMouseMovedMonitor);
+    }
+}
+
+void MouseEventTapManager::registerHandler(MouseEventHandler& handler) {
+    if (std::find(handlers_.begin(), handlers_.end(), &handler) != handlers_.end()) {
+        qvncore::Logger::warn("MouseEventTapManager: Ignoring duplicate handler registration (" +
+                              typeName(handler) + ")");
+        return;
+    }
+    handlers_.push_back(&handler);
+    std::stable_sort(handlers_.begin(), handlers_.end(),
+                     [](const MouseEventHandler* lhs, const MouseEventHandler* rhs) {
+                         return lhs->priority() > rhs->priority();
+                     });
+    qvncore::Logger::info("MouseEventTapManager: Registered handler " + typeName(handler) +
+                          " priority=" + std::to_string(handler.priority()));
+}
+
+void MouseEventTapManager::registerObserver(MouseEventTapObserver& observer) {
+    if (std::find(observers_.begin(), observers_.end(), &observer) != observers_.end()) {
+        qvncore::Logger::warn("MouseEventTapManager: Ignoring duplicate observer registration (" +
+                              typeName(observer) + ")");
+        return;
+    }
+    observers_.push_back(&observer);
+    qvncore::Logger::info("MouseEventTapManager: Registered observer " + typeName(observer));
+}
+
+void MouseEventTapManager::forget(const void* handlerOrObserver) {
+    std::erase_if(handlers_, [&](const MouseEventHandler* h) {
+        return dynamic_cast<const void*>(h) == handlerOrObserver;
+    });
+    std::erase_if(observers_, [&](const MouseEventTapObserver* o) {
+        return dynamic_cast<const void*>(o) == handlerOrObserver;
+    });
+    if (activeHandler_ && dynamic_cast<const void*>(activeHandler_) == handlerOrObserver) {
+        activeHandler_ = nullptr;
+    }
+}
+
+// ---- The tap
+
+void MouseEventTapManager::installTap() {
+    const uint64_t mask = platform::CGEventMaskBit(CGEventType::leftMouseDown) |
+                          platform::CGEventMaskBit(CGEventType::leftMouseUp) |
+                          platform::CGEventMaskBit(CGEventType::leftMouseDragged);
+    const std::weak_ptr<int> alive = lifetime_;
+    eventTap =
+        platform::CGEventTapCreate(mask, [this, alive](CGEventType type, const CGEvent& event) {
+            if (alive.expired()) {
+                return CGEventTapDecision::passOn;
+            }
+            if (type == CGEventType::tapDisabledByTimeout ||
+                type == CGEventType::tapDisabledByUserInput) {
+                handleTapDisabled(type);
+                return CGEventTapDecision::passOn;
+            }
+            return handleEvent(type, event);
+        });
+    if (!eventTap) {
+        qvncore::Logger::error("MouseEventTapManager: Failed to create CGEvent tap");
+        return;
+    }
+    platform::CGEventTapEnable(*eventTap, true);
+    qvncore::Logger::info("MouseEventTapManager: Installed CGEvent tap");
+}
+
+void MouseEventTapManager::handleTapDisabled(CGEventType type) {
+    if (!eventTap) {
+        return;
+    }
+    const char* reason = type == CGEventType::tapDisabledByTimeout     ? "timeout"
+                         : type == CGEventType::tapDisabledByUserInput ? "userInput"
+                                                                       : "unknown";
+    qvncore::Logger::info(std::string("MouseEventTapManager: CGEvent tap disabled (") + reason +
+                          "); re-enabling");
+    platform::CGEventTapEnable(*eventTap, true);
+}
+
+CGEventTapDecision MouseEventTapManager::handleEvent(CGEventType type, const CGEvent& event) {
+    const CGPoint point = event.unflippedLocation;
+    switch (type) {
+    case CGEventType::leftMouseDown:
+        notifyObservers(type, point, event);
+        if (activeHandler_) {
+            qvncore::Logger::warn(
+                "MouseEventTapManager: Clearing stale active handler on new mouseDown");
+            endPressWithoutRelease(point);
+        }
+        if (isOverAppWindow(point)) {
+            return CGEventTapDecision::passOn;
+        }
+        return routeToHandlers(point, type) ? CGEventTapDecision::swallow
+                                            : CGEventTapDecision::passOn;
+    case CGEventType::leftMouseDragged:
+    case CGEventType::leftMouseUp:
+        notifyObservers(type, point, event);
+        if (activeHandler_) {
+            routeToHandlers(point, type);
+            return CGEventTapDecision::swallow;
+        }
+        return CGEventTapDecision::passOn;
+    default:
+        return CGEventTapDecision::passOn;
+    }
+}
+
+bool MouseEventTapManager::routeToHandlers(CGPoint point, CGEventType eventType) {
+    if (MouseEventHandler* active = activeHandler_) {
+        if (eventType == CGEventType::leftMouseUp) {
+            activeHandler_ = nullptr;
+            active->handleMouseUp(point);
+        } else {
+            active->handleMouseDragged(point);
+        }
+        return true;
+    }
+    // A snapshot: a handler may register another while it is asked.
+    const std::vector<MouseEventHandler*> snapshot = handlers_;
+    for (MouseEventHandler* handler : snapshot) {
+        if (handler->canHandle(point) && handler->handleMouseDown(point)) {
+            activeHandler_ = handler;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The release of the last press never came (another program broke the grab, the pointer left
+// the screen): the handler still gets a release, so it cleans up exactly as after a real one.
+void MouseEventTapManager::endPressWithoutRelease(CGPoint point) {
+    MouseEventHandler* stale = activeHandler_;
+    activeHandler_ = nullptr;
+    if (stale) {
+        stale->handleMouseUp(point);
+    }
+}
+
+void MouseEventTapManager::notifyObservers(CGEventType eventType, CGPoint point,
+                                           const CGEvent& event) {
+    const std::vector<MouseEventTapObserver*> snapshot = observers_;
+    for (MouseEventTapObserver* observer : snapshot) {
+        observer->mouseEventTapDidReceive(eventType, point, event);
+    }
+}
+
+bool MouseEventTapManager::isOverAppWindow(CGPoint point) {
+    // While another application is active a card's press belongs to the handlers, which bring
+    // the card forward; while this one is, the card window takes its own clicks.
+    if (!platform::NSApplication::isActive() &&
+        DetachedWindowManager::shared().isPointOverDetachedWindow(point)) {
+        return false;
+    }
+    if (DesktopOcclusion::isOverOwnWindow(point)) {
+        return true;
+    }
+    return !BlurWindowController::shared().windows().empty();
+}
+
+// ---- Pointer movement
+
+void MouseEventTapManager::setupMouseMovedMonitoring() {
+    platform::NotificationCenter& defaults = platform::NotificationCenter::defaultCenter();
+    const std::weak_ptr<int> alive = lifetime_;
+    for (const char* name : {platform::NSApplicationDidBecomeActiveNotification,
+                             platform::NSApplicationDidResignActiveNotification}) {
+        activationObservers_.emplace_back(
+            defaults, defaults.addObserver(name, platform::Delivery::mainQueue,
+                                           [this, alive](const platform::Notification&) {
+                                               dispatch::MainQueue::async([this, alive] {
+                                                   if (!alive.expired()) {
+                                                       updateMouseMovedMonitoring();
+                                                   }
+                                               });
+                                           }));
+    }
+    dispatch::MainQueue::async([this, alive] {
+        if (!alive.expired()) {
+            updateMouseMovedMonitoring();
+        }
+    });
+}
+
+void MouseEventTapManager::updateMouseMovedMonitoring() {
+    // Monitors may call from any thread; the source hops to the main queue and coalesces.
+    auto signal = [source = mouseMovedSource.get(), alive = std::weak_ptr<int>(lifetime_)] {
+        if (!alive.expired()) {
+            source->add(1);
+        }
+    };
+    if (platform::NSApplication::isActive()) {
+        if (globalMouseMovedMonitor != 0) {
+            NSEvent::removeMonitor(globalMouseMovedMonitor);
+            globalMouseMovedMonitor = 0;
+        }
+        if (localMouseMovedMonitor == 0) {
+            localMouseMovedMonitor = NSEvent::addLocalMonitorForMouseMoved(signal);
+        }
+    } else {
+        if (localMouseMovedMonitor != 0) {
+            NSEvent::removeMonitor(localMouseMovedMonitor);
+            localMouseMovedMonitor = 0;
+        }
+        if (globalMouseMovedMonitor == 0) {
+            globalMouseMovedMonitor = NSEvent::addGlobalMonitorForMouseMoved(signal);
+        }
+    }
+}
+
+void MouseEventTapManager::handleMouseMovedSignal() {
+    const double now = dispatch::now();
+    const double elapsed = now - lastMouseMovedTimestamp;
+    if (elapsed >= mouseMovedThrottleInterval) {
+        lastMouseMovedTimestamp = now;
+        dispatchMouseMoved();
+    } else {
+        scheduleMouseMovedDispatch(mouseMovedThrottleInterval - elapsed);
+    }
+}
+
+void MouseEventTapManager::scheduleMouseMovedDispatch(double delay) {
+    if (isMouseMovedDispatchScheduled) {
+        return;
+    }
+    isMouseMovedDispatchScheduled = true;
+    const std::weak_ptr<int> alive = lifetime_;
+    dispatch::MainQueue::asyncAfter(delay, [this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        isMouseMovedDispatchScheduled = false;
+        lastMouseMovedTimestamp = dispatch::now();
+        dispatchMouseMoved();
+    });
+}
+
+void MouseEventTapManager::dispatchMouseMoved() {
+    if (handlers_.empty()) {
+        return;
+    }
+    const CGPoint location = NSEvent::mouseLocation();
+    // A pointer that moves with the left button up while a handler still owns a press: its
+    // release was lost.
+    if (activeHandler_ && (NSEvent::pressedMouseButtons() & platform::kLeftMouseButtonMask) == 0) {
+        qvncore::Logger::warn(
+            "MouseEventTapManager: Left button is up without a mouseUp; ending the press");
+        endPressWithoutRelease(location);
+    }
+    const std::vector<MouseEventHandler*> snapshot = handlers_;
+    for (MouseEventHandler* handler : snapshot) {
+        handler->handleMouseMoved(location);
+    }
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+// The one global tap on the left mouse button. Every left-button event is shown to the
+// observers; each press is offered to the handlers by descending priority (equal priorities in
+// registration order) until one takes it. The handler that takes a press gets its drags and its
+// release, and those events never reach the application underneath; everything else passes on
+// unchanged. Pointer movement reaches every handler at most 60 times a second: a leading
+// dispatch after a pause, then at most one trailing dispatch per 1/60 s.
+//
+// Handlers and observers register themselves when they are made and stay for the life of the
+// process; the manager knows nothing of panels.
+
+#include "NativeDesktopLayer/DesktopControl/MouseEventHandler.h"
+#include "platform/InputBackend.h"
+#include "platform/NotificationCenter.h"
+#include "platform/UserDataAddSource.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class MouseEventTapManager {
+public:
+    static MouseEventTapManager& shared();
+
+    MouseEventTapManager();
+    ~MouseEventTapManager();
+    MouseEventTapManager(const MouseEventTapManager&) = delete;
+    MouseEventTapManager& operator=(const MouseEventTapManager&) = delete;
+
+    void registerHandler(MouseEventHandler& handler);
+    void registerObserver(MouseEventTapObserver& observer);
+    // For a handler or observer that is being destroyed (a process-state reset): the manager
+    // forgets it, so nothing is routed to freed memory. Not a way to unregister at run time.
+    void forget(const void* handlerOrObserver);
+
+    // The tap's callback: what the tap does with one event.
+    platform::CGEventTapDecision handleEvent(platform::CGEventType type,
+                                             const platform::CGEvent& event);
+
+    // Read by tests and the benchmark.
+    bool hasTap() const { return eventTap != nullptr; }
+    MouseEventHandler* activeHandler() const { return activeHandler_; }
+    const std::vector<MouseEventHandler*>& handlers() const { return handlers_; }
+
+    static constexpr double mouseMovedThrottleInterval = 1.0 / 60.0;
+
+private:
+    void installTap();
+    void handleTapDisabled(platform::CGEventType type);
+    bool routeToHandlers(platform::CGPoint point, platform::CGEventType eventType);
+    void notifyObservers(platform::CGEventType eventType, platform::CGPoint point,
+                         const platform::CGEvent& event);
+    bool isOverAppWindow(platform::CGPoint point);
+    void endPressWithoutRelease(platform::CGPoint point);
+
+    void setupMouseMovedMonitoring();
+    void updateMouseMovedMonitoring();
+    void handleMouseMovedSignal();
+    void scheduleMouseMovedDispatch(double delay);
+    void dispatchMouseMoved();
+
+    std::shared_ptr<platform::CGEventTap> eventTap;
+    std::vector<MouseEventHandler*> handlers_;
+    MouseEventHandler* activeHandler_ = nullptr;
+    std::vector<MouseEventTapObserver*> observers_;
+    platform::MouseMonitorToken localMouseMovedMonitor = 0;
+    platform::MouseMonitorToken globalMouseMovedMonitor = 0;
+    std::unique_ptr<platform::dispatch::UserDataAddSource> mouseMovedSource;
+    bool isMouseMovedDispatchScheduled = false;
+    double lastMouseMovedTimestamp = 0;
+
+    // Cleared first on destruction, so queued work finds the manager gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+    std::vector<platform::ScopedObserver> activationObservers_;
+};

@@ -1,0 +1,243 @@
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
+#include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/Panels.h"
+#include "NativeDesktopLayer/DesktopControl/Screen.h"
+#include "QvnShared/PanInfo.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <initializer_list>
+
+using platform::CGPoint;
+using platform::CGRect;
+using qvnshared::PanInfo;
+using qvnshared::TrackingAreas;
+
+namespace {
+
+// An area holds the point only when it has a size; a panel whose areas were never computed
+// has none.
+bool areaContains(const PanInfo& panel, TrackingAreas area, CGPoint point, double height) {
+    return flippedContains(panel.trackingAreas[static_cast<size_t>(area)], point, height);
+}
+
+std::optional<uint64_t> firstAreaPanel(const PanInfo& panel, uint64_t panelID,
+                                       std::initializer_list<TrackingAreas> areas, CGPoint point,
+                                       double height) {
+    for (const TrackingAreas area : areas) {
+        if (areaContains(panel, area, point, height)) {
+            return panelID;
+        }
+    }
+    return std::nullopt;
+}
+
+void requestHoverRedraw() {
+    if (const auto window = BackgroundLayerController::shared().window) {
+        window->requestHoverRedraw();
+    }
+}
+
+} // namespace
+
+PanelButtonHandler& PanelButtonHandler::shared() {
+    return platform::SharedInstances::get<PanelButtonHandler>();
+}
+
+PanelButtonHandler::PanelButtonHandler() {
+    MouseEventTapManager::shared().registerHandler(*this);
+}
+
+PanelButtonHandler::~PanelButtonHandler() {
+    if (platform::SharedInstances::exists<MouseEventTapManager>()) {
+        MouseEventTapManager::shared().forget(this);
+    }
+}
+
+// ---- Hit tests
+
+std::optional<PanelButtonHandler::ButtonHit> PanelButtonHandler::findButton(CGPoint point) {
+    static constexpr TrackingAreas kButtons[] = {
+        TrackingAreas::workspacesButton, TrackingAreas::saveButton,
+        TrackingAreas::settingsButton,   TrackingAreas::restoreButton,
+        TrackingAreas::thumbnailButton,  TrackingAreas::pinButton,
+        TrackingAreas::splitButton,      TrackingAreas::removePanelButton};
+    const int count = PanInfo::getArrangementCount();
+    // Read once: the hit tests run while the desktop's left button waits.
+    const double height = Screen::full().height();
+    for (int slot = 1; slot <= count; ++slot) {
+        const uint64_t panelID = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
+        const PanInfo panel = PanInfo::getPanInfo(panelID);
+        for (const TrackingAreas area : kButtons) {
+            if (areaContains(panel, area, point, height)) {
+                return ButtonHit{panelID, area};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<PanelButtonHandler::TrayItemHit> PanelButtonHandler::findTrayItem(CGPoint point) {
+    const int count = PanInfo::getArrangementCount();
+    // Read once: the hit tests run while the desktop's left button waits.
+    const double height = Screen::full().height();
+    for (int slot = 1; slot <= count; ++slot) {
+        const uint64_t panelID = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
+        const PanInfo panel = PanInfo::getPanInfo(panelID);
+        if (panel.getTray().empty()) {
+            continue;
+        }
+        const std::vector<CGRect> items = panel.getWindowsInTray();
+        for (size_t index = 0; index < items.size(); ++index) {
+            if (items[index].yFlipped(height).contains(point)) {
+                return TrayItemHit{panelID, static_cast<int>(index)};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+HoverRegions PanelButtonHandler::findHoverRegions(CGPoint point) {
+    HoverRegions regions;
+    const int count = PanInfo::getArrangementCount();
+    // Read once: the hit tests run while the desktop's left button waits.
+    const double height = Screen::full().height();
+    for (int slot = 1; slot <= count; ++slot) {
+        const uint64_t panelID = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
+        const PanInfo panel = PanInfo::getPanInfo(panelID);
+        if (!regions.leftRegionPanelID) {
+            regions.leftRegionPanelID =
+                firstAreaPanel(panel, panelID,
+                               {TrackingAreas::leftColumn, TrackingAreas::topBar,
+                                TrackingAreas::topBarLabel, TrackingAreas::dimmerSlider},
+                               point, height);
+        }
+        if (!regions.winGroupPanelID) {
+            regions.winGroupPanelID =
+                firstAreaPanel(panel, panelID, {TrackingAreas::buttonGroup}, point, height);
+        }
+        if (!regions.addRemovePanelID) {
+            regions.addRemovePanelID =
+                firstAreaPanel(panel, panelID,
+                               {TrackingAreas::splitButton, TrackingAreas::removePanelButton,
+                                TrackingAreas::addRemoveGroup},
+                               point, height);
+        }
+        if (regions.leftRegionPanelID && regions.winGroupPanelID && regions.addRemovePanelID) {
+            break;
+        }
+    }
+    return regions;
+}
+
+// ---- Presses
+
+bool PanelButtonHandler::canHandle(CGPoint point) {
+    return (findButton(point) || findTrayItem(point)) && !DesktopOcclusion::isOccluded(point);
+}
+
+bool PanelButtonHandler::handleMouseDown(CGPoint point) {
+    isTrackingClickSequence = false;
+    if (findTrayItem(point) || findButton(point)) {
+        qvncore::Logger::info(
+            "[PanelButton] Panel buttons and tray items do not act yet; the press passes on");
+    }
+    return false;
+}
+
+bool PanelButtonHandler::handleMouseDragged(CGPoint /*point*/) {
+    return isTrackingClickSequence;
+}
+
+bool PanelButtonHandler::handleMouseUp(CGPoint /*point*/) {
+    if (!isTrackingClickSequence) {
+        return false;
+    }
+    isTrackingClickSequence = false;
+    return true;
+}
+
+// ---- Hover
+
+bool PanelButtonHandler::handleMouseMoved(CGPoint point) {
+    if (Panels::isOutside(point)) {
+        clearAndRedrawIfHovering();
+        return false;
+    }
+    bool onChrome = false;
+    for (const uint64_t panelID : PanInfo::getAllArrangementKeys()) {
+        if (!Panels::isOutside(point, panelID)) {
+            onChrome = true;
+            break;
+        }
+    }
+    if (!onChrome) {
+        clearAndRedrawIfHovering();
+        return false;
+    }
+    if (DesktopOcclusion::isOccluded(point)) {
+        clearAndRedrawIfHovering();
+        return false;
+    }
+
+    hoverLocation = point;
+    const std::optional<ButtonHit> button = findButton(point);
+    const std::optional<TrayItemHit> trayItem = findTrayItem(point);
+    const HoverRegions regions = findHoverRegions(point);
+    const bool itemChanged = button != hoveredButton || trayItem != hoveredTrayItem;
+    const bool regionsChanged = regions != hoverRegions;
+    if (itemChanged) {
+        hoveredButton = button;
+        hoveredTrayItem = trayItem;
+    }
+    if (regionsChanged) {
+        hoverRegions = regions;
+    }
+    if (itemChanged || regionsChanged) {
+        requestHoverRedraw();
+    }
+    return false;
+}
+
+void PanelButtonHandler::clearAndRedrawIfHovering() {
+    if (!hasHoverState()) {
+        return;
+    }
+    clearHoverState();
+    requestHoverRedraw();
+}
+
+void PanelButtonHandler::clearHoverState() {
+    hoveredButton.reset();
+    hoveredTrayItem.reset();
+    hoverLocation.reset();
+    hoverRegions = HoverRegions();
+}
+
+bool PanelButtonHandler::isButtonHovered(uint64_t panelID, TrackingAreas tracking) const {
+    return hoveredButton && hoveredButton->panelID == panelID &&
+           hoveredButton->tracking == tracking;
+}
+
+bool PanelButtonHandler::isTrayItemHovered(uint64_t panelID, int index) const {
+    return hoveredTrayItem && hoveredTrayItem->panelID == panelID &&
+           hoveredTrayItem->index == index;
+}
+
+std::optional<TrackingAreas> PanelButtonHandler::hoveredButtonTracking(uint64_t panelID) const {
+    if (hoveredButton && hoveredButton->panelID == panelID) {
+        return hoveredButton->tracking;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> PanelButtonHandler::hoveredTrayIndex(uint64_t panelID) const {
+    if (hoveredTrayItem && hoveredTrayItem->panelID == panelID) {
+        return hoveredTrayItem->index;
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+// The mouse handler of the panel chrome that the desktop layer draws around the arrangement
+// panels: the buttons, the trays and the flyouts. It keeps the hover state that the renderer
+// reads back (which button, tray item and flyout regions are under the pointer) and asks the
+// background window for a hover-only redraw whenever one of those changes, never for a pointer
+// that only moved.
+//
+// The hit tests for buttons and tray items live here too. What a press on them does arrives
+// with the button actions; until then a press on the chrome is left to pass on.
+
+#include "NativeDesktopLayer/DesktopControl/MouseEventHandler.h"
+#include "QvnShared/TrackingAreas.h"
+#include "platform/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+
+// Which panel's flyout trigger areas hold the pointer.
+struct HoverRegions {
+    // Left column, top bar, its label and the dim slider.
+    std::optional<uint64_t> leftRegionPanelID;
+    // The button group above the panel.
+    std::optional<uint64_t> winGroupPanelID;
+    // The split and remove buttons and their group.
+    std::optional<uint64_t> addRemovePanelID;
+
+    friend bool operator==(const HoverRegions&, const HoverRegions&) = default;
+};
+
+class PanelButtonHandler final : public MouseEventHandler {
+public:
+    struct ButtonHit {
+        uint64_t panelID = 0;
+        qvnshared::TrackingAreas tracking = qvnshared::TrackingAreas::restoreButton;
+        friend bool operator==(const ButtonHit&, const ButtonHit&) = default;
+    };
+    struct TrayItemHit {
+        uint64_t panelID = 0;
+        int index = 0;
+        friend bool operator==(const TrayItemHit&, const TrayItemHit&) = default;
+    };
+
+    static PanelButtonHandler& shared();
+
+    PanelButtonHandler();
+    ~PanelButtonHandler() override;
+    PanelButtonHandler(const PanelButtonHandler&) = delete;
+    PanelButtonHandler& operator=(const PanelButtonHandler&) = delete;
+
+    // MouseEventHandler.
+    int priority() const override { return 100; }
+    bool canHandle(platform::CGPoint point) override;
+    bool handleMouseDown(platform::CGPoint point) override;
+    bool handleMouseDragged(platform::CGPoint point) override;
+    bool handleMouseUp(platform::CGPoint point) override;
+    // The hover update; never consumes the movement.
+    bool handleMouseMoved(platform::CGPoint point) override;
+
+    // Hit tests; lower slots win, and within a panel the order of the buttons' areas.
+    static std::optional<ButtonHit> findButton(platform::CGPoint point);
+    static std::optional<TrayItemHit> findTrayItem(platform::CGPoint point);
+    static HoverRegions findHoverRegions(platform::CGPoint point);
+
+    // Forgets the hover state; asks for no redraw.
+    void clearHoverState();
+
+    // Read by the renderer.
+    bool isButtonHovered(uint64_t panelID, qvnshared::TrackingAreas tracking) const;
+    bool isTrayItemHovered(uint64_t panelID, int index) const;
+    std::optional<platform::CGPoint> currentHoverLocation() const { return hoverLocation; }
+    std::optional<qvnshared::TrackingAreas> hoveredButtonTracking(uint64_t panelID) const;
+    std::optional<int> hoveredTrayIndex(uint64_t panelID) const;
+
+    std::optional<ButtonHit> hoveredButton;
+    std::optional<TrayItemHit> hoveredTrayItem;
+    // The pointer, while it is over an arrangement panel's chrome and nothing covers it.
+    std::optional<platform::CGPoint> hoverLocation;
+    bool isTrackingClickSequence = false;
+    HoverRegions hoverRegions;
+
+private:
+    bool hasHoverState() const { return hoverLocation || hoveredButton || hoveredTrayItem; }
+    void clearAndRedrawIfHovering();
+};

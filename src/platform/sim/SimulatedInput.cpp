@@ -1,0 +1,148 @@
+#include "platform/sim/SimulatedInput.h"
+
+#include "platform/NSApplication.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
+
+namespace platform::sim {
+
+class SimulatedInput::Tap : public CGEventTap {
+public:
+    Tap(uint64_t mask, CGEventTapCallback callback)
+        : mask(mask)
+        , callback(std::move(callback)) {}
+
+    void setEnabled(bool enabled) override { this->enabled = enabled; }
+    bool isEnabled() const override { return enabled; }
+
+    uint64_t mask;
+    CGEventTapCallback callback;
+    bool enabled = true;
+};
+
+SimulatedInput& SimulatedInput::shared() {
+    return SharedInstances::get<SimulatedInput>();
+}
+
+std::shared_ptr<CGEventTap> SimulatedInput::createEventTap(uint64_t eventMask,
+                                                           CGEventTapCallback callback) {
+    if (tapCreationFails_ || !callback) {
+        return nullptr;
+    }
+    auto tap = std::make_shared<Tap>(eventMask, std::move(callback));
+    taps_.push_back(tap);
+    return tap;
+}
+
+bool SimulatedInput::hasEnabledTap() const {
+    for (const auto& weak : taps_) {
+        if (const auto tap = weak.lock(); tap && tap->enabled) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SimulatedInput::route(CGEventType type, CGPoint location, int64_t clickCount) {
+    SimulatedDesktop::shared().setMouseLocation(location);
+    const CGEvent event{type, location, clickCount};
+    // Taps are asked newest first, as each one is inserted at the head of the event stream.
+    const std::vector<std::weak_ptr<Tap>> taps = taps_;
+    for (auto it = taps.rbegin(); it != taps.rend(); ++it) {
+        const auto tap = it->lock();
+        if (!tap || !tap->enabled || (tap->mask & CGEventMaskBit(type)) == 0) {
+            continue;
+        }
+        if (tap->callback(type, event) == CGEventTapDecision::swallow) {
+            return false;
+        }
+    }
+    delivered.push_back(Delivery{type, location, clickCount});
+    return true;
+}
+
+bool SimulatedInput::pressLeft(CGPoint location, int64_t clickCount) {
+    pressedButtons_ |= kLeftMouseButtonMask;
+    return route(CGEventType::leftMouseDown, location, clickCount);
+}
+
+bool SimulatedInput::dragLeft(CGPoint location) {
+    return route(CGEventType::leftMouseDragged, location, 1);
+}
+
+bool SimulatedInput::releaseLeft(CGPoint location) {
+    pressedButtons_ &= ~kLeftMouseButtonMask;
+    return route(CGEventType::leftMouseUp, location, 1);
+}
+
+void SimulatedInput::loseRelease() {
+    pressedButtons_ &= ~kLeftMouseButtonMask;
+}
+
+void SimulatedInput::movePointer(CGPoint location) {
+    SimulatedDesktop::shared().setMouseLocation(location);
+    const MouseMonitorScope scope =
+        applicationActive_ ? MouseMonitorScope::local : MouseMonitorScope::global;
+    std::vector<std::function<void()>> handlers;
+    {
+        std::lock_guard lock(monitorMutex_);
+        for (const auto& [token, monitor] : monitors_) {
+            if (monitor.scope == scope) {
+                handlers.push_back(monitor.handler);
+            }
+        }
+    }
+    for (const auto& handler : handlers) {
+        handler();
+    }
+}
+
+void SimulatedInput::timeOutTap() {
+    const std::vector<std::weak_ptr<Tap>> taps = taps_;
+    for (const auto& weak : taps) {
+        if (const auto tap = weak.lock(); tap && tap->enabled) {
+            tap->enabled = false;
+            tap->callback(CGEventType::tapDisabledByTimeout,
+                          CGEvent{CGEventType::tapDisabledByTimeout, {}, 0});
+        }
+    }
+}
+
+void SimulatedInput::setApplicationActive(bool active) {
+    if (active == applicationActive_) {
+        return;
+    }
+    applicationActive_ = active;
+    NotificationCenter::defaultCenter().post(active ? NSApplicationDidBecomeActiveNotification
+                                                    : NSApplicationDidResignActiveNotification);
+}
+
+void SimulatedInput::activateIgnoringOtherApps() {
+    ++activationRequests;
+    setApplicationActive(true);
+}
+
+MouseMonitorToken SimulatedInput::addMouseMovedMonitor(MouseMonitorScope scope,
+                                                       std::function<void()> handler) {
+    std::lock_guard lock(monitorMutex_);
+    const MouseMonitorToken token = nextToken_++;
+    monitors_[token] = Monitor{scope, std::move(handler)};
+    return token;
+}
+
+void SimulatedInput::removeMonitor(MouseMonitorToken token) {
+    std::lock_guard lock(monitorMutex_);
+    monitors_.erase(token);
+}
+
+int SimulatedInput::monitorCount(MouseMonitorScope scope) const {
+    std::lock_guard lock(monitorMutex_);
+    int count = 0;
+    for (const auto& [token, monitor] : monitors_) {
+        count += monitor.scope == scope ? 1 : 0;
+    }
+    return count;
+}
+
+} // namespace platform::sim

@@ -1,0 +1,127 @@
+#include "MouseTest.h"
+
+namespace quorvane::mouse {
+namespace {
+
+const Rect kLeft(277, 135, 432, 540);
+const Rect kRight(731, 135, 432, 540);
+
+class PanelHoverTest : public MouseTest {
+protected:
+    void SetUp() override {
+        MouseTest::SetUp();
+        PanelButtonHandler::shared();
+        runUntilIdle();
+    }
+
+    static PanelButtonHandler& buttons() { return PanelButtonHandler::shared(); }
+
+    // Moves the pointer and lets the throttled dispatch run; answers the hover redraws asked
+    // for by that move.
+    int moveTo(CGPoint point) {
+        const int before = background().count("requestHoverRedraw");
+        input().movePointer(point);
+        advance(0.05);
+        return background().count("requestHoverRedraw") - before;
+    }
+};
+
+TEST_F(PanelHoverTest, RedrawsOnlyWhenTheHoveredThingsChange) {
+    makeArrangement({kLeft, kRight});
+    const CGPoint button = middleOf(slot(2), TrackingAreas::restoreButton);
+
+    EXPECT_EQ(moveTo(button), 1) << "entering the button";
+    EXPECT_TRUE(buttons().isButtonHovered(slot(2), TrackingAreas::restoreButton));
+    EXPECT_FALSE(buttons().isButtonHovered(slot(1), TrackingAreas::restoreButton))
+        << "the same area of another panel";
+    EXPECT_EQ(buttons().hoveredButtonTracking(slot(2)), TrackingAreas::restoreButton);
+    EXPECT_EQ(buttons().hoveredButtonTracking(slot(1)), std::nullopt);
+
+    EXPECT_EQ(moveTo(CGPoint(button.x + 3, button.y - 2)), 0) << "moving inside it";
+    EXPECT_EQ(buttons().currentHoverLocation(), CGPoint(button.x + 3, button.y - 2));
+
+    // Out of the button but still in its group, above the buttons.
+    EXPECT_EQ(moveTo(at(731 + 432 - 100, 135 - 46)), 1) << "leaving it";
+    EXPECT_FALSE(buttons().hoveredButton.has_value());
+    EXPECT_EQ(buttons().hoverRegions.winGroupPanelID, slot(2));
+}
+
+TEST_F(PanelHoverTest, MovingIntoAWindowClearsOnce) {
+    makeArrangement({kLeft, kRight});
+    moveTo(middleOf(slot(1), TrackingAreas::restoreButton));
+    ASSERT_TRUE(buttons().hoveredButton.has_value());
+
+    EXPECT_EQ(moveTo(at(400, 400)), 1);
+    EXPECT_FALSE(buttons().currentHoverLocation().has_value());
+    EXPECT_FALSE(buttons().hoveredButton.has_value());
+    EXPECT_EQ(buttons().hoverRegions, HoverRegions());
+    EXPECT_EQ(moveTo(at(410, 400)), 0);
+    EXPECT_EQ(moveTo(at(5, 5)), 0) << "off the arrangement, already clear";
+}
+
+TEST_F(PanelHoverTest, ChromeUnderAnotherWindowClearsOnce) {
+    makeArrangement({kLeft, kRight});
+    const CGPoint button = middleOf(slot(2), TrackingAreas::pinButton);
+    moveTo(button);
+    ASSERT_TRUE(buttons().hoveredButton.has_value());
+    startApp(4600, "com.example.other");
+    trackWindow(4600, CGRect(1000, 50, 300, 300));
+
+    EXPECT_EQ(moveTo(button), 1);
+    EXPECT_FALSE(buttons().hoveredButton.has_value());
+    EXPECT_EQ(moveTo(CGPoint(button.x + 1, button.y)), 0);
+}
+
+TEST_F(PanelHoverTest, RegionsBelongToTheirOwnSlot) {
+    makeArrangement({kLeft, kRight});
+    moveTo(middleOf(slot(1), TrackingAreas::dimmerSlider));
+    EXPECT_EQ(buttons().hoverRegions, (HoverRegions{slot(1), std::nullopt, std::nullopt}));
+
+    moveTo(middleOf(slot(2), TrackingAreas::buttonGroup));
+    EXPECT_EQ(buttons().hoverRegions, (HoverRegions{std::nullopt, slot(2), std::nullopt}));
+
+    moveTo(middleOf(slot(2), TrackingAreas::removePanelButton));
+    EXPECT_EQ(buttons().hoverRegions, (HoverRegions{std::nullopt, std::nullopt, slot(2)}));
+    EXPECT_TRUE(buttons().isButtonHovered(slot(2), TrackingAreas::removePanelButton));
+}
+
+TEST_F(PanelHoverTest, TrayItemsAreHoveredByIndex) {
+    makeArrangement({kLeft, kRight});
+    startApp(4601, "com.example.tray");
+    PanInfo::addWindowID(slot(1), trackWindow(4601, CGRect(kLeft)));
+    PanInfo panel = PanInfo::getPanInfo(slot(1));
+    panel.addWindowInTray(CGRect(300, 700, 40, 40));
+    panel.addWindowInTray(CGRect(350, 700, 40, 40));
+
+    EXPECT_EQ(moveTo(at(370, 720)), 1);
+    EXPECT_TRUE(buttons().isTrayItemHovered(slot(1), 1));
+    EXPECT_FALSE(buttons().isTrayItemHovered(slot(1), 0));
+    EXPECT_EQ(buttons().hoveredTrayIndex(slot(1)), 1);
+    EXPECT_EQ(moveTo(at(320, 720)), 1);
+    EXPECT_EQ(buttons().hoveredTrayIndex(slot(1)), 0);
+}
+
+TEST_F(PanelHoverTest, WithoutPanelsEveryMoveClearsOnceThenNothing) {
+    makeArrangement({kLeft});
+    moveTo(middleOf(slot(1), TrackingAreas::restoreButton));
+    ASSERT_TRUE(buttons().hoveredButton.has_value());
+    PanInfo::getPanInfo(slot(1)).eraseContainerEntry();
+    PanInfo::setArrangementCount(0);
+
+    EXPECT_EQ(moveTo(at(300, 300)), 1);
+    EXPECT_EQ(moveTo(at(310, 300)), 0);
+    EXPECT_FALSE(buttons().currentHoverLocation().has_value());
+}
+
+TEST_F(PanelHoverTest, AnEdgePressClearsTheHoverState) {
+    makeArrangement({kLeft, kRight});
+    moveTo(middleOf(slot(2), TrackingAreas::restoreButton));
+    ASSERT_TRUE(buttons().hoveredButton.has_value());
+    input().pressLeft(middleOf(slot(1), TrackingAreas::rightEdge));
+    EXPECT_FALSE(buttons().hoveredButton.has_value());
+    EXPECT_FALSE(buttons().currentHoverLocation().has_value());
+    input().releaseLeft(middleOf(slot(1), TrackingAreas::rightEdge));
+}
+
+} // namespace
+} // namespace quorvane::mouse

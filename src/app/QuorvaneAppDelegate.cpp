@@ -232,7 +232,9 @@ QCoro::Task<void> QuorvaneAppDelegate::runCrashStep() {
     }
     auto resume = std::make_shared<Resume>();
     CrashHandler::showCrashDialogIfNeeded([resume] { resume->fire(); });
-    co_await Resume::Awaiter{resume};
+    // Named: GCC 12 destroys a temporary awaiter in a co_await twice.
+    Resume::Awaiter awaiter{resume};
+    co_await awaiter;
 }
 
 void QuorvaneAppDelegate::preloadSharedResources() {
@@ -276,7 +278,9 @@ QCoro::Task<void> QuorvaneAppDelegate::presentBrowserExtensionDialog() {
         qvncore::Settings::settings().write<bool>(kBrowserAdapterDialogShownKey, true);
         resume->fire();
     });
-    co_await Resume::Awaiter{resume};
+    // Named: GCC 12 destroys a temporary awaiter in a co_await twice.
+    Resume::Awaiter awaiter{resume};
+    co_await awaiter;
 }
 
 QCoro::Task<void> QuorvaneAppDelegate::playStartupMovie() {
@@ -301,7 +305,9 @@ QCoro::Task<void> QuorvaneAppDelegate::playStartupMovie() {
     platform::NotificationCenter::workspaceCenter().post(
         qvnshared::notifications::playVideoNotification, {},
         QVariantMap{{"name", QString("LongOpening")}});
-    co_await Resume::Awaiter{resume};
+    // Named: GCC 12 destroys a temporary awaiter in a co_await twice.
+    Resume::Awaiter awaiter{resume};
+    co_await awaiter;
 }
 
 void QuorvaneAppDelegate::completeStartupMovie() {
@@ -324,7 +330,9 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
         qvncore::AudioPlayer::playExplorerSound(
             qvncore::toInt(qvncore::SystemSound::startupDialogShown));
         dialog.show();
-        co_await Resume::Awaiter{resume};
+        // Named: GCC 12 destroys a temporary awaiter in a co_await twice.
+        Resume::Awaiter awaiter{resume};
+        co_await awaiter;
     } else if (autoSaved) {
         session.pickUpWhereYouLeftOff();
     } else if (!lastOpenedId.empty()) {

@@ -37,6 +37,9 @@ QString ValidationErrorAlert::settingName(qvncore::WorkspaceSetting setting) {
     if (setting == qvncore::WorkspaceSetting::dimLevel) {
         return QStringLiteral("Dimmer Level");
     }
+    if (setting == qvncore::WorkspaceSetting::storage) {
+        return QStringLiteral("Saving");
+    }
     return QStringLiteral("Unknown Setting");
 }
 

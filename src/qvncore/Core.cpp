@@ -5,6 +5,7 @@
 #include "qvncore/Logger.h"
 #include "qvncore/Settings.h"
 #include "qvncore/StoredText.h"
+#include "qvncore/WorkspaceManager.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +24,7 @@ const char* const kDatabaseFileName = "qvncore.sqlite";
 const char* const kCoreVersion = "1.0.0";
 const char* const kSettingsTable = "settings";
 const char* const kSizesTable = "applicationSizes";
+const char* const kWorkspaceStateTable = "workspaceState";
 
 struct CoreState {
     std::mutex mutex;
@@ -77,7 +79,8 @@ void openDatabase(CoreState& s, const std::string& directory) {
         return;
     }
     s.database = Database::open((std::filesystem::path(directory) / kDatabaseFileName).string(),
-                                {kSettingsTable, kSizesTable});
+                                {kSettingsTable, kSizesTable, kWorkspaceStateTable},
+                                WorkspaceManager::schema());
     if (!s.database) {
         return;
     }
@@ -120,6 +123,7 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
                                               existsError);
         openDatabase(s, applicationSupportDirectory);
         Settings::settings().attach(s.database ? &*s.database : nullptr);
+        WorkspaceManager::attach(s.database ? &*s.database : nullptr);
         if (s.customLayout) {
             s.configuration.reset();
             s.customLayout = false;
@@ -142,6 +146,8 @@ void Core::deinit() {
     {
         std::lock_guard lock(state().mutex);
         CoreState& s = state();
+        // A clean shutdown auto-saves the session before the database closes.
+        WorkspaceManager::detach();
         Settings::settings().detach();
         configurationLocked(s).resetToDefaults();
         s.minimumSizes.clear();

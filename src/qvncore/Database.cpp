@@ -4,7 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <system_error>
 
 namespace qvncore {
@@ -13,55 +19,99 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Opens the file and proves it is a readable database with our tables; any failure closes it.
+std::atomic<int> busyTimeoutMilliseconds{10000};
+
+// Why a file could not be used: only a damaged one is moved aside.
+enum class OpenFailure {
+    none,
+    damaged,
+    busy,
+    other,
+};
+
+OpenFailure classify(int code) {
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return OpenFailure::damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return OpenFailure::busy;
+    default:
+        return OpenFailure::other;
+    }
+}
+
+// Opens the file and proves it is a readable database with our tables; any failure closes it
+// and says what kind of failure it was.
 sqlite3* openChecked(const std::string& path, const std::vector<std::string>& tables,
-                     std::string& error) {
+                     const std::vector<std::string>& schema, std::string& error,
+                     OpenFailure& failure) {
+    failure = OpenFailure::none;
     sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (opened != SQLITE_OK) {
         error = handle ? sqlite3_errmsg(handle) : "out of memory";
+        failure = classify(opened);
         sqlite3_close(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, 2000);
+    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds.load());
 
-    bool healthy = false;
+    auto fail = [&](const std::string& text, OpenFailure kind) {
+        if (failure == OpenFailure::none) {
+            error = text;
+            failure = kind;
+        }
+    };
+
     sqlite3_stmt* check = nullptr;
-    if (sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK &&
-        sqlite3_step(check) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr) != SQLITE_OK) {
+        fail(sqlite3_errmsg(handle), classify(sqlite3_errcode(handle)));
+    } else if (const int step = sqlite3_step(check); step == SQLITE_ROW) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-        healthy = text && std::string(text) == "ok";
-        if (!healthy) {
-            error = std::string("integrity check failed: ") + (text ? text : "no answer");
+        if (!text || std::string(text) != "ok") {
+            fail(std::string("integrity check failed: ") + (text ? text : "no answer"),
+                 OpenFailure::damaged);
         }
     } else {
-        error = sqlite3_errmsg(handle);
+        fail(sqlite3_errmsg(handle), classify(step));
     }
     sqlite3_finalize(check);
 
-    for (const auto& table : tables) {
-        if (!healthy) {
-            break;
+    auto run = [&](const std::string& sql) {
+        if (failure != OpenFailure::none) {
+            return;
         }
-        const std::string sql = "CREATE TABLE IF NOT EXISTS \"" + table +
-                                "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)";
         char* message = nullptr;
         if (sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            error = message ? message : sqlite3_errmsg(handle);
-            healthy = false;
+            fail(message ? message : sqlite3_errmsg(handle), classify(sqlite3_errcode(handle)));
         }
         sqlite3_free(message);
+    };
+    // Write-ahead logging: readers never wait for a writer, and a commit needs no flush to disk
+    // to survive the end of the process (only a power loss may take the last commits back,
+    // never leaving a half-written one).
+    run("PRAGMA journal_mode=WAL");
+    run("PRAGMA synchronous=NORMAL");
+    for (const auto& table : tables) {
+        run("CREATE TABLE IF NOT EXISTS \"" + table +
+            "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
         // A table of that name from something else (other columns) is as unusable as garbage.
         sqlite3_stmt* probe = nullptr;
         const std::string select = "SELECT key, value FROM \"" + table + "\" LIMIT 0";
-        if (healthy &&
+        if (failure == OpenFailure::none &&
             sqlite3_prepare_v2(handle, select.c_str(), -1, &probe, nullptr) != SQLITE_OK) {
-            error = std::string("unexpected layout of ") + table + ": " + sqlite3_errmsg(handle);
-            healthy = false;
+            fail(std::string("unexpected layout of ") + table + ": " + sqlite3_errmsg(handle),
+                 OpenFailure::damaged);
         }
         sqlite3_finalize(probe);
     }
-    if (!healthy) {
+    for (const auto& statement : schema) {
+        run(statement);
+    }
+    if (failure != OpenFailure::none) {
         sqlite3_close(handle);
         return nullptr;
     }
@@ -77,7 +127,24 @@ fs::path asideName(const fs::path& path) {
     return candidate;
 }
 
-bool moveAside(const fs::path& path, std::string& movedTo) {
+const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
+
+// The journal files beside the database as they were before SQLite saw them: opening a file
+// rolls a hot journal back and deletes it, which would lose it for a damaged file.
+std::map<std::string, std::string> readCompanions(const fs::path& path) {
+    std::map<std::string, std::string> companions;
+    for (const char* suffix : kCompanionSuffixes) {
+        std::ifstream in(path.string() + suffix, std::ios::binary);
+        if (in) {
+            companions[suffix] =
+                std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return companions;
+}
+
+bool moveAside(const fs::path& path, const std::map<std::string, std::string>& companions,
+               std::string& movedTo) {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         movedTo.clear();
@@ -90,15 +157,28 @@ bool moveAside(const fs::path& path, std::string& movedTo) {
                       " aside: " + ec.message());
         return false;
     }
-    // A journal left beside the damaged file would be replayed into the new database.
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const fs::path companion = path.string() + suffix;
-        if (fs::exists(companion, ec)) {
-            fs::rename(companion, target.string() + suffix, ec);
+    // The journals go with the damaged file as they were found; one left behind would be
+    // replayed into the new database.
+    for (const auto& [suffix, bytes] : companions) {
+        const std::string kept = target.string() + suffix;
+        std::ofstream out(kept, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            Logger::error("Core: could not keep the journal of the damaged database as " + kept);
         }
+    }
+    for (const char* suffix : kCompanionSuffixes) {
+        fs::remove(path.string() + suffix, ec);
     }
     movedTo = target.string();
     return true;
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
 }
 
 } // namespace
@@ -126,23 +206,45 @@ Database& Database::operator=(Database&& other) noexcept {
     return *this;
 }
 
+void Database::setBusyTimeout(int milliseconds) {
+    busyTimeoutMilliseconds.store(std::max(milliseconds, 0));
+}
+
+int Database::busyTimeout() {
+    return busyTimeoutMilliseconds.load();
+}
+
 std::optional<Database> Database::open(const std::string& path,
-                                       const std::vector<std::string>& tables) {
+                                       const std::vector<std::string>& tables,
+                                       const std::vector<std::string>& schema) {
+    const auto companions = readCompanions(path);
     std::string error;
-    if (sqlite3* handle = openChecked(path, tables, error)) {
+    OpenFailure failure = OpenFailure::none;
+    if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
         return Database(handle, path);
+    }
+    if (failure == OpenFailure::busy) {
+        Logger::error("Core: the database " + path + " stayed locked by another program for " +
+                      std::to_string(busyTimeout()) + " ms (" + error +
+                      "); it is left as it is and settings are kept in memory only this run");
+        return std::nullopt;
+    }
+    if (failure != OpenFailure::damaged) {
+        Logger::error("Core: the database " + path + " cannot be opened (" + error +
+                      "); it is left as it is and settings are kept in memory only this run");
+        return std::nullopt;
     }
     Logger::error("Core: the database " + path + " cannot be used (" + error + ")");
 
     std::string movedTo;
-    if (!moveAside(path, movedTo)) {
+    if (!moveAside(path, companions, movedTo)) {
         return std::nullopt;
     }
     if (!movedTo.empty()) {
         Logger::warn("Core: moved the damaged database to " + movedTo +
                      "; starting from the default configuration");
     }
-    if (sqlite3* handle = openChecked(path, tables, error)) {
+    if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
         return Database(handle, path);
     }
     Logger::error("Core: could not create the database " + path + " (" + error +
@@ -161,9 +263,8 @@ std::vector<std::pair<std::string, std::string>> Database::readAll(const std::st
     }
     int status = SQLITE_ROW;
     while ((status = sqlite3_step(statement)) == SQLITE_ROW) {
-        const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
-        rows.emplace_back(key ? key : "", value ? value : "");
+        // With their lengths: stored text may hold a NUL byte.
+        rows.emplace_back(columnText(statement, 0), columnText(statement, 1));
     }
     if (status != SQLITE_DONE) {
         Logger::error("Core: reading " + table + " stopped early: " + errorText());
@@ -213,8 +314,48 @@ bool Database::change(const std::string& sql, const std::string& key, const std:
     return false;
 }
 
+bool Database::transaction(const std::string& what, const std::function<bool(sqlite3*)>& body) {
+    std::lock_guard lock(*mutex_);
+    if (!handle_) {
+        return false;
+    }
+    if (!execute("BEGIN IMMEDIATE")) {
+        Logger::error("Core: could not start to " + what + " in " + path_ + ": " + errorText());
+        return false;
+    }
+    bool ok = false;
+    try {
+        ok = body(handle_);
+    } catch (const std::exception& e) {
+        Logger::error("Core: could not " + what + ": " + e.what());
+    }
+    if (ok && execute("COMMIT")) {
+        return true;
+    }
+    const std::string error = errorText();
+    execute("ROLLBACK");
+    Logger::error("Core: could not " + what + " in " + path_ + ": " + error);
+    return false;
+}
+
+void Database::read(const std::function<void(sqlite3*)>& body) {
+    std::lock_guard lock(*mutex_);
+    if (handle_) {
+        body(handle_);
+    }
+}
+
 std::string Database::errorText() const {
-    return handle_ ? sqlite3_errmsg(handle_) : "no database";
+    if (!handle_) {
+        return "no database";
+    }
+    std::string text = sqlite3_errmsg(handle_);
+    const int code = sqlite3_errcode(handle_) & 0xff;
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+        text += " (another program held the database locked for longer than " +
+                std::to_string(busyTimeout()) + " ms)";
+    }
+    return text;
 }
 
 } // namespace qvncore

@@ -6,9 +6,12 @@
 // Calls are serialised on the connection's own mutex: the settings store and the learned window
 // sizes write through the same connection under locks of their own.
 //
-// A file that SQLite cannot read, or that fails its integrity check, is moved aside (never
-// deleted: the user or support may still want it) and a fresh database takes its place.
+// A file that SQLite reports as not a database or as corrupt, or that fails its integrity check,
+// is moved aside with its journal (never deleted: the user or support may still want them) and a
+// fresh database takes its place. A file that another program holds locked is not damaged: the
+// operation waits for it, then fails on its own and leaves the file alone.
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,11 +29,18 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    // Opens or creates the database at `path` with the given key/value tables. Answers none
-    // when no usable database can be had at that path (the caller then keeps its values in
-    // memory only). Everything unusual is logged.
+    // Opens or creates the database at `path` with the given key/value tables, then runs the
+    // `schema` statements (CREATE ... IF NOT EXISTS) of the tables that are not key/value.
+    // Answers none when no usable database can be had at that path (the caller then keeps its
+    // values in memory only). Everything unusual is logged.
     static std::optional<Database> open(const std::string& path,
-                                        const std::vector<std::string>& tables);
+                                        const std::vector<std::string>& tables,
+                                        const std::vector<std::string>& schema = {});
+
+    // How long a call waits for a lock another connection holds before it gives up; by
+    // default 10 s. Applies to databases opened afterwards.
+    static void setBusyTimeout(int milliseconds);
+    static int busyTimeout();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
 
@@ -42,6 +52,15 @@ public:
     bool put(const std::string& table, const std::string& key, const std::string& value);
     bool remove(const std::string& table, const std::string& key);
 
+    // Runs `body` on the connection inside one write transaction, under the connection's lock:
+    // its changes are committed together when it answers true and rolled back otherwise, so a
+    // crash leaves all of them or none. `what` names the operation in the log.
+    bool transaction(const std::string& what, const std::function<bool(sqlite3*)>& body);
+    // Runs `body` on the connection under its lock (reads).
+    void read(const std::function<void(sqlite3*)>& body);
+    // The connection's last error, with a note when another program held the database locked.
+    std::string errorText() const;
+
 private:
     Database(sqlite3* handle, std::string path)
         : handle_(handle)
@@ -49,7 +68,6 @@ private:
 
     bool execute(const std::string& sql);
     bool change(const std::string& sql, const std::string& key, const std::string* value);
-    std::string errorText() const;
 
     sqlite3* handle_ = nullptr;
     std::string path_;

@@ -34,7 +34,63 @@ QImage renderWindow(const platform::CGWindowInfo& info) {
     return image;
 }
 
+bool encodePng(const QImage& image, std::vector<unsigned char>& encoded) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // Light compression: the images are flat colour, and a save waits for the encoding.
+    if (!image.save(&buffer, "PNG", 80)) {
+        return false;
+    }
+    encoded.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
 } // namespace
+
+Screenshot Screenshot::fromEncoded(std::vector<unsigned char> encoded) {
+    Screenshot screenshot;
+    screenshot.encoded_ = std::move(encoded);
+    return screenshot;
+}
+
+bool Screenshot::grab() {
+    encoded_.clear();
+    platform::DesktopBackend& desktop = platform::Desktop::backend();
+    if (!desktop.isScreenRecordingAllowed()) {
+        return false;
+    }
+    const auto screen = desktop.mainScreen();
+    if (!screen) {
+        return false;
+    }
+    const double screenWidth = screen->frame.size.width;
+    const double screenHeight = screen->frame.size.height;
+    if (!(screenWidth >= 1) || !(screenHeight >= 1)) {
+        return false;
+    }
+    const double scale = std::min(1.0, kMaxDesktopWidth / screenWidth);
+    const int width = std::clamp(static_cast<int>(screenWidth * scale), 1, kMaxSide);
+    const int height = std::clamp(static_cast<int>(screenHeight * scale), 1, kMaxSide);
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(38, 40, 46));
+
+    const auto windows = platform::CGWindowListCopyWindowInfo(
+        platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID);
+    if (windows) {
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        // The list is front to back; painting back to front leaves the front window on top.
+        for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
+            const auto& bounds = it->bounds;
+            if (!(bounds.size.width >= 1) || !(bounds.size.height >= 1)) {
+                continue;
+            }
+            painter.drawImage(QPointF(bounds.origin.x, bounds.origin.y), renderWindow(*it));
+        }
+    }
+    return encodePng(image, encoded_);
+}
 
 bool Screenshot::grabWindow(uint32_t windowNumber) {
     encoded_.clear();
@@ -52,14 +108,7 @@ bool Screenshot::grabWindow(uint32_t windowNumber) {
     if (it == windows->end()) {
         return false;
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!renderWindow(*it).save(&buffer, "PNG")) {
-        return false;
-    }
-    encoded_.assign(bytes.begin(), bytes.end());
-    return true;
+    return encodePng(renderWindow(*it), encoded_);
 }
 
 std::pair<const unsigned char*, int32_t> Screenshot::bufferInfo() const {

@@ -13,6 +13,7 @@ std::string Workspace::getApplicationConfigurationValue(WorkspaceSetting setting
                                                    .value();
     case WorkspaceSetting::useApplicationAudioSettings:
     case WorkspaceSetting::useApplicationVisualSettings:
+    case WorkspaceSetting::storage:
         return {};
     }
     return {};

@@ -1,28 +1,77 @@
 #pragma once
 
-// A workspace as far as its settings go: its own values, the fall-back to the application-wide
-// configuration, and whether it changed since it was last saved.
+// A workspace: a value that the workspace manager hands out as a copy. Its record (id, name,
+// tags, counts and dates, panel arrangement, screenshot, wallpaper) is plain data; its
+// settings fall back to the application-wide configuration.
+//
+// Copies never change the manager's workspaces by themselves: the manager's calls do
+// (WorkspaceManager::updateCurrentWorkspace for the current one, saveMetadata for a saved one).
 
+#include "qvncore/Panel.h"
+#include "qvncore/Screenshot.h"
 #include "qvncore/Settings.h"
 #include "qvncore/Validation.h"
 #include "qvncore/WorkspaceConfiguration.h"
 #include "qvncore/WorkspaceSetting.h"
 
+#include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace qvncore {
 
+// Microseconds of the system clock since 1970; the epoch itself stands for "never".
+using TimePoint = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+
 class Workspace {
 public:
+    std::string id;
+    std::string name;
+    std::vector<std::string> tags;
+    int32_t numTimesOpened = 0;
+    TimePoint dateCreated{};
+    TimePoint lastOpened{};
+    TimePoint lastSaved{};
+    std::vector<Panel> arrangement;
+    // Set by whoever changes the name, tags, arrangement or settings; cleared by a save.
+    bool modified = false;
+
     WorkspaceConfiguration& configuration() { return configuration_; }
     const WorkspaceConfiguration& configuration() const { return configuration_; }
 
     // The application-wide value behind a workspace setting; empty when it has none.
     std::string getApplicationConfigurationValue(WorkspaceSetting setting) const;
 
-    bool isModified() const { return modified_; }
-    void setModified(bool modified) { modified_ = modified; }
+    bool isModified() const { return modified; }
+    void setModified(bool value) { modified = value; }
+
+    // A copy of the screenshot; none when the workspace has never had one.
+    std::optional<Screenshot> getScreenshot() const { return screenshot_; }
+    void setScreenshot(std::optional<Screenshot> screenshot) {
+        screenshot_ = std::move(screenshot);
+    }
+
+    void setArrangement(std::vector<Panel> panels) {
+        arrangement = std::move(panels);
+        modified = true;
+    }
+
+    const std::string& wallpaperPath() const { return wallpaperPath_; }
+    void setWallpaperPath(const std::string& path) {
+        wallpaperPath_ = path;
+        modified = true;
+    }
+
+    // Writes this workspace's name and tags into the saved workspace with its id (and into the
+    // current workspace when that is the one). False when no saved workspace has the id or the
+    // write failed.
+    bool saveMetadata() const;
+
+    // "2024-05-01T10:20:30.123+0000" (UTC, milliseconds); empty for the epoch ("never").
+    static std::string timePointToString(TimePoint time);
 
     // The effective value: the workspace's own, the application's or the default, as the
     // application-wide switches decide; `defaultValue` when all of them are empty.
@@ -34,7 +83,8 @@ private:
     std::string effectiveText(WorkspaceSetting setting) const;
 
     WorkspaceConfiguration configuration_;
-    bool modified_ = false;
+    std::optional<Screenshot> screenshot_;
+    std::string wallpaperPath_;
 };
 
 inline std::string Workspace::effectiveText(WorkspaceSetting setting) const {
@@ -80,7 +130,7 @@ template <class T> Validation Workspace::setSetting(WorkspaceSetting setting, co
     configuration_.setSetting(setting, std::to_string(value));
     const std::string error = configuration_.validate(setting);
     if (error.empty()) {
-        modified_ = true;
+        modified = true;
         return {};
     }
     return Validation(setting, error);

@@ -45,6 +45,8 @@ std::string WorkspaceConfiguration::validate(WorkspaceSetting setting) const {
     case WorkspaceSetting::useApplicationAudioSettings:
     case WorkspaceSetting::useApplicationVisualSettings:
         return text == "0" || text == "1" ? std::string() : "The switch must be 0 or 1.";
+    case WorkspaceSetting::storage:
+        return {};
     }
     return {};
 }
@@ -56,6 +58,8 @@ std::string WorkspaceConfiguration::defaultValue(WorkspaceSetting setting) {
     case WorkspaceSetting::useApplicationAudioSettings:
     case WorkspaceSetting::useApplicationVisualSettings:
         return "0";
+    case WorkspaceSetting::storage:
+        return {};
     }
     return {};
 }

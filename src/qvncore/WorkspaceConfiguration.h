@@ -16,6 +16,8 @@ public:
     void setSetting(WorkspaceSetting setting, const std::string& text);
     // An error text for the stored value, empty when it is acceptable.
     std::string validate(WorkspaceSetting setting) const;
+    // Every value the workspace keeps for itself.
+    const std::map<WorkspaceSetting, std::string>& values() const { return values_; }
 
     static std::string defaultValue(WorkspaceSetting setting);
     static bool isAudioSetting(WorkspaceSetting setting);

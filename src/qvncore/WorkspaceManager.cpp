@@ -1,10 +1,764 @@
 #include "qvncore/WorkspaceManager.h"
 
+#include "platform/Dispatch.h"
+#include "qvncore/Database.h"
+#include "qvncore/Logger.h"
+#include "qvncore/StoredText.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <mutex>
+
 namespace qvncore {
+
+namespace {
+
+const char* const kWorkspacesTable = "workspaces";
+const char* const kSessionTable = "session";
+const char* const kLastOpenedKey = "lastOpenedWorkspaceId";
+constexpr int kAutoSaveSlot = 1;
+
+// The columns of a stored workspace, after the first one ("position" in the saved list, "slot"
+// in the session table).
+const char* const kColumns = "id, name, tags, numTimesOpened, dateCreated, lastOpened, lastSaved, "
+                             "arrangement, modified, settings, wallpaperPath, screenshot";
+
+// The saved list is keyed by the workspace id, the session table by its slot.
+std::string tableSchema(const char* table, const char* firstColumn, bool keyedByFirstColumn) {
+    const std::string key = " PRIMARY KEY NOT NULL";
+    return std::string("CREATE TABLE IF NOT EXISTS ") + table + " (" + firstColumn + " INTEGER" +
+           (keyedByFirstColumn ? key : " NOT NULL") + ", id TEXT" +
+           (keyedByFirstColumn ? " NOT NULL" : key) +
+           ", name TEXT NOT NULL, tags TEXT NOT NULL, numTimesOpened INTEGER NOT NULL, "
+           "dateCreated INTEGER NOT NULL, lastOpened INTEGER NOT NULL, lastSaved INTEGER NOT "
+           "NULL, arrangement TEXT NOT NULL, modified INTEGER NOT NULL, settings TEXT NOT NULL, "
+           "wallpaperPath TEXT NOT NULL, screenshot BLOB)";
+}
+
+struct ManagerState {
+    std::recursive_mutex mutex;
+    bool attached = false;
+    Database* database = nullptr;
+    // In the order of first saving; `positions` runs parallel to it.
+    std::vector<Workspace> saved;
+    std::vector<int64_t> positions;
+    Workspace current;
+    std::optional<Workspace> autoSaved;
+    std::string lastOpenedId;
+};
+
+ManagerState& state() {
+    static ManagerState* s = new ManagerState();
+    return *s;
+}
+
+TimePoint now() {
+    const double seconds = platform::dispatch::now();
+    return TimePoint(std::chrono::microseconds(static_cast<int64_t>(std::llround(seconds * 1e6))));
+}
+
+std::string newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+Workspace freshWorkspace() {
+    Workspace workspace;
+    workspace.id = newId();
+    return workspace;
+}
+
+void repairRecord(Workspace& workspace) {
+    workspace.name = repairUtf8(workspace.name);
+    for (auto& tag : workspace.tags) {
+        tag = repairUtf8(tag);
+    }
+}
+
+int64_t micros(TimePoint time) {
+    return time.time_since_epoch().count();
+}
+
+std::string encodeTags(const std::vector<std::string>& tags) {
+    return storedtext::dump(nlohmann::json(tags));
+}
+
+std::string encodeArrangement(const std::vector<Panel>& panels) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const auto& panel : panels) {
+        list.push_back({panel.x(), panel.y(), panel.width(), panel.height(), panel.name()});
+    }
+    return storedtext::dump(list);
+}
+
+std::string encodeSettings(const WorkspaceConfiguration& configuration) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& [setting, text] : configuration.values()) {
+        object[std::to_string(static_cast<int32_t>(setting))] = text;
+    }
+    return storedtext::dump(object);
+}
+
+std::string columnText(sqlite3_stmt* statement, int column) {
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+}
+
+// The workspace in the row's columns from `first` on (in kColumns order); none when a column
+// does not hold what was written there.
+std::optional<Workspace> readWorkspace(sqlite3_stmt* statement, int first) {
+    Workspace workspace;
+    workspace.id = columnText(statement, first);
+    workspace.name = columnText(statement, first + 1);
+    const auto tags = nlohmann::json::parse(columnText(statement, first + 2), nullptr, false);
+    const auto arrangement =
+        nlohmann::json::parse(columnText(statement, first + 7), nullptr, false);
+    const auto settings = nlohmann::json::parse(columnText(statement, first + 9), nullptr, false);
+    if (workspace.id.empty() || !tags.is_array() || !arrangement.is_array() ||
+        !settings.is_object()) {
+        return std::nullopt;
+    }
+    for (const auto& tag : tags) {
+        if (!tag.is_string()) {
+            return std::nullopt;
+        }
+        workspace.tags.push_back(tag.get<std::string>());
+    }
+    workspace.numTimesOpened = sqlite3_column_int(statement, first + 3);
+    workspace.dateCreated =
+        TimePoint(std::chrono::microseconds(sqlite3_column_int64(statement, first + 4)));
+    workspace.lastOpened =
+        TimePoint(std::chrono::microseconds(sqlite3_column_int64(statement, first + 5)));
+    workspace.lastSaved =
+        TimePoint(std::chrono::microseconds(sqlite3_column_int64(statement, first + 6)));
+    for (const auto& panel : arrangement) {
+        if (!panel.is_array() || panel.size() != 5 || !panel[4].is_string()) {
+            return std::nullopt;
+        }
+        for (int i = 0; i < 4; ++i) {
+            if (!panel[i].is_number_integer()) {
+                return std::nullopt;
+            }
+        }
+        workspace.arrangement.emplace_back(panel[0].get<int>(), panel[1].get<int>(),
+                                           panel[2].get<int>(), panel[3].get<int>(),
+                                           panel[4].get<std::string>());
+    }
+    workspace.modified = sqlite3_column_int(statement, first + 8) != 0;
+    for (const auto& [key, value] : settings.items()) {
+        if (!value.is_string()) {
+            return std::nullopt;
+        }
+        try {
+            workspace.configuration().setSetting(static_cast<WorkspaceSetting>(std::stoi(key)),
+                                                 value.get<std::string>());
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    }
+    workspace.setWallpaperPath(columnText(statement, first + 10));
+    if (sqlite3_column_type(statement, first + 11) != SQLITE_NULL) {
+        const auto* bytes =
+            static_cast<const unsigned char*>(sqlite3_column_blob(statement, first + 11));
+        const int size = sqlite3_column_bytes(statement, first + 11);
+        workspace.setScreenshot(Screenshot::fromEncoded(
+            bytes && size > 0 ? std::vector<unsigned char>(bytes, bytes + size)
+                              : std::vector<unsigned char>()));
+    }
+    // Setting the wallpaper above marked it; the stored flag is what counts.
+    workspace.modified = sqlite3_column_int(statement, first + 8) != 0;
+    return workspace;
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) {
+            statement_ = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return statement_ != nullptr; }
+    sqlite3_stmt* get() const { return statement_; }
+
+    bool text(int index, const std::string& value) {
+        return sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
+                                 SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    bool integer(int index, int64_t value) {
+        return sqlite3_bind_int64(statement_, index, value) == SQLITE_OK;
+    }
+    bool done() { return sqlite3_step(statement_) == SQLITE_DONE; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+bool writeWorkspace(sqlite3* db, const char* table, const char* firstColumn, int64_t first,
+                    const Workspace& workspace) {
+    Statement insert(db, std::string("INSERT OR REPLACE INTO ") + table + " (" + firstColumn +
+                             ", " + kColumns +
+                             ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    if (!insert) {
+        return false;
+    }
+    bool ok = insert.integer(1, first) && insert.text(2, workspace.id) &&
+              insert.text(3, workspace.name) && insert.text(4, encodeTags(workspace.tags)) &&
+              insert.integer(5, workspace.numTimesOpened) &&
+              insert.integer(6, micros(workspace.dateCreated)) &&
+              insert.integer(7, micros(workspace.lastOpened)) &&
+              insert.integer(8, micros(workspace.lastSaved)) &&
+              insert.text(9, encodeArrangement(workspace.arrangement)) &&
+              insert.integer(10, workspace.modified ? 1 : 0) &&
+              insert.text(11, encodeSettings(workspace.configuration())) &&
+              insert.text(12, workspace.wallpaperPath());
+    if (ok) {
+        const auto screenshot = workspace.getScreenshot();
+        ok = screenshot ? sqlite3_bind_blob(insert.get(), 13, screenshot->encoded().data(),
+                                            static_cast<int>(screenshot->encoded().size()),
+                                            SQLITE_TRANSIENT) == SQLITE_OK
+                        : sqlite3_bind_null(insert.get(), 13) == SQLITE_OK;
+    }
+    return ok && insert.done();
+}
+
+bool writeSaved(sqlite3* db, int64_t position, const Workspace& workspace) {
+    return writeWorkspace(db, kWorkspacesTable, "position", position, workspace);
+}
+
+bool writeSession(sqlite3* db, const Workspace& workspace) {
+    return writeWorkspace(db, kSessionTable, "slot", kAutoSaveSlot, workspace);
+}
+
+bool writeLastOpened(sqlite3* db, const std::string& id) {
+    Statement put(db, "INSERT OR REPLACE INTO workspaceState (key, value) VALUES (?1, ?2)");
+    return put && put.text(1, kLastOpenedKey) && put.text(2, id) && put.done();
+}
+
+// Runs the writes in one transaction; without a database there is nothing to write and the
+// change is kept for this run only.
+bool persist(ManagerState& s, const std::string& what, const std::function<bool(sqlite3*)>& body) {
+    if (!s.database) {
+        return true;
+    }
+    return s.database->transaction(what, body);
+}
+
+std::optional<size_t> indexOf(const ManagerState& s, const std::string& id) {
+    for (size_t i = 0; i < s.saved.size(); ++i) {
+        if (s.saved[i].id == id) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+int64_t nextPosition(const ManagerState& s) {
+    return s.positions.empty() ? 1 : *std::max_element(s.positions.begin(), s.positions.end()) + 1;
+}
+
+bool autoSaveLocked(ManagerState& s) {
+    // Once this run's session is written, the previous run's is gone from the store.
+    return persist(s, "auto-save the session",
+                   [&](sqlite3* db) { return writeSession(db, s.current); });
+}
+
+// Makes a fresh workspace current. False when the session could not be written.
+bool startFreshLocked(ManagerState& s, const std::string& what) {
+    Workspace fresh = freshWorkspace();
+    if (!persist(s, what, [&](sqlite3* db) { return writeSession(db, fresh); })) {
+        return false;
+    }
+    s.current = std::move(fresh);
+    return true;
+}
+
+bool openLocked(ManagerState& s, size_t index) {
+    Workspace opened = s.saved[index];
+    opened.numTimesOpened += 1;
+    opened.lastOpened = now();
+    const bool ok = persist(s, "open the workspace " + opened.id, [&](sqlite3* db) {
+        return writeSaved(db, s.positions[index], opened) && writeSession(db, opened) &&
+               writeLastOpened(db, opened.id);
+    });
+    if (!ok) {
+        return false;
+    }
+    s.saved[index] = opened;
+    s.current = opened;
+    s.lastOpenedId = opened.id;
+    return true;
+}
+
+// Stores `workspace` as a saved workspace (appended when its id is new) and makes it current.
+bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what) {
+    const TimePoint time = now();
+    workspace.lastSaved = time;
+    if (micros(workspace.dateCreated) == 0) {
+        workspace.dateCreated = time;
+    }
+    if (micros(workspace.lastOpened) == 0) {
+        workspace.lastOpened = time;
+    }
+    workspace.modified = false;
+    repairRecord(workspace);
+    const auto index = indexOf(s, workspace.id);
+    const int64_t position = index ? s.positions[*index] : nextPosition(s);
+    const bool ok = persist(s, what, [&](sqlite3* db) {
+        return writeSaved(db, position, workspace) && writeSession(db, workspace) &&
+               writeLastOpened(db, workspace.id);
+    });
+    if (!ok) {
+        return false;
+    }
+    if (index) {
+        s.saved[*index] = workspace;
+    } else {
+        s.saved.push_back(workspace);
+        s.positions.push_back(position);
+    }
+    s.current = std::move(workspace);
+    s.lastOpenedId = s.current.id;
+    return true;
+}
+
+std::optional<Screenshot> grabDesktop() {
+    Screenshot screenshot;
+    if (!screenshot.grab()) {
+        return std::nullopt;
+    }
+    return screenshot;
+}
+
+void loadLocked(ManagerState& s) {
+    s.database->read([&](sqlite3* db) {
+        Statement select(db, std::string("SELECT position, ") + kColumns + " FROM " +
+                                 kWorkspacesTable + " ORDER BY position, rowid");
+        while (select && sqlite3_step(select.get()) == SQLITE_ROW) {
+            if (auto workspace = readWorkspace(select.get(), 1)) {
+                s.positions.push_back(sqlite3_column_int64(select.get(), 0));
+                s.saved.push_back(std::move(*workspace));
+            } else {
+                Logger::warn("Core: ignoring an unreadable saved workspace " +
+                             columnText(select.get(), 1));
+            }
+        }
+        Statement session(db, std::string("SELECT ") + kColumns + " FROM " + kSessionTable +
+                                  " WHERE slot = " + std::to_string(kAutoSaveSlot));
+        if (session && sqlite3_step(session.get()) == SQLITE_ROW) {
+            s.autoSaved = readWorkspace(session.get(), 0);
+            if (!s.autoSaved) {
+                Logger::warn("Core: ignoring the unreadable auto-saved session");
+            }
+        }
+    });
+    for (const auto& [key, value] : s.database->readAll("workspaceState")) {
+        if (key == kLastOpenedKey) {
+            s.lastOpenedId = value;
+        }
+    }
+}
+
+} // namespace
+
+std::string repairUtf8(const std::string& text) {
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    const QByteArray repaired = QString::fromUtf8(bytes).toUtf8();
+    return std::string(repaired.constData(), static_cast<size_t>(repaired.size()));
+}
+
+std::string normalizedKey(const std::string& text) {
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    const QByteArray key =
+        QString::fromUtf8(bytes).normalized(QString::NormalizationForm_C).toUtf8();
+    return std::string(key.constData(), static_cast<size_t>(key.size()));
+}
+
+bool Workspace::saveMetadata() const {
+    return WorkspaceManager::saveMetadata(*this);
+}
+
+std::string Workspace::timePointToString(TimePoint time) {
+    const int64_t us = micros(time);
+    if (us == 0) {
+        return {};
+    }
+    int64_t seconds = us / 1000000;
+    int64_t rest = us % 1000000;
+    if (rest < 0) {
+        rest += 1000000;
+        seconds -= 1;
+    }
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    if (!gmtime_r(&t, &parts)) {
+        return {};
+    }
+    char text[64];
+    const size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+    char millis[16];
+    std::snprintf(millis, sizeof millis, ".%03d+0000", static_cast<int>(rest / 1000));
+    return std::string(text, length) + millis;
+}
+
+std::vector<std::string> WorkspaceManager::schema() {
+    return {tableSchema(kWorkspacesTable, "position", false),
+            tableSchema(kSessionTable, "slot", true)};
+}
+
+void WorkspaceManager::attach(Database* database) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.attached = true;
+    s.database = database;
+    s.saved.clear();
+    s.positions.clear();
+    s.autoSaved.reset();
+    s.lastOpenedId.clear();
+    s.current = freshWorkspace();
+    if (database) {
+        loadLocked(s);
+    }
+}
+
+void WorkspaceManager::detach() {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.attached && s.database) {
+        autoSaveLocked(s);
+    }
+    s.attached = false;
+    s.database = nullptr;
+    s.saved.clear();
+    s.positions.clear();
+    s.autoSaved.reset();
+    s.lastOpenedId.clear();
+    s.current = Workspace();
+}
 
 bool WorkspaceManager::browserConnected(const std::string& /*key*/) {
     // No adapter can connect until the core serves the browser-adapter socket.
     return false;
+}
+
+bool WorkspaceManager::hasCurrentWorkspace() {
+    std::lock_guard lock(state().mutex);
+    return state().attached;
+}
+
+Workspace WorkspaceManager::currentWorkspace() {
+    std::lock_guard lock(state().mutex);
+    return state().current;
+}
+
+void WorkspaceManager::updateCurrentWorkspace(const std::function<void(Workspace&)>& edit) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    Workspace edited = s.current;
+    edit(edited);
+    repairRecord(edited);
+    // The id is the workspace's identity; an edit cannot make it another one.
+    edited.id = s.current.id;
+    const bool changed = edited.name != s.current.name || edited.tags != s.current.tags ||
+                         edited.arrangement != s.current.arrangement ||
+                         edited.configuration().values() != s.current.configuration().values() ||
+                         edited.wallpaperPath() != s.current.wallpaperPath() ||
+                         edited.modified != s.current.modified;
+    s.current = std::move(edited);
+    if (changed && s.attached) {
+        autoSaveLocked(s);
+    }
+}
+
+Validation WorkspaceManager::save() {
+    // The capture comes first, outside the lock: it may take a while.
+    const auto screenshot = grabDesktop();
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    Validation validation;
+    for (const auto& [setting, text] : s.current.configuration().values()) {
+        const std::string error = s.current.configuration().validate(setting);
+        if (!error.empty()) {
+            validation.emplace(setting, error);
+        }
+    }
+    if (!validation.empty()) {
+        return validation;
+    }
+    Workspace workspace = s.current;
+    if (screenshot) {
+        workspace.setScreenshot(screenshot);
+    }
+    if (!storeLocked(s, std::move(workspace), "save the workspace " + s.current.id)) {
+        return Validation(WorkspaceSetting::storage,
+                          "The workspace could not be written to the database. See the log for "
+                          "the reason.");
+    }
+    return {};
+}
+
+bool WorkspaceManager::saveAs(const std::string& name, bool copy) {
+    const auto screenshot = grabDesktop();
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.attached) {
+        return false;
+    }
+    Workspace workspace = s.current;
+    workspace.name = name;
+    if (copy) {
+        workspace.id = newId();
+        workspace.numTimesOpened = 0;
+        workspace.dateCreated = TimePoint{};
+        workspace.lastOpened = TimePoint{};
+    }
+    if (screenshot) {
+        workspace.setScreenshot(screenshot);
+    }
+    return storeLocked(s, std::move(workspace), "save the workspace under a new name");
+}
+
+bool WorkspaceManager::clearSession() {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.attached && startFreshLocked(s, "clear the session");
+}
+
+bool WorkspaceManager::newSession() {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.attached && startFreshLocked(s, "start a new session");
+}
+
+bool WorkspaceManager::openSavedWorkspace(const std::string& id) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto index = indexOf(s, id);
+    if (!index) {
+        Logger::error("Core: there is no saved workspace " + id + " to open");
+        return false;
+    }
+    return openLocked(s, *index);
+}
+
+namespace {
+
+// The index a step of `direction` (+1 or -1) reaches from the current workspace; none at the
+// ends of the list.
+std::optional<size_t> stepTarget(const ManagerState& s, int direction) {
+    if (s.saved.empty()) {
+        return std::nullopt;
+    }
+    const auto index = indexOf(s, s.current.id);
+    if (!index) {
+        return direction > 0 ? 0 : s.saved.size() - 1;
+    }
+    if (direction > 0) {
+        return *index + 1 < s.saved.size() ? std::optional<size_t>(*index + 1) : std::nullopt;
+    }
+    return *index > 0 ? std::optional<size_t>(*index - 1) : std::nullopt;
+}
+
+bool step(int direction) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto target = stepTarget(s, direction);
+    return target && openLocked(s, *target);
+}
+
+} // namespace
+
+bool WorkspaceManager::nextWorkspace() {
+    return step(+1);
+}
+
+bool WorkspaceManager::previousWorkspace() {
+    return step(-1);
+}
+
+bool WorkspaceManager::canGoNext() {
+    std::lock_guard lock(state().mutex);
+    return stepTarget(state(), +1).has_value();
+}
+
+bool WorkspaceManager::canGoPrevious() {
+    std::lock_guard lock(state().mutex);
+    return stepTarget(state(), -1).has_value();
+}
+
+bool WorkspaceManager::deleteWorkspace(const std::string& id) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto index = indexOf(s, id);
+    if (!index) {
+        return false;
+    }
+    const bool wasCurrent = s.current.id == id;
+    const bool wasLastOpened = s.lastOpenedId == id;
+    Workspace fresh = freshWorkspace();
+    const bool ok = persist(s, "delete the workspace " + id, [&](sqlite3* db) {
+        Statement remove(db, std::string("DELETE FROM ") + kWorkspacesTable + " WHERE id = ?1");
+        bool done = remove && remove.text(1, id) && remove.done();
+        if (done && wasLastOpened) {
+            done = writeLastOpened(db, "");
+        }
+        if (done && wasCurrent) {
+            done = writeSession(db, fresh);
+        }
+        return done;
+    });
+    if (!ok) {
+        return false;
+    }
+    s.saved.erase(s.saved.begin() + static_cast<std::ptrdiff_t>(*index));
+    s.positions.erase(s.positions.begin() + static_cast<std::ptrdiff_t>(*index));
+    if (wasLastOpened) {
+        s.lastOpenedId.clear();
+    }
+    if (wasCurrent) {
+        s.current = std::move(fresh);
+    }
+    return true;
+}
+
+std::optional<Workspace> WorkspaceManager::getWorkspace(const std::string& id) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto index = indexOf(s, id);
+    if (!index) {
+        return std::nullopt;
+    }
+    return s.saved[*index];
+}
+
+bool WorkspaceManager::saveMetadata(const Workspace& workspace) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    const auto index = indexOf(s, workspace.id);
+    if (!index) {
+        return false;
+    }
+    Workspace updated = s.saved[*index];
+    updated.name = workspace.name;
+    updated.tags = workspace.tags;
+    updated.lastSaved = now();
+    repairRecord(updated);
+    const bool isCurrent = s.current.id == workspace.id;
+    Workspace current = s.current;
+    if (isCurrent) {
+        current.name = updated.name;
+        current.tags = updated.tags;
+    }
+    const bool ok = persist(s, "save the name and tags of " + workspace.id, [&](sqlite3* db) {
+        return writeSaved(db, s.positions[*index], updated) &&
+               (!isCurrent || writeSession(db, current));
+    });
+    if (!ok) {
+        return false;
+    }
+    s.saved[*index] = std::move(updated);
+    s.current = std::move(current);
+    return true;
+}
+
+int32_t WorkspaceManager::workspacesCount() {
+    std::lock_guard lock(state().mutex);
+    return static_cast<int32_t>(state().saved.size());
+}
+
+std::optional<Workspace> WorkspaceManager::workspaceAt(int32_t index) {
+    std::lock_guard lock(state().mutex);
+    if (index < 0 || static_cast<size_t>(index) >= state().saved.size()) {
+        return std::nullopt;
+    }
+    return state().saved[static_cast<size_t>(index)];
+}
+
+std::vector<std::pair<std::string, int32_t>> WorkspaceManager::tagUsage() {
+    std::lock_guard lock(state().mutex);
+    std::vector<std::pair<std::string, int32_t>> usage;
+    std::map<std::string, size_t> positionsByKey;
+    for (const auto& workspace : state().saved) {
+        std::map<std::string, bool> counted;
+        for (const auto& tag : workspace.tags) {
+            const std::string key = normalizedKey(tag);
+            if (counted[key]) {
+                continue;
+            }
+            counted[key] = true;
+            auto [it, inserted] = positionsByKey.emplace(key, usage.size());
+            if (inserted) {
+                usage.emplace_back(tag, 0);
+            }
+            usage[it->second].second += 1;
+        }
+    }
+    std::stable_sort(usage.begin(), usage.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return usage;
+}
+
+std::string WorkspaceManager::lastOpenedWorkspaceId() {
+    std::lock_guard lock(state().mutex);
+    return state().lastOpenedId;
+}
+
+bool WorkspaceManager::saveCurrentScreenshot() {
+    const auto screenshot = grabDesktop();
+    if (!screenshot) {
+        Logger::warn("Core: could not take a screenshot of the desktop");
+        return false;
+    }
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.attached) {
+        return false;
+    }
+    Workspace current = s.current;
+    current.setScreenshot(screenshot);
+    const auto index = indexOf(s, current.id);
+    std::optional<Workspace> saved;
+    if (index) {
+        saved = s.saved[*index];
+        saved->setScreenshot(screenshot);
+    }
+    const bool ok = persist(s, "store the screenshot of " + current.id, [&](sqlite3* db) {
+        return writeSession(db, current) && (!saved || writeSaved(db, s.positions[*index], *saved));
+    });
+    if (!ok) {
+        return false;
+    }
+    s.current = std::move(current);
+    if (saved) {
+        s.saved[*index] = std::move(*saved);
+    }
+    return true;
+}
+
+std::optional<Workspace> WorkspaceManager::autoSavedWorkspace() {
+    std::lock_guard lock(state().mutex);
+    return state().autoSaved;
+}
+
+bool WorkspaceManager::pickUpWhereYouLeftOff() {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.attached || !s.autoSaved) {
+        return false;
+    }
+    s.current = *s.autoSaved;
+    return true;
 }
 
 } // namespace qvncore

@@ -1,14 +1,98 @@
 #pragma once
 
+// The saved workspaces and the current one. Saved workspaces live in the core's database (table
+// "workspaces"), the current workspace in memory and, as the auto-saved session, in the table
+// "session"; every operation that changes them writes in one transaction, so a crash leaves the
+// old state or the new one, never a half-written workspace.
+//
+// There is always a current workspace: a fresh unsaved one at start-up, after clearSession(),
+// newSession() or the deletion of the current one; a saved one after save(), saveAs() or opening.
+// The previous run's session is offered through autoSavedWorkspace() until it is picked up or
+// replaced by a change of this run's current workspace.
+//
+// Called from the main thread and from detached tasks at once: every call is synchronised on
+// the manager's lock and hands out copies.
+//
+// The saved list's order (workspaceAt) is the order in which the workspaces were first saved.
+// nextWorkspace()/previousWorkspace() step through that order without wrapping: from an
+// unsaved current workspace, next opens the first saved one and previous the last.
+
+#include "qvncore/Validation.h"
+#include "qvncore/Workspace.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace qvncore {
+
+class Database;
 
 class WorkspaceManager {
 public:
     // Whether the adapter of the browser with that lower-case key ("chrome", "safari", ...) is
     // connected to the browser-adapter socket.
     static bool browserConnected(const std::string& key);
+
+    // True while the core runs (the current workspace always exists then).
+    static bool hasCurrentWorkspace();
+    static Workspace currentWorkspace();
+    // Changes the current workspace in place, then auto-saves the session when it changed.
+    // Names and tags are repaired to valid UTF-8 afterwards.
+    static void updateCurrentWorkspace(const std::function<void(Workspace&)>& edit);
+
+    // Saves the current workspace (with a fresh screenshot of the desktop when one can be
+    // taken) under its id. A setting the workspace holds that fails validation, or a failed
+    // write, comes back as an error and nothing is saved.
+    static Validation save();
+    // Saves the current workspace under `name`: as a new workspace with a new id when `copy`,
+    // otherwise under its own id. The saved workspace becomes the current one.
+    static bool saveAs(const std::string& name, bool copy);
+    // Both replace the current workspace by a fresh unsaved one.
+    static bool clearSession();
+    static bool newSession();
+    // Makes the saved workspace current, counts the opening and stamps its last-opened date.
+    static bool openSavedWorkspace(const std::string& id);
+    static bool nextWorkspace();
+    static bool previousWorkspace();
+    static bool canGoNext();
+    static bool canGoPrevious();
+    // Deletes a saved workspace; a current workspace with that id is replaced by a fresh one.
+    static bool deleteWorkspace(const std::string& id);
+    static std::optional<Workspace> getWorkspace(const std::string& id);
+    // Writes the workspace's name and tags into the saved workspace with its id (and into the
+    // current workspace when it has that id), stamping the last-saved date.
+    static bool saveMetadata(const Workspace& workspace);
+
+    static int32_t workspacesCount();
+    static std::optional<Workspace> workspaceAt(int32_t index);
+    // Each tag with the number of saved workspaces that carry it, most used first (ties in
+    // order of first appearance); canonically equivalent spellings count as one tag.
+    static std::vector<std::pair<std::string, int32_t>> tagUsage();
+    // The saved workspace that was current last, in this or an earlier run; empty when none.
+    static std::string lastOpenedWorkspaceId();
+    // Takes a screenshot of the desktop for the current workspace (and its saved copy).
+    static bool saveCurrentScreenshot();
+
+    // The current workspace of the previous run as it was auto-saved; none when there is none.
+    static std::optional<Workspace> autoSavedWorkspace();
+    // Makes the auto-saved workspace current.
+    static bool pickUpWhereYouLeftOff();
+
+    // Core internals: load from the database at start (none: memory only), and auto-save the
+    // session and forget everything at a clean shutdown.
+    static void attach(Database* database);
+    static void detach();
+    // The tables, for the database's schema.
+    static std::vector<std::string> schema();
 };
+
+// Valid UTF-8: each invalid sequence becomes U+FFFD. Embedded NUL bytes are kept.
+std::string repairUtf8(const std::string& text);
+// The NFC form, the key under which names and tags are compared.
+std::string normalizedKey(const std::string& text);
 
 } // namespace qvncore

@@ -9,6 +9,8 @@ enum class WorkspaceSetting : int32_t {
     dimLevel = 0,
     useApplicationAudioSettings = 12,
     useApplicationVisualSettings = 13,
+    // Not a setting: the key under which a save that could not be written reports why.
+    storage = 1000,
 };
 
 } // namespace qvncore

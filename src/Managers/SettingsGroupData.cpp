@@ -28,7 +28,12 @@ void SettingsGroupData::setIsToggledOn(bool value) {
     if (isToggledOn_ == groupRef.toggledOn()) {
         return;
     }
-    groupRef.toggle();
+    if (!groupRef.toggle()) {
+        // The configuration has no such group: the switch goes back and nothing is announced.
+        isToggledOn_ = groupRef.toggledOn();
+        emit isToggledOnChanged(isToggledOn_);
+        return;
+    }
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(
         isToggledOn_ ? qvncore::SystemSound::groupOn : qvncore::SystemSound::groupOff));
     platform::NotificationCenter::defaultCenter().post(

@@ -3,10 +3,30 @@
 #include "Utilities/ApplicationIdentity.h"
 
 #include <QDir>
-#include <QStandardPaths>
+
+#include <cstdlib>
+
+namespace {
+
+// An XDG base directory: the variable's value when it is an absolute path; otherwise (unset,
+// empty or relative, which the XDG rules say to ignore) `defaultUnderHome` under the home
+// folder. Empty when neither can be had.
+QString xdgBaseDirectory(const char* variable, const char* defaultUnderHome) {
+    const QString value = QString::fromLocal8Bit(std::getenv(variable));
+    if (!value.isEmpty() && QDir::isAbsolutePath(value)) {
+        return QDir::cleanPath(value);
+    }
+    const QString home = QDir::homePath();
+    if (home.isEmpty() || !QDir::isAbsolutePath(home)) {
+        return {};
+    }
+    return QDir::cleanPath(QDir(home).filePath(QString::fromLatin1(defaultUnderHome)));
+}
+
+} // namespace
 
 std::string getAppSupportDirectory() {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = xdgBaseDirectory("XDG_DATA_HOME", ".local/share");
     const QString identifier = QString::fromUtf8(kBundleIdentifier);
     if (base.isEmpty() || identifier.isEmpty()) {
         return {};

@@ -21,6 +21,10 @@ namespace {
 struct CrashHandlerState {
     bool isInstalled = false;
     bool previousRunCrashed = false;
+    // What install() found before the core's log was open, for logStartupFindings().
+    bool crashFound = false;
+    std::optional<std::string> markerWriteError;
+    bool findingsLogged = false;
 };
 
 CrashHandlerState& crashState() {
@@ -32,6 +36,13 @@ const char* const kCrashDialogMessage = "Quorvane did not shut down properly in 
                                         "session. This may have been caused by an unexpected "
                                         "error.";
 
+// Logged at once (standard error: the core's log is not open yet) and kept to be logged again
+// once it is.
+void reportMarkerWriteError(const std::string& message) {
+    qvncore::Logger::error(message);
+    crashState().markerWriteError = message;
+}
+
 } // namespace
 
 bool CrashHandler::install() {
@@ -41,8 +52,23 @@ bool CrashHandler::install() {
     }
     state.isInstalled = true;
     state.previousRunCrashed = checkForPreviousCrash();
+    state.crashFound = state.previousRunCrashed;
     createCrashMarker();
     return state.previousRunCrashed;
+}
+
+void CrashHandler::logStartupFindings() {
+    CrashHandlerState& state = crashState();
+    if (!state.isInstalled || state.findingsLogged) {
+        return;
+    }
+    state.findingsLogged = true;
+    if (state.crashFound) {
+        qvncore::Logger::warn("CrashHandler: the previous run did not shut down cleanly");
+    }
+    if (state.markerWriteError) {
+        qvncore::Logger::error(*state.markerWriteError);
+    }
 }
 
 bool CrashHandler::isInstalled() {
@@ -87,7 +113,7 @@ void CrashHandler::createCrashMarker() {
     const QString file = QString::fromStdString(*path);
     const QString folder = QFileInfo(file).absolutePath();
     if (!QDir().mkpath(folder)) {
-        qvncore::Logger::error("CrashHandler: could not create " + folder.toStdString() +
+        reportMarkerWriteError("CrashHandler: could not create " + folder.toStdString() +
                                " for the crash marker");
         return;
     }
@@ -97,7 +123,7 @@ void CrashHandler::createCrashMarker() {
         QByteArray::fromStdString(platform::formatDouble(platform::dispatch::now()));
     if (!marker.open(QIODevice::WriteOnly) || marker.write(text) != text.size() ||
         !marker.commit()) {
-        qvncore::Logger::error("CrashHandler: could not write the crash marker " + *path + ": " +
+        reportMarkerWriteError("CrashHandler: could not write the crash marker " + *path + ": " +
                                marker.errorString().toStdString());
     }
 }

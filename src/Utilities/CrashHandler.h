@@ -20,6 +20,9 @@ public:
     // answer false and change nothing.
     static bool install();
     static bool isInstalled();
+    // Once the core's log is open: logs what install() found (a previous run that did not shut
+    // down cleanly, a marker that could not be written), so it reaches the log file. Once.
+    static void logStartupFindings();
 
     // After a crashed previous run (as `install` found it): shows the crash dialog once, with
     // `onContinue` for its "Continue". Otherwise calls `onContinue` at once.

@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");
     qvncore::Logger::info(x11Desktop ? "Quorvane: using the X11 desktop"
                                      : "Quorvane: using the simulated desktop");
+    CrashHandler::logStartupFindings();
     QuorvaneAppDelegate::shared();
     instance.setActivationHandler(
         [] { QuorvaneAppDelegate::shared().applicationShouldHandleReopen(); });

@@ -14,7 +14,7 @@ Category::Category(const Storable* parent, const CategoryDefinition& definition)
             group.type, group.missing ? nullptr : std::make_unique<SettingsGroup>(this, group));
     }
     absent_ = std::make_unique<SettingsGroup>(
-        this, GroupDefinition{SettingsGroupType{-1}, "absent", "", "", false, false, {}});
+        this, GroupDefinition{SettingsGroupType{-1}, "absent", "", "", false, false, {}}, false);
 }
 
 std::string Category::textForm() const {

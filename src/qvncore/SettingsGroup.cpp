@@ -8,7 +8,8 @@
 
 namespace qvncore {
 
-SettingsGroup::SettingsGroup(const Storable* parent, const GroupDefinition& definition)
+SettingsGroup::SettingsGroup(const Storable* parent, const GroupDefinition& definition,
+                             bool inConfiguration)
     : Storable(parent)
     , type_(definition.type)
     , name_(definition.name)
@@ -16,7 +17,8 @@ SettingsGroup::SettingsGroup(const Storable* parent, const GroupDefinition& defi
     , description_(definition.description)
     , togglable_(definition.togglable)
     , toggledOnByDefault_(definition.toggledOnByDefault)
-    , toggledOn_(definition.toggledOnByDefault) {
+    , toggledOn_(definition.toggledOnByDefault)
+    , inConfiguration_(inConfiguration) {
     for (const auto& setting : definition.settings) {
         settings_.emplace_back(
             setting.key,
@@ -35,11 +37,16 @@ std::string SettingsGroup::textForm() const {
     return storedtext::dump(nlohmann::json{{"toggledOn", toggledOn_}});
 }
 
-void SettingsGroup::toggle() {
+bool SettingsGroup::toggle() {
+    if (!inConfiguration_) {
+        Logger::warn("Core: there is no settings group " + key() + " to switch");
+        return false;
+    }
     toggledOn_ = !toggledOn_;
     Settings& store = Settings::settings();
     std::lock_guard lock(store.mutex());
     store.writeString(key(), textForm());
+    return true;
 }
 
 ApplicationSetting& SettingsGroup::operator[](ApplicationSettingKey key) {

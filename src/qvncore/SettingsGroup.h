@@ -15,7 +15,9 @@ namespace qvncore {
 
 class SettingsGroup : public Storable {
 public:
-    SettingsGroup(const Storable* parent, const GroupDefinition& definition);
+    // `inConfiguration` false makes the stand-in that a look-up of an unknown group answers.
+    SettingsGroup(const Storable* parent, const GroupDefinition& definition,
+                  bool inConfiguration = true);
 
     SettingsGroupType type() const { return type_; }
     std::string name() const override { return name_; }
@@ -27,8 +29,9 @@ public:
     bool togglable() const { return togglable_; }
     bool toggledOn() const { return toggledOn_; }
 
-    // Flips the switch and persists it.
-    void toggle();
+    // Flips the switch and persists it. The stand-in for a group the configuration does not
+    // have keeps its switch and writes nothing: false.
+    bool toggle();
 
     // The setting with that key; a key the group does not hold answers an empty setting that
     // cannot be written.
@@ -49,6 +52,7 @@ private:
     bool togglable_;
     bool toggledOnByDefault_;
     bool toggledOn_;
+    bool inConfiguration_;
     // Sorted by key.
     std::vector<std::pair<ApplicationSettingKey, std::unique_ptr<ApplicationSetting>>> settings_;
     std::unique_ptr<ApplicationSetting> absent_;

@@ -391,6 +391,30 @@ TEST_F(SettingsManagerTest, SwitchingAGroupTogglesTheCorePlaysAndPostsOnce) {
                      .toggledOn());
 }
 
+TEST_F(SettingsManagerTest, SwitchingAGroupTheConfigurationLacksAnnouncesNothing) {
+    int posts = 0;
+    platform::ScopedObserver observer(platform::NotificationCenter::defaultCenter(),
+                                      platform::NotificationCenter::defaultCenter().addObserver(
+                                          qvnshared::notifications::settingsGroupToggled,
+                                          platform::Delivery::inlineOnPostingThread,
+                                          [&](const platform::Notification&) { ++posts; }));
+    const auto keysBefore = qvncore::Settings::settings().getKeys();
+    qvncore::SettingsGroup& unknown =
+        SettingsManager::shared().getGroup(CategoryType::personalization, SettingsGroupType{999});
+    SettingsGroupData data(SettingsGroupType{999}, unknown, {});
+    QSignalSpy changes(&data, &SettingsGroupData::isToggledOnChanged);
+
+    data.setIsToggledOn(true);
+
+    EXPECT_FALSE(data.isToggledOn());
+    EXPECT_EQ(posts, 0);
+    EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
+    EXPECT_EQ(qvncore::Settings::settings().getKeys(), keysBefore);
+    // The view's switch is told to go back.
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_FALSE(changes.at(1).at(0).toBool());
+}
+
 TEST_F(SettingsManagerTest, GroupWithoutSwitchCountsAsEnabled) {
     EXPECT_TRUE(SettingsManager::shared().isGroupEnabled(CategoryType::personalization,
                                                          SettingsGroupType::startup));

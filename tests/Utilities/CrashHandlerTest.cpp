@@ -4,6 +4,7 @@
 #include "Windows/SystemErrorDialog.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
+#include "qvncore/Logger.h"
 #include "support/QuorvaneTest.h"
 
 #include <filesystem>
@@ -159,6 +160,58 @@ TEST_F(CrashHandlerTest, UnwritableFolderIsLoggedAndTheRunGoesOn) {
     }
     EXPECT_TRUE(logged);
     CrashHandler::markCleanShutdown(); // nothing to remove; must not fail
+}
+
+// The lines of the log file that "View Logs" shows.
+std::string logFileText() {
+    qvncore::Logger::close(); // flushes
+    const auto file = LogCollector::getLogFilePath();
+    if (!file) {
+        return {};
+    }
+    std::ifstream in(*file);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+TEST_F(CrashHandlerTest, WhatTheCheckFoundReachesTheLogFileOnce) {
+    // The previous run left its marker; this run checks before the core (and its log) starts.
+    qvncore::Core::deinit();
+    fs::create_directories(markerPath().parent_path());
+    std::ofstream(markerPath()) << "1700000000";
+    relaunch();
+    ASSERT_TRUE(CrashHandler::install());
+    qvncore::Core::init("1.0.0 (1)", getAppSupportDirectory(), "", 0);
+    CrashHandler::logStartupFindings();
+    CrashHandler::logStartupFindings();
+
+    const std::string text = logFileText();
+    const std::string line = "CrashHandler: the previous run did not shut down cleanly";
+    ASSERT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line, text.find(line) + 1), std::string::npos) << "logged once";
+}
+
+TEST_F(CrashHandlerTest, AFailedMarkerWriteIsLoggedAgainOnceTheLogIsOpen) {
+    qvncore::Core::deinit();
+    // A folder where the marker file should be: the folder exists, the marker cannot be made.
+    fs::create_directories(markerPath() / "in the way");
+    relaunch();
+    CrashHandler::install();
+    qvncore::Core::init("1.0.0 (1)", getAppSupportDirectory(), "", 0);
+    CrashHandler::logStartupFindings();
+
+    const std::string text = logFileText();
+    EXPECT_NE(text.find("CrashHandler: could not write the crash marker " + markerPath().string()),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(CrashHandlerTest, ACleanPreviousRunLeavesNoCrashLine) {
+    qvncore::Core::deinit();
+    relaunch();
+    EXPECT_FALSE(CrashHandler::install());
+    qvncore::Core::init("1.0.0 (1)", getAppSupportDirectory(), "", 0);
+    CrashHandler::logStartupFindings();
+    EXPECT_EQ(logFileText().find("did not shut down cleanly"), std::string::npos);
 }
 
 } // namespace

@@ -128,13 +128,29 @@ TEST_F(ConfigurationTest, ToggleFlipsAndPersistsTheGroupSwitch) {
     SettingsGroup& hotkeys =
         Core::applicationConfiguration()[CategoryType::personalization][SettingsGroupType::hotkeys];
     ASSERT_TRUE(hotkeys.toggledOn());
-    hotkeys.toggle();
+    EXPECT_TRUE(hotkeys.toggle());
     EXPECT_FALSE(hotkeys.toggledOn());
     restartCore();
     EXPECT_FALSE(hotkeys.toggledOn());
     hotkeys.toggle();
     restartCore();
     EXPECT_TRUE(hotkeys.toggledOn());
+}
+
+TEST_F(ConfigurationTest, SwitchingAGroupTheConfigurationLacksWritesNothing) {
+    const auto keysBefore = Settings::settings().getKeys();
+    SettingsGroup& unknownGroup =
+        Core::applicationConfiguration()[CategoryType::personalization][SettingsGroupType{999}];
+    SettingsGroup& inUnknownCategory =
+        Core::applicationConfiguration()[CategoryType{999}][SettingsGroupType::hotkeys];
+    for (SettingsGroup* group : {&unknownGroup, &inUnknownCategory}) {
+        const bool before = group->toggledOn();
+        EXPECT_FALSE(group->toggle());
+        EXPECT_EQ(group->toggledOn(), before);
+    }
+    EXPECT_EQ(Settings::settings().getKeys(), keysBefore);
+    restartCore();
+    EXPECT_EQ(Settings::settings().getKeys(), keysBefore);
 }
 
 TEST_F(ConfigurationTest, UnreadableStoredValuesFallBackToDefaultsWithAWarning) {

@@ -1,4 +1,5 @@
 #include "qvncore/Core.h"
+#include "qvncore/Database.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
 #include "support/QuorvaneTest.h"
@@ -174,6 +175,121 @@ TEST_F(SettingsStoreTest, LearnedMinimumSizesArePersisted) {
     EXPECT_EQ(Core::applicationMinimumSize("org.example.Odd-1").width(), 0);
     EXPECT_EQ(Core::applicationMinimumSize("org.example.Odd-1").height(), 300);
     EXPECT_EQ(Core::applicationMinimumSize("org.example.Other-1").height(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class LockedDatabaseTest : public SettingsStoreTest {
+protected:
+    void SetUp() override {
+        SettingsStoreTest::SetUp();
+        previousTimeout_ = Database::busyTimeout();
+        // A short wait keeps the test quick; the outcome is the same after any wait.
+        Database::setBusyTimeout(50);
+        restartCore();
+    }
+    void TearDown() override {
+        release();
+        Database::setBusyTimeout(previousTimeout_);
+        SettingsStoreTest::TearDown();
+    }
+
+    // Another program takes the database and keeps it locked until release(): against every
+    // other connection when `exclusive`, otherwise against other writers.
+    void holdLock(bool exclusive) {
+        ASSERT_EQ(sqlite3_open(databasePath().c_str(), &other_), SQLITE_OK);
+        if (exclusive) {
+            ASSERT_EQ(
+                sqlite3_exec(other_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+        }
+        ASSERT_EQ(sqlite3_exec(other_, exclusive ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(other_, "CREATE TABLE IF NOT EXISTS other (x)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    void release() {
+        if (other_) {
+            sqlite3_exec(other_, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close(other_);
+            other_ = nullptr;
+        }
+    }
+
+    bool logMentions(const std::string& part) {
+        for (const auto& text : log().texts()) {
+            if (text.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    sqlite3* other_ = nullptr;
+    int previousTimeout_ = 0;
+};
+
+TEST_F(LockedDatabaseTest, ADatabaseLockedAtStartIsLeftAloneNotTakenForDamage) {
+    Settings::settings().writeString("kept", "yes");
+    Core::deinit();
+    holdLock(true);
+
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+    EXPECT_FALSE(fs::exists(databasePath().string() + ".damaged"));
+    EXPECT_TRUE(logMentions("stayed locked by another program"));
+    EXPECT_FALSE(logMentions("moved the damaged database"));
+
+    release();
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("kept", ""), "yes");
+}
+
+TEST_F(LockedDatabaseTest, AWriteWhileLockedFailsAloneWithAClearError) {
+    holdLock(false);
+    EXPECT_FALSE(Settings::settings().writeString("during", "1"));
+    EXPECT_TRUE(logMentions("another program held the database locked"));
+    release();
+    EXPECT_TRUE(Settings::settings().writeString("after", "1"));
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("after", ""), "1");
+    EXPECT_FALSE(fs::exists(databasePath().string() + ".damaged"));
+}
+
+TEST_F(SettingsStoreTest, TheJournalOfADamagedFileIsKeptWithItByteForByte) {
+    Core::deinit();
+    const std::string journal("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7\0\0\0\x01 rest of a journal", 27);
+    const std::string wal(std::string("\x37\x7f\x06\x82", 4) + std::string(60, '\0') + "frames");
+    std::ofstream(databasePath(), std::ios::binary | std::ios::trunc)
+        << "SQLite format 3" << std::string(200, '\x7f');
+    std::ofstream(databasePath().string() + "-journal", std::ios::binary | std::ios::trunc)
+        << journal;
+    std::ofstream(databasePath().string() + "-wal", std::ios::binary | std::ios::trunc) << wal;
+
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+
+    const std::string aside = databasePath().string() + ".damaged";
+    ASSERT_TRUE(fs::exists(aside));
+    auto content = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(content(aside + "-journal"), journal);
+    EXPECT_EQ(content(aside + "-wal"), wal);
+    // Nothing of the damaged file's journals is left to be replayed into the new one.
+    EXPECT_FALSE(fs::exists(databasePath().string() + "-journal"));
+}
+
+TEST_F(SettingsStoreTest, TextWithAnEmbeddedNulIsReadBackWhole) {
+    const std::string value("before\0after", 12);
+    const std::string key("key\0tail", 8);
+    ASSERT_TRUE(Settings::settings().writeString(key, value));
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString(key, ""), value);
 }
 
 } // namespace

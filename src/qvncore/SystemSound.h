@@ -5,17 +5,23 @@
 namespace qvncore {
 
 enum class SystemSound : int {
+    tagAdded = 1,
     dialogNotice = 4,
     errorAlert = 6,
     toggleOn = 7,
     toggleOff = 8,
+    workspaceDeleted = 11,
     click = 17,
     fullscreenWindow = 24,
+    workspaceOpened = 29,
     windowFitted = 32,
     panelChanged = 33,
+    tagRemoved = 41,
     workspaceSaved = 44,
     groupOff = 50,
     groupOn = 51,
+    sortDescending = 52,
+    sortAscending = 53,
     startupDialogShown = 55,
 };
 

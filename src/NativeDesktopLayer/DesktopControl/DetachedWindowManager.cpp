@@ -3,6 +3,7 @@
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
 
 #include <algorithm>
 
@@ -49,4 +50,16 @@ std::optional<uint64_t> DetachedWindowManager::trayPanelID(uint32_t windowID) {
         }
     }
     return std::nullopt;
+}
+
+void DetachedWindowManager::removeAllDetachedWindows() {
+    if (detachedWindows.empty()) {
+        return;
+    }
+    qvncore::Logger::info("[DetachedWindow] removeAllDetachedWindows: closing " +
+                          std::to_string(detachedWindows.size()) +
+                          " detached windows before workspace switch");
+    // Dropping a card closes its view; showing the source window again and ending a drag come
+    // with the card view, which is not built yet.
+    detachedWindows.clear();
 }

@@ -40,6 +40,9 @@ public:
     // The first arrangement slot whose tray lists the window.
     static std::optional<uint64_t> trayPanelID(uint32_t windowID);
 
+    // Before a workspace switch: closes every card. Logs how many when there are any.
+    void removeAllDetachedWindows();
+
     // The cards, by source window number.
     std::map<uint32_t, std::shared_ptr<DetachedWindowView>> detachedWindows;
 };

@@ -1,0 +1,474 @@
+// The operations of the workspace list model that change workspaces: save, save under a new
+// name, create, open, step to the next or previous one, delete, edit, tags.
+//
+// Each asynchronous operation waits for its turn first, so operations run one at a time in the
+// order they were asked for; the core's file and session work runs off the main thread and
+// the model, the desktop layer and the menu are brought up to date on the main thread after it.
+
+#include "Components/ValidationErrorAlert.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "QvnShared/QvnNotifications.h"
+#include "platform/DetachedTask.h"
+#include "platform/DispatchAwaitables.h"
+#include "platform/NotificationCenter.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/Logger.h"
+#include "qvncore/SystemSound.h"
+#include "qvncore/WorkspaceManager.h"
+
+#include <QMessageBox>
+
+namespace {
+
+using qvncore::WorkspaceManager;
+
+bool needsScreenshot(const qvncore::Workspace& workspace) {
+    const auto screenshot = workspace.getScreenshot();
+    return !screenshot || screenshot->bufferInfo().second < 1;
+}
+
+std::vector<std::string> toCoreTexts(const QStringList& texts) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(texts.size()));
+    for (const auto& text : texts) {
+        out.push_back(toCoreText(text));
+    }
+    return out;
+}
+
+// Stores a screenshot of the workspace being left when it has none (a saved one only).
+void storeScreenshotOfCurrentIfMissing(bool currentIsSaved) {
+    if (currentIsSaved && WorkspaceManager::hasCurrentWorkspace() &&
+        needsScreenshot(WorkspaceManager::currentWorkspace())) {
+        WorkspaceManager::saveCurrentScreenshot();
+    }
+}
+
+} // namespace
+
+// Ends the operation's turn when the operation's coroutine leaves its scope.
+class OperationTurn {
+public:
+    explicit OperationTurn(WorkspacesTabViewModel* model)
+        : model_(model) {}
+    ~OperationTurn() { model_->endTurn(); }
+    OperationTurn(const OperationTurn&) = delete;
+    OperationTurn& operator=(const OperationTurn&) = delete;
+
+private:
+    WorkspacesTabViewModel* model_;
+};
+
+bool WorkspacesTabViewModel::TurnAwaiter::await_ready() const noexcept {
+    if (model->operationInProgress_) {
+        return false;
+    }
+    model->operationInProgress_ = true;
+    return true;
+}
+
+void WorkspacesTabViewModel::TurnAwaiter::await_suspend(std::coroutine_handle<> handle) {
+    model->waitingOperations_.push_back(handle);
+}
+
+void WorkspacesTabViewModel::endTurn() {
+    if (waitingOperations_.empty()) {
+        operationInProgress_ = false;
+        return;
+    }
+    // The turn passes straight to the next waiting operation, as a fresh main-queue block.
+    const std::coroutine_handle<> next = waitingOperations_.front();
+    waitingOperations_.pop_front();
+    platform::dispatch::MainQueue::async([next] { next.resume(); });
+}
+
+void WorkspacesTabViewModel::reportFailure(const std::string& message) {
+    qvncore::Logger::error(message);
+    emit operationFailed(fromCoreText(message));
+}
+
+void WorkspacesTabViewModel::showValidationAlert(const qvncore::Validation& validation) {
+    // Shown and left: the operation does not wait for the user.
+    QMessageBox* alert =
+        ValidationErrorAlert::makeAlert(validation, QStringLiteral("Validation Error")).release();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
+void WorkspacesTabViewModel::hideExplorer() {
+    emit explorerShouldHide();
+}
+
+void WorkspacesTabViewModel::closeThumbnailCards() {
+    DetachedWindowManager::shared().removeAllDetachedWindows();
+}
+
+QString
+WorkspacesTabViewModel::generateUniqueWorkspaceName(const std::vector<WorkspaceData>& workspaces,
+                                                    const QString& baseName) {
+    // Canonically equivalent spellings are the same name; case is not ignored.
+    QSet<QString> names;
+    for (const auto& workspace : workspaces) {
+        names.insert(workspace.name.normalized(QString::NormalizationForm_C));
+    }
+    auto taken = [&](const QString& name) {
+        return names.contains(name.normalized(QString::NormalizationForm_C));
+    };
+    if (!taken(baseName)) {
+        return baseName;
+    }
+    for (int n = 1;; ++n) {
+        const QString candidate = baseName + QLatin1Char(' ') + QString::number(n);
+        if (!taken(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+void WorkspacesTabViewModel::updateTagsToWorkspace() {
+    const std::vector<std::string> tags = toCoreTexts(tags_);
+    WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+        workspace.tags = tags;
+        workspace.modified = true;
+    });
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
+    co_await waitForTurn();
+    OperationTurn turn(this);
+
+    QString name = nameTextField_.trimmed();
+    if (name.isEmpty()) {
+        name = generateUniqueWorkspaceName(workspaces_, QStringLiteral("New Workspace"));
+    }
+    const std::string coreName = toCoreText(name);
+    const std::vector<std::string> tags = toCoreTexts(tags_);
+    WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+        workspace.name = coreName;
+        workspace.modified = true;
+        workspace.tags = tags;
+        workspace.modified = true;
+    });
+    if (devAridodEnabled()) {
+        const int step = BackgroundLayerController::shared().dimStepper.currentStep();
+        qvncore::Validation validation;
+        WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+            validation = workspace.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, step);
+        });
+        if (!validation.empty()) {
+            showValidationAlert(validation);
+            co_return false;
+        }
+    }
+    capturePanelArrangement();
+
+    auto saving = platform::dispatch::onGlobalQueue([] { return WorkspaceManager::save(); });
+    const qvncore::Validation result = co_await saving;
+    if (!result.empty()) {
+        qvncore::Logger::error("Failed to save workspace: " + coreName);
+        showValidationAlert(result);
+        co_return false;
+    }
+    qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(qvncore::SystemSound::workspaceSaved));
+
+    setNameTextField(name);
+    const WorkspaceData record(currentWorkspace());
+    std::vector<WorkspaceData> list = workspaces_;
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const WorkspaceData& w) { return w.id == record.id; });
+    if (it != list.end()) {
+        *it = record;
+    } else {
+        list.push_back(record);
+    }
+    setWorkspaces(std::move(list));
+    updateTagLeaderboard();
+    syncWorkspaceData(false, false);
+    co_return true;
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::saveAs(std::optional<QString> name,
+                                                 std::optional<QStringList> /*tags*/) {
+    co_await waitForTurn();
+    OperationTurn turn(this);
+
+    updateTagsToWorkspace();
+    capturePanelArrangement();
+    const QString trimmed = name ? name->trimmed() : QString();
+    const std::string newName =
+        !trimmed.isEmpty() ? toCoreText(trimmed) : "Copy of " + currentWorkspace().name;
+
+    auto saving = platform::dispatch::onGlobalQueue(
+        [newName] { return WorkspaceManager::saveAs(newName, true); });
+    const bool ok = co_await saving;
+    if (!ok) {
+        reportFailure("Failed to save workspace as a copy: " + newName);
+        co_return false;
+    }
+    const WorkspaceData record(currentWorkspace());
+    std::vector<WorkspaceData> list = workspaces_;
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const WorkspaceData& w) { return w.id == record.id; });
+    if (it != list.end()) {
+        *it = record;
+    } else {
+        list.push_back(record);
+    }
+    setWorkspaces(std::move(list));
+    updateTagLeaderboard();
+    syncWorkspaceData(false, false);
+    co_return true;
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::createNew(std::optional<QString> name) {
+    co_await waitForTurn();
+    OperationTurn turn(this);
+
+    const QString trimmed = name ? name->trimmed() : QString();
+    const std::string newName =
+        toCoreText(!trimmed.isEmpty()
+                       ? trimmed
+                       : generateUniqueWorkspaceName(workspaces_, QStringLiteral("New Workspace")));
+
+    struct Outcome {
+        bool cleared = false;
+        bool saved = false;
+    };
+    auto creating = platform::dispatch::onGlobalQueue([newName] {
+        Outcome outcome;
+        outcome.cleared = WorkspaceManager::clearSession();
+        outcome.saved = outcome.cleared && WorkspaceManager::saveAs(newName, false);
+        return outcome;
+    });
+    const Outcome outcome = co_await creating;
+    if (!outcome.cleared) {
+        reportFailure("Failed to start a new workspace: " + newName);
+        co_return false;
+    }
+    if (!outcome.saved) {
+        // The fresh workspace exists but is not saved: the desktop still follows it.
+        reportFailure("Failed to save the new workspace: " + newName);
+    }
+    hideExplorer();
+    if (devAridodEnabled()) {
+        platform::NotificationCenter::workspaceCenter().post(
+            qvnshared::notifications::panelArrangementNotification, {},
+            QVariantMap{{qvnshared::notifications::keys::panels, 2}});
+    }
+    syncWorkspaceData(true, true);
+    co_return outcome.saved;
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
+    co_await waitForTurn();
+    OperationTurn turn(this);
+
+    const bool saved = isCurrentWorkspaceSaved();
+    auto opening = platform::dispatch::onGlobalQueue([saved, id] {
+        storeScreenshotOfCurrentIfMissing(saved);
+        return WorkspaceManager::openSavedWorkspace(id);
+    });
+    const bool ok = co_await opening;
+    if (!ok) {
+        reportFailure("Failed to open workspace: " + id);
+        // A screenshot of the workspace that stays may have been stored.
+        if (saved) {
+            syncWorkspaceData(false, true);
+        }
+        co_return false;
+    }
+    hideExplorer();
+    const auto it = std::find_if(workspaces_.begin(), workspaces_.end(),
+                                 [&](const WorkspaceData& w) { return w.id == id; });
+    if (it != workspaces_.end()) {
+        if (const auto workspace = WorkspaceManager::getWorkspace(id)) {
+            std::vector<WorkspaceData> list = workspaces_;
+            list[static_cast<size_t>(it - workspaces_.begin())] = WorkspaceData(*workspace);
+            setWorkspaces(std::move(list));
+            setWorkspaceListRefreshTrigger(QUuid::createUuid());
+        }
+    }
+    const bool panels = devAridodEnabled();
+    if (panels) {
+        closeThumbnailCards();
+    }
+    syncWorkspaceData(panels, false);
+    co_return true;
+}
+
+bool WorkspacesTabViewModel::step(bool forward) {
+    storeScreenshotOfCurrentIfMissing(isCurrentWorkspaceSaved());
+    const bool moved =
+        forward ? WorkspaceManager::nextWorkspace() : WorkspaceManager::previousWorkspace();
+    if (!moved) {
+        return false;
+    }
+    qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(qvncore::SystemSound::workspaceOpened));
+    syncAfterWorkspaceSwitch();
+    return true;
+}
+
+QCoro::Task<void> WorkspacesTabViewModel::stepWhenFree(bool forward) {
+    co_await waitForTurn();
+    OperationTurn turn(this);
+    step(forward);
+}
+
+void WorkspacesTabViewModel::nextWorkspace() {
+    if (operationInProgress_) {
+        // Runs once the operation under way has finished, never in the middle of it.
+        platform::startDetached(stepWhenFree(true), "next workspace");
+        return;
+    }
+    step(true);
+}
+
+void WorkspacesTabViewModel::previousWorkspace() {
+    if (operationInProgress_) {
+        platform::startDetached(stepWhenFree(false), "previous workspace");
+        return;
+    }
+    step(false);
+}
+
+void WorkspacesTabViewModel::syncAfterWorkspaceSwitch() {
+    hideExplorer();
+    const bool panels = devAridodEnabled();
+    if (panels) {
+        closeThumbnailCards();
+    }
+    syncWorkspaceData(panels, true);
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
+    co_await waitForTurn();
+    OperationTurn turn(this);
+
+    const bool current = id == currentWorkspaceId();
+    bool startedNewSession = false;
+    if (current) {
+        auto leaving =
+            platform::dispatch::onGlobalQueue([] { return WorkspaceManager::newSession(); });
+        startedNewSession = co_await leaving;
+    }
+    auto deleting =
+        platform::dispatch::onGlobalQueue([id] { return WorkspaceManager::deleteWorkspace(id); });
+    const bool ok = co_await deleting;
+    if (!ok) {
+        reportFailure("Failed to delete workspace: " + id);
+        // The core already left the workspace: the model follows the fresh one.
+        if (startedNewSession) {
+            syncWorkspaceData(true, true);
+        }
+        co_return false;
+    }
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::workspaceDeleted));
+    std::vector<WorkspaceData> list = workspaces_;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const WorkspaceData& w) { return w.id == id; }),
+               list.end());
+    setWorkspaces(std::move(list));
+    if (!current) {
+        updateTagLeaderboard();
+        rebuildMenu();
+    } else {
+        syncWorkspaceData(true, true);
+    }
+    qvncore::Logger::info("Successfully deleted workspace: " + id);
+    co_return true;
+}
+
+void WorkspacesTabViewModel::startEditingWorkspace(const WorkspaceData& workspace) {
+    setEditErrorMessage(QString());
+    setEditingWorkspace(workspace);
+    setIsEditWorkspaceDialogActive(true);
+}
+
+void WorkspacesTabViewModel::cancelEditingWorkspace() {
+    setIsEditWorkspaceDialogActive(false);
+    setEditingWorkspace(std::nullopt);
+    setEditErrorMessage(QString());
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::saveEditedWorkspace(QString name, QStringList tags) {
+    if (!editingWorkspace_ || name.trimmed().isEmpty()) {
+        co_return false;
+    }
+    co_await waitForTurn();
+    OperationTurn turn(this);
+    // The sheet may have been cancelled while this waited.
+    if (!editingWorkspace_) {
+        co_return false;
+    }
+    const std::string id = editingWorkspace_->id;
+    const std::string coreName = toCoreText(name);
+    const std::vector<std::string> coreTags = toCoreTexts(tags);
+
+    auto writing = platform::dispatch::onGlobalQueue([id, coreName, coreTags] {
+        auto workspace = WorkspaceManager::getWorkspace(id);
+        if (!workspace) {
+            return false;
+        }
+        workspace->name = coreName;
+        workspace->modified = true;
+        workspace->tags = coreTags;
+        workspace->modified = true;
+        return workspace->saveMetadata();
+    });
+    const bool ok = co_await writing;
+    if (!ok) {
+        // The sheet stays open and says why; the list keeps what the core holds.
+        reportFailure("Failed to save the name and tags of workspace: " + id);
+        setEditErrorMessage(QStringLiteral("The workspace could not be saved. Please try again."));
+        co_return false;
+    }
+    const auto stored = WorkspaceManager::getWorkspace(id);
+    std::vector<WorkspaceData> list = workspaces_;
+    const auto it =
+        std::find_if(list.begin(), list.end(), [&](const WorkspaceData& w) { return w.id == id; });
+    if (it != list.end() && stored) {
+        *it = WorkspaceData(*stored);
+        setWorkspaces(std::move(list));
+    }
+    updateTagLeaderboard();
+    rebuildMenu();
+    setEditErrorMessage(QString());
+    setIsEditWorkspaceDialogActive(false);
+    setEditingWorkspace(std::nullopt);
+    co_return true;
+}
+
+void WorkspacesTabViewModel::addTag() {
+    const QString tag = tagsTextField_.trimmed();
+    if (tag.isEmpty() || tags_.contains(tag)) {
+        return;
+    }
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::tagAdded));
+    QStringList tags = tags_;
+    tags.push_back(tag);
+    setTags(tags);
+    setTagsTextField(QString());
+    updateTagsToWorkspace();
+}
+
+void WorkspacesTabViewModel::removeTag(const QString& tag) {
+    QStringList tags = tags_;
+    tags.removeAll(tag);
+    setTags(tags);
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::tagRemoved));
+    updateTagsToWorkspace();
+}
+
+void WorkspacesTabViewModel::captureScreenshotIfNeeded() {
+    if (operationInProgress_) {
+        // The operation under way changes the current workspace; the next showing catches up.
+        return;
+    }
+    if (WorkspaceManager::hasCurrentWorkspace() && isCurrentWorkspaceSaved() &&
+        needsScreenshot(currentWorkspace())) {
+        WorkspaceManager::saveCurrentScreenshot();
+        syncWorkspaceData(false, true);
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+// The content of the first-save confirmation: what a saved workspace restores today, a link to
+// the list of supported applications, and the Cancel and "Continue to Save" buttons.
+
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QPushButton;
+
+class FirstSaveDialog : public QWidget {
+    Q_OBJECT
+
+public:
+    FirstSaveDialog(std::function<void()> onContinue, std::function<void()> onCancel,
+                    std::optional<QUrl> supportURL, QWidget* parent = nullptr);
+
+    QPushButton* continueButton() const { return continueButton_; }
+    QPushButton* cancelButton() const { return cancelButton_; }
+    // None when there is no support page to link to.
+    QPushButton* supportLink() const { return supportLink_; }
+
+    static constexpr int kWidth = 560;
+    static constexpr int kHeight = 360;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::function<void()> onContinue_;
+    std::function<void()> onCancel_;
+    std::optional<QUrl> supportURL_;
+    QPushButton* continueButton_ = nullptr;
+    QPushButton* cancelButton_ = nullptr;
+    QPushButton* supportLink_ = nullptr;
+};

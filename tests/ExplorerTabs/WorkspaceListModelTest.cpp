@@ -1,0 +1,228 @@
+#include "ExplorerTabs/WorkspaceListTest.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/ArrangementRects.h"
+#include "QvnShared/QvnNotifications.h"
+#include "platform/ManualClock.h"
+
+#include <QSignalSpy>
+
+namespace quorvane::workspaces {
+namespace {
+
+namespace bus = qvnshared::notifications;
+
+class WorkspaceListModelTest : public WorkspaceListTest {
+protected:
+    static void storeArrangement(std::vector<qvncore::Panel> panels) {
+        WorkspaceManager::updateCurrentWorkspace(
+            [&](qvncore::Workspace& w) { w.setArrangement(std::move(panels)); });
+    }
+};
+
+TEST_F(WorkspaceListModelTest, RelativeDatesInWholeMinutesHoursAndDays) {
+    const double now = platform::dispatch::now();
+    struct Case {
+        double secondsAgo;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "just now"},     {59, "just now"},
+        {-3600, "just now"}, {60, "1m ago"},
+        {300, "5m ago"},     {3599, "59m ago"},
+        {3600, "1h ago"},    {86399, "23h ago"},
+        {86400, "1d ago"},   {30 * 86400 + 5, "30d ago"},
+    };
+    for (const auto& c : cases) {
+        const QDateTime date =
+            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((now - c.secondsAgo) * 1000));
+        EXPECT_EQ(WorkspaceData::relativeString(date), c.text) << c.secondsAgo;
+    }
+}
+
+TEST_F(WorkspaceListModelTest, CoreTimeTextsParseToDatesOrToNone) {
+    const auto date = WorkspaceData::parseDate("2024-05-01T10:20:30.123+0000");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->toUTC(),
+              QDateTime(QDate(2024, 5, 1), QTime(10, 20, 30, 123), QTimeZone::utc()));
+    const auto shifted = WorkspaceData::parseDate("2024-05-01T12:20:30.123+0200");
+    ASSERT_TRUE(shifted);
+    EXPECT_EQ(*shifted, *date);
+    for (const char* bad : {"", "2024-05-01T10:20:30+0000", "2024-13-01T10:20:30.123+0000",
+                            "2024-05-01 10:20:30.123+0000", "yesterday"}) {
+        EXPECT_FALSE(WorkspaceData::parseDate(bad)) << bad;
+    }
+}
+
+TEST_F(WorkspaceListModelTest, ARecordCarriesTheCoreFieldsAndAnEmptyScreenshotWhenThereIsNone) {
+    qvncore::Workspace w;
+    w.id = "id-1";
+    w.name = std::string("bad\xFF");
+    w.tags = {"a", "b"};
+    w.numTimesOpened = 7;
+    const WorkspaceData record(w);
+    EXPECT_EQ(record.id, "id-1");
+    EXPECT_EQ(record.name, QString::fromUtf8("bad\xEF\xBF\xBD"));
+    EXPECT_EQ(record.tags, (QStringList{"a", "b"}));
+    EXPECT_EQ(record.numTimesOpened, 7);
+    EXPECT_FALSE(record.lastOpened);
+    EXPECT_EQ(record.screenshot.bufferInfo().second, 0);
+}
+
+TEST_F(WorkspaceListModelTest, ObserversHearOfComparableFieldsOnlyWhenTheyChange) {
+    QSignalSpy flag(&model(), &WorkspacesTabViewModel::isNewWorkspaceDialogActiveChanged);
+    QSignalSpy name(&model(), &WorkspacesTabViewModel::nameTextFieldChanged);
+    QSignalSpy list(&model(), &WorkspacesTabViewModel::workspacesChanged);
+    QSignalSpy editing(&model(), &WorkspacesTabViewModel::editingWorkspaceChanged);
+    model().setIsNewWorkspaceDialogActive(true);
+    model().setIsNewWorkspaceDialogActive(true);
+    model().setNameTextField("a");
+    model().setNameTextField("a");
+    model().setWorkspaces(model().workspaces());
+    model().setWorkspaces(model().workspaces());
+    model().setEditingWorkspace(std::nullopt);
+    model().setEditingWorkspace(std::nullopt);
+    EXPECT_EQ(flag.count(), 1);
+    EXPECT_EQ(name.count(), 1);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(editing.count(), 2);
+}
+
+TEST_F(WorkspaceListModelTest, AnEmptyCoreGivesAnEmptyListAndAnUnsavedCurrentWorkspace) {
+    EXPECT_TRUE(model().workspaces().empty());
+    EXPECT_TRUE(model().tagLeaderboard().empty());
+    EXPECT_FALSE(model().isCurrentWorkspaceSaved());
+    EXPECT_EQ(model().currentWorkspaceId(), WorkspaceManager::currentWorkspace().id);
+}
+
+TEST_F(WorkspaceListModelTest, SyncReadsNameTagsDimLevelListAndLeaderboardFromTheCore) {
+    WorkspaceManager::updateCurrentWorkspace([](qvncore::Workspace& w) {
+        w.name = "Desk";
+        w.tags = {"work", "home"};
+        w.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, 70);
+    });
+    ASSERT_TRUE(WorkspaceManager::saveAs("Desk", false));
+    model().setTagsTextField("typed");
+    QSignalSpy menu(&model(), &WorkspacesTabViewModel::menuNeedsRebuild);
+    const QUuid before = model().thumbnailReloadTrigger();
+
+    model().syncWorkspaceData(false, true);
+
+    EXPECT_EQ(model().nameTextField(), "Desk");
+    EXPECT_EQ(model().tags(), (QStringList{"work", "home"}));
+    EXPECT_EQ(model().tagsTextField(), "");
+    EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 70);
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Desk"}));
+    EXPECT_EQ(model().tagLeaderboard(),
+              (std::vector<TagLeaderboardData>{{"work", 1}, {"home", 1}}));
+    EXPECT_TRUE(model().isCurrentWorkspaceSaved());
+    EXPECT_NE(model().thumbnailReloadTrigger(), before);
+    EXPECT_EQ(menu.count(), 1);
+}
+
+TEST_F(WorkspaceListModelTest, LoadingAnArrangementReplacesTheSlotsHighestFirst) {
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600), Rect(744, 100, 300, 600)});
+    storeArrangement({qvncore::Panel(50, 80, 500, 700, "whatever"),
+                      qvncore::Panel(572, 80, 600, 700, "names are not read")});
+    BusRecorder recorder;
+    background().calls.clear();
+
+    model().syncWorkspaceData(true, false);
+
+    EXPECT_EQ(PanInfo::getArrangementCount(), 2);
+    EXPECT_EQ(PanInfo::getPanInfo(slot(1)).getWindowRect(), Rect(50, 80, 500, 700));
+    EXPECT_EQ(PanInfo::getPanInfo(slot(2)).getWindowRect(), Rect(572, 80, 600, 700));
+    EXPECT_FALSE(PanInfo::doesExist(slot(3)));
+    EXPECT_EQ(PanelResizeMonitor::arrangement().original,
+              (std::vector<Rect>{Rect(50, 80, 500, 700), Rect(572, 80, 600, 700)}));
+    EXPECT_EQ(background().count("requestFullRedraw(true)"), 1);
+    EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
+}
+
+TEST_F(WorkspaceListModelTest, AWindowInAHigherSlotEndsWhereItWasBeforeThePanels) {
+    startApp(501, "org.example.Editor");
+    const CGRect original{{900, 500}, {400, 300}};
+    const uint32_t window = trackWindow(501, original);
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600)});
+    // The window sits in slot 2: erasing slot 2 first moves it into slot 1, erasing slot 1 then
+    // puts it back where it was found. The other order would leave it in slot 1's place.
+    PanInfo::setWindowID(slot(2), window);
+    PanInfo::addWindowID(slot(2), window);
+    WinInfo::moveToRect(window, PanInfo::getPanInfo(slot(2)).getWindowCGRect(), true, true);
+    storeArrangement({});
+
+    model().syncWorkspaceData(true, false);
+
+    EXPECT_EQ(PanInfo::getArrangementCount(), 0);
+    EXPECT_EQ(liveFrame(window), original);
+}
+
+TEST_F(WorkspaceListModelTest, AnEmptyStoredArrangementStillRedrawsAndAnnounces) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    BusRecorder recorder;
+    background().calls.clear();
+    model().syncWorkspaceData(true, false);
+    EXPECT_EQ(PanInfo::getArrangementCount(), 0);
+    EXPECT_TRUE(PanelResizeMonitor::arrangement().original.empty());
+    EXPECT_EQ(background().count("requestFullRedraw(true)"), 1);
+    EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
+}
+
+TEST_F(WorkspaceListModelTest, ChangesOfTheLiveArrangementReachTheCoresSession) {
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600), Rect(744, 100, 300, 600)});
+    PanInfo::eraseContainerEntry(slot(2)); // slot 2 not registered: skipped
+    model();                               // observes the bus from now on
+    platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+    runUntilIdle();
+    const auto stored = WorkspaceManager::currentWorkspace().arrangement;
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], qvncore::Panel(100, 100, 300, 600, std::to_string(slot(1))));
+    EXPECT_EQ(stored[1], qvncore::Panel(744, 100, 300, 600, std::to_string(slot(3))));
+    ASSERT_TRUE(WorkspaceManager::currentWorkspace().modified);
+}
+
+TEST_F(WorkspaceListModelTest, WithThePanelFeatureOffTheDesktopIsLeftAlone) {
+    for (auto state :
+         {qvncore::FeatureFlag::State::disabled, qvncore::FeatureFlag::State::hidden}) {
+        qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels, state);
+        makeArrangement({Rect(100, 100, 300, 600)});
+        BackgroundLayerController::shared().dimStepper.setCurrentStep(12);
+        WorkspaceManager::updateCurrentWorkspace([](qvncore::Workspace& w) {
+            w.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, 80);
+            w.setArrangement({});
+        });
+        BusRecorder recorder;
+        background().calls.clear();
+        model().syncWorkspaceData(true, true);
+        platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+        EXPECT_EQ(PanInfo::getArrangementCount(), 1);
+        EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 12);
+        EXPECT_TRUE(background().calls.empty());
+        EXPECT_TRUE(WorkspaceManager::currentWorkspace().arrangement.empty());
+        EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1) << "only the test's own post";
+    }
+}
+
+TEST_F(WorkspaceListModelTest, ValidNamesAndTagToggles) {
+    model().setNameTextField(" \n\t ");
+    EXPECT_FALSE(model().hasValidName());
+    model().setNameTextField(" a ");
+    EXPECT_TRUE(model().hasValidName());
+
+    QSignalSpy tags(&model(), &WorkspacesTabViewModel::selectedTagsChanged);
+    model().toggleTag("Work");
+    model().toggleTag("home");
+    model().toggleTag("Work");
+    EXPECT_EQ(model().selectedTags(), (QSet<QString>{"home"}));
+    EXPECT_EQ(tags.count(), 3);
+
+    model().showNewWorkspaceDialog();
+    model().showCopyWorkspaceDialog();
+    model().showSaveWorkspaceDialog();
+    EXPECT_TRUE(model().isNewWorkspaceDialogActive());
+    EXPECT_TRUE(model().isCopyWorkspaceDialogActive());
+    EXPECT_TRUE(model().isSaveWorkspaceDialogActive());
+}
+
+} // namespace
+} // namespace quorvane::workspaces

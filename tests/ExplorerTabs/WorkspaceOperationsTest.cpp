@@ -1,0 +1,413 @@
+#include "ExplorerTabs/WorkspaceListTest.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "QvnShared/QvnNotifications.h"
+#include "platform/ManualClock.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "qvncore/Core.h"
+#include "qvncore/Database.h"
+
+#include <QSignalSpy>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace quorvane::workspaces {
+namespace {
+
+namespace bus = qvnshared::notifications;
+
+class WorkspaceOperationsTest : public WorkspaceListTest {
+protected:
+    bool logMentions(const std::string& part) {
+        for (const auto& text : log().texts()) {
+            if (text.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Another program holds the core's database for writing until the returned handle closes.
+    sqlite3* lockDatabase() {
+        qvncore::Database::setBusyTimeout(20);
+        restartCore();
+        model().syncWorkspaceData(false, true);
+        sqlite3* other = nullptr;
+        const auto path = std::filesystem::path(applicationSupportPath()) / "qvncore.sqlite";
+        EXPECT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS o (x)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        return other;
+    }
+    static void unlock(sqlite3* other) {
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        qvncore::Database::setBusyTimeout(10000);
+    }
+};
+
+TEST_F(WorkspaceOperationsTest, UniqueNamesCountUpFromTheBase) {
+    auto records = [](std::vector<QString> names) {
+        std::vector<WorkspaceData> out;
+        for (auto& name : names) {
+            WorkspaceData w;
+            w.name = name;
+            out.push_back(w);
+        }
+        return out;
+    };
+    struct Case {
+        std::vector<QString> existing;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{}, "New Workspace"},
+        {{"new workspace"}, "New Workspace"}, // case counts
+        {{"New Workspace"}, "New Workspace 1"},
+        {{"New Workspace", "New Workspace 1"}, "New Workspace 2"},
+        {{"New Workspace", "New Workspace 2"}, "New Workspace 1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorkspacesTabViewModel::generateUniqueWorkspaceName(records(c.existing),
+                                                                      "New Workspace"),
+                  c.expected);
+    }
+    // Canonically equivalent spellings are one name.
+    EXPECT_EQ(WorkspacesTabViewModel::generateUniqueWorkspaceName(
+                  records({QString::fromUtf8("Cafe\xCC\x81")}), QString::fromUtf8("Caf\xC3\xA9")),
+              QString::fromUtf8("Caf\xC3\xA9 1"));
+}
+
+TEST_F(WorkspaceOperationsTest, SavingWithoutANameTakesTheNextFreeOneAndReplacesItsEntry) {
+    saveNew("New Workspace");
+    saveNew("New Workspace 1");
+    ASSERT_TRUE(WorkspaceManager::newSession());
+    model().syncWorkspaceData(false, true);
+    model().setNameTextField("   ");
+    model().setTags({"t1"});
+    AudioPlayer::clearPlayedSounds();
+    QSignalSpy notices(&model(), &WorkspacesTabViewModel::nameTextFieldChanged);
+
+    ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+    EXPECT_EQ(model().nameTextField(), "New Workspace 2");
+    EXPECT_EQ(names(model().workspaces()),
+              (std::vector<QString>{"New Workspace", "New Workspace 1", "New Workspace 2"}));
+    EXPECT_EQ(model().workspaces().back().tags, (QStringList{"t1"}));
+    EXPECT_TRUE(model().isCurrentWorkspaceSaved());
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+
+    model().setNameTextField("Renamed");
+    ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+    EXPECT_EQ(names(model().workspaces()),
+              (std::vector<QString>{"New Workspace", "New Workspace 1", "Renamed"}));
+    EXPECT_EQ(WorkspaceManager::workspacesCount(), 3);
+}
+
+TEST_F(WorkspaceOperationsTest, SavingStoresTheDimLevelAndTheLiveArrangement) {
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600)});
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(35);
+    model().setNameTextField("Desk");
+    ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+    const auto saved = WorkspaceManager::getWorkspace(model().currentWorkspaceId());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->setting<int>(qvncore::WorkspaceSetting::dimLevel, 0), 35);
+    ASSERT_EQ(saved->arrangement.size(), 2u);
+    EXPECT_EQ(saved->arrangement[1], qvncore::Panel(422, 100, 300, 600, std::to_string(slot(2))));
+}
+
+TEST_F(WorkspaceOperationsTest, WithThePanelFeatureOffSavingStoresNoDimLevelNorArrangement) {
+    panelFeature(false);
+    makeArrangement({Rect(100, 100, 300, 600)});
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(35);
+    BusRecorder recorder;
+    ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+    ASSERT_TRUE(run(model().createNew(std::nullopt)));
+    const auto saved = WorkspaceManager::getWorkspace(model().workspaces().front().id);
+    EXPECT_TRUE(saved->configuration().values().empty());
+    EXPECT_TRUE(saved->arrangement.empty());
+    EXPECT_EQ(recorder.count(bus::panelArrangementNotification), 0);
+}
+
+TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSoundAlone) {
+    saveNew("Kept");
+    sqlite3* other = lockDatabase();
+    AudioPlayer::clearPlayedSounds();
+    model().setNameTextField("Attempt");
+
+    EXPECT_FALSE(run(model().saveCurrentWorkspace()));
+    unlock(other);
+
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Kept"}));
+    EXPECT_TRUE(sounds().empty());
+    const auto shown = alerts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->text(), "Validation Error");
+    EXPECT_TRUE(shown[0]->informativeText().startsWith("Saving: "));
+    EXPECT_TRUE(logMentions("Failed to save workspace: Attempt"));
+}
+
+TEST_F(WorkspaceOperationsTest, DuplicatingNamesTheCopyAndAppendsItOnce) {
+    WorkspaceManager::updateCurrentWorkspace([](qvncore::Workspace& w) { w.name = " Desk "; });
+    model().syncWorkspaceData(false, true);
+    model().setTags({"copied"});
+    ASSERT_TRUE(run(model().saveAs(std::nullopt)));
+    EXPECT_EQ(model().workspaces().back().name, "Copy of  Desk ");
+    EXPECT_EQ(model().workspaces().back().tags, (QStringList{"copied"}));
+    ASSERT_TRUE(run(model().saveAs(QString("  Spaced  "), QStringList{"ignored"})));
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Copy of  Desk ", "Spaced"}));
+    EXPECT_EQ(model().workspaces().back().tags, (QStringList{"copied"}));
+    EXPECT_EQ(model().workspaces().back().id, model().currentWorkspaceId());
+}
+
+TEST_F(WorkspaceOperationsTest, AFailedDuplicateIsReportedAndAppendsNothing) {
+    saveNew("A");
+    sqlite3* other = lockDatabase();
+    QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
+    EXPECT_FALSE(run(model().saveAs(QString("B"))));
+    unlock(other);
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"A"}));
+    ASSERT_EQ(failures.count(), 1);
+    EXPECT_TRUE(logMentions("Failed to save workspace as a copy: B"));
+}
+
+TEST_F(WorkspaceOperationsTest, CreatingStartsAFreshSavedWorkspaceWithTwoPanelsAsked) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    saveNew("Old");
+    BusRecorder recorder;
+    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    ASSERT_TRUE(run(model().createNew(QString("  Fresh  "))));
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Old", "Fresh"}));
+    EXPECT_EQ(model().nameTextField(), "Fresh");
+    EXPECT_EQ(hides.count(), 1);
+    EXPECT_EQ(recorder.names(), (std::vector<std::string>{bus::panelArrangementNotification,
+                                                          bus::panelChangedNotification}));
+    EXPECT_EQ(recorder.posts[0].userInfo.value(bus::keys::panels).toInt(), 2);
+    // The fresh workspace holds no arrangement: the panels are gone until the layer adds two.
+    EXPECT_EQ(PanInfo::getArrangementCount(), 0);
+}
+
+TEST_F(WorkspaceOperationsTest, OpeningStoresAMissingScreenshotOfTheWorkspaceBeingLeft) {
+    // Saved while the desktop could not be recorded: neither has a screenshot.
+    platform::sim::SimulatedDesktop::shared().setScreenRecordingAllowed(false);
+    const std::string a = saveNew("A");
+    const std::string b = saveNew("B");
+    ASSERT_FALSE(WorkspaceManager::getWorkspace(b)->getScreenshot());
+    platform::sim::SimulatedDesktop::shared().setScreenRecordingAllowed(true);
+    const QUuid trigger = model().workspaceListRefreshTrigger();
+    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+
+    ASSERT_TRUE(run(model().open(a)));
+
+    EXPECT_GT(WorkspaceManager::getWorkspace(b)->getScreenshot()->bufferInfo().second, 0);
+    EXPECT_EQ(model().currentWorkspaceId(), a);
+    EXPECT_EQ(model().nameTextField(), "A");
+    EXPECT_EQ(model().workspaces().front().numTimesOpened, 1);
+    EXPECT_NE(model().workspaceListRefreshTrigger(), trigger);
+    EXPECT_EQ(hides.count(), 1);
+    EXPECT_TRUE(sounds().empty() || sounds().back() != workspaceSound(29)) << "no sound here";
+}
+
+TEST_F(WorkspaceOperationsTest, OpeningAWorkspaceTheListDoesNotShowRenewsNoTrigger) {
+    const std::string a = saveNew("A");
+    model().setWorkspaces({}); // the list is behind the core
+    const QUuid trigger = model().workspaceListRefreshTrigger();
+    ASSERT_TRUE(run(model().open(a)));
+    EXPECT_EQ(model().currentWorkspaceId(), a);
+    EXPECT_EQ(model().workspaceListRefreshTrigger(), trigger);
+}
+
+TEST_F(WorkspaceOperationsTest, AFailedOpenIsReportedAndChangesNothing) {
+    const std::string a = saveNew("A");
+    QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
+    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    EXPECT_FALSE(run(model().open("no-such-id")));
+    EXPECT_EQ(model().currentWorkspaceId(), a);
+    EXPECT_EQ(failures.count(), 1);
+    EXPECT_EQ(hides.count(), 0);
+    EXPECT_TRUE(logMentions("Failed to open workspace: no-such-id"));
+}
+
+TEST_F(WorkspaceOperationsTest, OpeningLoadsTheWorkspacesPanelsAndAnnouncesThem) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    const std::string one = saveNew("One panel");
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600), Rect(744, 100, 300, 600)});
+    saveNew("Three panels");
+    BusRecorder recorder;
+    ASSERT_TRUE(run(model().open(one)));
+    EXPECT_EQ(PanInfo::getArrangementCount(), 1);
+    EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
+}
+
+TEST_F(WorkspaceOperationsTest, NextAndPreviousStopAtTheEndsSilently) {
+    const std::string a = saveNew("A");
+    const std::string b = saveNew("B");
+    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    AudioPlayer::clearPlayedSounds();
+
+    model().nextWorkspace(); // B is the last
+    EXPECT_EQ(model().currentWorkspaceId(), b);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_EQ(hides.count(), 0);
+
+    model().previousWorkspace();
+    EXPECT_EQ(model().currentWorkspaceId(), a);
+    EXPECT_EQ(model().nameTextField(), "A");
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(29)}));
+    EXPECT_EQ(hides.count(), 1);
+    EXPECT_EQ(model().workspaces().front().numTimesOpened, 1) << "the list was refreshed";
+
+    model().previousWorkspace(); // A is the first
+    EXPECT_EQ(model().currentWorkspaceId(), a);
+    EXPECT_EQ(sounds().size(), 1u);
+}
+
+TEST_F(WorkspaceOperationsTest, DeletingAnotherWorkspaceRemovesItsEntryOnly) {
+    const std::string a = saveNew("A");
+    model().setTags({"x"});
+    const std::string b = saveNew("B");
+    AudioPlayer::clearPlayedSounds();
+    QSignalSpy menu(&model(), &WorkspacesTabViewModel::menuNeedsRebuild);
+    ASSERT_TRUE(run(model().deleteWorkspace(a)));
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"B"}));
+    EXPECT_EQ(model().currentWorkspaceId(), b);
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{explorerSound(11)}));
+    EXPECT_EQ(menu.count(), 1);
+    EXPECT_TRUE(log().contains("Successfully deleted workspace: " + a));
+}
+
+TEST_F(WorkspaceOperationsTest, DeletingTheCurrentWorkspaceRefreshesFromAFreshOne) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    saveNew("A");
+    const std::string b = saveNew("B");
+    BusRecorder recorder;
+    ASSERT_TRUE(run(model().deleteWorkspace(b)));
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"A"}));
+    EXPECT_NE(model().currentWorkspaceId(), b);
+    EXPECT_EQ(model().nameTextField(), "");
+    EXPECT_FALSE(model().isCurrentWorkspaceSaved());
+    EXPECT_EQ(PanInfo::getArrangementCount(), 0) << "the fresh workspace's panels were loaded";
+    EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
+}
+
+TEST_F(WorkspaceOperationsTest, AFailedDeleteOfTheCurrentWorkspaceStillFollowsTheNewSession) {
+    // The list shows an entry for the current workspace that the core does not hold.
+    WorkspaceData stale;
+    stale.id = model().currentWorkspaceId();
+    stale.name = "Stale";
+    model().setWorkspaces({stale});
+    model().setNameTextField("typed");
+
+    EXPECT_FALSE(run(model().deleteWorkspace(stale.id)));
+
+    EXPECT_TRUE(log().contains("Failed to delete workspace: " + stale.id));
+    EXPECT_NE(model().currentWorkspaceId(), stale.id);
+    EXPECT_TRUE(model().workspaces().empty()) << "refreshed from the core";
+    EXPECT_EQ(model().nameTextField(), "");
+}
+
+TEST_F(WorkspaceOperationsTest, AFailedDeleteOfAnotherWorkspaceChangesNothing) {
+    saveNew("A");
+    WorkspaceData ghost;
+    ghost.id = "ghost";
+    std::vector<WorkspaceData> list = model().workspaces();
+    list.push_back(ghost);
+    model().setWorkspaces(list);
+    AudioPlayer::clearPlayedSounds();
+    EXPECT_FALSE(run(model().deleteWorkspace("ghost")));
+    EXPECT_EQ(model().workspaces().size(), 2u);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(log().contains("Failed to delete workspace: ghost"));
+}
+
+TEST_F(WorkspaceOperationsTest, EditingClosesTheSheetOnlyAfterTheCoreWroteIt) {
+    const std::string a = saveNew("A");
+    saveNew("B");
+    const WorkspaceData record = model().workspaces().front();
+
+    model().startEditingWorkspace(record);
+    EXPECT_TRUE(model().isEditWorkspaceDialogActive());
+    EXPECT_FALSE(run(model().saveEditedWorkspace(" \n ", {"t"})));
+    EXPECT_TRUE(model().isEditWorkspaceDialogActive()) << "an empty name keeps the sheet open";
+
+    platform::dispatch::ManualClock::advance(120);
+    ASSERT_TRUE(run(model().saveEditedWorkspace(" Edited ", {"t1", "t2"})));
+    EXPECT_FALSE(model().isEditWorkspaceDialogActive());
+    EXPECT_FALSE(model().editingWorkspace());
+    const WorkspaceData edited = model().workspaces().front();
+    EXPECT_EQ(edited.name, " Edited ");
+    EXPECT_EQ(edited.tags, (QStringList{"t1", "t2"}));
+    EXPECT_EQ(WorkspaceData::relativeString(*edited.lastSaved), "just now");
+    EXPECT_EQ(edited.numTimesOpened, record.numTimesOpened);
+    EXPECT_EQ(WorkspaceManager::getWorkspace(a)->name, " Edited ");
+    EXPECT_EQ(model().tagLeaderboard().size(), 2u);
+}
+
+TEST_F(WorkspaceOperationsTest, AFailedEditKeepsTheSheetOpenWithTheError) {
+    const std::string a = saveNew("A");
+    saveNew("B");
+    model().startEditingWorkspace(model().workspaces().front());
+    ASSERT_TRUE(WorkspaceManager::deleteWorkspace(a)); // gone behind the model's back
+
+    EXPECT_FALSE(run(model().saveEditedWorkspace("New name", {})));
+    EXPECT_TRUE(model().isEditWorkspaceDialogActive());
+    EXPECT_TRUE(model().editingWorkspace());
+    EXPECT_FALSE(model().editErrorMessage().isEmpty());
+    EXPECT_EQ(model().workspaces().front().name, "A");
+
+    model().cancelEditingWorkspace();
+    EXPECT_TRUE(model().editErrorMessage().isEmpty());
+}
+
+TEST_F(WorkspaceOperationsTest, TagsOfTheCurrentWorkspaceWithTheirSounds) {
+    model().setTagsTextField("  work ");
+    model().addTag();
+    model().setTagsTextField("work");
+    model().addTag(); // already there: no sound, the field keeps its text
+    model().removeTag("absent");
+    EXPECT_EQ(model().tags(), (QStringList{"work"}));
+    EXPECT_EQ(model().tagsTextField(), "work");
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{explorerSound(1), explorerSound(41)}));
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().tags, (std::vector<std::string>{"work"}));
+    model().removeTag("work");
+    EXPECT_TRUE(WorkspaceManager::currentWorkspace().tags.empty());
+}
+
+TEST_F(WorkspaceOperationsTest, OperationsRunOneAtATimeInTheOrderAsked) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    saveNew("A");
+    const std::string current = model().currentWorkspaceId();
+    model().setNameTextField("A again");
+    std::optional<bool> saved;
+    std::optional<bool> deleted;
+    // Asked together: the delete must not start before the save has finished.
+    platform::startDetached(collect(model().saveCurrentWorkspace(), &saved), "save");
+    EXPECT_TRUE(model().isOperationInProgress());
+    platform::startDetached(collect(model().deleteWorkspace(current), &deleted), "delete");
+    model().nextWorkspace(); // waits too
+    runUntilIdle();
+
+    EXPECT_EQ(saved, true);
+    EXPECT_EQ(deleted, true);
+    EXPECT_FALSE(model().isOperationInProgress());
+    EXPECT_EQ(WorkspaceManager::getWorkspace(current), std::nullopt);
+    EXPECT_TRUE(model().workspaces().empty());
+    EXPECT_EQ(WorkspaceManager::workspacesCount(), 0);
+}
+
+TEST_F(WorkspaceOperationsTest, AMissingScreenshotIsCapturedForASavedCurrentWorkspaceOnly) {
+    model().captureScreenshotIfNeeded(); // unsaved: nothing
+    EXPECT_FALSE(WorkspaceManager::currentWorkspace().getScreenshot());
+    saveNew("A");
+    WorkspaceManager::updateCurrentWorkspace([](qvncore::Workspace& w) { w.setScreenshot({}); });
+    QSignalSpy list(&model(), &WorkspacesTabViewModel::workspacesChanged);
+    model().captureScreenshotIfNeeded();
+    EXPECT_GT(WorkspaceManager::currentWorkspace().getScreenshot()->bufferInfo().second, 0);
+    EXPECT_EQ(list.count(), 1);
+    model().captureScreenshotIfNeeded(); // has one now: nothing
+    EXPECT_EQ(list.count(), 1);
+}
+
+} // namespace
+} // namespace quorvane::workspaces

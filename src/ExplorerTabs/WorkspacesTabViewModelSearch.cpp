@@ -18,8 +18,15 @@ namespace {
 
 constexpr double kSearchDebounceSeconds = 0.3;
 
+// Below U+0300 (where the combining marks begin) every character is already in its canonical
+// form and composes with nothing before it, so most names skip the normalisation.
+bool needsNormalization(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x300; });
+}
+
 QString canonicalLower(const QString& text) {
-    return text.toLower().normalized(QString::NormalizationForm_C);
+    QString lower = text.toLower();
+    return needsNormalization(lower) ? lower.normalized(QString::NormalizationForm_C) : lower;
 }
 
 // The whole-word pattern of one term, built once per term and search.

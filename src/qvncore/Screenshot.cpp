@@ -34,15 +34,15 @@ QImage renderWindow(const platform::CGWindowInfo& info) {
     return image;
 }
 
-bool encodePng(const QImage& image, std::vector<unsigned char>& encoded) {
+bool encodePng(const QImage& image, std::shared_ptr<const std::vector<unsigned char>>& encoded) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // Light compression: the images are flat colour, and a save waits for the encoding.
-    if (!image.save(&buffer, "PNG", 80)) {
+    if (!image.save(&buffer, "PNG", 90)) {
         return false;
     }
-    encoded.assign(bytes.begin(), bytes.end());
+    encoded = std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -50,12 +50,15 @@ bool encodePng(const QImage& image, std::vector<unsigned char>& encoded) {
 
 Screenshot Screenshot::fromEncoded(std::vector<unsigned char> encoded) {
     Screenshot screenshot;
-    screenshot.encoded_ = std::move(encoded);
+    if (!encoded.empty()) {
+        screenshot.encoded_ =
+            std::make_shared<const std::vector<unsigned char>>(std::move(encoded));
+    }
     return screenshot;
 }
 
 bool Screenshot::grab() {
-    encoded_.clear();
+    encoded_.reset();
     platform::DesktopBackend& desktop = platform::Desktop::backend();
     if (!desktop.isScreenRecordingAllowed()) {
         return false;
@@ -93,7 +96,7 @@ bool Screenshot::grab() {
 }
 
 bool Screenshot::grabWindow(uint32_t windowNumber) {
-    encoded_.clear();
+    encoded_.reset();
     platform::DesktopBackend& desktop = platform::Desktop::backend();
     if (!desktop.isScreenRecordingAllowed()) {
         return false;
@@ -112,10 +115,15 @@ bool Screenshot::grabWindow(uint32_t windowNumber) {
 }
 
 std::pair<const unsigned char*, int32_t> Screenshot::bufferInfo() const {
-    if (encoded_.empty()) {
+    if (!encoded_ || encoded_->empty()) {
         return {nullptr, 0};
     }
-    return {encoded_.data(), static_cast<int32_t>(encoded_.size())};
+    return {encoded_->data(), static_cast<int32_t>(encoded_->size())};
+}
+
+const std::vector<unsigned char>& Screenshot::encoded() const {
+    static const std::vector<unsigned char> none;
+    return encoded_ ? *encoded_ : none;
 }
 
 } // namespace qvncore

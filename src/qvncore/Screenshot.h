@@ -4,6 +4,7 @@
 // program runs on.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,7 @@ public:
     // scaled down to at most kMaxDesktopWidth pixels across. False, leaving no image, when
     // there is no main screen or the screen may not be recorded.
     bool grab();
-    static constexpr int kMaxDesktopWidth = 1280;
+    static constexpr int kMaxDesktopWidth = 960;
 
     // Replaces the image with one of that window. False, leaving no image, when the window is
     // not listed or the screen may not be recorded.
@@ -27,12 +28,14 @@ public:
 
     // The encoded bytes and their count; a count below 1 means no image.
     std::pair<const unsigned char*, int32_t> bufferInfo() const;
-    const std::vector<unsigned char>& encoded() const { return encoded_; }
+    const std::vector<unsigned char>& encoded() const;
 
-    bool operator==(const Screenshot&) const = default;
+    // Same bytes.
+    bool operator==(const Screenshot& other) const { return encoded() == other.encoded(); }
 
 private:
-    std::vector<unsigned char> encoded_;
+    // Shared and never changed once made: copies (every list entry holds one) cost no bytes.
+    std::shared_ptr<const std::vector<unsigned char>> encoded_;
 };
 
 } // namespace qvncore

@@ -39,7 +39,7 @@ bool encodePng(const QImage& image, std::shared_ptr<const std::vector<unsigned c
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // Light compression: the images are flat colour, and a save waits for the encoding.
-    if (!image.save(&buffer, "PNG", 90)) {
+    if (!image.save(&buffer, "PNG", 80)) {
         return false;
     }
     encoded = std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());

@@ -1,6 +1,5 @@
 #include "app/StartupNeighbours.h"
 
-#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/Tooltips.h"
@@ -90,10 +89,7 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              SystemErrorDialogWindow::shared();
          }},
-        {"WorkspacesTabViewModel", false,
-         [] {
-             WorkspacesTabViewModel::shared();
-         }},
+        {"WorkspacesTabViewModel", false, {}},
         {"NotificationsViewModel", false, {}},
         {"DesktopVisibilityManager", false,
          [] {

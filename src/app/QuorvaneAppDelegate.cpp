@@ -132,14 +132,18 @@ QuorvaneAppDelegate::QuorvaneAppDelegate()
                     }));
     for (const char* name : {playerItemDidPlayToEndTime, playerItemFailedToPlayToEndTime}) {
         observers_.emplace_back(
-            center, center.addObserver(name, platform::Delivery::mainQueue,
-                                       [this, alive](const platform::Notification&) {
-                                           platform::dispatch::MainQueue::async([this, alive] {
-                                               if (!alive.expired()) {
-                                                   completeStartupMovie();
-                                               }
-                                           });
-                                       }));
+            center,
+            center.addObserver(name, platform::Delivery::mainQueue,
+                               [this, alive](const platform::Notification& n) {
+                                   if (n.userInfo.value("name").toString() != kStartupMovieName) {
+                                       return;
+                                   }
+                                   platform::dispatch::MainQueue::async([this, alive] {
+                                       if (!alive.expired()) {
+                                           completeStartupMovie();
+                                       }
+                                   });
+                               }));
     }
     // A cancelled movie ends no player item; its cancel ends the wait as well.
     auto& desktopBus = platform::NotificationCenter::workspaceCenter();
@@ -304,7 +308,7 @@ QCoro::Task<void> QuorvaneAppDelegate::playStartupMovie() {
     });
     platform::NotificationCenter::workspaceCenter().post(
         qvnshared::notifications::playVideoNotification, {},
-        QVariantMap{{"name", QString("LongOpening")}});
+        QVariantMap{{"name", QString(kStartupMovieName)}});
     // Named: GCC 12 destroys a temporary awaiter in a co_await twice.
     Resume::Awaiter awaiter{resume};
     co_await awaiter;

@@ -10,6 +10,7 @@
 // for a dialog suspend and hand it an action that resumes them; nothing blocks the main loop,
 // and nothing waits forever (the movie has a time limit as a guard).
 
+#include "platform/AVPlayerItem.h"
 #include "platform/NotificationCenter.h"
 
 #include <qcoro/qcorotask.h>
@@ -34,10 +35,13 @@ public:
     };
     static std::optional<StartupPhase> nextPhase(StartupPhase phase);
 
-    // Posted on the default centre by the movie player when a player item ends or fails.
-    static constexpr const char* playerItemDidPlayToEndTime = "AVPlayerItemDidPlayToEndTime";
+    // Posted on the default centre by the movie player when a player item ends or fails; only
+    // the outcome of the start-up movie's own request ("name") ends the wait.
+    static constexpr const char* playerItemDidPlayToEndTime =
+        platform::AVPlayerItemDidPlayToEndTimeNotification;
     static constexpr const char* playerItemFailedToPlayToEndTime =
-        "AVPlayerItemFailedToPlayToEndTime";
+        platform::AVPlayerItemFailedToPlayToEndTimeNotification;
+    static constexpr const char* kStartupMovieName = "LongOpening";
     // The longest the start-up waits for its movie.
     static constexpr double kStartupMovieTimeLimit = 30.0;
 

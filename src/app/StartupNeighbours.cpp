@@ -5,6 +5,7 @@
 #include "Managers/Tooltips.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+#include "NativeDesktopLayer/CALayer/ForegroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
@@ -80,7 +81,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              BlurWindowController::shared();
          }},
-        {"ForegroundLayerController", false, {}},
+        {"ForegroundLayerController", false,
+         [] {
+             ForegroundLayerController::shared();
+         }},
         {"ExplorerWindow", false, {}},
         {"HotkeyManager", false, {}},
         {"BrowserDetection", false, {}},
@@ -124,8 +128,7 @@ void StartupNeighbours::subscribeVoiceCommands() {
 }
 
 bool StartupNeighbours::canPlayStartupMovie() {
-    notBuilt("the foreground layer", "the start-up movie is skipped");
-    return false;
+    return true;
 }
 
 bool StartupNeighbours::isExplorerVisible() {

@@ -338,6 +338,12 @@ TEST_F(StartupFlowTest, TheAdapterDialogIsShownOnceAndOnlyForBrowsersWithoutAdap
     EXPECT_TRUE(qvncore::Settings::settings().read<bool>("hasShownBrowserAdapterDialog", false));
 }
 
+namespace {
+QVariantMap movieInfo(const char* name) {
+    return QVariantMap{{"name", QString(name)}};
+}
+} // namespace
+
 TEST_F(StartupFlowTest, TheMovieStepEndsOnEveryWayTheMovieCanEnd) {
     struct Case {
         const char* name;
@@ -348,15 +354,17 @@ TEST_F(StartupFlowTest, TheMovieStepEndsOnEveryWayTheMovieCanEnd) {
         {"ended",
          [] {
              platform::NotificationCenter::defaultCenter().post(
-                 QuorvaneAppDelegate::playerItemDidPlayToEndTime);
+                 QuorvaneAppDelegate::playerItemDidPlayToEndTime, {}, movieInfo("LongOpening"));
          },
          0},
         {"failed or missing",
          [] {
              platform::NotificationCenter::defaultCenter().post(
-                 QuorvaneAppDelegate::playerItemFailedToPlayToEndTime);
+                 QuorvaneAppDelegate::playerItemFailedToPlayToEndTime, {},
+                 movieInfo("LongOpening"));
          },
          0},
+
         {"cancelled",
          [] {
              platform::NotificationCenter::workspaceCenter().post(
@@ -382,6 +390,20 @@ TEST_F(StartupFlowTest, TheMovieStepEndsOnEveryWayTheMovieCanEnd) {
         runUntilIdle();
         EXPECT_EQ(delegate().currentPhase(), Phase::initialized) << c.name;
     }
+}
+
+TEST_F(StartupFlowTest, AnotherMovieEndingDoesNotEndTheStartupMovieStep) {
+    setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, "TRUE");
+    launch();
+    ASSERT_EQ(delegate().currentPhase(), Phase::playingStartupMovie);
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(QuorvaneAppDelegate::playerItemDidPlayToEndTime, {}, movieInfo("Other"));
+    center.post(QuorvaneAppDelegate::playerItemFailedToPlayToEndTime);
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::playingStartupMovie);
+    center.post(QuorvaneAppDelegate::playerItemDidPlayToEndTime, {}, movieInfo("LongOpening"));
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
 }
 
 TEST_F(StartupFlowTest, StartupSettingsReadOneAndTrueInAnyCaseAsOn) {

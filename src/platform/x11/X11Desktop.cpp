@@ -1307,6 +1307,10 @@ bool X11Desktop::isConnected() const {
     return impl_->checkConnection();
 }
 
+int X11Desktop::fileDescriptor() const {
+    return xcb_get_file_descriptor(impl_->connection);
+}
+
 void X11Desktop::processPendingEvents() {
     Impl::Locked locked(*impl_);
     impl_->pump();

@@ -42,6 +42,8 @@ public:
     // then stays as it was and every change request fails.
     void setConnectionLostHandler(std::function<void()> handler);
     bool isConnected() const;
+    // The connection's socket: readable when X events arrived (for a bounded wait on them).
+    int fileDescriptor() const;
     // Takes in the events that arrived (the socket notifier does this on its own).
     void processPendingEvents();
     // Whether an EWMH window manager runs (_NET_SUPPORTING_WM_CHECK).

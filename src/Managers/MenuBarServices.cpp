@@ -1,25 +1,60 @@
 #include "Managers/MenuBarServices.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "platform/DetachedTask.h"
 #include "qvncore/Logger.h"
+#include "qvncore/WorkspaceManager.h"
 
 #include <QString>
 
 namespace {
 
-// Until the workspace list model, the Explorer window and the hotkey manager are there: the
-// workspace and Explorer entries are shown disabled, and a request that still arrives is
-// logged as not carried out.
+QCoro::Task<void> createFromMenu() {
+    co_await WorkspacesTabViewModel::shared().createNew(std::nullopt);
+}
+
+// The model plays the saved sound itself, and only when the save succeeded.
+QCoro::Task<void> saveFromMenu() {
+    WorkspacesTabViewModel& model = WorkspacesTabViewModel::shared();
+    if (co_await model.ensureFirstSaveConfirmation()) {
+        co_await model.saveCurrentWorkspace();
+    }
+}
+
+QCoro::Task<void> openFromMenu(std::string id) {
+    co_await WorkspacesTabViewModel::shared().open(std::move(id));
+}
+
+// The workspace entries act on the workspace list model. Until the Explorer window and the
+// hotkey manager are there, the Explorer entry is shown disabled, and a request that still
+// arrives is logged as not carried out.
 class StandardMenuBarServices : public MenuBarServices {
 public:
-    bool workspacesAvailable() override { return false; }
-    std::vector<Workspace> workspaces() override { return {}; }
-    bool canGoPrevious() override { return false; }
-    bool canGoNext() override { return false; }
-    void createNewWorkspace() override { notCarriedOut("New Workspace"); }
-    void saveCurrentWorkspace() override { notCarriedOut("Save Workspace"); }
-    void previousWorkspace() override { notCarriedOut("Previous Workspace"); }
-    void nextWorkspace() override { notCarriedOut("Next Workspace"); }
-    void openWorkspace(const std::string& id) override { notCarriedOut("Open workspace " + id); }
+    bool workspacesAvailable() override { return true; }
+    std::vector<Workspace> workspaces() override {
+        std::vector<Workspace> list;
+        for (const auto& w : WorkspacesTabViewModel::shared().workspaces()) {
+            std::optional<double> lastOpened;
+            if (w.lastOpened) {
+                lastOpened = w.lastOpened->toMSecsSinceEpoch() / 1000.0;
+            }
+            list.push_back({w.id, toCoreText(w.name), lastOpened});
+        }
+        return list;
+    }
+    bool canGoPrevious() override { return qvncore::WorkspaceManager::canGoPrevious(); }
+    bool canGoNext() override { return qvncore::WorkspaceManager::canGoNext(); }
+    void createNewWorkspace() override {
+        platform::startDetached(createFromMenu(), "new workspace from the menu");
+    }
+    void saveCurrentWorkspace() override {
+        platform::startDetached(saveFromMenu(), "save workspace from the menu");
+    }
+    void previousWorkspace() override { WorkspacesTabViewModel::shared().previousWorkspace(); }
+    void nextWorkspace() override { WorkspacesTabViewModel::shared().nextWorkspace(); }
+    void openWorkspace(const std::string& id) override {
+        platform::startDetached(openFromMenu(id), "open workspace from the menu");
+    }
 
     bool explorerAvailable() override { return false; }
     void toggleExplorer() override {
@@ -43,12 +78,6 @@ public:
             return Qt::MetaModifier;
         }
         return std::nullopt;
-    }
-
-private:
-    static void notCarriedOut(const std::string& request) {
-        qvncore::Logger::warn("[MenuBar] " + request +
-                              ": there is no workspace list yet, nothing was done");
     }
 };
 

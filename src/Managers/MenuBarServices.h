@@ -28,7 +28,7 @@ public:
     virtual bool canGoPrevious() = 0;
     virtual bool canGoNext() = 0;
     virtual void createNewWorkspace() = 0;
-    // Asks the first-save confirmation, saves, then plays the saved sound.
+    // Asks the first-save confirmation, then saves (the saved sound plays on success).
     virtual void saveCurrentWorkspace() = 0;
     virtual void previousWorkspace() = 0;
     virtual void nextWorkspace() = 0;

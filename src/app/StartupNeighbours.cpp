@@ -1,5 +1,6 @@
 #include "app/StartupNeighbours.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/Tooltips.h"
@@ -93,7 +94,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              SystemErrorDialogWindow::shared();
          }},
-        {"WorkspacesTabViewModel", false, {}},
+        {"WorkspacesTabViewModel", false,
+         [] {
+             WorkspacesTabViewModel::shared();
+         }},
         {"NotificationsViewModel", false, {}},
         {"DesktopVisibilityManager", false,
          [] {

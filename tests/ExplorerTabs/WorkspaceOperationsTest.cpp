@@ -1,4 +1,5 @@
 #include "ExplorerTabs/WorkspaceListTest.h"
+#include "Managers/MenuBarServices.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/QvnNotifications.h"
 #include "platform/ManualClock.h"
@@ -408,6 +409,35 @@ TEST_F(WorkspaceOperationsTest, AMissingScreenshotIsCapturedForASavedCurrentWork
     EXPECT_EQ(list.count(), 1);
     model().captureScreenshotIfNeeded(); // has one now: nothing
     EXPECT_EQ(list.count(), 1);
+}
+
+} // namespace
+} // namespace quorvane::workspaces
+
+namespace quorvane::workspaces {
+namespace {
+
+TEST_F(WorkspaceOperationsTest, TheTrayMenuSavesOpensAndStepsThroughTheModel) {
+    MenuBarServices& services = MenuBarServices::standard();
+    ASSERT_TRUE(services.workspacesAvailable());
+    qvncore::Settings::settings().write<bool>("IsFirstSaveCompleted", true);
+    model().setNameTextField("From the menu");
+    services.saveCurrentWorkspace();
+    runUntilIdle();
+    ASSERT_EQ(services.workspaces().size(), 1u);
+    EXPECT_EQ(services.workspaces()[0].name, "From the menu");
+    EXPECT_TRUE(services.workspaces()[0].lastOpened.has_value());
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+
+    services.createNewWorkspace();
+    runUntilIdle();
+    EXPECT_EQ(services.workspaces().size(), 2u);
+    EXPECT_TRUE(services.canGoPrevious());
+    services.previousWorkspace();
+    EXPECT_EQ(model().nameTextField(), "From the menu");
+    services.openWorkspace(services.workspaces()[1].id);
+    runUntilIdle();
+    EXPECT_EQ(model().currentWorkspaceId(), services.workspaces()[1].id);
 }
 
 } // namespace

@@ -260,10 +260,14 @@ TEST_F(MenuBarManagerTest, ActionsReachTheirServices) {
 TEST_F(MenuBarManagerTest, UntilItsNeighboursExistTheMenuOffersOnlyWhatWorks) {
     manager().setServices(nullptr);
     const MenuBarMenu menu = manager().buildMenu();
-    for (const char* title : {"Open Explorer", "New Workspace", "Save Workspace",
-                              "Previous Workspace", "Next Workspace", "Check for Updates…"}) {
+    for (const char* title : {"Open Explorer", "Check for Updates…"}) {
         EXPECT_FALSE(entry(menu, QString::fromUtf8(title)).enabled) << title;
     }
+    // The workspace list is there: new and save act; with nothing saved there is nowhere to step.
+    EXPECT_TRUE(entry(menu, "New Workspace").enabled);
+    EXPECT_TRUE(entry(menu, "Save Workspace").enabled);
+    EXPECT_FALSE(entry(menu, "Previous Workspace").enabled);
+    EXPECT_FALSE(entry(menu, "Next Workspace").enabled);
     EXPECT_TRUE(entry(menu, "Quick Start Guide").enabled);
     EXPECT_TRUE(entry(menu, "About Quorvane").enabled);
     EXPECT_TRUE(entry(menu, "Quit").enabled);
@@ -281,12 +285,9 @@ TEST_F(MenuBarManagerTest, UntilItsNeighboursExistTheMenuOffersOnlyWhatWorks) {
 
     // A request that still arrives is logged, not pretended.
     log().clear();
-    manager().perform(entry(menu, "New Workspace"));
     manager().perform(entry(menu, "Open Explorer"));
-    EXPECT_EQ(log().texts(),
-              (std::vector<std::string>{
-                  "[MenuBar] New Workspace: there is no workspace list yet, nothing was done",
-                  "[MenuBar] Open Explorer: there is no Explorer window yet"}));
+    EXPECT_EQ(log().texts(), (std::vector<std::string>{
+                                 "[MenuBar] Open Explorer: there is no Explorer window yet"}));
 }
 
 // The Qt menu is only made while there is a tray; these tests drive the same path through a

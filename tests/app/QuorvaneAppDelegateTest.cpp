@@ -4,6 +4,7 @@
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/Tooltips.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -40,11 +41,13 @@ TEST_F(PreloadTest, CreatesTheDesktopControlOnlyWhileTheFeatureIsEnabled) {
         qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels, state);
         QuorvaneAppDelegate::shared().preloadSharedResources();
         EXPECT_EQ(desktopControlInstances(), 0) << qvncore::FeatureFlag::stateToString(state);
+        EXPECT_TRUE(platform::SharedInstances::exists<WorkspacesTabViewModel>());
     }
     qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
                                            qvncore::FeatureFlag::State::enabled);
     QuorvaneAppDelegate::shared().preloadSharedResources();
     EXPECT_EQ(desktopControlInstances(), 6);
+    EXPECT_TRUE(platform::SharedInstances::exists<WorkspacesTabViewModel>());
 }
 
 TEST_F(PreloadTest, CreatesTheDesktopServicesWhateverTheFeature) {

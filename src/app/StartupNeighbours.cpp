@@ -3,6 +3,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
+#include "Managers/HotkeyManager.h"
 #include "Managers/Tooltips.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
@@ -87,7 +88,11 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
              ForegroundLayerController::shared();
          }},
         {"ExplorerWindow", false, {}},
-        {"HotkeyManager", false, {}},
+        {"HotkeyManager", false,
+         [] {
+             // Only an existing hotkey manager hears the final phase's request to register.
+             HotkeyManager::shared();
+         }},
         {"BrowserDetection", false, {}},
         {"BrowserExtensionDialogWindow", false, {}},
         {"SystemErrorDialogWindow", false,

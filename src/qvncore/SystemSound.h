@@ -13,6 +13,7 @@ enum class SystemSound : int {
     workspaceDeleted = 11,
     click = 17,
     fullscreenWindow = 24,
+    dimStep = 28,
     workspaceOpened = 29,
     windowFitted = 32,
     panelChanged = 33,

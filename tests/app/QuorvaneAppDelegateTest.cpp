@@ -5,6 +5,7 @@
 #include "Managers/Tooltips.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/HotkeyManager.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -12,8 +13,11 @@
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "NativeDesktopLayer/WindowTrackingTest.h"
+#include "QvnShared/QvnNotifications.h"
 #include "Windows/Window.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedHotKeys.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
 
@@ -74,6 +78,18 @@ TEST_F(PreloadTest, WindowsRefreshTheIconAppearanceWhenShown) {
     window.show();
     EXPECT_EQ(AppearanceManager::shared().iconStyle(), AppearanceManager::IconStyle::clearDark);
     window.hide();
+}
+
+TEST_F(PreloadTest, TheHotkeyManagerExistsInTimeForTheRequestToRegister) {
+    qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                           qvncore::FeatureFlag::State::disabled);
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    EXPECT_TRUE(SharedInstances::exists<HotkeyManager>());
+    // What the final start-up phase posts.
+    platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
+    runUntilIdle();
+    EXPECT_TRUE(HotkeyManager::shared().isRegistered());
+    EXPECT_EQ(platform::sim::SimulatedHotKeys::shared().registrations().size(), 6u);
 }
 
 class TerminationTest : public WindowTrackingTest {};

@@ -1,0 +1,326 @@
+#include "Managers/HotkeyManager.h"
+
+#include "Extensions/CategoryTypeExtension.h"
+#include "Managers/CommandDispatcher.h"
+#include "Managers/SettingsGroupData.h"
+#include "Managers/SettingsManager.h"
+#include "Managers/WorkspaceCommands.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/LogCollector.h"
+#include "Windows/ExplorerWindow.h"
+#include "platform/DetachedTask.h"
+#include "platform/Dispatch.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/FeatureFlags.h"
+#include "qvncore/Logger.h"
+#include "qvncore/SystemSound.h"
+
+#include <QPointer>
+
+using platform::ModifierFlags;
+using qvncore::ApplicationSettingKey;
+using qvncore::CategoryType;
+using qvncore::SettingsGroupType;
+using Command = qvncore::VoiceCommander::Command;
+
+namespace {
+
+struct BindingRow {
+    ApplicationSettingKey key;
+    HotkeyAction action;
+};
+
+const std::vector<BindingRow>& bindingTable() {
+    using Kind = HotkeyAction::Kind;
+    static const std::vector<BindingRow> rows = {
+        {ApplicationSettingKey::openExplorerHotkey,
+         {Kind::openExplorerTab, SidebarItem::workspaces()}},
+        {ApplicationSettingKey::cycleDimmingHotkey, {Kind::cycleDimming, std::nullopt}},
+        {ApplicationSettingKey::cyclePanelCountHotkey, {Kind::cyclePanelCount, std::nullopt}},
+        {ApplicationSettingKey::nextWorkspaceHotkey, {Kind::nextWorkspace, std::nullopt}},
+        {ApplicationSettingKey::previousWorkspaceHotkey, {Kind::previousWorkspace, std::nullopt}},
+        {ApplicationSettingKey::desktopLightHotkey, {Kind::desktopLight, std::nullopt}},
+        {ApplicationSettingKey::saveWorkspaceHotkey, {Kind::saveWorkspace, std::nullopt}},
+        {ApplicationSettingKey::reloadWorkspaceHotkey, {Kind::reloadWorkspace, std::nullopt}},
+    };
+    return rows;
+}
+
+// The fixed binding that opens the log folder: L with all four modifiers.
+constexpr uint32_t kLogKeyCode = 37;
+constexpr ModifierFlags kLogModifiers = platform::hotkeyModifierMask;
+
+bool desktopPanelsOn() {
+    return qvncore::FeatureFlags::featureState(qvncore::Feature::desktopPanels) ==
+           qvncore::FeatureFlag::State::enabled;
+}
+
+void playWorkspaceSound(qvncore::SystemSound sound) {
+    qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(sound));
+}
+
+QCoro::Task<void> saveWorkspaceFromHotkey() {
+    WorkspaceCommands* commands = WorkspaceCommands::require("save workspace hotkey");
+    if (commands == nullptr || !co_await commands->ensureFirstSaveConfirmation()) {
+        co_return;
+    }
+    // Looked up again: the confirmation may have waited for the user while the list went away.
+    commands = WorkspaceCommands::require("save workspace hotkey");
+    if (commands != nullptr && co_await commands->saveCurrentWorkspace()) {
+        playWorkspaceSound(qvncore::SystemSound::workspaceSaved);
+    }
+}
+
+QCoro::Task<void> reloadWorkspaceFromHotkey(std::string workspaceID) {
+    WorkspaceCommands* commands = WorkspaceCommands::require("reload workspace hotkey");
+    if (commands != nullptr && co_await commands->open(workspaceID)) {
+        playWorkspaceSound(qvncore::SystemSound::workspaceOpened);
+    }
+}
+
+} // namespace
+
+HotkeyManager& HotkeyManager::shared() {
+    return platform::SharedInstances::get<HotkeyManager>();
+}
+
+HotkeyManager::HotkeyManager() {
+    namespace names = qvnshared::notifications;
+    auto& center = platform::NotificationCenter::defaultCenter();
+    QPointer<HotkeyManager> self(this);
+    // Each reaction runs in a later turn of the main loop, after the post has returned.
+    const auto later = [self](std::function<void(HotkeyManager&)> work) {
+        platform::dispatch::MainQueue::async([self, work = std::move(work)] {
+            if (self) {
+                work(*self);
+            }
+        });
+    };
+    observers_.emplace_back(
+        center, center.addObserver(
+                    names::settingsGroupToggled, platform::Delivery::mainQueue,
+                    [later](const platform::Notification& notification) {
+                        auto* group =
+                            qobject_cast<SettingsGroupData*>(notification.object.value<QObject*>());
+                        if (group == nullptr || group->groupType != SettingsGroupType::hotkeys) {
+                            return;
+                        }
+                        const bool on = group->isToggledOn();
+                        later([on](HotkeyManager& manager) {
+                            if (on) {
+                                manager.registerAll();
+                            } else {
+                                manager.unregisterAll();
+                            }
+                        });
+                    }));
+    observers_.emplace_back(
+        center, center.addObserver(names::registerHotkeys, platform::Delivery::mainQueue,
+                                   [later](const platform::Notification&) {
+                                       later([](HotkeyManager& m) { m.registerAll(); });
+                                   }));
+    observers_.emplace_back(center,
+                            center.addObserver(names::hotkeyChanged, platform::Delivery::mainQueue,
+                                               [later](const platform::Notification&) {
+                                                   later([](HotkeyManager& m) { m.refresh(); });
+                                               }));
+}
+
+HotkeyManager::~HotkeyManager() = default;
+
+bool HotkeyManager::isGroupOn() const {
+    return SettingsManager::shared().isGroupEnabled(CategoryType::personalization,
+                                                    SettingsGroupType::hotkeys);
+}
+
+void HotkeyManager::registerAll() {
+    if (isRegistered_ || !isGroupOn()) {
+        return;
+    }
+    const bool panelsOn = desktopPanelsOn();
+    std::vector<HotkeyBinding> newBindings;
+    for (const auto& row : bindingTable()) {
+        if (!panelsOn && row.action.isPanelAction()) {
+            continue;
+        }
+        const std::string text =
+            SettingsManager::shared()
+                .getSetting(CategoryType::personalization, SettingsGroupType::hotkeys, row.key)
+                .value();
+        if (auto hotkey = parseHotkey(text)) {
+            newBindings.push_back({*hotkey, row.action});
+        }
+    }
+    bindings_ = std::move(newBindings);
+
+    QPointer<HotkeyManager> self(this);
+    for (const auto& binding : bindings_) {
+        registerHotkey(binding.hotkey.key, binding.hotkey.modifiers,
+                       [self, action = binding.action] {
+                           if (self) {
+                               self->handleHotkeyAction(action);
+                           }
+                       });
+    }
+    registerHotkey(*ShortcutKey::fromKeyCode(kLogKeyCode), kLogModifiers, [self] {
+        if (self && !self->isSuspended_) {
+            LogCollector::openLogDirectoryInFinder();
+        }
+    });
+    isRegistered_ = true;
+    ++bindingsVersion_;
+    emit stateChanged();
+}
+
+void HotkeyManager::registerHotkey(const ShortcutKey& key, ModifierFlags modifiers,
+                                   std::function<void()> action) {
+    auto hotkey = std::make_unique<platform::GlobalHotKey>(key.keyCode(), modifiers);
+    if (!hotkey->isInstalled()) {
+        // The window system refused: another program holds the combination.
+        qvncore::Logger::warn("HotkeyManager: " + buildHotkeyString(key, modifiers) +
+                              " could not be registered; another program holds it");
+    }
+    hotkey->setKeyDownHandler([action = std::move(action)] {
+        // Key presses arrive from the window system; the action runs in its own main-loop turn.
+        platform::dispatch::MainQueue::async(action);
+    });
+    registeredHotkeys_.push_back(std::move(hotkey));
+}
+
+void HotkeyManager::unregisterAll() {
+    if (!isRegistered_) {
+        return;
+    }
+    registeredHotkeys_.clear();
+    isRegistered_ = false;
+    bindings_.clear();
+    ++bindingsVersion_;
+    emit stateChanged();
+}
+
+void HotkeyManager::refresh() {
+    if (isSuspended_ || !isRegistered_ || !isGroupOn()) {
+        return;
+    }
+    unregisterAll();
+    registerAll();
+}
+
+void HotkeyManager::suspend() {
+    if (isSuspended_) {
+        return;
+    }
+    unregisterAll();
+    isSuspended_ = true;
+    emit stateChanged();
+}
+
+void HotkeyManager::resume() {
+    if (!isSuspended_) {
+        return;
+    }
+    registerAll();
+    isSuspended_ = false;
+    emit stateChanged();
+}
+
+void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
+    if (isSuspended_ || (action.isPanelAction() && !desktopPanelsOn())) {
+        return;
+    }
+    using Kind = HotkeyAction::Kind;
+    switch (action.kind) {
+    case Kind::openExplorerTab:
+        ExplorerWindow::shared().toggleVisibility(action.tab, "HotkeyManager");
+        break;
+    case Kind::cycleDimming:
+        CommandDispatcher::shared().execute(Command::cycleDimming, "");
+        break;
+    case Kind::desktopLight: {
+        auto& stepper = BackgroundLayerController::shared().dimStepper;
+        stepper.setCurrentStep(stepper.currentStep() == 0 ? 100 : 0);
+        break;
+    }
+    case Kind::cyclePanelCount: {
+        const int count = qvnshared::PanInfo::getArrangementCount();
+        const Command next = count == 0   ? Command::onePanel
+                             : count == 1 ? Command::twoPanels
+                             : count == 2 ? Command::threePanels
+                                          : Command::noPanels;
+        CommandDispatcher::shared().execute(next, "");
+        break;
+    }
+    case Kind::nextWorkspace:
+        if (auto* commands = WorkspaceCommands::require("next workspace hotkey")) {
+            commands->nextWorkspace();
+        }
+        break;
+    case Kind::previousWorkspace:
+        if (auto* commands = WorkspaceCommands::require("previous workspace hotkey")) {
+            commands->previousWorkspace();
+        }
+        break;
+    case Kind::saveWorkspace:
+        platform::startDetached(saveWorkspaceFromHotkey(), "save workspace hotkey");
+        break;
+    case Kind::reloadWorkspace: {
+        WorkspaceCommands* commands = WorkspaceCommands::require("reload workspace hotkey");
+        if (commands != nullptr) {
+            platform::startDetached(reloadWorkspaceFromHotkey(commands->currentWorkspaceID()),
+                                    "reload workspace hotkey");
+        }
+        break;
+    }
+    case Kind::openLogs:
+        LogCollector::openLogDirectoryInFinder();
+        break;
+    }
+}
+
+std::optional<DuplicateHotkey> HotkeyManager::findDuplicateHotkey(const std::string& text,
+                                                                  const QString& excludingID) {
+    const auto wanted = parseHotkey(text);
+    for (CategoryType category : CategoryTypeExtension::allCases()) {
+        for (const auto& group : SettingsManager::shared().settingsGroups(category)) {
+            if (group->groupType != SettingsGroupType::hotkeys) {
+                continue;
+            }
+            for (const auto& setting : group->settings) {
+                if (setting->id == excludingID) {
+                    continue;
+                }
+                const std::string value = setting->stringValue().toStdString();
+                if (value.empty()) {
+                    continue;
+                }
+                bool same = value == text;
+                if (!same && wanted) {
+                    const auto held = parseHotkey(value);
+                    same = held && held->key == wanted->key && held->modifiers == wanted->modifiers;
+                }
+                if (same) {
+                    return DuplicateHotkey{setting->label, setting};
+                }
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> HotkeyManager::formattedHotkey(const SidebarItem& tab) const {
+    for (const auto& binding : bindings_) {
+        if (binding.action.kind == HotkeyAction::Kind::openExplorerTab &&
+            binding.action.tab == tab) {
+            std::string joined;
+            for (const auto& token :
+                 formattedHotkey(buildHotkeyString(binding.hotkey.key, binding.hotkey.modifiers))) {
+                joined += (joined.empty() ? "" : " ") + token;
+            }
+            return joined;
+        }
+    }
+    return std::nullopt;
+}

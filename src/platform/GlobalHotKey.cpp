@@ -1,0 +1,56 @@
+#include "platform/GlobalHotKey.h"
+
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedHotKeys.h"
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+std::atomic<HotKeyBackend*>& installedBackend() {
+    static std::atomic<HotKeyBackend*> backend{nullptr};
+    static const bool hooked = [] {
+        SharedInstances::addResetHook([] { backend.store(nullptr); });
+        return true;
+    }();
+    (void)hooked;
+    return backend;
+}
+
+} // namespace
+
+HotKeyBackend& GlobalHotKey::backend() {
+    if (HotKeyBackend* backend = installedBackend().load()) {
+        return *backend;
+    }
+    return sim::SimulatedHotKeys::shared();
+}
+
+void GlobalHotKey::setBackend(HotKeyBackend* backend) {
+    installedBackend().store(backend);
+}
+
+GlobalHotKey::GlobalHotKey(uint32_t keyCode, ModifierFlags modifiers)
+    : keyCode_(keyCode)
+    , modifiers_(modifiers)
+    , backend_(&backend())
+    , backendAlive_(backend_->lifetime()) {
+    id_ = backend_->install(keyCode, modifiers & hotkeyModifierMask,
+                            [handler = std::weak_ptr<Handler>(handler_)] {
+                                if (auto current = handler.lock(); current && *current) {
+                                    // A copy: the handler may end this very registration.
+                                    Handler run = *current;
+                                    run();
+                                }
+                            });
+}
+
+GlobalHotKey::~GlobalHotKey() {
+    if (id_ != 0 && !backendAlive_.expired()) {
+        backend_->uninstall(id_);
+    }
+}
+
+} // namespace platform

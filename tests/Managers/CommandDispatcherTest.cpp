@@ -1,0 +1,208 @@
+#include "Managers/CommandDispatcher.h"
+
+#include "CommandTargets.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/FeatureFlags.h"
+#include "support/BusRecorder.h"
+#include "support/QuorvaneTest.h"
+#include "support/RecordingBackgroundWindow.h"
+
+using quorvane::testing::BusRecorder;
+using quorvane::testing::QuorvaneTest;
+using quorvane::testing::RecordingExplorer;
+using quorvane::testing::RecordingWorkspaces;
+using qvncore::FeatureFlag;
+using Command = qvncore::VoiceCommander::Command;
+
+namespace {
+
+class CommandDispatcherTest : public QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        explorer = RecordingExplorer::connect();
+        workspaces = RecordingWorkspaces::connect();
+        bus.emplace();
+    }
+
+    void run(Command command, const std::string& parameter = "") {
+        CommandDispatcher::shared().execute(command, parameter);
+        runUntilIdle();
+    }
+
+    std::vector<int> panelPosts() const {
+        std::vector<int> out;
+        for (const auto& post : bus->posts) {
+            if (post.name == "qvnPanelArrangement") {
+                out.push_back(post.userInfo.value("panels").toInt());
+            }
+        }
+        return out;
+    }
+
+    std::shared_ptr<RecordingExplorer> explorer;
+    std::shared_ptr<RecordingWorkspaces> workspaces;
+    // Made after the fixture's reset, which replaces the notification centres.
+    std::optional<BusRecorder> bus;
+};
+
+TEST_F(CommandDispatcherTest, PanelCommandsAskForTheirPanelCount) {
+    run(Command::onePanel);
+    run(Command::twoPanels);
+    run(Command::threePanels);
+    run(Command::noPanels);
+    EXPECT_EQ(panelPosts(), (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(bus->posts.front().userInfo.value("panels").typeId(), QMetaType::Int);
+}
+
+TEST_F(CommandDispatcherTest, DimmingStepsBy25AndWrapsToNone) {
+    auto& stepper = BackgroundLayerController::shared().dimStepper;
+    std::vector<int> seen;
+    for (int i = 0; i < 6; ++i) {
+        run(Command::cycleDimming);
+        seen.push_back(stepper.currentStep());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{25, 50, 75, 100, 0, 25}));
+    stepper.setCurrentStep(90);
+    run(Command::cycleDimming);
+    EXPECT_EQ(stepper.currentStep(), 0);
+    const auto sounds = qvncore::AudioPlayer::playedSounds();
+    ASSERT_EQ(sounds.size(), 7u);
+    EXPECT_EQ(sounds.back(),
+              (qvncore::AudioPlayer::Request{qvncore::AudioPlayer::Kind::workspace, 28}));
+}
+
+TEST_F(CommandDispatcherTest, FocusDesktopBringsTheBackgroundWindowForward) {
+    auto window = std::make_shared<quorvane::testing::RecordingBackgroundWindow>();
+    BackgroundLayerController::shared().window = window;
+    run(Command::focusDesktop);
+    EXPECT_EQ(window->count("orderFrontRegardless"), 1);
+}
+
+TEST_F(CommandDispatcherTest, FocusDesktopWithoutADesktopLayerSaysSo) {
+    run(Command::focusDesktop);
+    EXPECT_TRUE(log().contains("CommandDispatcher: focus desktop: the desktop layer has no window, "
+                               "nothing was brought forward"));
+}
+
+TEST_F(CommandDispatcherTest, PanelAndDimmingCommandsNeedTheDesktopPanelFeature) {
+    auto window = std::make_shared<quorvane::testing::RecordingBackgroundWindow>();
+    BackgroundLayerController::shared().window = window;
+    for (auto state : {FeatureFlag::State::disabled, FeatureFlag::State::hidden}) {
+        qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels, state);
+        for (auto command : {Command::onePanel, Command::twoPanels, Command::threePanels,
+                             Command::noPanels, Command::focusDesktop, Command::cycleDimming}) {
+            run(command);
+        }
+        // The others still work.
+        run(Command::toggleExplorer);
+        run(Command::nextWorkspace);
+    }
+    EXPECT_TRUE(bus->posts.empty());
+    EXPECT_EQ(window->count("orderFrontRegardless"), 0);
+    EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 0);
+    EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
+    EXPECT_EQ(explorer->toggles.size(), 2u);
+    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"next", "next"}));
+}
+
+TEST_F(CommandDispatcherTest, ExplorerCommands) {
+    run(Command::closeExplorer); // hidden: nothing
+    EXPECT_TRUE(explorer->toggles.empty());
+    run(Command::toggleExplorer); // opens on the current tab
+    run(Command::closeExplorer);  // visible: hides
+    run(Command::openPermissions);
+    run(Command::openPermissions); // visible: the same toggle hides it
+    ASSERT_EQ(explorer->toggles.size(), 4u);
+    EXPECT_EQ(explorer->toggles[0], std::nullopt);
+    EXPECT_EQ(explorer->toggles[1], std::nullopt);
+    EXPECT_EQ(explorer->toggles[2], SidebarItem::permissions());
+    EXPECT_FALSE(explorer->visible);
+}
+
+TEST_F(CommandDispatcherTest, WorkspaceSwitching) {
+    run(Command::previousWorkspace);
+    run(Command::nextWorkspace);
+    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"previous", "next"}));
+}
+
+TEST_F(CommandDispatcherTest, UnknownValuesAreLoggedOncePerCommand) {
+    for (int32_t value : {12, 13, 1000, -1, INT32_MAX}) {
+        CommandDispatcher::shared().execute(value, "ignored");
+    }
+    runUntilIdle();
+    int unknown = 0;
+    for (const auto& line : log().lines()) {
+        if (line.text == "Unknown command received") {
+            EXPECT_EQ(line.level, spdlog::level::warn);
+            ++unknown;
+        }
+    }
+    EXPECT_EQ(unknown, 5);
+    EXPECT_TRUE(explorer->toggles.empty());
+    EXPECT_TRUE(workspaces->calls.empty());
+}
+
+TEST_F(CommandDispatcherTest, MissingTargetsAreLoggedAndNothingElseHappens) {
+    ExplorerWindow::shared().connect(nullptr);
+    WorkspaceCommands::connect(nullptr);
+    run(Command::toggleExplorer);
+    run(Command::nextWorkspace);
+    run(Command::navigateToWorkspace, "Work");
+    EXPECT_TRUE(log().contains("[Explorer] CommandDispatcher: the Explorer window is not "
+                               "available, nothing was shown or hidden"));
+    EXPECT_TRUE(log().contains(
+        "[Workspaces] next workspace: the workspace list is not available, nothing was done"));
+    EXPECT_TRUE(log().contains("[Workspaces] open workspace by voice: the workspace list is not "
+                               "available, nothing was done"));
+}
+
+TEST(WorkspaceLookupName, NormalisesCaseSpacingAndPunctuationButNotDiacritics) {
+    struct Case {
+        const char* name;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"My  Work-Space 2", "my work space 2"},
+        {"my work space 2", "my work space 2"},
+        {"My_Work_Space_2", "my work space 2"},
+        {"  \n\tReading\r\n ", "reading"},
+        {"Caf\u00E9", "caf\u00E9"},
+        {"Cafe\u0301", "caf\u00E9"},
+        {"cafe", "cafe"},
+        {"\u00C9T\u00C9", "\u00E9t\u00E9"},
+        {"\u0395\u03A1\u0393\u0391\u03A3\u0399\u0391 \u2116 7",
+         "\u03B5\u03C1\u03B3\u03B1\u03C3\u03B9\u03B1 7"},
+        {"\u6587\u4EF6\u00B7\u4E8C", "\u6587\u4EF6 \u4E8C"},
+        {"--- !!! ...", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CommandDispatcher::normalizeWorkspaceLookupName(c.name), c.key) << c.name;
+    }
+}
+
+TEST_F(CommandDispatcherTest, OpensTheFirstWorkspaceWhoseNameMatchesTheSpokenOne) {
+    workspaces->entries = {{"id-a", "Reading"},
+                           {"id-b", "My_Work_Space_2"},
+                           {"id-c", "my work space 2"},
+                           {"id-d", "Caf\u00E9"}};
+    run(Command::navigateToWorkspace, "My  Work-Space 2");
+    run(Command::navigateToWorkspace, "cafe\u0301");
+    run(Command::navigateToWorkspace, "CAF\u00C9");
+    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"open id-b", "open id-d", "open id-d"}));
+}
+
+TEST_F(CommandDispatcherTest, UnmatchedNamesAreLoggedAsSpokenEmptyKeysSilently) {
+    workspaces->entries = {{"id-d", "Caf\u00E9"}};
+    log().clear();
+    run(Command::navigateToWorkspace, "Cafe");
+    run(Command::navigateToWorkspace, "?!");
+    run(Command::navigateToWorkspace, "");
+    EXPECT_TRUE(workspaces->calls.empty());
+    EXPECT_EQ(log().texts(),
+              (std::vector<std::string>{"Workspace not found for voice navigation: Cafe"}));
+}
+
+} // namespace

@@ -181,7 +181,7 @@ void HotkeyManager::registerHotkey(const ShortcutKey& key, ModifierFlags modifie
     if (!hotkey->isInstalled()) {
         // The window system refused: another program holds the combination.
         qvncore::Logger::warn("HotkeyManager: " + buildHotkeyString(key, modifiers) +
-                              " could not be registered; another program holds it");
+                              " could not be registered: " + hotkey->refusal());
     }
     hotkey->setKeyDownHandler([action = std::move(action)] {
         // Key presses arrive from the window system; the action runs in its own main-loop turn.

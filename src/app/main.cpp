@@ -7,8 +7,10 @@
 #include "app/UnixSignalWatcher.h"
 #include "platform/Desktop.h"
 #include "platform/Dispatch.h"
+#include "platform/GlobalHotKey.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11HotKeys.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11WindowCompositing.h"
 #include "qvncore/Core.h"
@@ -96,6 +98,16 @@ int main(int argc, char** argv) {
     qvncore::Logger::info(x11Desktop ? "Quorvane: using the X11 desktop"
                                      : "Quorvane: using the simulated desktop");
     CrashHandler::logStartupFindings();
+    // On X11 the global hotkeys are key grabs on the display; elsewhere they stay simulated.
+    std::unique_ptr<platform::x11::X11HotKeys> hotKeys;
+    if (x11Desktop) {
+        hotKeys = std::make_unique<platform::x11::X11HotKeys>();
+        if (hotKeys->isConnected()) {
+            platform::GlobalHotKey::setBackend(hotKeys.get());
+        } else {
+            qvncore::Logger::warn("Quorvane: no connection for global hotkeys to the X server");
+        }
+    }
     QuorvaneAppDelegate::shared();
     instance.setActivationHandler(
         [] { QuorvaneAppDelegate::shared().applicationShouldHandleReopen(); });
@@ -119,5 +131,6 @@ int main(int argc, char** argv) {
     platform::SharedInstances::resetAll();
     platform::Desktop::setBackend(nullptr);
     x11Desktop.reset();
+    hotKeys.reset();
     return status;
 }

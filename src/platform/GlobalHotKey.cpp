@@ -37,14 +37,16 @@ GlobalHotKey::GlobalHotKey(uint32_t keyCode, ModifierFlags modifiers)
     , modifiers_(modifiers)
     , backend_(&backend())
     , backendAlive_(backend_->lifetime()) {
-    id_ = backend_->install(keyCode, modifiers & hotkeyModifierMask,
-                            [handler = std::weak_ptr<Handler>(handler_)] {
-                                if (auto current = handler.lock(); current && *current) {
-                                    // A copy: the handler may end this very registration.
-                                    Handler run = *current;
-                                    run();
-                                }
-                            });
+    auto installation = backend_->install(
+        keyCode, modifiers & hotkeyModifierMask, [handler = std::weak_ptr<Handler>(handler_)] {
+            if (auto current = handler.lock(); current && *current) {
+                // A copy: the handler may end this very registration.
+                Handler run = *current;
+                run();
+            }
+        });
+    id_ = installation.id;
+    refusal_ = std::move(installation.refusal);
 }
 
 GlobalHotKey::~GlobalHotKey() {

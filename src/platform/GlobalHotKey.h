@@ -11,16 +11,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
+
+struct HotKeyInstallation {
+    uint64_t id = 0;     // above 0 when installed
+    std::string refusal; // why not, when refused
+};
 
 class HotKeyBackend {
 public:
     virtual ~HotKeyBackend() = default;
-    // Installs the combination; `onKeyDown` runs on the main thread for each press. Answers an
-    // identifier above 0, or 0 when the window system refused (another program holds it).
-    virtual uint64_t install(uint32_t keyCode, ModifierFlags modifiers,
-                             std::function<void()> onKeyDown) = 0;
+    // Installs the combination; `onKeyDown` runs on the main thread for each press. The window
+    // system may refuse, for example when another program holds the combination.
+    virtual HotKeyInstallation install(uint32_t keyCode, ModifierFlags modifiers,
+                                       std::function<void()> onKeyDown) = 0;
     virtual void uninstall(uint64_t id) = 0;
 
     // Expires when the backend is destroyed: a registration that outlives its backend (a
@@ -44,6 +50,7 @@ public:
     ModifierFlags modifiers() const { return modifiers_; }
     // False when the window system refused the combination; the handler then never runs.
     bool isInstalled() const { return id_ != 0; }
+    const std::string& refusal() const { return refusal_; }
 
     void setKeyDownHandler(Handler handler) { *handler_ = std::move(handler); }
 
@@ -60,6 +67,7 @@ private:
     // Shared with the backend's callback, so a handler set after installing is the one that runs.
     std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
     uint64_t id_ = 0;
+    std::string refusal_;
 };
 
 } // namespace platform

@@ -327,7 +327,7 @@ TEST_F(HotkeyManagerTest, ARefusedCombinationIsLoggedAndTheOthersStillWork) {
     keys().holdByAnotherProgram(14, ctrlAlt);
     startUp();
     EXPECT_TRUE(log().contains(
-        "HotkeyManager: Ctrl+Alt+E could not be registered; another program holds it"));
+        "HotkeyManager: Ctrl+Alt+E could not be registered: another program holds it"));
     EXPECT_EQ(keys().registrations().size(), 8u);
     EXPECT_EQ(press(14, ctrlAlt), 0);
     EXPECT_EQ(press(124, ctrlAlt), 1);

@@ -16,14 +16,14 @@ SimulatedHotKeys& SimulatedHotKeys::shared() {
     return SharedInstances::get<SimulatedHotKeys>();
 }
 
-uint64_t SimulatedHotKeys::install(uint32_t keyCode, ModifierFlags modifiers,
-                                   std::function<void()> onKeyDown) {
+HotKeyInstallation SimulatedHotKeys::install(uint32_t keyCode, ModifierFlags modifiers,
+                                             std::function<void()> onKeyDown) {
     if (heldElsewhere_.contains(combination(keyCode, modifiers))) {
-        return 0;
+        return {0, "another program holds it"};
     }
     const uint64_t id = nextId_++;
     entries_.push_back({{id, keyCode, modifiers & hotkeyModifierMask}, std::move(onKeyDown)});
-    return id;
+    return {id, {}};
 }
 
 void SimulatedHotKeys::uninstall(uint64_t id) {

@@ -25,8 +25,8 @@ public:
         ModifierFlags modifiers;
     };
 
-    uint64_t install(uint32_t keyCode, ModifierFlags modifiers,
-                     std::function<void()> onKeyDown) override;
+    HotKeyInstallation install(uint32_t keyCode, ModifierFlags modifiers,
+                               std::function<void()> onKeyDown) override;
     void uninstall(uint64_t id) override;
 
     // The live registrations, oldest first.

@@ -1,0 +1,138 @@
+// Global hotkeys on a real X server: a key pressed with xdotool runs the bound action, whatever
+// the state of Caps Lock and Num Lock, and a combination another client holds is refused cleanly.
+
+#include "support/X11TestSupport.h"
+
+#include "Managers/CommandTargets.h"
+#include "Managers/HotkeyManager.h"
+#include "QvnShared/QvnNotifications.h"
+#include "platform/GlobalHotKey.h"
+#include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "platform/x11/X11HotKeys.h"
+#include "support/QuorvaneTest.h"
+
+#include <gtest/gtest.h>
+
+using namespace quorvane::testing::x11;
+using platform::ModifierFlags;
+using platform::x11::X11HotKeys;
+using quorvane::testing::QuorvaneTest;
+using quorvane::testing::RecordingExplorer;
+using quorvane::testing::RecordingWorkspaces;
+
+namespace {
+
+class X11HotKeysTest : public QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        backend = std::make_unique<X11HotKeys>();
+        ASSERT_TRUE(backend->isConnected());
+        platform::GlobalHotKey::setBackend(backend.get());
+        explorer = RecordingExplorer::connect();
+        workspaces = RecordingWorkspaces::connect();
+    }
+    void TearDown() override {
+        // The registrations go before the connection they were made on.
+        platform::SharedInstances::resetAll();
+        backend.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    void startHotkeys() {
+        HotkeyManager::shared();
+        platform::NotificationCenter::defaultCenter().post(
+            qvnshared::notifications::registerHotkeys);
+        runUntilIdle();
+        ASSERT_TRUE(HotkeyManager::shared().isRegistered());
+    }
+
+    // Presses the keys on the X server and waits, bounded, until `done` holds.
+    bool pressAndWait(const std::vector<QString>& keys, const std::function<bool()>& done) {
+        QStringList arguments = {"key", "--clearmodifiers"};
+        for (const auto& key : keys) {
+            arguments << key;
+        }
+        if (runCommand("xdotool", arguments).exitCode != 0) {
+            return false;
+        }
+        return waitUntil([&] {
+            backend->processEvents();
+            runUntilIdle();
+            return done();
+        });
+    }
+
+    std::unique_ptr<X11HotKeys> backend;
+    std::shared_ptr<RecordingExplorer> explorer;
+    std::shared_ptr<RecordingWorkspaces> workspaces;
+};
+
+TEST_F(X11HotKeysTest, ARealKeyPressRunsTheBoundAction) {
+    startHotkeys();
+    ASSERT_TRUE(pressAndWait({"ctrl+alt+e"}, [&] { return explorer->toggles.size() == 1; }));
+    EXPECT_EQ(explorer->toggles[0], SidebarItem::workspaces());
+    ASSERT_TRUE(pressAndWait({"ctrl+alt+Right"}, [&] { return !workspaces->calls.empty(); }));
+    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"next"}));
+}
+
+TEST_F(X11HotKeysTest, CapsLockAndNumLockDoNotStopAHotkey) {
+    startHotkeys();
+    // Each lock is switched on for one press, then off again.
+    ASSERT_TRUE(pressAndWait({"Caps_Lock", "ctrl+alt+e", "Caps_Lock"},
+                             [&] { return explorer->toggles.size() == 1; }));
+    ASSERT_TRUE(pressAndWait({"Num_Lock", "ctrl+alt+e", "Num_Lock"},
+                             [&] { return explorer->toggles.size() == 2; }));
+}
+
+TEST_F(X11HotKeysTest, OtherModifiersOrAnotherKeyDoNotFireIt) {
+    startHotkeys();
+    // The next-workspace press comes last, so once it has arrived the others have too.
+    ASSERT_TRUE(pressAndWait({"ctrl+shift+alt+e", "alt+e", "ctrl+alt+w", "ctrl+alt+Right"},
+                             [&] { return !workspaces->calls.empty(); }));
+    EXPECT_TRUE(explorer->toggles.empty());
+}
+
+TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsRefusedCleanly) {
+    X11HotKeys otherClient;
+    ASSERT_TRUE(otherClient.isConnected());
+    int otherPresses = 0;
+    const auto held = otherClient.install(14, ModifierFlags::control | ModifierFlags::option,
+                                          [&] { ++otherPresses; });
+    ASSERT_NE(held.id, 0u);
+
+    startHotkeys();
+    bool logged = false;
+    for (const auto& line : log().texts()) {
+        logged |= line.starts_with("HotkeyManager: Ctrl+Alt+E could not be registered: another "
+                                   "program holds it");
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(HotkeyManager::shared().registeredHotkeys().size(), 9u);
+
+    // The other client keeps its grab, and our other hotkeys work.
+    ASSERT_TRUE(pressAndWait({"ctrl+alt+e", "ctrl+alt+Right"}, [&] {
+        otherClient.processEvents();
+        return otherPresses == 1 && !workspaces->calls.empty();
+    }));
+    EXPECT_TRUE(explorer->toggles.empty());
+
+    // Once the other client lets go, a re-registration takes the combination.
+    otherClient.uninstall(held.id);
+    HotkeyManager::shared().unregisterAll();
+    platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
+    runUntilIdle();
+    ASSERT_TRUE(pressAndWait({"ctrl+alt+e"}, [&] { return explorer->toggles.size() == 1; }));
+}
+
+TEST_F(X11HotKeysTest, UnregisteringReleasesTheGrab) {
+    startHotkeys();
+    HotkeyManager::shared().suspend();
+    X11HotKeys otherClient;
+    const auto taken =
+        otherClient.install(14, ModifierFlags::control | ModifierFlags::option, [] {});
+    EXPECT_NE(taken.id, 0u) << taken.refusal;
+}
+
+} // namespace

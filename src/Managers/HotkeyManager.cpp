@@ -254,14 +254,10 @@ void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
         break;
     }
     case Kind::nextWorkspace:
-        if (auto* commands = WorkspaceCommands::require("next workspace hotkey")) {
-            commands->nextWorkspace();
-        }
+        CommandDispatcher::shared().execute(Command::nextWorkspace, "");
         break;
     case Kind::previousWorkspace:
-        if (auto* commands = WorkspaceCommands::require("previous workspace hotkey")) {
-            commands->previousWorkspace();
-        }
+        CommandDispatcher::shared().execute(Command::previousWorkspace, "");
         break;
     case Kind::saveWorkspace:
         platform::startDetached(saveWorkspaceFromHotkey(), "save workspace hotkey");

@@ -58,6 +58,8 @@ TEST_F(CommandDispatcherTest, PanelCommandsAskForTheirPanelCount) {
 
 TEST_F(CommandDispatcherTest, DimmingStepsBy25AndWrapsToNone) {
     auto& stepper = BackgroundLayerController::shared().dimStepper;
+    stepper.setCurrentStep(0);
+    qvncore::AudioPlayer::clearPlayedSounds();
     std::vector<int> seen;
     for (int i = 0; i < 6; ++i) {
         run(Command::cycleDimming);
@@ -81,6 +83,7 @@ TEST_F(CommandDispatcherTest, FocusDesktopBringsTheBackgroundWindowForward) {
 }
 
 TEST_F(CommandDispatcherTest, FocusDesktopWithoutADesktopLayerSaysSo) {
+    BackgroundLayerController::shared().window = nullptr;
     run(Command::focusDesktop);
     EXPECT_TRUE(log().contains("CommandDispatcher: focus desktop: the desktop layer has no window, "
                                "nothing was brought forward"));
@@ -89,6 +92,8 @@ TEST_F(CommandDispatcherTest, FocusDesktopWithoutADesktopLayerSaysSo) {
 TEST_F(CommandDispatcherTest, PanelAndDimmingCommandsNeedTheDesktopPanelFeature) {
     auto window = std::make_shared<quorvane::testing::RecordingBackgroundWindow>();
     BackgroundLayerController::shared().window = window;
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(0);
+    qvncore::AudioPlayer::clearPlayedSounds();
     for (auto state : {FeatureFlag::State::disabled, FeatureFlag::State::hidden}) {
         qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels, state);
         for (auto command : {Command::onePanel, Command::twoPanels, Command::threePanels,

@@ -161,6 +161,8 @@ TEST_F(HotkeyManagerTest, WithoutTheDesktopPanelFeatureThePanelHotkeysAreLeftOut
 TEST_F(HotkeyManagerTest, EachHotkeyRunsItsAction) {
     workspaces->currentID = "current-id";
     auto& stepper = BackgroundLayerController::shared().dimStepper;
+    stepper.setCurrentStep(0);
+    qvncore::AudioPlayer::clearPlayedSounds();
     BusRecorder bus;
     startUp();
 
@@ -227,6 +229,8 @@ TEST_F(HotkeyManagerTest, SaveSoundOnlyAfterARealSaveReloadSoundOnlyAfterARealOp
 }
 
 TEST_F(HotkeyManagerTest, AFeatureSwitchedOffAfterRegistrationStopsThePanelActions) {
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(0);
+    qvncore::AudioPlayer::clearPlayedSounds();
     startUp();
     setPanelFeature(FeatureFlag::State::disabled);
     BusRecorder bus;

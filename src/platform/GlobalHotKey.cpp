@@ -1,35 +1,19 @@
 #include "platform/GlobalHotKey.h"
 
-#include "platform/SharedInstances.h"
+#include "platform/InstalledBackend.h"
 #include "platform/sim/SimulatedHotKeys.h"
-
-#include <atomic>
 
 namespace platform {
 
-namespace {
-
-std::atomic<HotKeyBackend*>& installedBackend() {
-    static std::atomic<HotKeyBackend*> backend{nullptr};
-    static const bool hooked = [] {
-        SharedInstances::addResetHook([] { backend.store(nullptr); });
-        return true;
-    }();
-    (void)hooked;
-    return backend;
-}
-
-} // namespace
-
 HotKeyBackend& GlobalHotKey::backend() {
-    if (HotKeyBackend* backend = installedBackend().load()) {
+    if (HotKeyBackend* backend = installedBackend<HotKeyBackend>().load()) {
         return *backend;
     }
     return sim::SimulatedHotKeys::shared();
 }
 
 void GlobalHotKey::setBackend(HotKeyBackend* backend) {
-    installedBackend().store(backend);
+    installedBackend<HotKeyBackend>().store(backend);
 }
 
 GlobalHotKey::GlobalHotKey(uint32_t keyCode, ModifierFlags modifiers)

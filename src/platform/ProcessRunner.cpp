@@ -1,18 +1,14 @@
 #include "platform/ProcessRunner.h"
 
-#include "platform/SharedInstances.h"
+#include "platform/InstalledBackend.h"
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
-#include <atomic>
-
 namespace platform {
 
 namespace {
-
-std::atomic<ProcessRunner*> currentRunner{nullptr};
 
 // A program that never ends must not hold its caller forever.
 constexpr int kRunTimeoutMilliseconds = 30'000;
@@ -20,7 +16,7 @@ constexpr int kRunTimeoutMilliseconds = 30'000;
 } // namespace
 
 ProcessRunner& ProcessRunner::current() {
-    if (ProcessRunner* runner = currentRunner.load()) {
+    if (ProcessRunner* runner = installedBackend<ProcessRunner>().load()) {
         return *runner;
     }
     static SystemProcessRunner system;
@@ -28,12 +24,7 @@ ProcessRunner& ProcessRunner::current() {
 }
 
 void ProcessRunner::setCurrent(ProcessRunner* runner) {
-    static const bool resetsWithInstances = [] {
-        SharedInstances::addResetHook([] { currentRunner.store(nullptr); });
-        return true;
-    }();
-    (void)resetsWithInstances;
-    currentRunner.store(runner);
+    installedBackend<ProcessRunner>().store(runner);
 }
 
 ProcessResult SystemProcessRunner::run(const std::string& program,

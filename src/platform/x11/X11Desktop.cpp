@@ -1278,20 +1278,24 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const std::string& display, std::st
         NotificationCenter::defaultCenter().post(
             NSApplicationDidChangeScreenParametersNotification);
     };
+    // Every screen, present at start or added later, is watched the same way and only while
+    // this desktop lives (the context object), so no screen calls into a closed desktop.
+    auto watchScreen = [context = &self.context, screensChanged](QScreen* screen) {
+        QObject::connect(screen, &QScreen::geometryChanged, context, screensChanged);
+        QObject::connect(screen, &QScreen::availableGeometryChanged, context, screensChanged);
+    };
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        QObject::connect(
-            app, &QGuiApplication::screenAdded, &self.context, [screensChanged](QScreen* screen) {
-                QObject::connect(screen, &QScreen::geometryChanged, screen, screensChanged);
-                screensChanged();
-            });
+        QObject::connect(app, &QGuiApplication::screenAdded, &self.context,
+                         [watchScreen, screensChanged](QScreen* screen) {
+                             watchScreen(screen);
+                             screensChanged();
+                         });
         QObject::connect(app, &QGuiApplication::screenRemoved, &self.context,
                          [screensChanged](QScreen*) { screensChanged(); });
         QObject::connect(app, &QGuiApplication::primaryScreenChanged, &self.context,
                          [screensChanged](QScreen*) { screensChanged(); });
         for (QScreen* screen : QGuiApplication::screens()) {
-            QObject::connect(screen, &QScreen::geometryChanged, &self.context, screensChanged);
-            QObject::connect(screen, &QScreen::availableGeometryChanged, &self.context,
-                             screensChanged);
+            watchScreen(screen);
         }
     }
     return desktop;
@@ -1789,8 +1793,9 @@ CGPoint X11Desktop::mouseLocation() {
         return CGPoint();
     }
     const double height = self.screenInfos.empty() ? 0.0 : self.screenInfos.front().bounds.height();
-    return CGPoint(pointer->root_x - self.primaryOrigin.x,
-                   height - (pointer->root_y - self.primaryOrigin.y));
+    return flippedY(
+        CGPoint(pointer->root_x - self.primaryOrigin.x, pointer->root_y - self.primaryOrigin.y),
+        height);
 }
 
 // ---- images

@@ -1,5 +1,7 @@
 #include "platform/x11/X11WindowCompositing.h"
 
+#include "platform/x11/QtX11Connection.h"
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -11,23 +13,9 @@
 
 namespace platform::x11 {
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-} // namespace
-
 struct X11WindowCompositing::Impl {
     xcb_connection_t* connection = nullptr;
     int screen = 0;
-    xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
 
     bool usable() const { return connection && xcb_connection_has_error(connection) == 0; }
@@ -39,15 +27,8 @@ X11WindowCompositing::X11WindowCompositing()
     if (!impl_->usable()) {
         return;
     }
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(impl_->connection));
-    for (int i = 0; i < impl_->screen && screens.rem > 0; ++i) {
-        xcb_screen_next(&screens);
-    }
-    if (screens.rem > 0) {
-        impl_->root = screens.data->root;
-    }
     impl_->compositorSelection =
-        internAtom(impl_->connection, "_NET_WM_CM_S" + std::to_string(impl_->screen));
+        internAtom(impl_->connection, ("_NET_WM_CM_S" + std::to_string(impl_->screen)).c_str());
 }
 
 X11WindowCompositing::~X11WindowCompositing() {

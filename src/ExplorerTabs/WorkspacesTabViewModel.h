@@ -99,7 +99,7 @@ public:
     void setEditErrorMessage(const QString& value);
     const std::string& firstSaveCompletedKey() const { return firstSaveCompletedKey_; }
 
-    // --- The list (Part of the model) ---
+    // --- The list ---
     void syncWorkspaceData(bool reloadPanels, bool refreshList);
     qvncore::Workspace currentWorkspace() const;
     std::string currentWorkspaceId() const;
@@ -177,6 +177,9 @@ private:
 
     bool devAridodEnabled() const;
     void updateTagLeaderboard();
+    // Puts the record in place of the entry with its id, or appends it when asked; false when
+    // the list did not change.
+    bool putWorkspaceRecord(const WorkspaceData& record, bool appendWhenMissing);
     void loadWorkspacePanels();
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();

@@ -147,7 +147,6 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
     const std::vector<std::string> tags = toCoreTexts(tags_);
     WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
         workspace.name = coreName;
-        workspace.modified = true;
         workspace.tags = tags;
         workspace.modified = true;
     });
@@ -174,19 +173,26 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
     qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(qvncore::SystemSound::workspaceSaved));
 
     setNameTextField(name);
-    const WorkspaceData record(currentWorkspace());
+    putWorkspaceRecord(WorkspaceData(currentWorkspace()), true);
+    updateTagLeaderboard();
+    syncWorkspaceData(false, false);
+    co_return true;
+}
+
+bool WorkspacesTabViewModel::putWorkspaceRecord(const WorkspaceData& record,
+                                                bool appendWhenMissing) {
     std::vector<WorkspaceData> list = workspaces_;
     const auto it = std::find_if(list.begin(), list.end(),
                                  [&](const WorkspaceData& w) { return w.id == record.id; });
     if (it != list.end()) {
         *it = record;
-    } else {
+    } else if (appendWhenMissing) {
         list.push_back(record);
+    } else {
+        return false;
     }
     setWorkspaces(std::move(list));
-    updateTagLeaderboard();
-    syncWorkspaceData(false, false);
-    co_return true;
+    return true;
 }
 
 QCoro::Task<bool> WorkspacesTabViewModel::saveAs(std::optional<QString> name,
@@ -207,16 +213,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveAs(std::optional<QString> name,
         reportFailure("Failed to save workspace as a copy: " + newName);
         co_return false;
     }
-    const WorkspaceData record(currentWorkspace());
-    std::vector<WorkspaceData> list = workspaces_;
-    const auto it = std::find_if(list.begin(), list.end(),
-                                 [&](const WorkspaceData& w) { return w.id == record.id; });
-    if (it != list.end()) {
-        *it = record;
-    } else {
-        list.push_back(record);
-    }
-    setWorkspaces(std::move(list));
+    putWorkspaceRecord(WorkspaceData(currentWorkspace()), true);
     updateTagLeaderboard();
     syncWorkspaceData(false, false);
     co_return true;
@@ -280,15 +277,9 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
         co_return false;
     }
     hideExplorer();
-    const auto it = std::find_if(workspaces_.begin(), workspaces_.end(),
-                                 [&](const WorkspaceData& w) { return w.id == id; });
-    if (it != workspaces_.end()) {
-        if (const auto workspace = WorkspaceManager::getWorkspace(id)) {
-            std::vector<WorkspaceData> list = workspaces_;
-            list[static_cast<size_t>(it - workspaces_.begin())] = WorkspaceData(*workspace);
-            setWorkspaces(std::move(list));
-            setWorkspaceListRefreshTrigger(QUuid::createUuid());
-        }
+    if (const auto workspace = WorkspaceManager::getWorkspace(id);
+        workspace && putWorkspaceRecord(WorkspaceData(*workspace), false)) {
+        setWorkspaceListRefreshTrigger(QUuid::createUuid());
     }
     const bool panels = devAridodEnabled();
     if (panels) {
@@ -412,7 +403,6 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveEditedWorkspace(QString name, QStr
             return false;
         }
         workspace->name = coreName;
-        workspace->modified = true;
         workspace->tags = coreTags;
         workspace->modified = true;
         return workspace->saveMetadata();
@@ -424,13 +414,8 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveEditedWorkspace(QString name, QStr
         setEditErrorMessage(QStringLiteral("The workspace could not be saved. Please try again."));
         co_return false;
     }
-    const auto stored = WorkspaceManager::getWorkspace(id);
-    std::vector<WorkspaceData> list = workspaces_;
-    const auto it =
-        std::find_if(list.begin(), list.end(), [&](const WorkspaceData& w) { return w.id == id; });
-    if (it != list.end() && stored) {
-        *it = WorkspaceData(*stored);
-        setWorkspaces(std::move(list));
+    if (const auto stored = WorkspaceManager::getWorkspace(id)) {
+        putWorkspaceRecord(WorkspaceData(*stored), false);
     }
     updateTagLeaderboard();
     rebuildMenu();

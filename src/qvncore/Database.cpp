@@ -175,13 +175,13 @@ bool moveAside(const fs::path& path, const std::map<std::string, std::string>& c
     return true;
 }
 
+} // namespace
+
 std::string columnText(sqlite3_stmt* statement, int column) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
     return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
 }
-
-} // namespace
 
 Database::~Database() {
     if (handle_) {

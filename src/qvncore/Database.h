@@ -20,8 +20,12 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qvncore {
+
+// The text in a result column, read with its length (embedded NUL bytes kept).
+std::string columnText(sqlite3_stmt* statement, int column);
 
 class Database {
 public:

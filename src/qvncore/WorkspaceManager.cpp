@@ -105,12 +105,6 @@ std::string encodeSettings(const WorkspaceConfiguration& configuration) {
     return storedtext::dump(object);
 }
 
-std::string columnText(sqlite3_stmt* statement, int column) {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
-    const int size = sqlite3_column_bytes(statement, column);
-    return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
-}
-
 // The workspace in the row's columns from `first` on (in kColumns order); none when a column
 // does not hold what was written there.
 std::optional<Workspace> readWorkspace(sqlite3_stmt* statement, int first) {
@@ -151,7 +145,6 @@ std::optional<Workspace> readWorkspace(sqlite3_stmt* statement, int first) {
                                            panel[2].get<int>(), panel[3].get<int>(),
                                            panel[4].get<std::string>());
     }
-    workspace.modified = sqlite3_column_int(statement, first + 8) != 0;
     for (const auto& [key, value] : settings.items()) {
         if (!value.is_string()) {
             return std::nullopt;

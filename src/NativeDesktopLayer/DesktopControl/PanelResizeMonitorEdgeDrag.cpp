@@ -142,8 +142,8 @@ bool PanelResizeMonitor::isPointInFlyoutArea(CGPoint point) const {
 
 bool PanelResizeMonitor::passesHandleTests(CGPoint point, std::optional<HitZone>& hit) const {
     hit = findHitZone(point);
-    return hit && !DesktopOcclusion::isOccluded(point) && !isPointInFlyoutArea(point) &&
-           PanInfo::isResizable(hit->panelID);
+    // findHitZone only answers resizable panels.
+    return hit && !DesktopOcclusion::isOccluded(point) && !isPointInFlyoutArea(point);
 }
 
 bool PanelResizeMonitor::canHandle(CGPoint point) {

@@ -5,6 +5,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/PanInfo.h"
@@ -16,7 +17,6 @@
 #include "qvncore/Logger.h"
 #include "qvncore/SystemSound.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -79,13 +79,7 @@ PanelResizeMonitor::resolvePanelIDForWindow(uint32_t windowID, uint64_t reported
         PanInfo::isArrangement(reportedPanelID)) {
         return reportedPanelID;
     }
-    for (const uint64_t panelID : PanInfo::getAllArrangementKeys()) {
-        const auto tray = PanInfo::getTray(panelID);
-        if (std::find(tray.begin(), tray.end(), windowID) != tray.end()) {
-            return panelID;
-        }
-    }
-    return std::nullopt;
+    return DetachedWindowManager::trayPanelID(windowID);
 }
 
 bool PanelResizeMonitor::isLeftButtonDown() const {

@@ -2,7 +2,6 @@
 
 #include "Extensions/CategoryTypeExtension.h"
 #include "Managers/CommandDispatcher.h"
-#include "Managers/SettingsGroupData.h"
 #include "Managers/SettingsManager.h"
 #include "Managers/WorkspaceCommands.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
@@ -99,24 +98,13 @@ HotkeyManager::HotkeyManager() {
             }
         });
     };
-    observers_.emplace_back(
-        center, center.addObserver(
-                    names::settingsGroupToggled, platform::Delivery::mainQueue,
-                    [later](const platform::Notification& notification) {
-                        auto* group =
-                            qobject_cast<SettingsGroupData*>(notification.object.value<QObject*>());
-                        if (group == nullptr || group->groupType != SettingsGroupType::hotkeys) {
-                            return;
-                        }
-                        const bool on = group->isToggledOn();
-                        later([on](HotkeyManager& manager) {
-                            if (on) {
-                                manager.registerAll();
-                            } else {
-                                manager.unregisterAll();
-                            }
-                        });
-                    }));
+    hotkeysGroupObserver_.emplace(SettingsGroupType::hotkeys, [this](bool on) {
+        if (on) {
+            registerAll();
+        } else {
+            unregisterAll();
+        }
+    });
     observers_.emplace_back(
         center, center.addObserver(names::registerHotkeys, platform::Delivery::mainQueue,
                                    [later](const platform::Notification&) {

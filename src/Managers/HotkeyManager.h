@@ -10,6 +10,7 @@
 
 #include "ExplorerTabs/SidebarItem.h"
 #include "Managers/SettingData.h"
+#include "Managers/SettingsGroupToggleObserver.h"
 #include "Managers/ShortcutKey.h"
 #include "platform/GlobalHotKey.h"
 #include "platform/KeyEvent.h"
@@ -122,4 +123,5 @@ private:
     std::vector<HotkeyBinding> bindings_;
     int bindingsVersion_ = 0;
     std::vector<platform::ScopedObserver> observers_;
+    std::optional<SettingsGroupToggleObserver> hotkeysGroupObserver_;
 };

@@ -1,12 +1,9 @@
 #include "Windows/Window.h"
 
 #include "Managers/AppearanceManager.h"
-#include "Managers/SettingsGroupData.h"
 #include "Managers/SettingsManager.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
-#include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
-#include "platform/Dispatch.h"
 #include "platform/NSScreen.h"
 
 #include <QEvent>
@@ -20,28 +17,12 @@ Window::Window(bool usesBlur, bool preload)
     if (!usesBlur_) {
         return;
     }
-    auto& center = platform::NotificationCenter::defaultCenter();
-    const std::weak_ptr<int> alive = lifetime_;
-    blurGroupObserver_ = platform::ScopedObserver(
-        center, center.addObserver(
-                    qvnshared::notifications::settingsGroupToggled, platform::Delivery::mainQueue,
-                    [this, alive](const platform::Notification& notification) {
-                        const auto* group = notification.object.value<SettingsGroupData*>();
-                        if (group == nullptr ||
-                            group->groupType != qvncore::SettingsGroupType::explorerFocus) {
-                            return;
-                        }
-                        const bool isOn = group->isToggledOn();
-                        platform::dispatch::MainQueue::async([this, alive, isOn] {
-                            if (!alive.expired()) {
-                                blurGroupToggled(isOn);
-                            }
-                        });
-                    }));
+    blurGroupObserver_.emplace(qvncore::SettingsGroupType::explorerFocus,
+                               [this](bool isOn) { blurGroupToggled(isOn); });
 }
 
 Window::~Window() {
-    lifetime_.reset();
+    // First, so a reaction already queued finds the controller gone.
     blurGroupObserver_.reset();
     fade_.stop();
     delete window_.data();

@@ -15,6 +15,7 @@
 // Main thread only. A controller lives as long as its process-wide instance; it owns its window.
 
 #include "Components/ViewAnimation.h"
+#include "Managers/SettingsGroupToggleObserver.h"
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
@@ -22,6 +23,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class Window : public QObject {
 public:
@@ -70,7 +72,5 @@ private:
     const bool preload_;
     QPointer<QWidget> window_;
     ViewAnimation fade_;
-    // Cleared first on destruction, so work queued by the observer finds the controller gone.
-    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
-    platform::ScopedObserver blurGroupObserver_;
+    std::optional<SettingsGroupToggleObserver> blurGroupObserver_;
 };

@@ -256,7 +256,8 @@ TEST_F(ForegroundWindowTest, PlaysTheRealClipToItsEnd) {
         return !frame.isNull() &&
                frame.pixelColor(frame.width() / 2, frame.height() / 3).value() > 40;
     };
-    QTest::qWaitFor([&] { return lit() || finished(); }, 60'000);
+    // Either outcome is checked below: a lit frame is saved, the end is asserted.
+    (void)QTest::qWaitFor([&] { return lit() || finished(); }, 60'000);
     if (lit()) {
         QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
         window().grab().save(QString(QUORVANE_SCREENSHOT_DIR) + "/startup-movie.png");

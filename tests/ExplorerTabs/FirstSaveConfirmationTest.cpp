@@ -17,8 +17,9 @@ protected:
     static bool flag() {
         return qvncore::Settings::settings().read<bool>("IsFirstSaveCompleted", false);
     }
-    // Starts the gate and answers where its answer will land.
-    static std::shared_ptr<std::optional<bool>> ask() {
+    // Starts the gate and answers where its answer will land; the caller keeps it alive
+    // for as long as the gate may still answer.
+    [[nodiscard]] static std::shared_ptr<std::optional<bool>> ask() {
         auto answer = std::make_shared<std::optional<bool>>();
         platform::startDetached(collect(model().ensureFirstSaveConfirmation(), answer.get()),
                                 "first save");
@@ -88,7 +89,7 @@ TEST_F(FirstSaveConfirmationTest, ASecondRequestWhileThePromptWaitsIsRefusedAtOn
 }
 
 TEST_F(FirstSaveConfirmationTest, TheDialogStandsAboveTheDesktopLayerWithItsTexts) {
-    ask();
+    const auto answer = ask();
     QWidget* window = dialog().window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(WindowFrame::level(*window), 26);
@@ -105,6 +106,7 @@ TEST_F(FirstSaveConfirmationTest, TheDialogStandsAboveTheDesktopLayerWithItsText
     EXPECT_EQ(image.size(), QSize(560, 360));
     dialog().content()->cancelButton()->click();
     runUntilIdle();
+    EXPECT_EQ(*answer, false);
 }
 
 } // namespace

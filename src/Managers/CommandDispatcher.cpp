@@ -1,6 +1,6 @@
 #include "Managers/CommandDispatcher.h"
 
-#include "Managers/WorkspaceCommands.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/ExplorerWindow.h"
@@ -62,9 +62,7 @@ void cycleDimming() {
 }
 
 QCoro::Task<void> openWorkspace(std::string id) {
-    if (WorkspaceCommands* commands = WorkspaceCommands::require("open workspace by voice")) {
-        co_await commands->open(id);
-    }
+    co_await WorkspacesTabViewModel::shared().open(id);
 }
 
 } // namespace
@@ -89,14 +87,10 @@ void CommandDispatcher::execute(int32_t value, const std::string& parameter) {
         }
         return;
     case Command::previousWorkspace:
-        if (auto* commands = WorkspaceCommands::require("previous workspace")) {
-            commands->previousWorkspace();
-        }
+        WorkspacesTabViewModel::shared().previousWorkspace();
         return;
     case Command::nextWorkspace:
-        if (auto* commands = WorkspaceCommands::require("next workspace")) {
-            commands->nextWorkspace();
-        }
+        WorkspacesTabViewModel::shared().nextWorkspace();
         return;
     case Command::navigateToWorkspace:
         if (!parameter.empty()) {
@@ -142,12 +136,8 @@ void CommandDispatcher::navigateToWorkspace(const std::string& name) {
     if (key.empty()) {
         return;
     }
-    WorkspaceCommands* commands = WorkspaceCommands::require("open workspace by voice");
-    if (commands == nullptr) {
-        return;
-    }
-    for (const auto& workspace : commands->workspaces()) {
-        if (normalizeWorkspaceLookupName(workspace.name) == key) {
+    for (const auto& workspace : WorkspacesTabViewModel::shared().workspaces()) {
+        if (normalizeWorkspaceLookupName(workspace.name.toStdString()) == key) {
             platform::startDetached(openWorkspace(workspace.id), "open workspace by voice");
             return;
         }

@@ -1,9 +1,9 @@
 #include "Managers/HotkeyManager.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Extensions/CategoryTypeExtension.h"
 #include "Managers/CommandDispatcher.h"
 #include "Managers/SettingsManager.h"
-#include "Managers/WorkspaceCommands.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
@@ -16,6 +16,7 @@
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Logger.h"
 #include "qvncore/SystemSound.h"
+#include "qvncore/WorkspaceManager.h"
 
 #include <QPointer>
 
@@ -61,21 +62,18 @@ void playWorkspaceSound(qvncore::SystemSound sound) {
     qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(sound));
 }
 
+// The workspace list plays the saved sound itself once the save has succeeded, so it is not
+// played a second time here.
 QCoro::Task<void> saveWorkspaceFromHotkey() {
-    WorkspaceCommands* commands = WorkspaceCommands::require("save workspace hotkey");
-    if (commands == nullptr || !co_await commands->ensureFirstSaveConfirmation()) {
-        co_return;
-    }
-    // Looked up again: the confirmation may have waited for the user while the list went away.
-    commands = WorkspaceCommands::require("save workspace hotkey");
-    if (commands != nullptr && co_await commands->saveCurrentWorkspace()) {
-        playWorkspaceSound(qvncore::SystemSound::workspaceSaved);
+    WorkspacesTabViewModel& model = WorkspacesTabViewModel::shared();
+    if (co_await model.ensureFirstSaveConfirmation()) {
+        co_await model.saveCurrentWorkspace();
     }
 }
 
 QCoro::Task<void> reloadWorkspaceFromHotkey(std::string workspaceID) {
-    WorkspaceCommands* commands = WorkspaceCommands::require("reload workspace hotkey");
-    if (commands != nullptr && co_await commands->open(workspaceID)) {
+    const bool opened = co_await WorkspacesTabViewModel::shared().open(workspaceID);
+    if (opened) {
         playWorkspaceSound(qvncore::SystemSound::workspaceOpened);
     }
 }
@@ -250,14 +248,12 @@ void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
     case Kind::saveWorkspace:
         platform::startDetached(saveWorkspaceFromHotkey(), "save workspace hotkey");
         break;
-    case Kind::reloadWorkspace: {
-        WorkspaceCommands* commands = WorkspaceCommands::require("reload workspace hotkey");
-        if (commands != nullptr) {
-            platform::startDetached(reloadWorkspaceFromHotkey(commands->currentWorkspaceID()),
-                                    "reload workspace hotkey");
-        }
+    case Kind::reloadWorkspace:
+        // The identifier is taken at the press, before anything can switch the workspace.
+        platform::startDetached(
+            reloadWorkspaceFromHotkey(qvncore::WorkspaceManager::currentWorkspace().id),
+            "reload workspace hotkey");
         break;
-    }
     case Kind::openLogs:
         LogCollector::openLogDirectoryInFinder();
         break;

@@ -9,9 +9,10 @@
 #include "support/RecordingBackgroundWindow.h"
 
 using quorvane::testing::BusRecorder;
+using quorvane::testing::currentWorkspaceID;
 using quorvane::testing::QuorvaneTest;
 using quorvane::testing::RecordingExplorer;
-using quorvane::testing::RecordingWorkspaces;
+using quorvane::testing::saveWorkspaces;
 using qvncore::FeatureFlag;
 using Command = qvncore::VoiceCommander::Command;
 
@@ -22,7 +23,6 @@ protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
         explorer = RecordingExplorer::connect();
-        workspaces = RecordingWorkspaces::connect();
         bus.emplace();
     }
 
@@ -41,8 +41,16 @@ protected:
         return out;
     }
 
+    static int soundsPlayed(int number) {
+        int n = 0;
+        for (const auto& sound : qvncore::AudioPlayer::playedSounds()) {
+            n += sound ==
+                 qvncore::AudioPlayer::Request{qvncore::AudioPlayer::Kind::workspace, number};
+        }
+        return n;
+    }
+
     std::shared_ptr<RecordingExplorer> explorer;
-    std::shared_ptr<RecordingWorkspaces> workspaces;
     // Made after the fixture's reset, which replaces the notification centres.
     std::optional<BusRecorder> bus;
 };
@@ -90,6 +98,8 @@ TEST_F(CommandDispatcherTest, FocusDesktopWithoutADesktopLayerSaysSo) {
 }
 
 TEST_F(CommandDispatcherTest, PanelAndDimmingCommandsNeedTheDesktopPanelFeature) {
+    const auto ids = saveWorkspaces({"A", "B", "C"});
+    ASSERT_TRUE(qvncore::WorkspaceManager::openSavedWorkspace(ids[0]));
     auto window = std::make_shared<quorvane::testing::RecordingBackgroundWindow>();
     BackgroundLayerController::shared().window = window;
     BackgroundLayerController::shared().dimStepper.setCurrentStep(0);
@@ -104,12 +114,12 @@ TEST_F(CommandDispatcherTest, PanelAndDimmingCommandsNeedTheDesktopPanelFeature)
         run(Command::toggleExplorer);
         run(Command::nextWorkspace);
     }
-    EXPECT_TRUE(bus->posts.empty());
+    EXPECT_TRUE(panelPosts().empty());
     EXPECT_EQ(window->count("orderFrontRegardless"), 0);
     EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 0);
-    EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
+    EXPECT_EQ(soundsPlayed(28), 0);
     EXPECT_EQ(explorer->toggles.size(), 2u);
-    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"next", "next"}));
+    EXPECT_EQ(currentWorkspaceID(), ids[2]);
 }
 
 TEST_F(CommandDispatcherTest, ExplorerCommands) {
@@ -126,10 +136,19 @@ TEST_F(CommandDispatcherTest, ExplorerCommands) {
     EXPECT_FALSE(explorer->visible);
 }
 
-TEST_F(CommandDispatcherTest, WorkspaceSwitching) {
-    run(Command::previousWorkspace);
-    run(Command::nextWorkspace);
-    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"previous", "next"}));
+TEST_F(CommandDispatcherTest, WorkspaceSwitchingMovesTheCurrentWorkspaceThroughTheSavedList) {
+    const auto ids = saveWorkspaces({"A", "B", "C"});
+    qvncore::AudioPlayer::clearPlayedSounds();
+    std::vector<std::string> seen;
+    for (auto command : {Command::previousWorkspace, Command::previousWorkspace,
+                         Command::previousWorkspace, Command::nextWorkspace}) {
+        run(command);
+        seen.push_back(currentWorkspaceID());
+    }
+    // No step before the first saved workspace: it stays, and no sound is played for it.
+    EXPECT_EQ(seen, (std::vector<std::string>{ids[1], ids[0], ids[0], ids[1]}));
+    EXPECT_EQ(soundsPlayed(29), 3);
+    EXPECT_EQ(WorkspacesTabViewModel::shared().nameTextField(), "B");
 }
 
 TEST_F(CommandDispatcherTest, UnknownValuesAreLoggedOncePerCommand) {
@@ -146,21 +165,23 @@ TEST_F(CommandDispatcherTest, UnknownValuesAreLoggedOncePerCommand) {
     }
     EXPECT_EQ(unknown, 5);
     EXPECT_TRUE(explorer->toggles.empty());
-    EXPECT_TRUE(workspaces->calls.empty());
+    EXPECT_TRUE(bus->posts.empty());
 }
 
-TEST_F(CommandDispatcherTest, MissingTargetsAreLoggedAndNothingElseHappens) {
+TEST_F(CommandDispatcherTest, WithoutAnExplorerItsCommandsAreLoggedAndNothingElseHappens) {
     ExplorerWindow::shared().connect(nullptr);
-    WorkspaceCommands::connect(nullptr);
-    run(Command::toggleExplorer);
-    run(Command::nextWorkspace);
-    run(Command::navigateToWorkspace, "Work");
-    EXPECT_TRUE(log().contains("[Explorer] CommandDispatcher: the Explorer window is not "
-                               "available, nothing was shown or hidden"));
-    EXPECT_TRUE(log().contains(
-        "[Workspaces] next workspace: the workspace list is not available, nothing was done"));
-    EXPECT_TRUE(log().contains("[Workspaces] open workspace by voice: the workspace list is not "
-                               "available, nothing was done"));
+    for (auto command :
+         {Command::toggleExplorer, Command::closeExplorer, Command::openPermissions}) {
+        run(command);
+    }
+    int lines = 0;
+    for (const auto& text : log().texts()) {
+        lines += text == "[Explorer] CommandDispatcher: the Explorer window is not available, "
+                         "nothing was shown or hidden";
+    }
+    // Closing asks first whether the Explorer is visible; without one it is not.
+    EXPECT_EQ(lines, 2);
+    EXPECT_TRUE(bus->posts.empty());
 }
 
 TEST(WorkspaceLookupName, NormalisesCaseSpacingAndPunctuationButNotDiacritics) {
@@ -189,23 +210,27 @@ TEST(WorkspaceLookupName, NormalisesCaseSpacingAndPunctuationButNotDiacritics) {
 }
 
 TEST_F(CommandDispatcherTest, OpensTheFirstWorkspaceWhoseNameMatchesTheSpokenOne) {
-    workspaces->entries = {{"id-a", "Reading"},
-                           {"id-b", "My_Work_Space_2"},
-                           {"id-c", "my work space 2"},
-                           {"id-d", "Caf\u00E9"}};
-    run(Command::navigateToWorkspace, "My  Work-Space 2");
-    run(Command::navigateToWorkspace, "cafe\u0301");
-    run(Command::navigateToWorkspace, "CAF\u00C9");
-    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"open id-b", "open id-d", "open id-d"}));
+    const auto ids = saveWorkspaces({"Reading", "My_Work_Space_2", "my work space 2", "Caf\u00E9"});
+    const auto spoken = [&](const std::string& name) {
+        ASSERT_TRUE(qvncore::WorkspaceManager::openSavedWorkspace(ids[0]));
+        run(Command::navigateToWorkspace, name);
+    };
+    spoken("My  Work-Space 2");
+    EXPECT_EQ(currentWorkspaceID(), ids[1]);
+    spoken("cafe\u0301");
+    EXPECT_EQ(currentWorkspaceID(), ids[3]);
+    spoken("CAF\u00C9");
+    EXPECT_EQ(currentWorkspaceID(), ids[3]);
+    EXPECT_EQ(WorkspacesTabViewModel::shared().nameTextField(), "Caf\u00E9");
 }
 
 TEST_F(CommandDispatcherTest, UnmatchedNamesAreLoggedAsSpokenEmptyKeysSilently) {
-    workspaces->entries = {{"id-d", "Caf\u00E9"}};
+    const auto ids = saveWorkspaces({"Caf\u00E9", "Other"});
     log().clear();
     run(Command::navigateToWorkspace, "Cafe");
     run(Command::navigateToWorkspace, "?!");
     run(Command::navigateToWorkspace, "");
-    EXPECT_TRUE(workspaces->calls.empty());
+    EXPECT_EQ(currentWorkspaceID(), ids[1]);
     EXPECT_EQ(log().texts(),
               (std::vector<std::string>{"Workspace not found for voice navigation: Cafe"}));
 }

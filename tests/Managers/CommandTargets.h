@@ -1,11 +1,13 @@
 #pragma once
 
-// Stand-ins for the Explorer window and the workspace list that record what the hotkeys and
-// commands asked of them.
+// A stand-in for the Explorer window that records what the hotkeys and commands asked of it, and
+// saved workspaces for them to switch between.
 
-#include "Managers/WorkspaceCommands.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/ExplorerWindow.h"
-#include "platform/DispatchAwaitables.h"
+#include "qvncore/WorkspaceManager.h"
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -32,40 +34,20 @@ public:
     }
 };
 
-class RecordingWorkspaces : public WorkspaceCommands {
-public:
-    void nextWorkspace() override { calls.push_back("next"); }
-    void previousWorkspace() override { calls.push_back("previous"); }
-    QCoro::Task<bool> ensureFirstSaveConfirmation() override {
-        calls.push_back("confirm");
-        co_await platform::dispatch::resumeOnMainQueue();
-        co_return confirms;
+// Saves a copy of the current workspace under each name, in order, and lets the workspace list
+// model read the saved list; answers their identifiers. The last one stays current.
+inline std::vector<std::string> saveWorkspaces(const std::vector<std::string>& names) {
+    std::vector<std::string> ids;
+    for (const auto& name : names) {
+        EXPECT_TRUE(qvncore::WorkspaceManager::saveAs(name, true)) << name;
+        ids.push_back(qvncore::WorkspaceManager::currentWorkspace().id);
     }
-    QCoro::Task<bool> saveCurrentWorkspace() override {
-        calls.push_back("save");
-        co_await platform::dispatch::resumeOnMainQueue();
-        co_return saveSucceeds;
-    }
-    QCoro::Task<bool> open(std::string workspaceID) override {
-        calls.push_back("open " + workspaceID);
-        co_await platform::dispatch::resumeOnMainQueue();
-        co_return openSucceeds;
-    }
-    std::string currentWorkspaceID() override { return currentID; }
-    std::vector<Entry> workspaces() override { return entries; }
+    WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
+    return ids;
+}
 
-    bool confirms = true;
-    bool saveSucceeds = true;
-    bool openSucceeds = true;
-    std::string currentID;
-    std::vector<Entry> entries;
-    std::vector<std::string> calls;
-
-    static std::shared_ptr<RecordingWorkspaces> connect() {
-        auto workspaces = std::make_shared<RecordingWorkspaces>();
-        WorkspaceCommands::connect(workspaces);
-        return workspaces;
-    }
-};
+inline std::string currentWorkspaceID() {
+    return qvncore::WorkspaceManager::currentWorkspace().id;
+}
 
 } // namespace quorvane::testing

@@ -6,22 +6,27 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/FirstSaveDialog.h"
+#include "Windows/FirstSaveDialogWindow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/sim/SimulatedHotKeys.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/Settings.h"
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
 
 #include <QDesktopServices>
+#include <QPushButton>
 #include <QUrl>
 
 using platform::ModifierFlags;
 using platform::sim::SimulatedHotKeys;
 using quorvane::testing::BusRecorder;
+using quorvane::testing::currentWorkspaceID;
 using quorvane::testing::QuorvaneTest;
 using quorvane::testing::RecordingExplorer;
-using quorvane::testing::RecordingWorkspaces;
+using quorvane::testing::saveWorkspaces;
 using qvncore::ApplicationSettingKey;
 using qvncore::CategoryType;
 using qvncore::FeatureFlag;
@@ -47,7 +52,6 @@ protected:
         QuorvaneTest::SetUp();
         QDesktopServices::setUrlHandler("file", &urls, "open");
         explorer = RecordingExplorer::connect();
-        workspaces = RecordingWorkspaces::connect();
     }
     void TearDown() override {
         QDesktopServices::unsetUrlHandler("file");
@@ -96,9 +100,12 @@ protected:
         return out;
     }
 
+    static void firstSaveConfirmedBefore() {
+        qvncore::Settings::settings().write<bool>("IsFirstSaveCompleted", true);
+    }
+
     UrlRecorder urls;
     std::shared_ptr<RecordingExplorer> explorer;
-    std::shared_ptr<RecordingWorkspaces> workspaces;
 };
 
 using Kind = HotkeyAction::Kind;
@@ -159,7 +166,8 @@ TEST_F(HotkeyManagerTest, WithoutTheDesktopPanelFeatureThePanelHotkeysAreLeftOut
 }
 
 TEST_F(HotkeyManagerTest, EachHotkeyRunsItsAction) {
-    workspaces->currentID = "current-id";
+    const auto ids = saveWorkspaces({"A", "B"});
+    firstSaveConfirmedBefore();
     auto& stepper = BackgroundLayerController::shared().dimStepper;
     stepper.setCurrentStep(0);
     qvncore::AudioPlayer::clearPlayedSounds();
@@ -181,16 +189,28 @@ TEST_F(HotkeyManagerTest, EachHotkeyRunsItsAction) {
     ASSERT_EQ(bus.count("qvnPanelArrangement"), 1);
     EXPECT_EQ(bus.posts.back().userInfo.value("panels").toInt(), 1);
 
-    press(124, ctrlAlt);
-    press(123, ctrlAlt);
-    press(1, ctrlAlt);  // save
-    press(15, ctrlAlt); // reload
-    EXPECT_EQ(workspaces->calls,
-              (std::vector<std::string>{"next", "previous", "confirm", "save", "open current-id"}));
-    EXPECT_EQ(qvncore::AudioPlayer::playedSounds(),
-              (std::vector<Sound>{{qvncore::AudioPlayer::Kind::workspace, 28},
-                                  {qvncore::AudioPlayer::Kind::workspace, 44},
-                                  {qvncore::AudioPlayer::Kind::workspace, 29}}));
+    press(123, ctrlAlt); // previous
+    EXPECT_EQ(currentWorkspaceID(), ids[0]);
+    press(124, ctrlAlt); // next
+    EXPECT_EQ(currentWorkspaceID(), ids[1]);
+
+    auto& model = WorkspacesTabViewModel::shared();
+    model.setNameTextField("B renamed");
+    press(1, ctrlAlt); // save
+    EXPECT_EQ(qvncore::WorkspaceManager::getWorkspace(ids[1])->name, "B renamed");
+
+    const int opened = qvncore::WorkspaceManager::getWorkspace(ids[1])->numTimesOpened;
+    press(15, ctrlAlt); // reload: the current workspace opened again
+    EXPECT_EQ(currentWorkspaceID(), ids[1]);
+    EXPECT_EQ(qvncore::WorkspaceManager::getWorkspace(ids[1])->numTimesOpened, opened + 1);
+
+    using qvncore::AudioPlayer;
+    EXPECT_EQ(AudioPlayer::playedSounds(),
+              (std::vector<Sound>{{AudioPlayer::Kind::workspace, 28},
+                                  {AudioPlayer::Kind::workspace, 29},
+                                  {AudioPlayer::Kind::workspace, 29},
+                                  {AudioPlayer::Kind::workspace, 44},
+                                  {AudioPlayer::Kind::workspace, 29}}));
 
     press(37, hyper);
     ASSERT_EQ(urls.opened.size(), 1);
@@ -217,14 +237,21 @@ TEST_F(HotkeyManagerTest, PanelCountCyclesFromNoneToThreeAndBack) {
 
 TEST_F(HotkeyManagerTest, SaveSoundOnlyAfterARealSaveReloadSoundOnlyAfterARealOpen) {
     startUp();
-    workspaces->confirms = false;
+    qvncore::AudioPlayer::clearPlayedSounds();
+    // The first save asks for confirmation; cancelling it saves nothing.
+    WorkspacesTabViewModel::shared().setNameTextField("Never saved");
     press(1, ctrlAlt);
-    workspaces->confirms = true;
-    workspaces->saveSucceeds = false;
-    press(1, ctrlAlt);
-    workspaces->openSucceeds = false;
+    auto& dialog = FirstSaveDialogWindow::shared();
+    ASSERT_TRUE(dialog.window() && dialog.window()->isVisible());
+    dialog.content()->cancelButton()->click();
+    runUntilIdle();
+    EXPECT_EQ(qvncore::WorkspaceManager::workspacesCount(), 0);
+    EXPECT_TRUE(WorkspacesTabViewModel::shared().workspaces().empty());
+
+    // The current workspace was never saved: the core cannot open it, so no sound.
+    const std::string unsaved = currentWorkspaceID();
     press(15, ctrlAlt);
-    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"confirm", "confirm", "save", "open "}));
+    EXPECT_EQ(currentWorkspaceID(), unsaved);
     EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
 }
 
@@ -328,14 +355,15 @@ TEST_F(HotkeyManagerTest, ResumeWhileTheGroupIsOffRegistersNothing) {
 }
 
 TEST_F(HotkeyManagerTest, ARefusedCombinationIsLoggedAndTheOthersStillWork) {
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(0);
     keys().holdByAnotherProgram(14, ctrlAlt);
     startUp();
     EXPECT_TRUE(log().contains(
         "HotkeyManager: Ctrl+Alt+E could not be registered: another program holds it"));
     EXPECT_EQ(keys().registrations().size(), 8u);
     EXPECT_EQ(press(14, ctrlAlt), 0);
-    EXPECT_EQ(press(124, ctrlAlt), 1);
-    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"next"}));
+    EXPECT_EQ(press(37, ctrlAlt), 1);
+    EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 100);
 }
 
 TEST_F(HotkeyManagerTest, DuplicatesAreFoundByKeyAndModifiers) {

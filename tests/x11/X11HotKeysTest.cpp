@@ -17,9 +17,10 @@
 using namespace quorvane::testing::x11;
 using platform::ModifierFlags;
 using platform::x11::X11HotKeys;
+using quorvane::testing::currentWorkspaceID;
 using quorvane::testing::QuorvaneTest;
 using quorvane::testing::RecordingExplorer;
-using quorvane::testing::RecordingWorkspaces;
+using quorvane::testing::saveWorkspaces;
 
 namespace {
 
@@ -31,8 +32,11 @@ protected:
         ASSERT_TRUE(backend->isConnected());
         platform::GlobalHotKey::setBackend(backend.get());
         explorer = RecordingExplorer::connect();
-        workspaces = RecordingWorkspaces::connect();
+        // Two saved workspaces, the first one current: the next-workspace hotkey moves on.
+        workspaceIDs = saveWorkspaces({"First", "Second"});
+        ASSERT_TRUE(qvncore::WorkspaceManager::openSavedWorkspace(workspaceIDs[0]));
     }
+    bool movedToNext() const { return currentWorkspaceID() == workspaceIDs[1]; }
     void TearDown() override {
         // The registrations go before the connection they were made on.
         platform::SharedInstances::resetAll();
@@ -66,15 +70,14 @@ protected:
 
     std::unique_ptr<X11HotKeys> backend;
     std::shared_ptr<RecordingExplorer> explorer;
-    std::shared_ptr<RecordingWorkspaces> workspaces;
+    std::vector<std::string> workspaceIDs;
 };
 
 TEST_F(X11HotKeysTest, ARealKeyPressRunsTheBoundAction) {
     startHotkeys();
     ASSERT_TRUE(pressAndWait({"ctrl+alt+e"}, [&] { return explorer->toggles.size() == 1; }));
     EXPECT_EQ(explorer->toggles[0], SidebarItem::workspaces());
-    ASSERT_TRUE(pressAndWait({"ctrl+alt+Right"}, [&] { return !workspaces->calls.empty(); }));
-    EXPECT_EQ(workspaces->calls, (std::vector<std::string>{"next"}));
+    ASSERT_TRUE(pressAndWait({"ctrl+alt+Right"}, [&] { return movedToNext(); }));
 }
 
 TEST_F(X11HotKeysTest, CapsLockAndNumLockDoNotStopAHotkey) {
@@ -90,7 +93,7 @@ TEST_F(X11HotKeysTest, OtherModifiersOrAnotherKeyDoNotFireIt) {
     startHotkeys();
     // The next-workspace press comes last, so once it has arrived the others have too.
     ASSERT_TRUE(pressAndWait({"ctrl+shift+alt+e", "alt+e", "ctrl+alt+w", "ctrl+alt+Right"},
-                             [&] { return !workspaces->calls.empty(); }));
+                             [&] { return movedToNext(); }));
     EXPECT_TRUE(explorer->toggles.empty());
 }
 
@@ -114,7 +117,7 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsRefusedCleanly) {
     // The other client keeps its grab, and our other hotkeys work.
     ASSERT_TRUE(pressAndWait({"ctrl+alt+e", "ctrl+alt+Right"}, [&] {
         otherClient.processEvents();
-        return otherPresses == 1 && !workspaces->calls.empty();
+        return otherPresses == 1 && movedToNext();
     }));
     EXPECT_TRUE(explorer->toggles.empty());
 

@@ -1,0 +1,119 @@
+// How long a left-button press takes from the X server to the window under the pointer while
+// the program's tap holds the left button: the grab's press read on the tap's thread, the
+// handler chain's decision on the main thread (three panels, every handler registered, none
+// taking the press) and the replay to the client. Run it on an X display, for example inside
+// scripts/x11-session.
+
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/PanInfo.h"
+#include "platform/Input.h"
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "platform/x11/X11Input.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <chrono>
+#include <cstdlib>
+
+namespace {
+
+using platform::CGRect;
+using qvnshared::PanInfo;
+using qvnshared::Rect;
+
+// Processes the program's events until the client connection delivers an event of `type`.
+bool waitForEvent(xcb_connection_t* connection, uint8_t type) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool match = (event->response_type & 0x7f) == type;
+            std::free(event);
+            if (match) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    platform::SharedInstances::resetAll();
+    platform::sim::SimulatedDesktop::shared().setDisplays(
+        {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
+    auto input = platform::x11::makeX11Input();
+    if (!input) {
+        state.SkipWithError("no X11 input");
+        return;
+    }
+    platform::Input::setBackend(input.get());
+    PanelButtonHandler::shared();
+    PanelResizeMonitor::shared();
+    PanInfo::setArrangementCount(3);
+    const Rect rects[] = {Rect(100, 135, 400, 540), Rect(522, 135, 400, 540),
+                          Rect(944, 135, 400, 540)};
+    for (uint64_t slot = 1; slot <= 3; ++slot) {
+        PanInfo(0, 0, slot, true, true, rects[slot - 1]);
+        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
+    }
+
+    xcb_connection_t* client = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
+    const xcb_window_t window = xcb_generate_id(client);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(client, XCB_COPY_FROM_PARENT, window, screen->root, 1500, 300, 200, 200, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(client, window);
+    xcb_flush(client);
+    waitForEvent(client, XCB_MAP_NOTIFY);
+    xcb_test_fake_input(client, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, 1600, 400, 0);
+    xcb_flush(client);
+
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        xcb_test_fake_input(client, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(client);
+        if (!waitForEvent(client, XCB_BUTTON_PRESS)) {
+            state.SkipWithError("the press did not arrive");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        xcb_test_fake_input(client, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(client);
+        waitForEvent(client, XCB_BUTTON_RELEASE);
+    }
+    xcb_disconnect(client);
+    platform::SharedInstances::resetAll();
+}
+
+BENCHMARK(BM_X11PressDecidedAndReplayed)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,663 @@
+#include "platform/x11/X11Input.h"
+
+#include "platform/Dispatch.h"
+#include "platform/NSApplication.h"
+#include "platform/NotificationCenter.h"
+
+#include <QGuiApplication>
+#include <QtGlobal>
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace platform::x11 {
+
+namespace {
+
+constexpr uint16_t kGrabEventMask =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION;
+// A claimed press (the main thread is running the handlers) may take this long in all before
+// it is passed on regardless: a handler that hangs must not hang the desktop either.
+constexpr auto kClaimedPressLimit = std::chrono::milliseconds(1000);
+// Presses this close in time (X milliseconds) and place (pixels) count as one click series.
+constexpr uint32_t kMultiClickTime = 400;
+constexpr int kMultiClickDistance = 4;
+constexpr uint16_t kCursorWindowSize = 24;
+
+// Glyphs of the X cursor font.
+uint16_t glyphFor(CursorShape shape) {
+    switch (shape) {
+    case CursorShape::arrow:
+        return 68; // left_ptr
+    case CursorShape::resizeLeftRight:
+        return 108; // sb_h_double_arrow
+    case CursorShape::resizeUpDown:
+        return 116; // sb_v_double_arrow
+    case CursorShape::resizeNorthWestSouthEast:
+        return 14; // bottom_right_corner
+    case CursorShape::resizeNorthEastSouthWest:
+        return 12; // bottom_left_corner
+    }
+    return 68;
+}
+
+// One press waiting for the main thread.
+struct PendingPress {
+    enum class State { pending, claimed, decided, abandoned };
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::pending;
+    CGEventTapDecision decision = CGEventTapDecision::passOn;
+};
+
+class Core;
+
+class X11Tap : public CGEventTap {
+public:
+    X11Tap(std::weak_ptr<Core> core, uint64_t mask, CGEventTapCallback callback)
+        : core(std::move(core))
+        , mask(mask)
+        , callback(std::move(callback)) {}
+    ~X11Tap() override;
+
+    void setEnabled(bool enabled) override { this->enabled.store(enabled); }
+    bool isEnabled() const override { return enabled.load(); }
+
+    std::weak_ptr<Core> core;
+    const uint64_t mask;
+    const CGEventTapCallback callback;
+    std::atomic<bool> enabled{true};
+};
+
+class Core : public std::enable_shared_from_this<Core> {
+public:
+    ~Core() { stop(); }
+
+    bool open(std::string* whyNot);
+    void startReading() {
+        reader_ = std::thread([this] { readLoop(); });
+    }
+    void stop();
+
+    std::shared_ptr<CGEventTap> createEventTap(uint64_t mask, CGEventTapCallback callback);
+    void tapGone();
+    MouseMonitorToken addMonitor(MouseMonitorScope scope, std::function<void()> handler);
+    void removeMonitor(MouseMonitorToken token);
+    uint32_t pressedMouseButtons();
+    void setCursor(CursorShape shape);
+    bool isApplicationActive() const;
+    void activateIgnoringOtherApps();
+
+private:
+    struct Monitor {
+        MouseMonitorScope scope;
+        std::function<void()> handler;
+    };
+
+    void readLoop();
+    void handle(const xcb_generic_event_t* event);
+    void handlePress(const xcb_button_press_event_t& event);
+    void handleRaw(const xcb_ge_generic_event_t& event);
+    std::shared_ptr<X11Tap> currentTap();
+    CGPoint toPoint(int16_t rootX, int16_t rootY) const {
+        return CGPoint(rootX, double(screenHeight_) - rootY);
+    }
+    std::optional<CGPoint> pointerLocation();
+    void deliver(CGEventType type, CGPoint point, int64_t clickCount = 1);
+    void deliverDrag(CGPoint point);
+    void signalMonitors();
+    void allow(uint8_t mode, xcb_timestamp_t time);
+    xcb_cursor_t cursorFor(CursorShape shape);
+    void placeCursorWindow(std::optional<CGPoint> at);
+    void hideCursorWindow();
+    void resignIfActivatedByRequest();
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    uint16_t screenHeight_ = 0;
+    uint8_t xinputOpcode_ = 0;
+    xcb_window_t wakeWindow_ = 0;
+    std::thread reader_;
+    std::atomic<bool> stopping_{false};
+
+    std::mutex tapMutex_;
+    std::weak_ptr<X11Tap> tap_;
+    bool grabbed_ = false;
+
+    std::mutex monitorMutex_;
+    std::map<MouseMonitorToken, Monitor> monitors_;
+    MouseMonitorToken nextToken_ = 1;
+
+    // Reader thread only.
+    bool passedPressDown_ = false;
+    xcb_timestamp_t lastPressTime_ = 0;
+    CGPoint lastPressPoint_;
+    int64_t clickCount_ = 0;
+
+    std::atomic<bool> pressTaken_{false};
+    std::atomic<bool> dragDeliveryPending_{false};
+    std::mutex dragMutex_;
+    CGPoint latestDrag_;
+
+    std::mutex cursorMutex_;
+    CursorShape shape_ = CursorShape::arrow;
+    xcb_font_t cursorFont_ = 0;
+    std::map<CursorShape, xcb_cursor_t> cursors_;
+    xcb_window_t cursorWindow_ = 0;
+    bool cursorWindowMapped_ = false;
+
+    std::atomic<bool> activeByRequest_{false};
+};
+
+X11Tap::~X11Tap() {
+    if (const auto alive = core.lock()) {
+        alive->tapGone();
+    }
+}
+
+bool Core::open(std::string* whyNot) {
+    int screenNumber = 0;
+    connection_ = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection_) != 0) {
+        if (whyNot) {
+            *whyNot = "cannot connect to the X server for pointer input";
+        }
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        return false;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber && it.rem > 0; ++i) {
+        xcb_screen_next(&it);
+    }
+    root_ = it.data->root;
+    screenHeight_ = it.data->height_in_pixels;
+
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
+    if (xinput && xinput->present) {
+        auto* version = xcb_input_xi_query_version_reply(
+            connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr);
+        if (version && (version->major_version > 2 ||
+                        (version->major_version == 2 && version->minor_version >= 2))) {
+            xinputOpcode_ = xinput->major_opcode;
+            struct {
+                xcb_input_event_mask_t head;
+                uint32_t mask;
+            } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+                   XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+            xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
+        }
+        std::free(version);
+    }
+    if (xinputOpcode_ == 0) {
+        qWarning("X11 input: XInput 2.2 is missing; pointer movement is not observed");
+    }
+
+    // A window of our own, only to wake the reader when it has to stop.
+    wakeWindow_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, wakeWindow_, root_, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+
+    cursorFont_ = xcb_generate_id(connection_);
+    xcb_open_font(connection_, cursorFont_, 6, "cursor");
+    cursorWindow_ = xcb_generate_id(connection_);
+    const uint32_t values[] = {1};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, cursorWindow_, root_, 0, 0,
+                      kCursorWindowSize, kCursorWindowSize, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_flush(connection_);
+    return true;
+}
+
+void Core::stop() {
+    if (!connection_) {
+        return;
+    }
+    if (reader_.joinable()) {
+        stopping_.store(true);
+        xcb_client_message_event_t wake{};
+        wake.response_type = XCB_CLIENT_MESSAGE;
+        wake.format = 32;
+        wake.window = wakeWindow_;
+        wake.type = XCB_ATOM_NONE;
+        xcb_send_event(connection_, 0, wakeWindow_, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&wake));
+        xcb_flush(connection_);
+        reader_.join();
+    }
+    xcb_disconnect(connection_);
+    connection_ = nullptr;
+}
+
+// ---- The tap
+
+std::shared_ptr<CGEventTap> Core::createEventTap(uint64_t mask, CGEventTapCallback callback) {
+    std::lock_guard lock(tapMutex_);
+    if (!grabbed_) {
+        const xcb_void_cookie_t cookie = xcb_grab_button_checked(
+            connection_, 0, root_, kGrabEventMask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
+            XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
+        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+            // BadAccess: another program holds a grab of the left button on the root window.
+            qWarning("X11 input: the left button cannot be grabbed (X error %d)",
+                     int(error->error_code));
+            std::free(error);
+            return nullptr;
+        }
+        grabbed_ = true;
+    }
+    auto tap = std::make_shared<X11Tap>(weak_from_this(), mask, std::move(callback));
+    tap_ = tap;
+    return tap;
+}
+
+void Core::tapGone() {
+    std::lock_guard lock(tapMutex_);
+    if (tap_.expired() && grabbed_ && connection_) {
+        xcb_ungrab_button(connection_, XCB_BUTTON_INDEX_1, root_, XCB_MOD_MASK_ANY);
+        xcb_flush(connection_);
+        grabbed_ = false;
+    }
+}
+
+std::shared_ptr<X11Tap> Core::currentTap() {
+    std::lock_guard lock(tapMutex_);
+    return tap_.lock();
+}
+
+void Core::allow(uint8_t mode, xcb_timestamp_t time) {
+    xcb_allow_events(connection_, mode, time);
+    xcb_flush(connection_);
+}
+
+void Core::readLoop() {
+    while (!stopping_.load()) {
+        xcb_generic_event_t* event = xcb_wait_for_event(connection_);
+        if (!event) {
+            qWarning("X11 input: the connection to the X server was lost");
+            return;
+        }
+        handle(event);
+        std::free(event);
+    }
+}
+
+void Core::handle(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+    case XCB_BUTTON_PRESS:
+        handlePress(*reinterpret_cast<const xcb_button_press_event_t*>(event));
+        break;
+    case XCB_MOTION_NOTIFY: {
+        const auto& motion = *reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        if (pressTaken_.load()) {
+            deliverDrag(toPoint(motion.root_x, motion.root_y));
+        }
+        break;
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto& release = *reinterpret_cast<const xcb_button_release_event_t*>(event);
+        if (release.detail == XCB_BUTTON_INDEX_1 && pressTaken_.exchange(false)) {
+            deliver(CGEventType::leftMouseUp, toPoint(release.root_x, release.root_y));
+            std::lock_guard lock(cursorMutex_);
+            if (shape_ != CursorShape::arrow) {
+                placeCursorWindow(toPoint(release.root_x, release.root_y));
+            }
+        }
+        break;
+    }
+    case XCB_GE_GENERIC:
+        handleRaw(*reinterpret_cast<const xcb_ge_generic_event_t*>(event));
+        break;
+    default:
+        break;
+    }
+}
+
+void Core::handlePress(const xcb_button_press_event_t& event) {
+    const CGPoint point = toPoint(event.root_x, event.root_y);
+    const auto arrived = std::chrono::steady_clock::now();
+    if (event.time - lastPressTime_ <= kMultiClickTime &&
+        std::abs(point.x - lastPressPoint_.x) <= kMultiClickDistance &&
+        std::abs(point.y - lastPressPoint_.y) <= kMultiClickDistance) {
+        ++clickCount_;
+    } else {
+        clickCount_ = 1;
+    }
+    lastPressTime_ = event.time;
+    lastPressPoint_ = point;
+
+    const std::shared_ptr<X11Tap> tap = currentTap();
+    CGEventTapDecision decision = CGEventTapDecision::passOn;
+    if (event.detail == XCB_BUTTON_INDEX_1 && tap && tap->enabled.load() &&
+        (tap->mask & CGEventMaskBit(CGEventType::leftMouseDown)) != 0) {
+        auto pending = std::make_shared<PendingPress>();
+        const CGEvent down{CGEventType::leftMouseDown, point, clickCount_};
+        dispatch::MainQueue::async([weak = std::weak_ptr<X11Tap>(tap), pending, down] {
+            {
+                std::lock_guard lock(pending->mutex);
+                if (pending->state != PendingPress::State::pending) {
+                    return; // passed on already; the handlers never hear of it
+                }
+                pending->state = PendingPress::State::claimed;
+            }
+            CGEventTapDecision answer = CGEventTapDecision::passOn;
+            if (const auto alive = weak.lock()) {
+                answer = alive->callback(CGEventType::leftMouseDown, down);
+            }
+            std::lock_guard lock(pending->mutex);
+            pending->state = PendingPress::State::decided;
+            pending->decision = answer;
+            pending->changed.notify_all();
+        });
+
+        std::unique_lock lock(pending->mutex);
+        const auto deadline = arrived + std::chrono::milliseconds(kTapDecisionDeadlineMilliseconds);
+        pending->changed.wait_until(lock, deadline,
+                                    [&] { return pending->state == PendingPress::State::decided; });
+        if (pending->state == PendingPress::State::claimed) {
+            pending->changed.wait_until(lock, arrived + kClaimedPressLimit, [&] {
+                return pending->state == PendingPress::State::decided;
+            });
+        }
+        if (pending->state == PendingPress::State::decided) {
+            decision = pending->decision;
+        } else {
+            const bool claimed = pending->state == PendingPress::State::claimed;
+            pending->state = PendingPress::State::abandoned;
+            lock.unlock();
+            qWarning("X11 input: a left-button press waited %d ms for the program; passed on",
+                     claimed ? int(kClaimedPressLimit.count()) : kTapDecisionDeadlineMilliseconds);
+            tap->enabled.store(false);
+            dispatch::MainQueue::async([weak = std::weak_ptr<X11Tap>(tap)] {
+                if (const auto alive = weak.lock()) {
+                    alive->callback(CGEventType::tapDisabledByTimeout,
+                                    CGEvent{CGEventType::tapDisabledByTimeout, {}, 0});
+                }
+            });
+        }
+    }
+
+    if (decision == CGEventTapDecision::swallow) {
+        pressTaken_.store(true);
+        allow(XCB_ALLOW_ASYNC_POINTER, event.time);
+        std::lock_guard lock(cursorMutex_);
+        hideCursorWindow();
+        if (shape_ != CursorShape::arrow) {
+            xcb_change_active_pointer_grab(connection_, cursorFor(shape_), XCB_CURRENT_TIME,
+                                           kGrabEventMask);
+            xcb_flush(connection_);
+        }
+        return;
+    }
+    {
+        // The replayed press goes to whatever is under the pointer once the cursor window is
+        // gone, never to the cursor window itself.
+        std::lock_guard lock(cursorMutex_);
+        hideCursorWindow();
+    }
+    allow(XCB_ALLOW_REPLAY_POINTER, event.time);
+    passedPressDown_ = event.detail == XCB_BUTTON_INDEX_1;
+    resignIfActivatedByRequest();
+}
+
+void Core::handleRaw(const xcb_ge_generic_event_t& event) {
+    if (xinputOpcode_ == 0 || event.extension != xinputOpcode_) {
+        return;
+    }
+    if (event.event_type == XCB_INPUT_RAW_MOTION) {
+        signalMonitors();
+        bool follow = false;
+        {
+            std::lock_guard lock(cursorMutex_);
+            follow = cursorWindowMapped_;
+        }
+        if (follow || passedPressDown_) {
+            const std::optional<CGPoint> location = pointerLocation();
+            if (follow) {
+                std::lock_guard lock(cursorMutex_);
+                if (cursorWindowMapped_) {
+                    placeCursorWindow(location);
+                }
+            }
+            if (passedPressDown_ && location) {
+                deliverDrag(*location);
+            }
+        }
+    } else if (event.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+        const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
+        if (release.detail == XCB_BUTTON_INDEX_1 && passedPressDown_) {
+            passedPressDown_ = false;
+            if (const std::optional<CGPoint> location = pointerLocation()) {
+                deliver(CGEventType::leftMouseUp, *location);
+            }
+        }
+    }
+}
+
+std::optional<CGPoint> Core::pointerLocation() {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    if (!reply) {
+        return std::nullopt;
+    }
+    const CGPoint point = toPoint(reply->root_x, reply->root_y);
+    std::free(reply);
+    return point;
+}
+
+// Drags and releases are not waited for: a taken press brings its drag with it, and a press
+// that was passed on cannot be taken back; the callback only observes them.
+void Core::deliver(CGEventType type, CGPoint point, int64_t clickCount) {
+    const std::shared_ptr<X11Tap> tap = currentTap();
+    if (!tap || (tap->mask & CGEventMaskBit(type)) == 0) {
+        return;
+    }
+    const CGEvent event{type, point, clickCount};
+    dispatch::MainQueue::async([weak = std::weak_ptr<X11Tap>(tap), type, event] {
+        if (const auto alive = weak.lock(); alive && alive->enabled.load()) {
+            alive->callback(type, event);
+        }
+    });
+}
+
+// Drags coalesce: while one waits for the main thread, later ones only move its point.
+void Core::deliverDrag(CGPoint point) {
+    {
+        std::lock_guard lock(dragMutex_);
+        latestDrag_ = point;
+    }
+    if (dragDeliveryPending_.exchange(true)) {
+        return;
+    }
+    const std::shared_ptr<X11Tap> tap = currentTap();
+    if (!tap || (tap->mask & CGEventMaskBit(CGEventType::leftMouseDragged)) == 0) {
+        dragDeliveryPending_.store(false);
+        return;
+    }
+    dispatch::MainQueue::async([self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap)] {
+        const auto core = self.lock();
+        if (!core) {
+            return;
+        }
+        CGPoint point;
+        {
+            std::lock_guard lock(core->dragMutex_);
+            point = core->latestDrag_;
+        }
+        core->dragDeliveryPending_.store(false);
+        if (const auto alive = weak.lock(); alive && alive->enabled.load()) {
+            alive->callback(CGEventType::leftMouseDragged,
+                            CGEvent{CGEventType::leftMouseDragged, point, 1});
+        }
+    });
+}
+
+// ---- Movement monitors
+
+MouseMonitorToken Core::addMonitor(MouseMonitorScope scope, std::function<void()> handler) {
+    std::lock_guard lock(monitorMutex_);
+    const MouseMonitorToken token = nextToken_++;
+    monitors_[token] = Monitor{scope, std::move(handler)};
+    return token;
+}
+
+void Core::removeMonitor(MouseMonitorToken token) {
+    std::lock_guard lock(monitorMutex_);
+    monitors_.erase(token);
+}
+
+// Raw motion does not say whose window the pointer is over, so both scopes hear of it; the
+// tap's owner keeps one of them at a time.
+void Core::signalMonitors() {
+    std::lock_guard lock(monitorMutex_);
+    for (const auto& [token, monitor] : monitors_) {
+        monitor.handler();
+    }
+}
+
+uint32_t Core::pressedMouseButtons() {
+    xcb_query_pointer_reply_t* reply =
+        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    if (!reply) {
+        return 0;
+    }
+    uint32_t buttons = 0;
+    for (int button = 0; button < 5; ++button) {
+        if ((reply->mask & (XCB_BUTTON_MASK_1 << button)) != 0) {
+            buttons |= 1u << button;
+        }
+    }
+    std::free(reply);
+    return buttons;
+}
+
+// ---- Cursors
+
+xcb_cursor_t Core::cursorFor(CursorShape shape) {
+    if (const auto it = cursors_.find(shape); it != cursors_.end()) {
+        return it->second;
+    }
+    const uint16_t glyph = glyphFor(shape);
+    const xcb_cursor_t cursor = xcb_generate_id(connection_);
+    xcb_create_glyph_cursor(connection_, cursor, cursorFont_, cursorFont_, glyph, glyph + 1, 0, 0,
+                            0, 0xffff, 0xffff, 0xffff);
+    cursors_[shape] = cursor;
+    return cursor;
+}
+
+void Core::placeCursorWindow(std::optional<CGPoint> at) {
+    if (!at) {
+        return;
+    }
+    const int32_t x = int32_t(at->x) - kCursorWindowSize / 2;
+    const int32_t y = int32_t(screenHeight_ - at->y) - kCursorWindowSize / 2;
+    const uint32_t geometry[] = {uint32_t(x), uint32_t(y), XCB_STACK_MODE_ABOVE};
+    xcb_configure_window(connection_, cursorWindow_,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,
+                         geometry);
+    if (!cursorWindowMapped_) {
+        xcb_map_window(connection_, cursorWindow_);
+        cursorWindowMapped_ = true;
+    }
+    xcb_flush(connection_);
+}
+
+void Core::hideCursorWindow() {
+    if (cursorWindowMapped_) {
+        xcb_unmap_window(connection_, cursorWindow_);
+        cursorWindowMapped_ = false;
+        xcb_flush(connection_);
+    }
+}
+
+void Core::setCursor(CursorShape shape) {
+    std::lock_guard lock(cursorMutex_);
+    shape_ = shape;
+    if (pressTaken_.load()) {
+        xcb_change_active_pointer_grab(connection_, cursorFor(shape), XCB_CURRENT_TIME,
+                                       kGrabEventMask);
+        xcb_flush(connection_);
+        return;
+    }
+    if (shape == CursorShape::arrow) {
+        hideCursorWindow();
+        return;
+    }
+    const uint32_t cursor[] = {cursorFor(shape)};
+    xcb_change_window_attributes(connection_, cursorWindow_, XCB_CW_CURSOR, cursor);
+    placeCursorWindow(pointerLocation());
+}
+
+// ---- Active state
+
+// Qt knows when one of the program's windows has the focus. The desktop layer's window never
+// takes it, so a press the program takes (an edge drag) makes the program the active one too,
+// until a press goes to another program's window.
+bool Core::isApplicationActive() const {
+    return activeByRequest_.load() ||
+           (QGuiApplication::instance() != nullptr &&
+            QGuiApplication::applicationState() == Qt::ApplicationActive);
+}
+
+void Core::activateIgnoringOtherApps() {
+    const bool wasActive = isApplicationActive();
+    activeByRequest_.store(true);
+    if (!wasActive) {
+        NotificationCenter::defaultCenter().post(NSApplicationDidBecomeActiveNotification);
+    }
+}
+
+void Core::resignIfActivatedByRequest() {
+    if (activeByRequest_.exchange(false)) {
+        dispatch::MainQueue::async([] {
+            if (!NSApplication::isActive()) {
+                NotificationCenter::defaultCenter().post(NSApplicationDidResignActiveNotification);
+            }
+        });
+    }
+}
+
+class X11Input : public InputBackend {
+public:
+    explicit X11Input(std::shared_ptr<Core> core)
+        : core_(std::move(core)) {}
+    ~X11Input() override { core_->stop(); }
+
+    std::shared_ptr<CGEventTap> createEventTap(uint64_t eventMask,
+                                               CGEventTapCallback callback) override {
+        return core_->createEventTap(eventMask, std::move(callback));
+    }
+    MouseMonitorToken addMouseMovedMonitor(MouseMonitorScope scope,
+                                           std::function<void()> handler) override {
+        return core_->addMonitor(scope, std::move(handler));
+    }
+    void removeMonitor(MouseMonitorToken token) override { core_->removeMonitor(token); }
+    uint32_t pressedMouseButtons() override { return core_->pressedMouseButtons(); }
+    void setCursor(CursorShape shape) override { core_->setCursor(shape); }
+    bool isApplicationActive() override { return core_->isApplicationActive(); }
+    void activateIgnoringOtherApps() override { core_->activateIgnoringOtherApps(); }
+
+private:
+    std::shared_ptr<Core> core_;
+};
+
+} // namespace
+
+std::unique_ptr<InputBackend> makeX11Input(std::string* whyNot) {
+    auto core = std::make_shared<Core>();
+    if (!core->open(whyNot)) {
+        return nullptr;
+    }
+    core->startReading();
+    return std::make_unique<X11Input>(std::move(core));
+}
+
+} // namespace platform::x11

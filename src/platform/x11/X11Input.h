@@ -1,0 +1,36 @@
+// The pointer side of an X11 desktop (InputBackend): the global left-button tap, movement
+// monitors, the pressed-button state, resize cursors and this program's active state.
+//
+// The tap holds a synchronous passive grab of button 1 on the root window for every modifier
+// combination, on a connection of its own that a thread of its own reads, so a busy main thread
+// never holds the desktop's pointer. Each press freezes the pointer until the tap's callback
+// (on the main thread) decides: passed on, it is replayed to the window under the pointer
+// (ReplayPointer), window-manager gestures included; taken, the pointer is released to run on
+// (AsyncPointer) and the drag and the release arrive as events of the tap's own grab, so the
+// window underneath sees none of them. A press the main thread has not decided within 50 ms is
+// replayed and logged, and the tap switches itself off until the callback switches it on again
+// (as a system switches off a tap that times out); meanwhile every press is replayed at once.
+//
+// Movement, and the release of a press that was passed on, are observed through XInput2 raw
+// events on the root window, which never take anything from anyone.
+//
+// Resize cursors: while the tap owns a drag, the grab's cursor. Over other programs' windows, a
+// small input-only window that follows the pointer while a resize cursor is asked for; a press
+// that is passed on first takes that window away, so the replayed press reaches the window
+// beneath it.
+#pragma once
+
+#include "platform/InputBackend.h"
+
+#include <memory>
+#include <string>
+
+namespace platform::x11 {
+
+// The backend for the display named by DISPLAY, or none with the reason in `whyNot`.
+std::unique_ptr<InputBackend> makeX11Input(std::string* whyNot = nullptr);
+
+// How long the tap waits for the main thread's decision on a press.
+inline constexpr int kTapDecisionDeadlineMilliseconds = 50;
+
+} // namespace platform::x11

@@ -1,0 +1,226 @@
+// The mouse tap on a real X server: presses reach other programs' windows untouched unless a
+// handler takes them, a taken press keeps its drag from the window underneath, and a main
+// thread that does not answer never holds the desktop's pointer.
+
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/PanInfo.h"
+#include "platform/Input.h"
+#include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
+#include "platform/x11/X11Input.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <poll.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace quorvane::mouse {
+namespace {
+
+using namespace quorvane::testing::x11;
+using platform::CGPoint;
+using platform::CGRect;
+using qvnshared::PanInfo;
+using qvnshared::Rect;
+using qvnshared::TrackingAreas;
+
+// Another program on the display: a window of its own connection that records the pointer
+// events it receives, and a way to press the real pointer (XTest) as a person would.
+class PointerClient {
+public:
+    explicit PointerClient(Rect frame) {
+        connection_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        root_ = screen->root;
+        window_ = xcb_generate_id(connection_);
+        const uint32_t values[] = {screen->white_pixel, 1,
+                                   XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                       XCB_EVENT_MASK_BUTTON_MOTION |
+                                       XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, root_, int16_t(frame.x),
+                          int16_t(frame.y), uint16_t(frame.width), uint16_t(frame.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(connection_, window_);
+        xcb_flush(connection_);
+    }
+    ~PointerClient() { xcb_disconnect(connection_); }
+
+    bool waitUntilMapped() {
+        return waitUntil([&] { return (read(), mapped_); }, 5s);
+    }
+
+    // Moves the pointer to (x, y) of the screen and presses, drags or releases the left button.
+    void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
+    void press() { fake(XCB_BUTTON_PRESS, 1, 0, 0); }
+    void release() { fake(XCB_BUTTON_RELEASE, 1, 0, 0); }
+
+    // Reads what arrived, without waiting.
+    void read() {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_BUTTON_PRESS:
+                presses.push_back(reinterpret_cast<xcb_button_press_event_t*>(event)->event_x);
+                break;
+            case XCB_BUTTON_RELEASE:
+                ++releases;
+                break;
+            case XCB_MOTION_NOTIFY:
+                ++motions;
+                break;
+            case XCB_MAP_NOTIFY:
+                mapped_ = true;
+                break;
+            default:
+                break;
+            }
+            std::free(event);
+        }
+    }
+
+    // Waits for a press on this connection alone, processing nothing of the program's main
+    // thread: the program stays as blocked as the calling thread.
+    bool waitForPressBlocking(int milliseconds) {
+        pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        for (int waited = 0; waited < milliseconds && presses.empty(); waited += 10) {
+            poll(&descriptor, 1, 10);
+            read();
+        }
+        return !presses.empty();
+    }
+
+    // The x of each press in window coordinates.
+    std::vector<int> presses;
+    int releases = 0;
+    int motions = 0;
+
+private:
+    void fake(uint8_t type, uint8_t detail, int x, int y) {
+        xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME,
+                            type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, int16_t(x), int16_t(y),
+                            0);
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    bool mapped_ = false;
+};
+
+// The X screen is 1920 x 1080; the model uses the same main screen so hit zones line up.
+class MouseTapX11Test : public testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        // Real time: the tap's thread hands each press to Qt's event loop.
+        platform::dispatch::ManualClock::uninstall();
+        platform::sim::SimulatedDesktop::shared().setDisplays(
+            {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
+        std::string whyNot;
+        input_ = platform::x11::makeX11Input(&whyNot);
+        ASSERT_TRUE(input_) << whyNot;
+        platform::Input::setBackend(input_.get());
+    }
+
+    void TearDown() override {
+        platform::SharedInstances::resetAll();
+        input_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    // One arrangement panel whose right edge runs down x = 700 of the screen.
+    static uint64_t onePanel() {
+        PanInfo::setArrangementCount(1);
+        PanInfo(0, 0, 1, true, true, Rect(300, 200, 400, 500));
+        const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+        PanInfo::getPanInfo(panel).calcTrackingAreas();
+        return panel;
+    }
+
+    std::unique_ptr<platform::InputBackend> input_;
+};
+
+TEST_F(MouseTapX11Test, AClickNoHandlerTakesReachesTheWindowUntouched) {
+    PanelResizeMonitor::shared();
+    onePanel();
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    PointerClient client(Rect(1000, 300, 300, 200));
+    ASSERT_TRUE(client.waitUntilMapped());
+
+    client.moveTo(1100, 400);
+    client.press();
+    client.moveTo(1120, 410);
+    client.release();
+    ASSERT_TRUE(waitUntil([&] { return (client.read(), client.releases == 1); }, 5s));
+    EXPECT_EQ(client.presses, std::vector<int>{100}) << "the press, where it happened";
+    EXPECT_GE(client.motions, 1) << "and its drag";
+    EXPECT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().lastMouseUpTime > 0; }, 5s))
+        << "the tap's observers saw the release of a press they did not own";
+    EXPECT_FALSE(PanelResizeMonitor::shared().isLeftMouseDown);
+}
+
+TEST_F(MouseTapX11Test, APressOnAPanelEdgeIsTakenAndItsDragResizesThePanel) {
+    PanelResizeMonitor::shared();
+    const uint64_t panel = onePanel();
+    // Another program's window lies under the edge; it must see nothing of the drag.
+    PointerClient client(Rect(650, 250, 200, 300));
+    ASSERT_TRUE(client.waitUntilMapped());
+
+    client.moveTo(705, 400);
+    client.press();
+    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    client.moveTo(765, 402);
+    ASSERT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 460, 500); }, 5s))
+        << PanInfo::getWindowRect(panel);
+    client.release();
+    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+
+    client.moveTo(800, 400); // the pointer is the window's again
+    client.read();
+    EXPECT_TRUE(client.presses.empty());
+    EXPECT_EQ(client.releases, 0);
+    EXPECT_EQ(client.motions, 0);
+}
+
+TEST_F(MouseTapX11Test, ABlockedMainThreadNeverHoldsTheDesktopsClicks) {
+    PanelResizeMonitor::shared();
+    const uint64_t panel = onePanel();
+    PointerClient client(Rect(650, 250, 200, 300));
+    ASSERT_TRUE(client.waitUntilMapped());
+
+    // Even a press on the panel edge, which the program would take, reaches the window while
+    // the main thread does not answer.
+    client.moveTo(705, 400);
+    client.press();
+    ASSERT_TRUE(client.waitForPressBlocking(3000));
+    client.release();
+    EXPECT_TRUE(waitUntil([&] { return (client.read(), client.releases == 1); }, 5s));
+    EXPECT_EQ(PanInfo::getWindowRect(panel), Rect(300, 200, 400, 500));
+
+    // Once the main thread runs again the tap is switched on again and takes edge presses.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return log().contains(
+                "MouseEventTapManager: CGEvent tap disabled (timeout); re-enabling");
+        },
+        5s));
+    client.press();
+    EXPECT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    client.release();
+    EXPECT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    client.read();
+    EXPECT_EQ(client.presses.size(), 1u) << "the second press was the program's";
+}
+
+} // namespace
+} // namespace quorvane::mouse

@@ -8,9 +8,11 @@
 #include "platform/Desktop.h"
 #include "platform/Dispatch.h"
 #include "platform/GlobalHotKey.h"
+#include "platform/Input.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11HotKeys.h"
+#include "platform/x11/X11Input.h"
 #include "platform/x11/X11Session.h"
 #include "platform/x11/X11WindowCompositing.h"
 #include "qvncore/Core.h"
@@ -98,14 +100,24 @@ int main(int argc, char** argv) {
     qvncore::Logger::info(x11Desktop ? "Quorvane: using the X11 desktop"
                                      : "Quorvane: using the simulated desktop");
     CrashHandler::logStartupFindings();
-    // On X11 the global hotkeys are key grabs on the display; elsewhere they stay simulated.
+    // On X11 the global hotkeys are key grabs on the display and the left-button tap a pointer
+    // grab; elsewhere both stay simulated. Both are in place before the start-up preload, which
+    // makes the tap.
     std::unique_ptr<platform::x11::X11HotKeys> hotKeys;
+    std::unique_ptr<platform::InputBackend> input;
     if (x11Desktop) {
         hotKeys = std::make_unique<platform::x11::X11HotKeys>();
         if (hotKeys->isConnected()) {
             platform::GlobalHotKey::setBackend(hotKeys.get());
         } else {
             qvncore::Logger::warn("Quorvane: no connection for global hotkeys to the X server");
+        }
+        std::string whyNot;
+        input = platform::x11::makeX11Input(&whyNot);
+        if (input) {
+            platform::Input::setBackend(input.get());
+        } else {
+            qvncore::Logger::warn("Quorvane: no pointer input from the X server: " + whyNot);
         }
     }
     QuorvaneAppDelegate::shared();
@@ -132,5 +144,6 @@ int main(int argc, char** argv) {
     platform::Desktop::setBackend(nullptr);
     x11Desktop.reset();
     hotKeys.reset();
+    input.reset();
     return status;
 }

@@ -1,24 +1,30 @@
 // The mouse tap on a real X server: presses reach other programs' windows untouched unless a
 // handler takes them, a taken press keeps its drag from the window underneath, and a main
-// thread that does not answer never holds the desktop's pointer.
+// thread that does not answer never holds the desktop's pointer. Pointer movement reaches the
+// handlers, and the panel edges show resize cursors over other programs' windows.
 
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/PanInfo.h"
+#include "platform/Desktop.h"
 #include "platform/Input.h"
 #include "platform/ManualClock.h"
+#include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/sim/SimulatedDesktop.h"
+#include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Input.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <poll.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -116,6 +122,23 @@ private:
     bool mapped_ = false;
 };
 
+// Records the pointer movement the tap hands to every handler; never takes a press.
+class MoveRecorder : public MouseEventHandler {
+public:
+    MoveRecorder() { MouseEventTapManager::shared().registerHandler(*this); }
+    ~MoveRecorder() override { MouseEventTapManager::shared().forget(this); }
+    int priority() const override { return 0; }
+    bool canHandle(CGPoint) override { return false; }
+    bool handleMouseDown(CGPoint) override { return false; }
+    bool handleMouseDragged(CGPoint) override { return false; }
+    bool handleMouseUp(CGPoint) override { return false; }
+    bool handleMouseMoved(CGPoint point) override {
+        moves.push_back(point);
+        return false;
+    }
+    std::vector<CGPoint> moves;
+};
+
 // The X screen is 1920 x 1080; the model uses the same main screen so hit zones line up.
 class MouseTapX11Test : public testing::QuorvaneTest {
 protected:
@@ -134,7 +157,16 @@ protected:
     void TearDown() override {
         platform::SharedInstances::resetAll();
         input_.reset();
+        desktop_.reset();
         QuorvaneTest::TearDown();
+    }
+
+    // The pointer location (NSEvent::mouseLocation) comes from the desktop backend.
+    void useX11Desktop() {
+        std::string error;
+        desktop_ = platform::x11::X11Desktop::open({}, &error);
+        ASSERT_TRUE(desktop_) << error;
+        platform::Desktop::setBackend(desktop_.get());
     }
 
     // One arrangement panel whose right edge runs down x = 700 of the screen.
@@ -146,7 +178,75 @@ protected:
         return panel;
     }
 
+    // The movement monitors are installed on the main queue after the tap is made: nudges the
+    // pointer (away from any panel) until the handlers hear of movement.
+    static bool nudgeUntilMovementArrives(PointerClient& client) {
+        MoveRecorder recorder;
+        int nudge = 0;
+        return waitUntil(
+            [&] {
+                client.moveTo(1800 + ++nudge % 2, 50);
+                return !recorder.moves.empty();
+            },
+            5s);
+    }
+
     std::unique_ptr<platform::InputBackend> input_;
+    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+};
+
+// The cursor the server shows at the pointer, as XFixes reads it back: what a person sees.
+class CursorProbe {
+public:
+    CursorProbe() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        std::free(xcb_xfixes_query_version_reply(
+            connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+    }
+    ~CursorProbe() { xcb_disconnect(connection_); }
+
+    std::vector<uint32_t> image() {
+        xcb_xfixes_get_cursor_image_reply_t* reply = xcb_xfixes_get_cursor_image_reply(
+            connection_, xcb_xfixes_get_cursor_image(connection_), nullptr);
+        if (!reply) {
+            return {};
+        }
+        const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
+        std::vector<uint32_t> result{reply->width, reply->height, reply->xhot, reply->yhot};
+        result.insert(result.end(), pixels,
+                      pixels + xcb_xfixes_get_cursor_image_cursor_image_length(reply));
+        std::free(reply);
+        return result;
+    }
+
+    // The image of a cursor-font glyph, shown on a window of the probe's own under the pointer
+    // at (x, y) of the screen.
+    std::vector<uint32_t> glyphImage(uint16_t glyph, int x, int y) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_font_t font = xcb_generate_id(connection_);
+        xcb_open_font(connection_, font, 6, "cursor");
+        const xcb_cursor_t cursor = xcb_generate_id(connection_);
+        xcb_create_glyph_cursor(connection_, cursor, font, font, glyph, glyph + 1, 0, 0, 0, 0xffff,
+                                0xffff, 0xffff);
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const uint32_t values[] = {1, cursor};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x - 20),
+                          int16_t(y - 20), 40, 40, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_CURSOR, values);
+        xcb_map_window(connection_, window);
+        xcb_warp_pointer(connection_, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(x), int16_t(y));
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        std::vector<uint32_t> result = image();
+        xcb_destroy_window(connection_, window);
+        xcb_free_cursor(connection_, cursor);
+        xcb_close_font(connection_, font);
+        xcb_flush(connection_);
+        return result;
+    }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
 };
 
 TEST_F(MouseTapX11Test, AClickNoHandlerTakesReachesTheWindowUntouched) {
@@ -220,6 +320,81 @@ TEST_F(MouseTapX11Test, ABlockedMainThreadNeverHoldsTheDesktopsClicks) {
     EXPECT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
     client.read();
     EXPECT_EQ(client.presses.size(), 1u) << "the second press was the program's";
+}
+
+TEST_F(MouseTapX11Test, PointerMovementReachesTheHandlersWhereThePointerIs) {
+    useX11Desktop();
+    MoveRecorder recorder;
+    PointerClient client(Rect(1000, 300, 300, 200));
+    ASSERT_TRUE(client.waitUntilMapped());
+
+    ASSERT_TRUE(nudgeUntilMovementArrives(client));
+
+    // Over another program's window: the X screen's y = 400 is 1080 - 400 up from the bottom.
+    client.moveTo(1100, 400);
+    EXPECT_TRUE(waitUntil([&] { return recorder.moves.back() == CGPoint(1100, 680); }, 5s));
+    client.moveTo(1150, 450);
+    EXPECT_TRUE(waitUntil([&] { return recorder.moves.back() == CGPoint(1150, 630); }, 5s));
+}
+
+TEST_F(MouseTapX11Test, APanelEdgeShowsItsResizeCursorOverAnotherProgramsWindow) {
+    useX11Desktop();
+    PanelResizeMonitor::shared();
+    onePanel();
+    // The cursor follows the panel edges while this program is the active one.
+    platform::NSApplication::activateIgnoringOtherApps();
+    PointerClient client(Rect(650, 250, 200, 300));
+    ASSERT_TRUE(client.waitUntilMapped());
+    ASSERT_TRUE(nudgeUntilMovementArrives(client));
+    CursorProbe probe;
+    const std::vector<uint32_t> leftRight = probe.glyphImage(108, 1500, 900); // sb_h_double_arrow
+    const std::vector<uint32_t> upDown = probe.glyphImage(116, 1500, 900);    // sb_v_double_arrow
+    ASSERT_FALSE(leftRight.empty()) << "XFixes answers the cursor image";
+
+    client.moveTo(780, 400); // over the client's window, away from the panel
+    ASSERT_TRUE(waitUntil([&] { return probe.image() != leftRight; }, 5s));
+    const std::vector<uint32_t> windowsOwn = probe.image();
+
+    client.moveTo(705, 400); // the panel's right edge runs down x = 700
+    EXPECT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s));
+    client.moveTo(500, 196); // its top edge, y = 200
+    EXPECT_TRUE(waitUntil([&] { return probe.image() == upDown; }, 5s));
+
+    // Back over the window: the window's own cursor again, and its own press.
+    client.moveTo(780, 400);
+    EXPECT_TRUE(waitUntil([&] { return probe.image() == windowsOwn; }, 5s));
+    client.press();
+    client.release();
+    EXPECT_TRUE(waitUntil([&] { return (client.read(), client.releases == 1); }, 5s));
+    EXPECT_EQ(client.presses, std::vector<int>{130});
+}
+
+TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
+    useX11Desktop();
+    PanelResizeMonitor::shared();
+    const uint64_t panel = onePanel();
+    platform::NSApplication::activateIgnoringOtherApps();
+    PointerClient client(Rect(650, 250, 200, 300));
+    ASSERT_TRUE(client.waitUntilMapped());
+    ASSERT_TRUE(nudgeUntilMovementArrives(client));
+    CursorProbe probe;
+    const std::vector<uint32_t> leftRight = probe.glyphImage(108, 1500, 900);
+
+    client.moveTo(705, 400);
+    ASSERT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s));
+    client.press();
+    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    client.moveTo(745, 400);
+    ASSERT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 440, 500); }, 5s))
+        << PanInfo::getWindowRect(panel);
+    EXPECT_EQ(probe.image(), leftRight) << "the drag keeps the resize cursor";
+    client.release();
+    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    client.read();
+    EXPECT_TRUE(client.presses.empty());
+    EXPECT_EQ(client.releases, 0);
+    EXPECT_EQ(client.motions, 0);
 }
 
 } // namespace

@@ -265,6 +265,13 @@ std::optional<uint32_t> X11Probe::wmState(uint32_t window) {
     return values[0];
 }
 
+void X11Probe::setRootWindows(const std::string& property, const std::vector<uint32_t>& windows) {
+    xcb_change_property(impl_->connection, XCB_PROP_MODE_REPLACE, impl_->root,
+                        impl_->atom(property), XCB_ATOM_WINDOW, 32,
+                        static_cast<uint32_t>(windows.size()), windows.data());
+    sync();
+}
+
 // --- waiting --------------------------------------------------------------------------------
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout,

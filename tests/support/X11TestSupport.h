@@ -77,6 +77,11 @@ public:
     // WM_STATE: 0 withdrawn, 1 normal, 3 iconic; nothing without the property.
     std::optional<uint32_t> wmState(uint32_t window);
 
+    // Writes a list of windows into a property of the root window (and waits until the server
+    // has it): on a bare server a test plays the window manager's part with it, e.g.
+    // setRootWindows("_NET_CLIENT_LIST", {...}).
+    void setRootWindows(const std::string& property, const std::vector<uint32_t>& windows);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -228,6 +228,60 @@ TEST_F(X11DesktopTest, OutsideChangesArriveAsTheSevenNotifications) {
         waitFor([&] { return heardFor(window, platform::kAXUIElementDestroyedNotification); }));
 }
 
+// A window manager lists a new client before it has placed and mapped it. On a bare server
+// the test plays that window manager: it lists a mapped and a still unmapped window together.
+TEST_F(X11DesktopTest, AWindowListedBeforeItIsMappedIsAnnouncedOnceMapped) {
+    PrivateXServer server;
+    ASSERT_TRUE(server.start());
+    probe_ = std::make_unique<X11Probe>(server.display());
+    probe_->setRootWindows("_NET_SUPPORTING_WM_CHECK", {probe_->root()});
+    openDesktop(server.display());
+    ASSERT_TRUE(desktop_->hasWindowManager());
+
+    TestClient client({"--title", "Placed later", "--windows", "2", "--unmapped"},
+                      server.display());
+    ASSERT_TRUE(client.start());
+    const int32_t pid = static_cast<int32_t>(client.pid());
+    client.send("map 0");
+    ASSERT_TRUE(waitUntil([&] { return probe_->isViewable(client.window(0)); }, 5s, probe_.get()));
+
+    // The application appears with its first listed window; its observer hears the rest.
+    probe_->setRootWindows("_NET_CLIENT_LIST", {client.window(0)});
+    ASSERT_TRUE(waitFor([&] { return isListed(client.window(0)); }));
+    std::vector<std::pair<uint32_t, bool>> created; // window, viewable when announced
+    auto observer = platform::AXObserverCreate(
+        pid, [&](const platform::AXObserver&, const AXUIElement& element, const std::string&) {
+            const auto window = static_cast<uint32_t>(element.token());
+            created.emplace_back(window, probe_->isViewable(window));
+        });
+    ASSERT_TRUE(observer.ok());
+    ASSERT_EQ(platform::AXObserverAddNotification(observer.value, AXUIElement::application(pid),
+                                                  platform::kAXWindowCreatedNotification),
+              AXError::success);
+
+    probe_->setRootWindows("_NET_CLIENT_LIST", {client.window(0), client.window(1)});
+    // Taken in together with a title change of the listed window, which is heard.
+    client.send("title 0 Renamed");
+    ASSERT_TRUE(waitFor([&] {
+        return platform::valueAs<std::string>(platform::AXUIElementCopyAttributeValue(
+                   elementOf(client, 0), platform::kAXTitleAttribute)) == "Renamed";
+    }));
+    EXPECT_TRUE(created.empty());
+    EXPECT_FALSE(isListed(client.window(1)));
+    EXPECT_EQ(
+        platform::AXUIElementCopyAttributeValue(elementOf(client, 1), platform::kAXTitleAttribute)
+            .error,
+        AXError::invalidUIElement);
+
+    client.send("map 1");
+    ASSERT_TRUE(waitFor([&] { return !created.empty(); }));
+    EXPECT_EQ(created, (std::vector<std::pair<uint32_t, bool>>{{client.window(1), true}}));
+    EXPECT_TRUE(isListed(client.window(1)));
+    EXPECT_EQ(platform::valueAs<std::string>(platform::AXUIElementCopyAttributeValue(
+                  elementOf(client, 1), platform::kAXTitleAttribute)),
+              probe_->title(client.window(1)));
+}
+
 TEST_F(X11DesktopTest, LaunchAndTerminateFollowTheClientsWindows) {
     quorvane::testing::BusRecorder bus(platform::NotificationCenter::workspaceCenter(),
                                        "NSWorkspaceDid");

@@ -197,6 +197,9 @@ struct Win {
     bool minimized = false;
     bool fullScreen = false;
     bool viewable = false;
+    // Listed by the window manager and shown (or iconified) by it: from then on it is part of
+    // the desktop. Before that the window manager may still place it.
+    bool announced = false;
     uint64_t stackOrder = 0;
 };
 
@@ -239,7 +242,8 @@ struct X11Desktop::Impl {
 
     std::map<xcb_window_t, Win> windows;
     std::map<xcb_window_t, xcb_window_t> clientOfFrame;
-    std::vector<xcb_window_t> order; // front to back
+    std::vector<xcb_window_t> order; // the announced windows, front to back
+    std::set<xcb_window_t> unannounced;
     std::map<int32_t, App> apps;
     uint64_t nextLaunchOrder = 1;
     xcb_window_t activeWindow = XCB_NONE;
@@ -282,7 +286,7 @@ struct X11Desktop::Impl {
     };
 
     void postWindow(const Win& win, const char* notification) {
-        if (win.pid == 0) {
+        if (win.pid == 0 || !win.announced) {
             return;
         }
         AXNotificationHub::shared().post(AXUIElement::window(win.pid, win.id), notification);
@@ -541,13 +545,14 @@ struct X11Desktop::Impl {
         if (!stateDirty.empty()) {
             auto dirty = std::move(stateDirty);
             stateDirty.clear();
-            readStates(dirty, true);
+            readStates(dirty);
         }
         if (!geometryDirty.empty()) {
             auto dirty = std::move(geometryDirty);
             geometryDirty.clear();
-            readGeometry(dirty, true);
+            readGeometry(dirty);
         }
+        announceReadyWindows();
     }
 
     void syncClientList() {
@@ -571,13 +576,53 @@ struct X11Desktop::Impl {
         addWindows(added);
         // Frames may have changed (reparenting): find them again for every window.
         resolveFrames(bottomToTop);
-        order.clear();
-        uint64_t stack = bottomToTop.size();
-        for (auto it = bottomToTop.rbegin(); it != bottomToTop.rend(); ++it) {
-            if (auto found = windows.find(*it); found != windows.end()) {
-                order.push_back(*it);
-                found->second.stackOrder = stack--;
+        uint64_t stack = 0;
+        for (xcb_window_t id : bottomToTop) {
+            if (auto found = windows.find(id); found != windows.end()) {
+                found->second.stackOrder = ++stack;
             }
+        }
+        rebuildOrder();
+    }
+
+    void rebuildOrder() {
+        order.clear();
+        for (const auto& [id, win] : windows) {
+            if (win.announced) {
+                order.push_back(id);
+            }
+        }
+        std::sort(order.begin(), order.end(), [this](xcb_window_t lhs, xcb_window_t rhs) {
+            return windows.at(lhs).stackOrder > windows.at(rhs).stackOrder;
+        });
+    }
+
+    // A window manager lists a new client while it is still deciding where it goes, and only
+    // maps it once placed (or iconifies it); a window is announced then, so whoever moves it
+    // on its creation is not overruled by the placement. The windows present at start are
+    // announced at once: one on another virtual desktop is unmapped for good.
+    static bool isReady(const Win& win) { return win.viewable || win.minimized; }
+
+    void announceReadyWindows() {
+        bool changed = false;
+        for (auto it = unannounced.begin(); it != unannounced.end();) {
+            auto found = windows.find(*it);
+            if (found == windows.end()) {
+                it = unannounced.erase(it);
+                continue;
+            }
+            Win& win = found->second;
+            if (initialised && !isReady(win)) {
+                ++it;
+                continue;
+            }
+            win.announced = true;
+            changed = true;
+            postWindow(win, kAXWindowCreatedNotification);
+            it = unannounced.erase(it);
+        }
+        if (changed) {
+            rebuildOrder();
         }
     }
 
@@ -727,18 +772,21 @@ struct X11Desktop::Impl {
             return;
         }
         readTitles(accepted);
-        readStates(accepted, false);
+        readStates(accepted);
         resolveFrames(std::vector<xcb_window_t>(accepted.begin(), accepted.end()));
-        readGeometry(accepted, false);
+        readGeometry(accepted);
         for (xcb_window_t id : accepted) {
+            // Just read: events that arrive later mark it again.
+            geometryDirty.erase(id);
             auto it = windows.find(id);
             if (it == windows.end()) {
                 continue;
             }
             attachToApplication(it->second);
-            postWindow(it->second, kAXWindowCreatedNotification);
+            unannounced.insert(id);
         }
         updateHidden();
+        announceReadyWindows();
     }
 
     void attachToApplication(Win& win) {
@@ -795,17 +843,14 @@ struct X11Desktop::Impl {
             clientOfFrame.erase(win.frame);
         }
         std::erase(order, id);
-        known.erase(id);
+        unannounced.erase(id);
         geometryDirty.erase(id);
         titleDirty.erase(id);
         stateDirty.erase(id);
         if (activeWindow == id) {
             activeWindow = XCB_NONE;
         }
-        if (win.pid != 0) {
-            AXNotificationHub::shared().post(AXUIElement::window(win.pid, id),
-                                             kAXUIElementDestroyedNotification);
-        }
+        postWindow(win, kAXUIElementDestroyedNotification);
         const bool stillOwned = std::any_of(windows.begin(), windows.end(),
                                             [&](const auto& e) { return e.second.pid == win.pid; });
         if (win.pid != 0 && !stillOwned) {
@@ -845,20 +890,13 @@ struct X11Desktop::Impl {
                 title = repairedUtf8(bytes(wmReply.get()));
             }
             if (title != it->second.title) {
-                const bool announce = !it->second.title.empty() || initialisedWindow(id);
                 it->second.title = title;
-                if (announce) {
-                    postWindow(it->second, kAXTitleChangedNotification);
-                }
+                postWindow(it->second, kAXTitleChangedNotification);
             }
         }
     }
 
-    // A window is announced once its first geometry read is done.
-    std::set<xcb_window_t> known;
-    bool initialisedWindow(xcb_window_t id) const { return known.contains(id); }
-
-    void readStates(const std::set<xcb_window_t>& ids, bool announce) {
+    void readStates(const std::set<xcb_window_t>& ids) {
         std::vector<std::tuple<xcb_window_t, xcb_get_property_cookie_t, xcb_get_property_cookie_t,
                                xcb_get_window_attributes_cookie_t>>
             cookies;
@@ -887,18 +925,20 @@ struct X11Desktop::Impl {
             win.fullScreen = std::find(states.begin(), states.end(),
                                        atoms[NET_WM_STATE_FULLSCREEN]) != states.end();
             win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            if (!win.announced && isReady(win)) {
+                // Where the window manager put it, read in this same pass.
+                geometryDirty.insert(id);
+            }
             if (hidden != win.minimized) {
                 win.minimized = hidden;
-                if (announce) {
-                    postWindow(win, hidden ? kAXWindowMiniaturizedNotification
-                                           : kAXWindowDeminiaturizedNotification);
-                }
+                postWindow(win, hidden ? kAXWindowMiniaturizedNotification
+                                       : kAXWindowDeminiaturizedNotification);
                 updateHidden();
             }
         }
     }
 
-    void readGeometry(const std::set<xcb_window_t>& ids, bool announce) {
+    void readGeometry(const std::set<xcb_window_t>& ids) {
         struct Pending {
             xcb_window_t id;
             xcb_get_geometry_cookie_t geometry;
@@ -937,14 +977,11 @@ struct X11Desktop::Impl {
                     windowManager && values.size() == 4 && values[i] < 4096 ? values[i] : 0;
             }
             const CGRect after = frameOf(win);
-            const bool first = known.insert(p.id).second;
-            if (announce && !first) {
-                if (!(before.origin == after.origin)) {
-                    postWindow(win, kAXWindowMovedNotification);
-                }
-                if (!(before.size == after.size)) {
-                    postWindow(win, kAXWindowResizedNotification);
-                }
+            if (!(before.origin == after.origin)) {
+                postWindow(win, kAXWindowMovedNotification);
+            }
+            if (!(before.size == after.size)) {
+                postWindow(win, kAXWindowResizedNotification);
             }
         }
     }
@@ -1175,14 +1212,16 @@ struct X11Desktop::Impl {
             return nullptr;
         }
         auto it = windows.find(static_cast<xcb_window_t>(element.token()));
-        if (it == windows.end() || it->second.pid == 0 || it->second.pid != element.processID()) {
+        if (it == windows.end() || !it->second.announced || it->second.pid == 0 ||
+            it->second.pid != element.processID()) {
             return nullptr;
         }
         return &it->second;
     }
 
     std::optional<xcb_window_t> focusedWindow(int32_t pid) const {
-        if (activePid == pid && windows.contains(activeWindow)) {
+        if (activePid == pid && windows.contains(activeWindow) &&
+            windows.at(activeWindow).announced) {
             return activeWindow;
         }
         for (xcb_window_t id : order) {

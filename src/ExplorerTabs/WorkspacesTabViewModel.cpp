@@ -49,6 +49,11 @@ WorkspacesTabViewModel::~WorkspacesTabViewModel() {
 
 void WorkspacesTabViewModel::setWorkspaces(std::vector<WorkspaceData> value) {
     workspaces_ = std::move(value);
+    searchKeys_.clear();
+    searchKeys_.reserve(workspaces_.size());
+    for (const auto& workspace : workspaces_) {
+        searchKeys_.push_back(searchKeyOf(workspace));
+    }
     emit workspacesChanged();
 }
 

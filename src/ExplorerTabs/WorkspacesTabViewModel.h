@@ -205,7 +205,16 @@ private:
     TurnAwaiter waitForTurn() { return TurnAwaiter{this}; }
     void endTurn();
 
+    // The canonical lower-case name and tags of a workspace, as the search compares them.
+    struct SearchKey {
+        QString name;
+        QStringList tags;
+    };
+    static SearchKey searchKeyOf(const WorkspaceData& workspace);
+
     std::vector<WorkspaceData> workspaces_;
+    // searchKeys_[i] is the key of workspaces_[i], made once per list rather than per keystroke.
+    std::vector<SearchKey> searchKeys_;
     std::vector<TagLeaderboardData> tagLeaderboard_;
     bool isEditWorkspaceDialogActive_ = false;
     std::optional<WorkspaceData> editingWorkspace_;

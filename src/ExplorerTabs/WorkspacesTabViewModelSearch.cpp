@@ -29,33 +29,61 @@ QString canonicalLower(const QString& text) {
     return needsNormalization(lower) ? lower.normalized(QString::NormalizationForm_C) : lower;
 }
 
-// The whole-word pattern of one term, built once per term and search.
-class WholeWord {
-public:
-    explicit WholeWord(const QString& term)
-        : pattern_(QStringLiteral("\\b") + QRegularExpression::escape(term) + QStringLiteral("\\b"),
-                   QRegularExpression::UseUnicodePropertiesOption) {}
-    bool in(const QString& text) const { return pattern_.match(text).hasMatch(); }
+// What the regular expression "\\bterm\\b" with Unicode properties answers, without running one
+// per workspace and keystroke: a word character is a letter, a digit or the underscore, and the
+// term is whole where each of its ends differs in that from its neighbour outside (the text's
+// ends count as non-word).
+bool isWordCharacter(char32_t c) {
+    return c == U'_' || QChar::isLetterOrNumber(c);
+}
 
-private:
-    QRegularExpression pattern_;
-};
+char32_t codePointBefore(QStringView text, qsizetype end) {
+    const QChar low = text[end - 1];
+    if (low.isLowSurrogate() && end >= 2 && text[end - 2].isHighSurrogate()) {
+        return QChar::surrogateToUcs4(text[end - 2], low);
+    }
+    return low.unicode();
+}
+
+char32_t codePointAt(QStringView text, qsizetype at) {
+    const QChar high = text[at];
+    if (high.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) {
+        return QChar::surrogateToUcs4(high, text[at + 1]);
+    }
+    return high.unicode();
+}
+
+bool containsWholeWord(QStringView text, QStringView term) {
+    if (term.isEmpty()) {
+        return false;
+    }
+    const bool wordAtStart = isWordCharacter(codePointAt(term, 0));
+    const bool wordAtEnd = isWordCharacter(codePointBefore(term, term.size()));
+    for (qsizetype at = text.indexOf(term); at >= 0; at = text.indexOf(term, at + 1)) {
+        const qsizetype end = at + term.size();
+        const bool wordBefore = at > 0 && isWordCharacter(codePointBefore(text, at));
+        const bool wordAfter = end < text.size() && isWordCharacter(codePointAt(text, end));
+        if (wordBefore != wordAtStart && wordAfter != wordAtEnd) {
+            return true;
+        }
+    }
+    return false;
+}
 
 using MatchType = WorkspacesTabViewModel::MatchType;
 
 // The first rule that holds for the term, as (score, kind).
 std::optional<std::pair<int, MatchType>> scoreTerm(const QString& name, const QStringList& tags,
-                                                   const QString& term,
-                                                   const WholeWord& wholeWord) {
+                                                   const QString& term) {
     if (name == term) {
         return std::pair{100, MatchType::name};
     }
     if (term.size() >= 4 && name.startsWith(term)) {
         return std::pair{80, MatchType::name};
     }
-    // A whole-word match is a containment too, so the pattern runs only where it can hold.
+    // A whole-word match is a containment too, so the word check runs only where it can hold.
     const bool contains = name.contains(term);
-    if (contains && wholeWord.in(name)) {
+    if (contains && containsWholeWord(name, term)) {
         return std::pair{60, MatchType::name};
     }
     if (contains) {
@@ -83,18 +111,11 @@ std::optional<std::pair<int, MatchType>> scoreTerm(const QString& name, const QS
 }
 
 std::optional<std::pair<int, std::set<MatchType>>>
-scoreWorkspace(const WorkspaceData& workspace, const QStringList& terms,
-               const std::vector<WholeWord>& patterns) {
-    const QString name = canonicalLower(workspace.name);
-    QStringList tags;
-    tags.reserve(workspace.tags.size());
-    for (const auto& tag : workspace.tags) {
-        tags.push_back(canonicalLower(tag));
-    }
+scoreKey(const QString& name, const QStringList& tags, const QStringList& terms) {
     int total = 0;
     std::set<MatchType> kinds;
-    for (qsizetype i = 0; i < terms.size(); ++i) {
-        const auto hit = scoreTerm(name, tags, terms[i], patterns[static_cast<size_t>(i)]);
+    for (const auto& term : terms) {
+        const auto hit = scoreTerm(name, tags, term);
         if (!hit) {
             return std::nullopt;
         }
@@ -102,15 +123,6 @@ scoreWorkspace(const WorkspaceData& workspace, const QStringList& terms,
         kinds.insert(hit->second);
     }
     return std::pair{total, kinds};
-}
-
-std::vector<WholeWord> patternsFor(const QStringList& terms) {
-    std::vector<WholeWord> patterns;
-    patterns.reserve(static_cast<size_t>(terms.size()));
-    for (const auto& term : terms) {
-        patterns.emplace_back(term);
-    }
-    return patterns;
 }
 
 } // namespace
@@ -130,13 +142,24 @@ bool WorkspacesTabViewModel::fuzzyMatch(const QString& text, const QString& patt
     return false;
 }
 
+WorkspacesTabViewModel::SearchKey
+WorkspacesTabViewModel::searchKeyOf(const WorkspaceData& workspace) {
+    SearchKey key{canonicalLower(workspace.name), {}};
+    key.tags.reserve(workspace.tags.size());
+    for (const auto& tag : workspace.tags) {
+        key.tags.push_back(canonicalLower(tag));
+    }
+    return key;
+}
+
 std::optional<std::pair<int, std::set<WorkspacesTabViewModel::MatchType>>>
 WorkspacesTabViewModel::score(const WorkspaceData& workspace, const QStringList& terms) {
     QStringList canonical;
     for (const auto& term : terms) {
         canonical.push_back(canonicalLower(term));
     }
-    return scoreWorkspace(workspace, canonical, patternsFor(canonical));
+    const SearchKey key = searchKeyOf(workspace);
+    return scoreKey(key.name, key.tags, canonical);
 }
 
 void WorkspacesTabViewModel::debounceSearch() {
@@ -156,19 +179,23 @@ void WorkspacesTabViewModel::debounceSearch() {
 
 std::vector<WorkspaceData> WorkspacesTabViewModel::filteredWorkspaces() {
     const QString query = canonicalLower(debouncedSearchQuery_.trimmed());
-    std::vector<WorkspaceData> list;
+    // Positions in workspaces_ (and searchKeys_), so a keystroke copies only what it answers.
+    std::vector<size_t> picked;
+    picked.reserve(workspaces_.size());
     if (selectedTags_.isEmpty()) {
-        list = workspaces_;
+        for (size_t i = 0; i < workspaces_.size(); ++i) {
+            picked.push_back(i);
+        }
     } else {
         QSet<QString> selected;
         for (const auto& tag : selectedTags_) {
             selected.insert(canonicalLower(tag));
         }
-        for (const auto& workspace : workspaces_) {
-            if (std::any_of(workspace.tags.begin(), workspace.tags.end(), [&](const QString& tag) {
-                    return selected.contains(canonicalLower(tag));
-                })) {
-                list.push_back(workspace);
+        for (size_t i = 0; i < searchKeys_.size(); ++i) {
+            const QStringList& tags = searchKeys_[i].tags;
+            if (std::any_of(tags.begin(), tags.end(),
+                            [&](const QString& tag) { return selected.contains(tag); })) {
+                picked.push_back(i);
             }
         }
     }
@@ -179,20 +206,25 @@ std::vector<WorkspaceData> WorkspacesTabViewModel::filteredWorkspaces() {
         // Spaces and tabs separate terms; a line break inside the query does not.
         static const QRegularExpression separators(QStringLiteral("[ \\t]+"));
         const QStringList terms = query.split(separators, Qt::SkipEmptyParts);
-        const std::vector<WholeWord> patterns = patternsFor(terms);
-        std::vector<std::pair<int, MatchResult>> hits;
-        for (const auto& workspace : list) {
-            if (auto scored = scoreWorkspace(workspace, terms, patterns)) {
-                hits.push_back({scored->first, MatchResult{workspace, std::move(scored->second)}});
+        struct Hit {
+            int score;
+            size_t index;
+            std::set<MatchType> kinds;
+        };
+        std::vector<Hit> hits;
+        for (const size_t i : picked) {
+            if (auto scored = scoreKey(searchKeys_[i].name, searchKeys_[i].tags, terms)) {
+                hits.push_back({scored->first, i, std::move(scored->second)});
             }
         }
         std::stable_sort(hits.begin(), hits.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
+                         [](const Hit& a, const Hit& b) { return a.score > b.score; });
         std::vector<MatchResult> results;
-        list.clear();
+        results.reserve(hits.size());
+        picked.clear();
         for (auto& hit : hits) {
-            list.push_back(hit.second.workspace);
-            results.push_back(std::move(hit.second));
+            picked.push_back(hit.index);
+            results.push_back(MatchResult{workspaces_[hit.index], std::move(hit.kinds)});
         }
         setSearchResults(std::move(results));
     }
@@ -207,28 +239,31 @@ std::vector<WorkspaceData> WorkspacesTabViewModel::filteredWorkspaces() {
         }
         return a.has_value() && !b.has_value();
     };
+    auto sortBy = [&](auto less) {
+        std::stable_sort(picked.begin(), picked.end(),
+                         [&](size_t a, size_t b) { return less(workspaces_[a], workspaces_[b]); });
+    };
     switch (selectedSort_) {
     case SortOption::lastOpened:
-        std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-            return byDate(a.lastOpened, b.lastOpened);
-        });
+        sortBy([&](const auto& a, const auto& b) { return byDate(a.lastOpened, b.lastOpened); });
         break;
     case SortOption::lastSaved:
-        std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-            return byDate(a.lastSaved, b.lastSaved);
-        });
+        sortBy([&](const auto& a, const auto& b) { return byDate(a.lastSaved, b.lastSaved); });
         break;
     case SortOption::dateCreated:
-        std::stable_sort(list.begin(), list.end(), [&](const auto& a, const auto& b) {
-            return byDate(a.dateCreated, b.dateCreated);
-        });
+        sortBy([&](const auto& a, const auto& b) { return byDate(a.dateCreated, b.dateCreated); });
         break;
     case SortOption::numTimesOpened:
-        std::stable_sort(list.begin(), list.end(), [ascending](const auto& a, const auto& b) {
+        sortBy([ascending](const auto& a, const auto& b) {
             return ascending ? a.numTimesOpened < b.numTimesOpened
                              : b.numTimesOpened < a.numTimesOpened;
         });
         break;
+    }
+    std::vector<WorkspaceData> list;
+    list.reserve(picked.size());
+    for (const size_t i : picked) {
+        list.push_back(workspaces_[i]);
     }
     return list;
 }

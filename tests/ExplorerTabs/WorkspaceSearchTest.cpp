@@ -62,6 +62,20 @@ TEST_F(WorkspaceSearchTest, TermsScoreByTheFirstRuleThatHolds) {
         {"dev", {}, "dev zzz", std::nullopt, {}},
         {"a.b c", {}, "a.b", 60, {MatchType::name}},
         {"axb c", {}, "a.b", std::nullopt, {}}, // the dot is literal
+        // Word edges: the underscore is a word character; a term that begins or ends with a
+        // non-word character is whole only beside a word character there; every occurrence
+        // counts.
+        {"devtools", {}, "dev", 20, {MatchType::fuzzy}},
+        {"dev_tools", {}, "dev", 20, {MatchType::fuzzy}},
+        {"x (dev) y", {}, "(dev)", 20, {MatchType::fuzzy}},
+        {"x(dev)y", {}, "(dev)", 60, {MatchType::name}},
+        {"devtools dev", {}, "dev", 60, {MatchType::name}},
+        {QString::fromUtf8("\xF0\x9D\x90\x80"
+                           "dev"),
+         {},
+         "dev",
+         20,
+         {MatchType::fuzzy}},
         // Canonically equivalent spellings match; non-Latin letters are word characters.
         {QString::fromUtf8("caf\xC3\xA9 plans"),
          {},

@@ -7,6 +7,7 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/Desktop.h"
+#include "platform/GlobalMouseDownMonitor.h"
 #include "platform/Input.h"
 #include "platform/ManualClock.h"
 #include "platform/NSApplication.h"
@@ -66,8 +67,8 @@ public:
 
     // Moves the pointer to (x, y) of the screen and presses, drags or releases the left button.
     void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
-    void press() { fake(XCB_BUTTON_PRESS, 1, 0, 0); }
-    void release() { fake(XCB_BUTTON_RELEASE, 1, 0, 0); }
+    void press(uint8_t button = 1) { fake(XCB_BUTTON_PRESS, button, 0, 0); }
+    void release(uint8_t button = 1) { fake(XCB_BUTTON_RELEASE, button, 0, 0); }
 
     // Reads what arrived, without waiting.
     void read() {
@@ -395,6 +396,36 @@ TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
     EXPECT_TRUE(client.presses.empty());
     EXPECT_EQ(client.releases, 0);
     EXPECT_EQ(client.motions, 0);
+}
+
+TEST_F(MouseTapX11Test, PressesThatReachOtherWindowsAreReportedToTheGlobalMonitor) {
+    PanelResizeMonitor::shared();
+    onePanel();
+    PointerClient client(Rect(650, 250, 200, 300));
+    ASSERT_TRUE(client.waitUntilMapped());
+    std::vector<CGPoint> reported;
+    const auto monitor = platform::GlobalMouseDownMonitor::shared().addMonitor(
+        [&](CGPoint location) { reported.push_back(location); });
+
+    // The right button on the panel edge: never the tap's, so the window gets it.
+    client.moveTo(705, 400);
+    client.press(3);
+    client.release(3);
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 1; }, 5s));
+    EXPECT_EQ(reported.back(), CGPoint(705, 680));
+    // The left button there is the edge drag's: nobody else hears of it.
+    client.press();
+    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    client.release();
+    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    // A left press passed on to the window.
+    client.moveTo(780, 300);
+    client.press();
+    client.release();
+    ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }, 5s)) << reported.size();
+    EXPECT_EQ(reported.back(), CGPoint(780, 780));
+    client.read();
+    EXPECT_EQ(client.presses, (std::vector<int>{55, 130}));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
@@ -36,6 +38,59 @@ std::optional<uint64_t> firstAreaPanel(const PanInfo& panel, uint64_t panelID,
     return std::nullopt;
 }
 
+// What the desktop layer reads back of the pointer: this handler's hover state and hit tests,
+// and, once the panel-edge resize exists, its hit zone and flyout test.
+class HandlerHoverQueries final : public PanelHoverQueries {
+public:
+    explicit HandlerHoverQueries(const PanelButtonHandler& handler)
+        : handler_(handler) {}
+
+    std::optional<CGPoint> currentHoverLocation() const override { return handler_.hoverLocation; }
+    std::optional<PanelButtonRef> hoveredButton() const override {
+        return buttonRef(handler_.hoveredButton);
+    }
+    std::optional<PanelTrayItemRef> hoveredTrayItem() const override {
+        return trayItemRef(handler_.hoveredTrayItem);
+    }
+    std::optional<PanelButtonRef> findButton(CGPoint point) const override {
+        return buttonRef(PanelButtonHandler::findButton(point));
+    }
+    std::optional<PanelTrayItemRef> findTrayItem(CGPoint point) const override {
+        return trayItemRef(PanelButtonHandler::findTrayItem(point));
+    }
+    std::optional<PanelButtonRef> findHitZone(CGPoint point) const override {
+        if (!platform::SharedInstances::exists<PanelResizeMonitor>()) {
+            return std::nullopt;
+        }
+        if (const auto hit = PanelResizeMonitor::shared().findHitZone(point)) {
+            return PanelButtonRef{static_cast<int64_t>(hit->panelID), hit->zone};
+        }
+        return std::nullopt;
+    }
+    bool isPointInFlyoutArea(CGPoint point) const override {
+        return platform::SharedInstances::exists<PanelResizeMonitor>() &&
+               PanelResizeMonitor::shared().isPointInFlyoutArea(point);
+    }
+
+private:
+    static std::optional<PanelButtonRef>
+    buttonRef(const std::optional<PanelButtonHandler::ButtonHit>& hit) {
+        if (!hit) {
+            return std::nullopt;
+        }
+        return PanelButtonRef{static_cast<int64_t>(hit->panelID), hit->tracking};
+    }
+    static std::optional<PanelTrayItemRef>
+    trayItemRef(const std::optional<PanelButtonHandler::TrayItemHit>& hit) {
+        if (!hit) {
+            return std::nullopt;
+        }
+        return PanelTrayItemRef{static_cast<int64_t>(hit->panelID), hit->index};
+    }
+
+    const PanelButtonHandler& handler_;
+};
+
 void requestHoverRedraw() {
     if (const auto window = BackgroundLayerController::shared().window) {
         window->requestHoverRedraw();
@@ -48,11 +103,16 @@ PanelButtonHandler& PanelButtonHandler::shared() {
     return platform::SharedInstances::get<PanelButtonHandler>();
 }
 
-PanelButtonHandler::PanelButtonHandler() {
+PanelButtonHandler::PanelButtonHandler()
+    : hoverQueries_(std::make_shared<HandlerHoverQueries>(*this)) {
     MouseEventTapManager::shared().registerHandler(*this);
+    PanelHoverQueries::install(hoverQueries_);
 }
 
 PanelButtonHandler::~PanelButtonHandler() {
+    if (&PanelHoverQueries::current() == hoverQueries_.get()) {
+        PanelHoverQueries::install(nullptr);
+    }
     if (platform::SharedInstances::exists<MouseEventTapManager>()) {
         MouseEventTapManager::shared().forget(this);
     }

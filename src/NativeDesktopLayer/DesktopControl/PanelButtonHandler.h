@@ -6,15 +6,19 @@
 // background window for a hover-only redraw whenever one of those changes, never for a pointer
 // that only moved.
 //
-// The hit tests for buttons and tray items live here too. What a press on them does arrives
-// with the button actions; until then a press on the chrome is left to pass on.
+// The hit tests for buttons and tray items live here too; the handler hands its hover state and
+// hit tests to the desktop layer (PanelHoverQueries) while it lives. What a press on them does
+// arrives with the button actions; until then a press on the chrome is left to pass on.
 
 #include "NativeDesktopLayer/DesktopControl/MouseEventHandler.h"
 #include "QvnShared/TrackingAreas.h"
 #include "platform/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+class PanelHoverQueries;
 
 // Which panel's flyout trigger areas hold the pointer.
 struct HoverRegions {
@@ -80,6 +84,9 @@ public:
     HoverRegions hoverRegions;
 
 private:
+    // What the desktop layer reads back of the pointer; installed for the handler's life.
+    std::shared_ptr<PanelHoverQueries> hoverQueries_;
+
     bool hasHoverState() const { return hoverLocation || hoveredButton || hoveredTrayItem; }
     void clearAndRedrawIfHovering();
 };

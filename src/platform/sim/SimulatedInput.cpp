@@ -1,5 +1,6 @@
 #include "platform/sim/SimulatedInput.h"
 
+#include "platform/GlobalMouseDownMonitor.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
@@ -59,6 +60,9 @@ bool SimulatedInput::route(CGEventType type, CGPoint location, int64_t clickCoun
         }
     }
     delivered.push_back(Delivery{type, location, clickCount});
+    if (type == CGEventType::leftMouseDown) {
+        GlobalMouseDownMonitor::shared().report(location);
+    }
     return true;
 }
 
@@ -74,6 +78,11 @@ bool SimulatedInput::dragLeft(CGPoint location) {
 bool SimulatedInput::releaseLeft(CGPoint location) {
     pressedButtons_ &= ~kLeftMouseButtonMask;
     return route(CGEventType::leftMouseUp, location, 1);
+}
+
+void SimulatedInput::pressOtherButton(CGPoint location) {
+    SimulatedDesktop::shared().setMouseLocation(location);
+    GlobalMouseDownMonitor::shared().report(location);
 }
 
 void SimulatedInput::loseRelease() {

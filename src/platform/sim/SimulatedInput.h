@@ -3,7 +3,8 @@
 // position with the simulated desktop (SimulatedDesktop::mouseLocation).
 //
 // Every scripting call runs on the calling thread and calls the tap's callback synchronously,
-// as the system does; tests call it on the main thread. Movement reaches the local monitors
+// as the system does; tests call it on the main thread. A press that reaches the application
+// underneath is reported to the global mouse-down monitor. Movement reaches the local monitors
 // while this program is the active application and the global ones otherwise.
 #pragma once
 
@@ -33,6 +34,9 @@ public:
     bool pressLeft(CGPoint location, int64_t clickCount = 1);
     bool dragLeft(CGPoint location);
     bool releaseLeft(CGPoint location);
+    // A right or other button goes down and up over another application: the tap never sees
+    // it, the global mouse-down monitor does.
+    void pressOtherButton(CGPoint location);
     // The button comes up without a release reaching anyone, as when another program breaks
     // the grab or the pointer leaves the screen.
     void loseRelease();

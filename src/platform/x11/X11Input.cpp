@@ -1,10 +1,13 @@
 #include "platform/x11/X11Input.h"
 
 #include "platform/Dispatch.h"
+#include "platform/GlobalMouseDownMonitor.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
 
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <xcb/xcb.h>
@@ -48,6 +51,12 @@ uint16_t glyphFor(CursorShape shape) {
     }
     return 68;
 }
+
+// A position in root-window coordinates, as the server reports it.
+struct RootPoint {
+    int x = 0;
+    int y = 0;
+};
 
 // One press waiting for the main thread.
 struct PendingPress {
@@ -107,16 +116,15 @@ private:
     void handlePress(const xcb_button_press_event_t& event);
     void handleRaw(const xcb_ge_generic_event_t& event);
     std::shared_ptr<X11Tap> currentTap();
-    CGPoint toPoint(int16_t rootX, int16_t rootY) const {
-        return CGPoint(rootX, double(screenHeight_) - rootY);
-    }
-    std::optional<CGPoint> pointerLocation();
-    void deliver(CGEventType type, CGPoint point, int64_t clickCount = 1);
-    void deliverDrag(CGPoint point);
+    CGPoint toPoint(RootPoint root) const;
+    std::optional<RootPoint> pointerLocation();
+    void deliver(CGEventType type, RootPoint root, int64_t clickCount = 1);
+    void deliverDrag(RootPoint root);
+    void reportPressElsewhere(RootPoint root);
     void signalMonitors();
     void allow(uint8_t mode, xcb_timestamp_t time);
     xcb_cursor_t cursorFor(CursorShape shape);
-    void placeCursorWindow(std::optional<CGPoint> at);
+    void placeCursorWindow(std::optional<RootPoint> at);
     void hideCursorWindow();
     void resignIfActivatedByRequest();
 
@@ -139,13 +147,13 @@ private:
     // Reader thread only.
     bool passedPressDown_ = false;
     xcb_timestamp_t lastPressTime_ = 0;
-    CGPoint lastPressPoint_;
+    RootPoint lastPressPoint_;
     int64_t clickCount_ = 0;
 
     std::atomic<bool> pressTaken_{false};
     std::atomic<bool> dragDeliveryPending_{false};
     std::mutex dragMutex_;
-    CGPoint latestDrag_;
+    RootPoint latestDrag_;
 
     std::mutex cursorMutex_;
     CursorShape shape_ = CursorShape::arrow;
@@ -192,7 +200,8 @@ bool Core::open(std::string* whyNot) {
                 xcb_input_event_mask_t head;
                 uint32_t mask;
             } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-                   XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
+                   XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS |
+                       XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
             xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
         }
         std::free(version);
@@ -298,17 +307,18 @@ void Core::handle(const xcb_generic_event_t* event) {
     case XCB_MOTION_NOTIFY: {
         const auto& motion = *reinterpret_cast<const xcb_motion_notify_event_t*>(event);
         if (pressTaken_.load()) {
-            deliverDrag(toPoint(motion.root_x, motion.root_y));
+            deliverDrag(RootPoint{motion.root_x, motion.root_y});
         }
         break;
     }
     case XCB_BUTTON_RELEASE: {
         const auto& release = *reinterpret_cast<const xcb_button_release_event_t*>(event);
         if (release.detail == XCB_BUTTON_INDEX_1 && pressTaken_.exchange(false)) {
-            deliver(CGEventType::leftMouseUp, toPoint(release.root_x, release.root_y));
+            const RootPoint root{release.root_x, release.root_y};
+            deliver(CGEventType::leftMouseUp, root);
             std::lock_guard lock(cursorMutex_);
             if (shape_ != CursorShape::arrow) {
-                placeCursorWindow(toPoint(release.root_x, release.root_y));
+                placeCursorWindow(root);
             }
         }
         break;
@@ -322,7 +332,7 @@ void Core::handle(const xcb_generic_event_t* event) {
 }
 
 void Core::handlePress(const xcb_button_press_event_t& event) {
-    const CGPoint point = toPoint(event.root_x, event.root_y);
+    const RootPoint point{event.root_x, event.root_y};
     const auto arrived = std::chrono::steady_clock::now();
     if (event.time - lastPressTime_ <= kMultiClickTime &&
         std::abs(point.x - lastPressPoint_.x) <= kMultiClickDistance &&
@@ -339,8 +349,8 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     if (event.detail == XCB_BUTTON_INDEX_1 && tap && tap->enabled.load() &&
         (tap->mask & CGEventMaskBit(CGEventType::leftMouseDown)) != 0) {
         auto pending = std::make_shared<PendingPress>();
-        const CGEvent down{CGEventType::leftMouseDown, point, clickCount_};
-        dispatch::MainQueue::async([weak = std::weak_ptr<X11Tap>(tap), pending, down] {
+        dispatch::MainQueue::async([self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap),
+                                    pending, point, clickCount = clickCount_] {
             {
                 std::lock_guard lock(pending->mutex);
                 if (pending->state != PendingPress::State::pending) {
@@ -349,8 +359,11 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
                 pending->state = PendingPress::State::claimed;
             }
             CGEventTapDecision answer = CGEventTapDecision::passOn;
-            if (const auto alive = weak.lock()) {
-                answer = alive->callback(CGEventType::leftMouseDown, down);
+            const auto core = self.lock();
+            if (const auto alive = weak.lock(); alive && core) {
+                answer = alive->callback(
+                    CGEventType::leftMouseDown,
+                    CGEvent{CGEventType::leftMouseDown, core->toPoint(point), clickCount});
             }
             std::lock_guard lock(pending->mutex);
             pending->state = PendingPress::State::decided;
@@ -406,6 +419,7 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     allow(XCB_ALLOW_REPLAY_POINTER, event.time);
     passedPressDown_ = event.detail == XCB_BUTTON_INDEX_1;
     resignIfActivatedByRequest();
+    reportPressElsewhere(point);
 }
 
 void Core::handleRaw(const xcb_ge_generic_event_t& event) {
@@ -420,7 +434,7 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
             follow = cursorWindowMapped_;
         }
         if (follow || passedPressDown_) {
-            const std::optional<CGPoint> location = pointerLocation();
+            const std::optional<RootPoint> location = pointerLocation();
             if (follow) {
                 std::lock_guard lock(cursorMutex_);
                 if (cursorWindowMapped_) {
@@ -431,48 +445,98 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
                 deliverDrag(*location);
             }
         }
+    } else if (event.event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+        // The left button's presses are the grab's, reported once decided; other buttons (and
+        // the left one without a tap) are never taken, so each goes to what is under the pointer.
+        const auto& press = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        bool grabbed = false;
+        {
+            std::lock_guard lock(tapMutex_);
+            grabbed = grabbed_;
+        }
+        if (press.detail != XCB_BUTTON_INDEX_1 || !grabbed) {
+            if (const std::optional<RootPoint> location = pointerLocation()) {
+                reportPressElsewhere(*location);
+            }
+        }
     } else if (event.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
         const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
         if (release.detail == XCB_BUTTON_INDEX_1 && passedPressDown_) {
             passedPressDown_ = false;
-            if (const std::optional<CGPoint> location = pointerLocation()) {
+            if (const std::optional<RootPoint> location = pointerLocation()) {
                 deliver(CGEventType::leftMouseUp, *location);
             }
         }
     }
 }
 
-std::optional<CGPoint> Core::pointerLocation() {
+std::optional<RootPoint> Core::pointerLocation() {
     xcb_query_pointer_reply_t* reply =
         xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
     if (!reply) {
         return std::nullopt;
     }
-    const CGPoint point = toPoint(reply->root_x, reply->root_y);
+    const RootPoint point{reply->root_x, reply->root_y};
     std::free(reply);
     return point;
 }
 
+// The program's pointer space: bottom-left, y up, from the primary screen, which is the
+// desktop backend's main screen (Qt's primary screen when Qt shows its windows on this server,
+// else the X screen). Main thread only: Qt's screens live there.
+CGPoint Core::toPoint(RootPoint root) const {
+    if (QGuiApplication::instance() != nullptr &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+            const QRect base = primary->geometry();
+            return CGPoint(root.x - base.x(), double(base.height()) - (root.y - base.y()));
+        }
+    }
+    return CGPoint(root.x, double(screenHeight_) - root.y);
+}
+
+// A press that went on to a window: the global mouse-down monitor hears of it unless the window
+// is one of this program's own (those take their clicks themselves).
+void Core::reportPressElsewhere(RootPoint root) {
+    dispatch::MainQueue::async([self = weak_from_this(), root] {
+        const auto core = self.lock();
+        if (!core) {
+            return;
+        }
+        if (QGuiApplication::instance() != nullptr) {
+            for (const QWindow* window : QGuiApplication::topLevelWindows()) {
+                if (window->isVisible() &&
+                    !window->flags().testFlag(Qt::WindowTransparentForInput) &&
+                    window->frameGeometry().contains(root.x, root.y)) {
+                    return;
+                }
+            }
+        }
+        GlobalMouseDownMonitor::shared().report(core->toPoint(root));
+    });
+}
+
 // Drags and releases are not waited for: a taken press brings its drag with it, and a press
 // that was passed on cannot be taken back; the callback only observes them.
-void Core::deliver(CGEventType type, CGPoint point, int64_t clickCount) {
+void Core::deliver(CGEventType type, RootPoint root, int64_t clickCount) {
     const std::shared_ptr<X11Tap> tap = currentTap();
     if (!tap || (tap->mask & CGEventMaskBit(type)) == 0) {
         return;
     }
-    const CGEvent event{type, point, clickCount};
-    dispatch::MainQueue::async([weak = std::weak_ptr<X11Tap>(tap), type, event] {
-        if (const auto alive = weak.lock(); alive && alive->enabled.load()) {
-            alive->callback(type, event);
-        }
-    });
+    dispatch::MainQueue::async(
+        [self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap), type, root, clickCount] {
+            const auto core = self.lock();
+            if (const auto alive = weak.lock(); core && alive && alive->enabled.load()) {
+                alive->callback(type, CGEvent{type, core->toPoint(root), clickCount});
+            }
+        });
 }
 
 // Drags coalesce: while one waits for the main thread, later ones only move its point.
-void Core::deliverDrag(CGPoint point) {
+void Core::deliverDrag(RootPoint root) {
     {
         std::lock_guard lock(dragMutex_);
-        latestDrag_ = point;
+        latestDrag_ = root;
     }
     if (dragDeliveryPending_.exchange(true)) {
         return;
@@ -487,15 +551,15 @@ void Core::deliverDrag(CGPoint point) {
         if (!core) {
             return;
         }
-        CGPoint point;
+        RootPoint root;
         {
             std::lock_guard lock(core->dragMutex_);
-            point = core->latestDrag_;
+            root = core->latestDrag_;
         }
         core->dragDeliveryPending_.store(false);
         if (const auto alive = weak.lock(); alive && alive->enabled.load()) {
             alive->callback(CGEventType::leftMouseDragged,
-                            CGEvent{CGEventType::leftMouseDragged, point, 1});
+                            CGEvent{CGEventType::leftMouseDragged, core->toPoint(root), 1});
         }
     });
 }
@@ -553,12 +617,12 @@ xcb_cursor_t Core::cursorFor(CursorShape shape) {
     return cursor;
 }
 
-void Core::placeCursorWindow(std::optional<CGPoint> at) {
+void Core::placeCursorWindow(std::optional<RootPoint> at) {
     if (!at) {
         return;
     }
-    const int32_t x = int32_t(at->x) - kCursorWindowSize / 2;
-    const int32_t y = int32_t(screenHeight_ - at->y) - kCursorWindowSize / 2;
+    const int32_t x = at->x - kCursorWindowSize / 2;
+    const int32_t y = at->y - kCursorWindowSize / 2;
     const uint32_t geometry[] = {uint32_t(x), uint32_t(y), XCB_STACK_MODE_ABOVE};
     xcb_configure_window(connection_, cursorWindow_,
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_STACK_MODE,

@@ -11,8 +11,13 @@
 // replayed and logged, and the tap switches itself off until the callback switches it on again
 // (as a system switches off a tap that times out); meanwhile every press is replayed at once.
 //
-// Movement, and the release of a press that was passed on, are observed through XInput2 raw
-// events on the root window, which never take anything from anyone.
+// Movement, the release of a press that was passed on, and the presses of the other buttons are
+// observed through XInput2 raw events on the root window, which never take anything from
+// anyone. Every press that goes on to another program's window is reported to the global
+// mouse-down monitor.
+//
+// Points are handed over in the bottom-left space of the primary screen, the same screen and
+// space as the desktop backend's pointer location.
 //
 // Resize cursors: while the tap owns a drag, the grab's cursor. Over other programs' windows, a
 // small input-only window that follows the pointer while a resize cursor is asked for; a press

@@ -1,11 +1,13 @@
 #include "DesktopLayerTest.h"
 
 #include "Managers/SettingsManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "QvnShared/QvnNotifications.h"
 #include "platform/GlobalMouseDownMonitor.h"
 #include "platform/NotificationCenter.h"
 #include "platform/WindowCompositing.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimulatedInput.h"
 
 #include <QCoreApplication>
 
@@ -204,6 +206,26 @@ TEST_F(BackgroundWindowTest, AMouseDownOnTheChromeBringsTheWindowFront) {
     EXPECT_EQ(press(), 1);
     setDim(0);
     EXPECT_EQ(press(), 0);
+}
+
+// The real pointer and the real handlers' hit tests: a right-button press on a panel edge goes to
+// the application underneath, and the desktop layer still comes forward for it.
+TEST_F(BackgroundWindowTest, AnotherButtonsPressOnAPanelEdgeBringsTheWindowFront) {
+    PanelResizeMonitor::shared();
+    PanelButtonHandler::shared(); // takes the scripted pointer's place
+    standardArrangement(1);
+    setDim(30);
+    const CGRect edge = PanInfo::getPanInfo(slot(1))
+                            .getTrackingArea(qvnshared::TrackingAreas::leftEdge)
+                            .yFlipped(mainScreenHeight());
+    auto press = [&](CGPoint point) {
+        compositing_->raises = 0;
+        platform::sim::SimulatedInput::shared().pressOtherButton(point);
+        runUntilIdle();
+        return raises();
+    };
+    EXPECT_EQ(press(CGPoint(edge.midX(), edge.midY())), 1);
+    EXPECT_EQ(press(CGPoint(5, 5)), 0) << "far from the chrome";
 }
 
 TEST_F(BackgroundWindowTest, WithoutAMainScreenNothingIsDrawn) {

@@ -4,6 +4,8 @@
 #include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "platform/sim/SimulatedInput.h"
 
 namespace quorvane::layer {
 namespace {
@@ -240,6 +242,40 @@ TEST_F(PanelChromeTest, HoverHighlightsOnlyAnEnabledButton) {
     pass(true);
     EXPECT_FALSE(
         shows(button(slot(1), ViewTag::ViewType::buttonHighlight, TrackingAreas::restoreButton)));
+}
+
+// The real pointer this time: the panel-button handler's hover state is what the chrome shows.
+TEST_F(PanelChromeTest, ThePointerOverAButtonHighlightsItThroughTheButtonHandler) {
+    standardArrangement(2);
+    windowInPanel(slot(1), 700, "Editor");
+    pass();
+    PanelButtonHandler::shared(); // takes the scripted pointer's place
+    runUntilIdle();
+    const std::string highlight =
+        button(slot(1), ViewTag::ViewType::buttonHighlight, TrackingAreas::restoreButton);
+    auto moveTo = [](CGPoint point) {
+        platform::sim::SimulatedInput::shared().movePointer(point);
+        advance(0.05);
+    };
+    auto middle = [](uint64_t panel, TrackingAreas area) {
+        const CGRect r =
+            PanInfo::getPanInfo(panel).getTrackingArea(area).yFlipped(mainScreenHeight());
+        return CGPoint(r.midX(), r.midY());
+    };
+
+    moveTo(middle(slot(1), TrackingAreas::restoreButton));
+    EXPECT_TRUE(PanelHoverQueries::current().isButtonHovered(static_cast<int64_t>(slot(1)),
+                                                             TrackingAreas::restoreButton));
+    EXPECT_TRUE(shows(highlight));
+    EXPECT_TRUE(shows(button(slot(1), ViewTag::ViewType::buttonIcon, TrackingAreas::pinButton)))
+        << "the button group's flyout is open";
+    saveScreenshot(composedScreen(), "pointer_over_restore_button");
+
+    // Into the panel's window: nothing is hovered and the flyout closes.
+    moveTo(middle(slot(1), TrackingAreas::windowInnerArea));
+    EXPECT_FALSE(PanelHoverQueries::current().currentHoverLocation().has_value());
+    EXPECT_FALSE(shows(highlight));
+    EXPECT_FALSE(shows(button(slot(1), ViewTag::ViewType::buttonIcon, TrackingAreas::pinButton)));
 }
 
 TEST_F(PanelChromeTest, PinButtonOverADisconnectedBrowserIsRed) {

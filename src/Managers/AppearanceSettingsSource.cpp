@@ -66,12 +66,16 @@ std::optional<std::array<double, 3>> accentFrom(const QVariant& value) {
 } // namespace
 
 std::optional<std::string> PortalAppearanceSettings::stringForKey(const std::string& key) {
-    const Reading reading = readPortal();
     if (key == kIconAppearanceThemeKey) {
-        return themeFor(reading);
+        readingForTint_ = readPortal();
+        return themeFor(*readingForTint_);
     }
-    if (key == kIconAppearanceTintColorKey && reading.accentColor) {
-        return tintNameFor(*reading.accentColor);
+    if (key == kIconAppearanceTintColorKey) {
+        const Reading reading = readingForTint_ ? *readingForTint_ : readPortal();
+        readingForTint_.reset();
+        if (reading.accentColor) {
+            return tintNameFor(*reading.accentColor);
+        }
     }
     return std::nullopt;
 }

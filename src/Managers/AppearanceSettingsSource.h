@@ -23,7 +23,7 @@ public:
 };
 
 // Reads "color-scheme" and "accent-color" of the portal's "org.freedesktop.appearance"
-// namespace over the session bus, once per read:
+// namespace over the session bus, once per style read (the tint read that follows reuses it):
 // - the style is Tinted when the portal names an accent colour, Regular otherwise; Dark or
 //   Light after the preferred colour scheme, Automatic without a preference;
 // - the tint is the colour name nearest to the accent colour;
@@ -46,4 +46,8 @@ public:
 
 private:
     static Reading readPortal();
+
+    // The tracker asks for the style and then the tint on every refresh, and each portal read is
+    // a blocking round trip: the tint read right after a style read takes that style's reading.
+    std::optional<Reading> readingForTint_;
 };

@@ -1,6 +1,7 @@
 #include "Managers/MenuBarServices.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/HotkeyManager.h"
 #include "platform/DetachedTask.h"
 #include "qvncore/Logger.h"
 #include "qvncore/WorkspaceManager.h"
@@ -61,23 +62,23 @@ public:
         qvncore::Logger::warn("[MenuBar] Open Explorer: there is no Explorer window yet");
     }
 
-    // The modifier names of the stored hotkey text; they belong with the hotkey manager and
-    // are read from there once it exists.
     std::optional<Qt::KeyboardModifier> modifierFlag(const std::string& name) override {
-        const QString lowered = QString::fromStdString(name).toLower();
-        if (lowered == "ctrl" || lowered == "control") {
+        const auto flag = HotkeyManager::modifierFlagFrom(name);
+        if (!flag) {
+            return std::nullopt;
+        }
+        switch (*flag) {
+        case platform::ModifierFlags::control:
             return Qt::ControlModifier;
-        }
-        if (lowered == "alt" || lowered == "option" || lowered == "opt") {
+        case platform::ModifierFlags::option:
             return Qt::AltModifier;
-        }
-        if (lowered == "shift") {
+        case platform::ModifierFlags::shift:
             return Qt::ShiftModifier;
-        }
-        if (lowered == "super" || lowered == "command" || lowered == "cmd") {
+        case platform::ModifierFlags::command:
             return Qt::MetaModifier;
+        default:
+            return std::nullopt;
         }
-        return std::nullopt;
     }
 };
 

@@ -124,8 +124,9 @@ void AXNotificationHub::add(const std::shared_ptr<AXObserver::Core>& core) {
     observers_.push_back(core);
 }
 
-void AXNotificationHub::post(const AXUIElement& element, const std::string& notification) {
+bool AXNotificationHub::post(const AXUIElement& element, const std::string& notification) {
     std::lock_guard lock(mutex_);
+    bool heard = false;
     std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
     for (const auto& weak : observers_) {
         auto core = weak.lock();
@@ -142,7 +143,9 @@ void AXNotificationHub::post(const AXUIElement& element, const std::string& noti
             }
             live->callback(AXObserver(live), element, notification);
         });
+        heard = true;
     }
+    return heard;
 }
 
 } // namespace platform

@@ -64,12 +64,13 @@ AXError AXObserverRemoveNotification(const AXObserver& observer, const AXUIEleme
                                      std::string_view notification);
 
 // The backends' side: report that `notification` happened to `element` (a window element for
-// the window notifications). Queues one delivery per observer that registered for it.
+// the window notifications). Queues one delivery per observer that registered for it and
+// answers whether there was any.
 class AXNotificationHub {
 public:
     static AXNotificationHub& shared();
 
-    void post(const AXUIElement& element, const std::string& notification);
+    bool post(const AXUIElement& element, const std::string& notification);
 
     // Internal to observers.
     void add(const std::shared_ptr<AXObserver::Core>& core);

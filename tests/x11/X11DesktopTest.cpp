@@ -245,7 +245,7 @@ TEST_F(X11DesktopTest, AWindowListedBeforeItIsMappedIsAnnouncedOnceMapped) {
     client.send("map 0");
     ASSERT_TRUE(waitUntil([&] { return probe_->isViewable(client.window(0)); }, 5s, probe_.get()));
 
-    // The application appears with its first listed window; its observer hears the rest.
+    // The application appears with its first listed window.
     probe_->setRootWindows("_NET_CLIENT_LIST", {client.window(0)});
     ASSERT_TRUE(waitFor([&] { return isListed(client.window(0)); }));
     std::vector<std::pair<uint32_t, bool>> created; // window, viewable when announced
@@ -258,6 +258,11 @@ TEST_F(X11DesktopTest, AWindowListedBeforeItIsMappedIsAnnouncedOnceMapped) {
     ASSERT_EQ(platform::AXObserverAddNotification(observer.value, AXUIElement::application(pid),
                                                   platform::kAXWindowCreatedNotification),
               AXError::success);
+    // The first window was announced with the application, before anyone could observe it:
+    // the first observer hears it.
+    ASSERT_TRUE(waitFor([&] { return !created.empty(); }));
+    EXPECT_EQ(created, (std::vector<std::pair<uint32_t, bool>>{{client.window(0), true}}));
+    created.clear();
 
     probe_->setRootWindows("_NET_CLIENT_LIST", {client.window(0), client.window(1)});
     // Taken in together with a title change of the listed window, which is heard.

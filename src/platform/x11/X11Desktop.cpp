@@ -171,16 +171,14 @@ uint64_t processStartTime(int32_t pid) {
     return 0;
 }
 
-std::string executableName(int32_t pid) {
+std::string executablePath(int32_t pid) {
     char buffer[4096];
     const ssize_t length =
         readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), buffer, sizeof buffer - 1);
     if (length <= 0) {
         return {};
     }
-    const std::string path(buffer, static_cast<size_t>(length));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return std::string(buffer, static_cast<size_t>(length));
 }
 
 struct Win {
@@ -289,7 +287,32 @@ struct X11Desktop::Impl {
         if (win.pid == 0 || !win.announced) {
             return;
         }
-        AXNotificationHub::shared().post(AXUIElement::window(win.pid, win.id), notification);
+        const bool heard =
+            AXNotificationHub::shared().post(AXUIElement::window(win.pid, win.id), notification);
+        if (!heard && initialised && notification == std::string(kAXWindowCreatedNotification)) {
+            unheardCreations[win.pid].insert(win.id);
+        }
+    }
+
+    // An application appears here with its first window, so its launch and that window's
+    // creation are reported together, before anyone could observe the new application. The
+    // creations nobody heard are told again to the application's first observer, as they would
+    // have been had the application launched before opening the window.
+    std::map<int32_t, std::set<xcb_window_t>> unheardCreations;
+    std::shared_ptr<int> lifetime = std::make_shared<int>(0);
+
+    void retellUnheardCreations(int32_t pid) {
+        auto it = unheardCreations.find(pid);
+        if (it == unheardCreations.end()) {
+            return;
+        }
+        const std::set<xcb_window_t> ids = std::move(it->second);
+        unheardCreations.erase(it);
+        for (xcb_window_t id : ids) {
+            if (auto found = windows.find(id); found != windows.end() && found->second.pid == pid) {
+                postWindow(found->second, kAXWindowCreatedNotification);
+            }
+        }
     }
 
     void postWorkspace(const char* name, const App& app) {
@@ -806,22 +829,31 @@ struct X11Desktop::Impl {
                 }
             }
             apps.erase(it);
+            unheardCreations.erase(win.pid);
             postWorkspace(NSWorkspaceDidTerminateApplicationNotification, old);
         }
         App app;
         app.pid = win.pid;
         app.startTime = startTime;
         app.launchOrder = nextLaunchOrder++;
-        const std::string executable = executableName(win.pid);
-        if (auto entry = desktopEntries.match(win.wmInstance, win.wmClass, executable)) {
+        const std::string executable = executablePath(win.pid);
+        const std::string executableName = executable.substr(executable.rfind('/') + 1);
+        if (auto entry = desktopEntries.match(win.wmInstance, win.wmClass, executableName)) {
             app.bundleIdentifier = entry->id;
             app.name = entry->name;
             app.iconName = entry->icon;
         } else {
-            const std::string fallback = !win.wmClass.empty() ? win.wmClass : executable;
+            const std::string fallback = !win.wmClass.empty() ? win.wmClass : executableName;
             if (!fallback.empty()) {
                 app.bundleIdentifier = fallback;
                 app.name = fallback;
+                // Installed where it runs from, so it has an application identifier (what
+                // learned minimum sizes are kept under) like an application with an entry.
+                auto& installed = InstalledApplications::shared();
+                if (!executable.empty() && !installed.urlForApplication(fallback)) {
+                    installed.install(
+                        InstalledApplication{fallback, executable, {{"CFBundleName", fallback}}});
+                }
             }
         }
         const bool initial = !initialised;
@@ -844,6 +876,12 @@ struct X11Desktop::Impl {
         }
         std::erase(order, id);
         unannounced.erase(id);
+        if (auto unheard = unheardCreations.find(win.pid); unheard != unheardCreations.end()) {
+            unheard->second.erase(id);
+            if (unheard->second.empty()) {
+                unheardCreations.erase(unheard);
+            }
+        }
         geometryDirty.erase(id);
         titleDirty.erase(id);
         stateDirty.erase(id);
@@ -1553,7 +1591,21 @@ AXResult<uint32_t> X11Desktop::windowNumber(const AXUIElement& element) {
 AXError X11Desktop::canCreateObserver(int32_t pid) {
     Impl::Locked locked(*impl_);
     impl_->pump();
-    return impl_->apps.contains(pid) ? AXError::success : AXError::failure;
+    if (!impl_->apps.contains(pid)) {
+        return AXError::failure;
+    }
+    if (impl_->unheardCreations.contains(pid)) {
+        // Once the caller has made the observer and registered what it listens to.
+        dispatch::MainQueue::async(
+            [impl = impl_.get(), alive = std::weak_ptr<int>(impl_->lifetime), pid] {
+                if (alive.expired()) {
+                    return;
+                }
+                Impl::Locked relock(*impl);
+                impl->retellUnheardCreations(pid);
+            });
+    }
+    return AXError::success;
 }
 
 // ---- applications

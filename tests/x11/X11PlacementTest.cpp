@@ -1,0 +1,189 @@
+// Window placement on a real X server: the tracking chain (accessibility observer, puller,
+// fitter) over the X11 desktop places real client windows into the panel rectangles, frames
+// and decorations included, and quitting puts every window back where it was.
+
+#include "support/QuorvaneTest.h"
+#include "support/RecordingBackgroundWindow.h"
+#include "support/X11TestSupport.h"
+
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "QvnShared/ArrangementRects.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/Desktop.h"
+#include "platform/NotificationCenter.h"
+#include "platform/x11/X11Desktop.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace quorvane::testing::x11;
+using platform::x11::X11Desktop;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+namespace names = qvnshared::notifications;
+
+namespace {
+
+class X11PlacementTest : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        layers_ = quorvane::testing::RecordingBackgroundWindow::install();
+        desktop_ = X11Desktop::open();
+        ASSERT_TRUE(desktop_);
+        platform::Desktop::setBackend(desktop_.get());
+        PanelResizeMonitor::shared();
+        WindowSuckManager::shared();
+        Accessibility::shared();
+        // The standard two-panel row of the test screen.
+        for (const qvnshared::Rect& r : qvnshared::ArrangementRects(qvnshared::Rect()).standard2) {
+            row_.push_back(Rect{r.x, r.y, r.width, r.height});
+        }
+        ASSERT_EQ(row_.size(), 2u);
+    }
+    void TearDown() override {
+        platform::Desktop::setBackend(nullptr);
+        desktop_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    // Takes in X events and runs the main queue until the condition holds.
+    bool waitFor(const std::function<bool()>& condition) {
+        return waitUntil(
+            [&] {
+                desktop_->processPendingEvents();
+                runUntilIdle();
+                return condition();
+            },
+            5s, &probe_);
+    }
+
+    static void makeArrangement(const std::vector<Rect>& rects) {
+        for (size_t i = 0; i < rects.size(); ++i) {
+            const Rect& r = rects[i];
+            PanInfo(0, 0, i + 1, true, true, qvnshared::Rect(r.x, r.y, r.width, r.height));
+        }
+        PanInfo::setArrangementCount(static_cast<int>(rects.size()));
+    }
+    static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
+    static Rect panelRect(uint64_t n) {
+        const qvnshared::Rect r = PanInfo::getWindowRect(slot(n));
+        return Rect{static_cast<int>(r.x), static_cast<int>(r.y), static_cast<int>(r.width),
+                    static_cast<int>(r.height)};
+    }
+
+    // Starts a client; answers its frame as the window manager placed it, read before the
+    // program has taken in the new window.
+    Rect startClient(TestClient& client) {
+        EXPECT_TRUE(client.start());
+        const auto frame = probe_.frameRect(client.window());
+        EXPECT_TRUE(frame);
+        return frame.value_or(Rect{});
+    }
+
+    Rect seen(const TestClient& client) {
+        return probe_.frameRect(client.window()).value_or(Rect{});
+    }
+
+    // What quitting does to the windows the program moved.
+    static void quit() {
+        platform::NotificationCenter::workspaceCenter().post(names::restoreOriginalNotification);
+    }
+
+    // The --geometry option of the test client.
+    static QString geometry(int width, int height, int x, int y) {
+        return QString("%1x%2+%3+%4").arg(width).arg(height).arg(x).arg(y);
+    }
+
+    X11Probe probe_;
+    std::unique_ptr<X11Desktop> desktop_;
+    std::vector<Rect> row_;
+    std::shared_ptr<std::vector<std::shared_ptr<quorvane::testing::RecordingBackgroundWindow>>>
+        layers_;
+};
+
+TEST_F(X11PlacementTest, OpenedWindowsGoIntoThePanelTheyOverlapMostAndComeBackAtQuit) {
+    const Rect leftPanel = row_[0];
+    const Rect rightPanel = row_[1];
+    makeArrangement(row_);
+    // Mostly over the right panel, mostly over the left one, and over none. Each is the first
+    // window of a newly launched application.
+    TestClient right({"--title", "Right", "--geometry",
+                      geometry(400, 300, rightPanel.x + 100, rightPanel.y + 200)});
+    TestClient left({"--title", "Left", "--geometry",
+                     geometry(500, 300, leftPanel.x - 100, leftPanel.y + 300)});
+    TestClient loose({"--title", "Loose", "--geometry", geometry(200, 100, 20, 20)});
+    std::map<uint32_t, Rect> original;
+    for (TestClient* client : {&right, &left, &loose}) {
+        original[client->window()] = startClient(*client);
+    }
+    ASSERT_TRUE(waitFor([&] {
+        return PanInfo::getWindowID(slot(2)) == right.window() &&
+               PanInfo::getWindowID(slot(1)) == left.window();
+    })) << "right: "
+        << PanInfo::getWindowID(slot(2)) << ", left: " << PanInfo::getWindowID(slot(1));
+    // The outer frames, decorations included, fill the panels within a pixel or two.
+    EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(right), rightPanel); })) << seen(right);
+    EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(left), leftPanel); })) << seen(left);
+    EXPECT_GT(probe_.clientRect(right.window())->y, rightPanel.y)
+        << "the title bar is in the panel";
+    EXPECT_EQ(seen(loose), original[loose.window()]);
+    saveScreenshot("x11-placement-opened-windows");
+
+    quit();
+    for (TestClient* client : {&right, &left, &loose}) {
+        EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(*client), original[client->window()]); }))
+            << seen(*client) << " instead of " << original[client->window()];
+    }
+}
+
+TEST_F(X11PlacementTest, ANewArrangementPullsWindowsInAndWidensThePanelOfOneThatRefusesItsWidth) {
+    const Rect leftPanel = row_[0];
+    const Rect rightPanel = row_[1];
+    // Windows that were there before the panels: one cannot be as narrow as its panel.
+    const int minimumWidth = leftPanel.width + 60;
+    TestClient wide({"--title", "Wide", "--geometry",
+                     geometry(minimumWidth + 20, 300, leftPanel.x - 50, leftPanel.y + 100),
+                     "--min-size", QString("%1x200").arg(minimumWidth)});
+    TestClient other({"--title", "Other", "--geometry",
+                      geometry(300, 300, rightPanel.x + 150, rightPanel.y + 100)});
+    std::map<uint32_t, Rect> original;
+    for (TestClient* client : {&wide, &other}) {
+        original[client->window()] = startClient(*client);
+        ASSERT_TRUE(waitFor([&] { return WinInfo::doesExist(client->window()); }));
+    }
+    EXPECT_EQ(seen(wide), original[wide.window()]) << "no panels yet";
+
+    makeArrangement(row_);
+    platform::NotificationCenter::workspaceCenter().post(names::panelArrangementNotification);
+    ASSERT_TRUE(waitFor([&] {
+        return PanInfo::getWindowID(slot(1)) == wide.window() &&
+               PanInfo::getWindowID(slot(2)) == other.window();
+    }));
+    // The left panel took the width the window kept, the right one moved along, and each
+    // window fills its panel.
+    ASSERT_TRUE(waitFor([&] {
+        return nearlyEqual(seen(wide), panelRect(1)) && nearlyEqual(seen(other), panelRect(2));
+    })) << seen(wide)
+        << " in " << panelRect(1) << ", " << seen(other) << " in " << panelRect(2);
+    EXPECT_GE(probe_.clientRect(wide.window())->width, minimumWidth);
+    EXPECT_GT(panelRect(1).width, leftPanel.width);
+    EXPECT_EQ(panelRect(2).width, rightPanel.width);
+    EXPECT_GE(panelRect(2).x, panelRect(1).x + panelRect(1).width) << "the panels do not overlap";
+    saveScreenshot("x11-placement-widened-panel");
+
+    quit();
+    for (TestClient* client : {&wide, &other}) {
+        EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(*client), original[client->window()]); }))
+            << seen(*client) << " instead of " << original[client->window()];
+    }
+}
+
+} // namespace

@@ -50,6 +50,11 @@ constexpr std::chrono::milliseconds kAnswerTimeout{250};
 // a change waits this long for such an answer after the server's own.
 constexpr std::chrono::milliseconds kClientSettleTime{30};
 
+// Reads take in the events that arrived before they answer, and looking at the socket for them
+// costs a system call. A scan asks thousands of questions in a row: within this long of the
+// last look they answer from the events already taken off the socket.
+constexpr std::chrono::microseconds kSocketLookInterval{1000};
+
 constexpr uint32_t kSourcePager = 2; // EWMH source indication: a pager, obeyed as the user
 constexpr uint32_t kStaticGravity = 10;
 
@@ -390,14 +395,23 @@ struct X11Desktop::Impl {
 
     // ---- events
 
-    void pump() {
+    Clock::time_point lastSocketLook;
+
+    // Takes in the events that arrived; without readSocket only those already read off the
+    // socket (while waiting for replies).
+    void pump(bool readSocket = true) {
         if (!checkConnection()) {
             return;
+        }
+        if (readSocket) {
+            lastSocketLook = Clock::now();
         }
         bool more = true;
         while (more) {
             more = false;
-            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            while (xcb_generic_event_t* event = readSocket
+                                                    ? xcb_poll_for_event(connection)
+                                                    : xcb_poll_for_queued_event(connection)) {
                 handle(event);
                 std::free(event);
                 more = true;
@@ -412,6 +426,9 @@ struct X11Desktop::Impl {
             }
         }
     }
+
+    // What reads call before they answer.
+    void takeInArrived() { pump(Clock::now() - lastSocketLook >= kSocketLookInterval); }
 
     xcb_window_t clientFor(xcb_window_t window) const {
         if (windows.contains(window)) {
@@ -1404,7 +1421,7 @@ bool X11Desktop::hasWindowManager() const {
 
 std::vector<uint32_t> X11Desktop::clientWindows() const {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     return impl_->order;
 }
 
@@ -1412,7 +1429,7 @@ std::vector<uint32_t> X11Desktop::clientWindows() const {
 
 AXError X11Desktop::validateElement(const AXUIElement& element) {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     switch (element.kind()) {
     case AXUIElement::Kind::none:
         return AXError::illegalArgument;
@@ -1590,7 +1607,7 @@ AXResult<uint32_t> X11Desktop::windowNumber(const AXUIElement& element) {
 
 AXError X11Desktop::canCreateObserver(int32_t pid) {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     if (!impl_->apps.contains(pid)) {
         return AXError::failure;
     }
@@ -1612,7 +1629,7 @@ AXError X11Desktop::canCreateObserver(int32_t pid) {
 
 std::vector<RunningApplication> X11Desktop::runningApplications() {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     std::vector<const App*> ordered;
     for (const auto& [pid, app] : impl_->apps) {
         ordered.push_back(&app);
@@ -1628,7 +1645,7 @@ std::vector<RunningApplication> X11Desktop::runningApplications() {
 
 std::optional<RunningApplication> X11Desktop::runningApplication(int32_t pid) {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     auto it = impl_->apps.find(pid);
     if (it == impl_->apps.end()) {
         return std::nullopt;
@@ -1638,21 +1655,21 @@ std::optional<RunningApplication> X11Desktop::runningApplication(int32_t pid) {
 
 bool X11Desktop::isHidden(int32_t pid) {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     auto it = impl_->apps.find(pid);
     return it != impl_->apps.end() && it->second.hidden;
 }
 
 bool X11Desktop::isActive(int32_t pid) {
     Impl::Locked locked(*impl_);
-    impl_->pump();
+    impl_->takeInArrived();
     return impl_->activePid == pid && impl_->apps.contains(pid);
 }
 
 std::optional<QImage> X11Desktop::icon(int32_t pid) {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;
-    self.pump();
+    self.takeInArrived();
     auto app = self.apps.find(pid);
     if (app == self.apps.end()) {
         return std::nullopt;
@@ -1777,7 +1794,7 @@ bool X11Desktop::terminate(int32_t pid) {
 std::optional<std::vector<CGWindowInfo>> X11Desktop::windowList(CGWindowListOption option) {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;
-    self.pump();
+    self.takeInArrived();
     std::vector<std::pair<int32_t, xcb_window_t>> layered;
     for (xcb_window_t id : self.order) {
         layered.emplace_back(self.windows.at(id).layer, id);

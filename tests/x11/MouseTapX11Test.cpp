@@ -3,20 +3,26 @@
 // thread that does not answer never holds the desktop's pointer. Pointer movement reaches the
 // handlers, and the panel edges show resize cursors over other programs' windows.
 
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
 #include "platform/GlobalMouseDownMonitor.h"
 #include "platform/Input.h"
 #include "platform/ManualClock.h"
 #include "platform/NSApplication.h"
+#include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Input.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
+
+#include <QImage>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -38,6 +44,7 @@ using platform::CGRect;
 using qvnshared::PanInfo;
 using qvnshared::Rect;
 using qvnshared::TrackingAreas;
+using ScreenRect = quorvane::testing::x11::Rect;
 
 // Another program on the display: a window of its own connection that records the pointer
 // events it receives, and a way to press the real pointer (XTest) as a person would.
@@ -426,6 +433,102 @@ TEST_F(MouseTapX11Test, PressesThatReachOtherWindowsAreReportedToTheGlobalMonito
     EXPECT_EQ(reported.back(), CGPoint(780, 780));
     client.read();
     EXPECT_EQ(client.presses, (std::vector<int>{55, 130}));
+}
+
+TEST_F(MouseTapX11Test, AnEdgeDragFitsThePanelsRealWindowAtTheRelease) {
+    useX11Desktop();
+    PanelResizeMonitor::shared();
+    const uint64_t panel = onePanel();
+    X11Probe probe;
+    TestClient client({"--title", "Fitted", "--geometry", "380x440+310+230"});
+    ASSERT_TRUE(client.start());
+    const uint32_t window = client.window();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return probe.frameRect(window).has_value() &&
+                   platform::RunningApplication::withProcessIdentifier(
+                       static_cast<int32_t>(client.pid()));
+        },
+        5s, &probe));
+    // Registered as the window scan would, and held by the panel.
+    const ScreenRect frame = *probe.frameRect(window);
+    qvnshared::AppInfo(static_cast<int>(client.pid()), "org.example.test", "Fitted");
+    qvnshared::WinInfo(window, "Fitted", 0, static_cast<int>(client.pid()), "org.example.test",
+                       "Fitted", CGRect(frame.x, frame.y, frame.width, frame.height));
+    PanInfo::setWindowID(panel, window);
+    qvnshared::WinInfo::setPanelID(window, panel);
+
+    PointerClient pointer(Rect(1700, 900, 10, 10));
+    ASSERT_TRUE(pointer.waitUntilMapped());
+    pointer.moveTo(705, 400);
+    pointer.press();
+    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    pointer.moveTo(765, 400);
+    ASSERT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 460, 500); }, 5s));
+    pointer.release();
+    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+
+    PanInfo fitted = PanInfo::getPanInfo(panel);
+    fitted.calcTrackingAreas();
+    const CGRect area = fitted.getTrackingArea(TrackingAreas::windowArea);
+    const ScreenRect target{int(area.minX()), int(area.minY()), int(area.width()),
+                            int(area.height())};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto now = probe.frameRect(window);
+            return now && nearlyEqual(*now, target);
+        },
+        5s, &probe))
+        << *probe.frameRect(window) << " against " << target;
+    // What a person sees once the desktop layer has drawn the panel at its new size.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto& layer = BackgroundLayerController::shared().window;
+            const auto glass = layer ? layer->contentView().subviewWithIdentifier(
+                                           "panelFrameGlass_" + std::to_string(panel))
+                                     : nullptr;
+            return glass &&
+                   glass->frame().width() == PanInfo::getPanInfo(panel).getPanelCGRect().width();
+        },
+        5s));
+    // The chrome's old right edge (x = 710) is gone from the screen: the window covers it now.
+    EXPECT_TRUE(waitUntil(
+        [] {
+            const QImage screen(
+                QString::fromStdString(saveScreenshot("edge_drag_fitted_real_window")));
+            for (int x = 704; x <= 714; ++x) {
+                const QRgb pixel = screen.isNull() ? 0 : screen.pixel(x, 450);
+                if (qBlue(pixel) < qRed(pixel) + 40) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        5s));
+}
+
+// The window manager's own click bindings (here: a click focuses and raises) sit in passive
+// grabs below the root window's; a press the tap passes on still reaches them.
+TEST_F(MouseTapX11Test, AClickPassedOnStillReachesTheWindowManagersBindings) {
+    PanelResizeMonitor::shared();
+    onePanel();
+    X11Probe probe;
+    if (!probe.hasWindowManager()) {
+        GTEST_SKIP() << "needs a window manager";
+    }
+    TestClient back({"--title", "Back", "--geometry", "300x200+1000+500"});
+    ASSERT_TRUE(back.start());
+    TestClient front({"--title", "Front", "--geometry", "300x200+1100+550"});
+    ASSERT_TRUE(front.start());
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == front.window(); }, 5s, &probe));
+
+    PointerClient pointer(Rect(1900, 1060, 10, 10));
+    ASSERT_TRUE(pointer.waitUntilMapped());
+    pointer.moveTo(1050, 600); // the back window, outside the front one
+    pointer.press();
+    pointer.release();
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == back.window(); }, 5s, &probe));
 }
 
 } // namespace

@@ -334,6 +334,9 @@ void Core::handle(const xcb_generic_event_t* event) {
 void Core::handlePress(const xcb_button_press_event_t& event) {
     const RootPoint point{event.root_x, event.root_y};
     const auto arrived = std::chrono::steady_clock::now();
+    // A taken press whose release never came (another program broke the grab) owns nothing
+    // any more: a new press starts afresh.
+    pressTaken_.store(false);
     if (event.time - lastPressTime_ <= kMultiClickTime &&
         std::abs(point.x - lastPressPoint_.x) <= kMultiClickDistance &&
         std::abs(point.y - lastPressPoint_.y) <= kMultiClickDistance) {

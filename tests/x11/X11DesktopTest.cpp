@@ -441,6 +441,39 @@ TEST_F(X11DesktopTest, ImagesOfACoveredWindowShowItsOwnPixels) {
     EXPECT_EQ(screen->size(), QSize(1920, 1080));
 }
 
+TEST_F(X11DesktopTest, ALostConnectionIsReportedOnceAndNothingIsChangedAnyMore) {
+    auto server = std::make_unique<PrivateXServer>();
+    ASSERT_TRUE(server->start());
+    probe_ = std::make_unique<X11Probe>(server->display());
+    TestClient client({"--title", "Stays"}, server->display());
+    ASSERT_TRUE(client.start());
+    openDesktop(server->display());
+    int lost = 0;
+    desktop_->setConnectionLostHandler([&lost] { ++lost; });
+    const AXUIElement element = elementOf(client);
+    ASSERT_TRUE(frameOf(element));
+
+    probe_.reset();
+    server.reset(); // the X server ends
+    EXPECT_TRUE(waitUntil([&] {
+        desktop_->processPendingEvents();
+        runUntilIdle();
+        return lost > 0;
+    }));
+    desktop_->processPendingEvents();
+    runUntilIdle();
+    EXPECT_EQ(lost, 1);
+    EXPECT_FALSE(desktop_->isConnected());
+    // Reads answer from what was known; changes fail.
+    EXPECT_TRUE(platform::CGWindowListCopyWindowInfo(platform::CGWindowListOption::all,
+                                                     platform::kCGNullWindowID));
+    EXPECT_NE(platform::AXUIElementSetAttributeValue(element, platform::kAXPositionAttribute,
+                                                     CGPoint(10, 10)),
+              AXError::success);
+    EXPECT_FALSE(desktop_->activate(static_cast<int32_t>(client.pid()),
+                                    platform::RunningApplication::ActivationOption::none));
+}
+
 TEST_F(X11DesktopTest, WithoutAWindowManagerTopLevelWindowsAreTheClients) {
     PrivateXServer server;
     ASSERT_TRUE(server.start());

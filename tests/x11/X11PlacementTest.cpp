@@ -8,19 +8,23 @@
 
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
+#include "platform/DetachedTask.h"
 #include "platform/NotificationCenter.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace quorvane::testing::x11;
@@ -183,6 +187,55 @@ TEST_F(X11PlacementTest, ANewArrangementPullsWindowsInAndWidensThePanelOfOneThat
     for (TestClient* client : {&wide, &other}) {
         EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(*client), original[client->window()]); }))
             << seen(*client) << " instead of " << original[client->window()];
+    }
+}
+
+QCoro::Task<void> scanInto(std::shared_ptr<bool> done, std::shared_ptr<std::string> error) {
+    try {
+        co_await ShareableContent::shared().scanForAppsAndWindows();
+    } catch (const std::exception& e) {
+        *error = e.what();
+    }
+    *done = true;
+}
+
+TEST_F(X11PlacementTest, AScanLeavesOutTheWindowsOfAClientThatDiesWhileItRuns) {
+    TestClient survivor({"--title", "Survivor", "--windows", "2"});
+    TestClient doomed({"--title", "Doomed", "--windows", "3"});
+    ASSERT_TRUE(survivor.start());
+    ASSERT_TRUE(doomed.start());
+    ASSERT_TRUE(waitFor([&] {
+        return WinInfo::doesExist(survivor.window(1)) && WinInfo::doesExist(doomed.window(2));
+    }));
+    // Forgotten, so that only the scan can register them again.
+    for (uint64_t key : WinInfo::getAllKeys()) {
+        WinInfo::eraseContainerEntry(static_cast<unsigned int>(key));
+    }
+
+    auto done = std::make_shared<bool>(false);
+    auto error = std::make_shared<std::string>();
+    platform::startDetached(scanInto(done, error), "test scan");
+    ASSERT_FALSE(*done) << "the scan waits for its first lookup, with its listing taken";
+    doomed.kill();
+    // The desktop learns that the windows are gone while the scan still waits.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            desktop_->processPendingEvents();
+            const auto ids = desktop_->clientWindows();
+            return std::none_of(doomed.windows().begin(), doomed.windows().end(), [&](uint32_t id) {
+                return std::count(ids.begin(), ids.end(), id);
+            });
+        },
+        5s, &probe_));
+    runUntilIdle();
+
+    ASSERT_TRUE(*done);
+    EXPECT_EQ(*error, "");
+    for (uint32_t window : survivor.windows()) {
+        EXPECT_TRUE(WinInfo::doesExist(window)) << window;
+    }
+    for (uint32_t window : doomed.windows()) {
+        EXPECT_FALSE(WinInfo::doesExist(window)) << window;
     }
 }
 

@@ -36,6 +36,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -252,6 +253,7 @@ struct X11Desktop::Impl {
     xcb_window_t activeWindow = XCB_NONE;
     std::optional<int32_t> activePid;
     bool listDirty = false;
+    std::set<xcb_window_t> framesDirty;
     std::set<xcb_window_t> geometryDirty;
     std::set<xcb_window_t> titleDirty;
     std::set<xcb_window_t> stateDirty;
@@ -416,8 +418,12 @@ struct X11Desktop::Impl {
                 std::free(event);
                 more = true;
             }
-            if (listDirty || activeDirty || !geometryDirty.empty() || !titleDirty.empty() ||
-                !stateDirty.empty()) {
+            // Later passes take only what the replies brought in with them: events that keep
+            // arriving wake the socket notifier again, and what this pass found is reported
+            // without waiting for the window manager to fall silent.
+            readSocket = false;
+            if (listDirty || activeDirty || !framesDirty.empty() || !geometryDirty.empty() ||
+                !titleDirty.empty() || !stateDirty.empty()) {
                 refresh();
                 more = true;
             }
@@ -484,8 +490,11 @@ struct X11Desktop::Impl {
         case XCB_REPARENT_NOTIFY: {
             auto* notify = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
             if (windows.contains(notify->window)) {
-                listDirty = true; // the frame is found again in the refresh
+                framesDirty.insert(notify->window);
                 geometryDirty.insert(notify->window);
+                if (!windowManager) {
+                    listDirty = true; // no longer a top-level window
+                }
             }
             break;
         }
@@ -523,23 +532,21 @@ struct X11Desktop::Impl {
 
     // The managed client windows, bottom to top.
     std::vector<xcb_window_t> readClientList() {
-        auto check =
-            propertyReply(getProperty(root, atoms[NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 1),
-                          "reading the window-manager check", root);
+        // One round trip for the check and both lists.
+        const auto checkCookie =
+            getProperty(root, atoms[NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 1);
+        const auto stackingCookie =
+            getProperty(root, atoms[NET_CLIENT_LIST_STACKING], XCB_ATOM_WINDOW, 65536);
+        const auto clientsCookie =
+            getProperty(root, atoms[NET_CLIENT_LIST], XCB_ATOM_WINDOW, 65536);
+        auto check = propertyReply(checkCookie, "reading the window-manager check", root);
+        auto stacking = propertyReply(stackingCookie, "reading the stacking list", root);
+        auto clients = propertyReply(clientsCookie, "reading the client list", root);
         const auto checkWindows = values32(check.get());
         windowManager = !checkWindows.empty() && checkWindows[0] != XCB_NONE;
         if (windowManager) {
-            auto stacking = propertyReply(
-                getProperty(root, atoms[NET_CLIENT_LIST_STACKING], XCB_ATOM_WINDOW, 65536),
-                "reading the stacking list", root);
             auto list = values32(stacking.get());
-            if (list.empty()) {
-                auto clients =
-                    propertyReply(getProperty(root, atoms[NET_CLIENT_LIST], XCB_ATOM_WINDOW, 65536),
-                                  "reading the client list", root);
-                list = values32(clients.get());
-            }
-            return list;
+            return list.empty() ? values32(clients.get()) : list;
         }
         // No window manager: the mapped top-level windows that take part in window management.
         xcb_generic_error_t* error = nullptr;
@@ -577,20 +584,12 @@ struct X11Desktop::Impl {
             activeDirty = false;
             readActiveWindow();
         }
-        if (!titleDirty.empty()) {
-            auto dirty = std::move(titleDirty);
-            titleDirty.clear();
-            readTitles(dirty);
+        if (!framesDirty.empty()) {
+            resolveFrames(startFrom(std::exchange(framesDirty, {})));
         }
-        if (!stateDirty.empty()) {
-            auto dirty = std::move(stateDirty);
-            stateDirty.clear();
-            readStates(dirty);
-        }
-        if (!geometryDirty.empty()) {
-            auto dirty = std::move(geometryDirty);
-            geometryDirty.clear();
-            readGeometry(dirty);
+        if (!titleDirty.empty() || !stateDirty.empty() || !geometryDirty.empty()) {
+            readWindows(std::exchange(titleDirty, {}), std::exchange(stateDirty, {}),
+                        std::exchange(geometryDirty, {}));
         }
         announceReadyWindows();
     }
@@ -614,8 +613,6 @@ struct X11Desktop::Impl {
             }
         }
         addWindows(added);
-        // Frames may have changed (reparenting): find them again for every window.
-        resolveFrames(bottomToTop);
         uint64_t stack = 0;
         for (xcb_window_t id : bottomToTop) {
             if (auto found = windows.find(id); found != windows.end()) {
@@ -666,14 +663,32 @@ struct X11Desktop::Impl {
         }
     }
 
-    void resolveFrames(const std::vector<xcb_window_t>& ids) {
-        std::map<xcb_window_t, xcb_window_t> current; // client -> window whose parent is asked
+    using FrameSearch = std::map<xcb_window_t, xcb_window_t>; // client -> a window
+
+    FrameSearch startFrom(const std::set<xcb_window_t>& ids) const {
+        FrameSearch start;
         for (xcb_window_t id : ids) {
             if (windows.contains(id)) {
-                current[id] = id;
+                start[id] = id;
             }
         }
-        std::map<xcb_window_t, xcb_window_t> frames;
+        return start;
+    }
+
+    // `window` (on the way up from `client`) has `parent`: either it is the frame or the search
+    // goes on from the parent.
+    void stepUp(xcb_window_t client, xcb_window_t window, xcb_window_t parent, FrameSearch& frames,
+                FrameSearch& next) const {
+        if (parent == root || parent == XCB_NONE) {
+            frames[client] = window;
+        } else {
+            next[client] = parent;
+        }
+    }
+
+    // Finds each client's top-level ancestor (the window manager's frame), going up from the
+    // window in `current`; `frames` holds the clients already resolved.
+    void resolveFrames(FrameSearch current, FrameSearch frames = {}) {
         // Each pass goes one level up for every window still below a frame.
         for (int level = 0; level < 8 && !current.empty(); ++level) {
             std::vector<std::pair<xcb_window_t, xcb_query_tree_cookie_t>> cookies;
@@ -685,20 +700,19 @@ struct X11Desktop::Impl {
                 xcb_generic_error_t* error = nullptr;
                 Reply<xcb_query_tree_reply_t> tree(
                     xcb_query_tree_reply(connection, cookie, &error));
-                if (error != nullptr) {
-                    std::free(error); // gone: its DestroyNotify removes it
-                    continue;
-                }
-                if (tree->parent == root || tree->parent == XCB_NONE) {
-                    frames[client] = current[client];
-                } else {
-                    next[client] = tree->parent;
+                std::free(error); // gone: its DestroyNotify removes it
+                if (tree) {
+                    stepUp(client, current[client], tree->parent, frames, next);
                 }
             }
             current = std::move(next);
         }
         for (const auto& [client, frame] : frames) {
-            Win& win = windows[client];
+            auto found = windows.find(client);
+            if (found == windows.end()) {
+                continue;
+            }
+            Win& win = found->second;
             if (win.frame != frame) {
                 if (win.frame != XCB_NONE) {
                     clientOfFrame.erase(win.frame);
@@ -723,6 +737,10 @@ struct X11Desktop::Impl {
             xcb_get_property_cookie_t pid, wmClass, type, transient;
             xcb_res_query_client_ids_cookie_t res;
             bool askedRes;
+            xcb_query_tree_cookie_t tree;
+            TitleRequest title;
+            StateRequest state;
+            GeometryRequest geometry;
         };
         std::vector<Pending> pending;
         pending.reserve(ids.size());
@@ -742,6 +760,11 @@ struct X11Desktop::Impl {
                 xcb_res_client_id_spec_t spec{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
                 p.res = xcb_res_query_client_ids(connection, 1, &spec);
             }
+            // What every accepted window needs, in the same round trip.
+            p.tree = xcb_query_tree(connection, id);
+            p.title = askTitle(id);
+            p.state = askState(id);
+            p.geometry = askGeometry(id);
             pending.push_back(p);
         }
         std::set<xcb_window_t> accepted;
@@ -808,13 +831,24 @@ struct X11Desktop::Impl {
             windows[p.id] = std::move(win);
             accepted.insert(p.id);
         }
+        // Every reply is taken, also those of windows left out.
+        FrameSearch frames;
+        FrameSearch next;
+        for (Pending& p : pending) {
+            takeTitle(p.title);
+            takeState(p.state);
+            takeGeometry(p.geometry);
+            xcb_generic_error_t* error = nullptr;
+            Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, p.tree, &error));
+            std::free(error);
+            if (tree && accepted.contains(p.id)) {
+                stepUp(p.id, p.id, tree->parent, frames, next);
+            }
+        }
         if (accepted.empty()) {
             return;
         }
-        readTitles(accepted);
-        readStates(accepted);
-        resolveFrames(std::vector<xcb_window_t>(accepted.begin(), accepted.end()));
-        readGeometry(accepted);
+        resolveFrames(std::move(next), std::move(frames));
         for (xcb_window_t id : accepted) {
             // Just read: events that arrive later mark it again.
             geometryDirty.erase(id);
@@ -921,123 +955,160 @@ struct X11Desktop::Impl {
         updateHidden();
     }
 
-    void readTitles(const std::set<xcb_window_t>& ids) {
-        std::vector<std::tuple<xcb_window_t, xcb_get_property_cookie_t, xcb_get_property_cookie_t>>
-            cookies;
-        for (xcb_window_t id : ids) {
-            cookies.emplace_back(
-                id, getProperty(id, atoms[NET_WM_NAME], atoms[UTF8_STRING], 4096),
-                getProperty(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096));
+    // Reads of a window's properties, each sent first and taken later, so that one pass over
+    // many windows waits for the server once.
+    struct TitleRequest {
+        xcb_window_t id;
+        xcb_get_property_cookie_t netName, wmName;
+    };
+    struct StateRequest {
+        xcb_window_t id;
+        xcb_get_property_cookie_t netState, wmState;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    struct GeometryRequest {
+        xcb_window_t id;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t extents;
+    };
+
+    TitleRequest askTitle(xcb_window_t id) {
+        return {id, getProperty(id, atoms[NET_WM_NAME], atoms[UTF8_STRING], 4096),
+                getProperty(id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 4096)};
+    }
+
+    StateRequest askState(xcb_window_t id) {
+        return {id, getProperty(id, atoms[NET_WM_STATE], XCB_ATOM_ATOM, 64),
+                getProperty(id, atoms[WM_STATE], atoms[WM_STATE], 2),
+                xcb_get_window_attributes(connection, id)};
+    }
+
+    GeometryRequest askGeometry(xcb_window_t id) {
+        return {id, xcb_get_geometry(connection, id),
+                xcb_translate_coordinates(connection, id, root, 0, 0),
+                getProperty(id, atoms[NET_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4)};
+    }
+
+    void takeTitle(const TitleRequest& request) {
+        const xcb_window_t id = request.id;
+        auto netReply = propertyReply(request.netName, "reading the title", id);
+        auto wmReply = propertyReply(request.wmName, "reading the title", id);
+        auto it = windows.find(id);
+        if (it == windows.end() || !netReply) {
+            return;
         }
-        for (auto& [id, netName, wmName] : cookies) {
-            auto netReply = propertyReply(netName, "reading the title", id);
-            auto wmReply = propertyReply(wmName, "reading the title", id);
-            auto it = windows.find(id);
-            if (it == windows.end() || !netReply) {
-                continue;
-            }
-            std::string title;
-            if (netReply->format == 8 && xcb_get_property_value_length(netReply.get()) > 0) {
-                title = repairedUtf8(bytes(netReply.get()));
-            } else if (wmReply && wmReply->type == XCB_ATOM_STRING) {
-                title = latin1ToUtf8(bytes(wmReply.get()));
-            } else {
-                title = repairedUtf8(bytes(wmReply.get()));
-            }
-            if (title != it->second.title) {
-                it->second.title = title;
-                postWindow(it->second, kAXTitleChangedNotification);
-            }
+        std::string title;
+        if (netReply->format == 8 && xcb_get_property_value_length(netReply.get()) > 0) {
+            title = repairedUtf8(bytes(netReply.get()));
+        } else if (wmReply && wmReply->type == XCB_ATOM_STRING) {
+            title = latin1ToUtf8(bytes(wmReply.get()));
+        } else {
+            title = repairedUtf8(bytes(wmReply.get()));
+        }
+        if (title != it->second.title) {
+            it->second.title = title;
+            postWindow(it->second, kAXTitleChangedNotification);
         }
     }
 
-    void readStates(const std::set<xcb_window_t>& ids) {
-        std::vector<std::tuple<xcb_window_t, xcb_get_property_cookie_t, xcb_get_property_cookie_t,
-                               xcb_get_window_attributes_cookie_t>>
-            cookies;
-        for (xcb_window_t id : ids) {
-            cookies.emplace_back(id, getProperty(id, atoms[NET_WM_STATE], XCB_ATOM_ATOM, 64),
-                                 getProperty(id, atoms[WM_STATE], atoms[WM_STATE], 2),
-                                 xcb_get_window_attributes(connection, id));
+    void takeState(const StateRequest& request) {
+        const xcb_window_t id = request.id;
+        auto netReply = propertyReply(request.netState, "reading the window state", id);
+        auto wmReply = propertyReply(request.wmState, "reading the window state", id);
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, request.attributes, &error));
+        std::free(error);
+        auto it = windows.find(id);
+        if (it == windows.end() || !attributes) {
+            return;
         }
-        for (auto& [id, netState, wmState, attributesCookie] : cookies) {
-            auto netReply = propertyReply(netState, "reading the window state", id);
-            auto wmReply = propertyReply(wmState, "reading the window state", id);
-            xcb_generic_error_t* error = nullptr;
-            Reply<xcb_get_window_attributes_reply_t> attributes(
-                xcb_get_window_attributes_reply(connection, attributesCookie, &error));
-            std::free(error);
-            auto it = windows.find(id);
-            if (it == windows.end() || !attributes) {
-                continue;
-            }
-            const auto states = values32(netReply.get());
-            const auto wm = values32(wmReply.get());
-            const bool hidden = std::find(states.begin(), states.end(),
-                                          atoms[NET_WM_STATE_HIDDEN]) != states.end() ||
-                                (!wm.empty() && wm[0] == XCB_ICCCM_WM_STATE_ICONIC);
-            Win& win = it->second;
-            win.fullScreen = std::find(states.begin(), states.end(),
-                                       atoms[NET_WM_STATE_FULLSCREEN]) != states.end();
-            win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-            if (!win.announced && isReady(win)) {
-                // Where the window manager put it, read in this same pass.
-                geometryDirty.insert(id);
-            }
-            if (hidden != win.minimized) {
-                win.minimized = hidden;
-                postWindow(win, hidden ? kAXWindowMiniaturizedNotification
-                                       : kAXWindowDeminiaturizedNotification);
-                updateHidden();
-            }
+        const auto states = values32(netReply.get());
+        const auto wm = values32(wmReply.get());
+        const bool hidden =
+            std::find(states.begin(), states.end(), atoms[NET_WM_STATE_HIDDEN]) != states.end() ||
+            (!wm.empty() && wm[0] == XCB_ICCCM_WM_STATE_ICONIC);
+        Win& win = it->second;
+        win.fullScreen =
+            std::find(states.begin(), states.end(), atoms[NET_WM_STATE_FULLSCREEN]) != states.end();
+        win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        if (!win.announced && isReady(win)) {
+            // Announced with where the window manager put it.
+            geometryDirty.insert(id);
+        }
+        if (hidden != win.minimized) {
+            win.minimized = hidden;
+            postWindow(win, hidden ? kAXWindowMiniaturizedNotification
+                                   : kAXWindowDeminiaturizedNotification);
+            updateHidden();
         }
     }
 
-    void readGeometry(const std::set<xcb_window_t>& ids) {
-        struct Pending {
-            xcb_window_t id;
-            xcb_get_geometry_cookie_t geometry;
-            xcb_translate_coordinates_cookie_t origin;
-            xcb_get_property_cookie_t extents;
-        };
-        std::vector<Pending> pending;
-        for (xcb_window_t id : ids) {
-            pending.push_back({id, xcb_get_geometry(connection, id),
-                               xcb_translate_coordinates(connection, id, root, 0, 0),
-                               getProperty(id, atoms[NET_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4)});
+    void takeGeometry(const GeometryRequest& request) {
+        const xcb_window_t id = request.id;
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection, request.geometry, &error));
+        logError("reading the geometry", id, error);
+        error = nullptr;
+        Reply<xcb_translate_coordinates_reply_t> origin(
+            xcb_translate_coordinates_reply(connection, request.origin, &error));
+        logError("reading the position", id, error);
+        auto extents = propertyReply(request.extents, "reading the frame extents", id);
+        auto it = windows.find(id);
+        if (it == windows.end() || !geometry || !origin) {
+            return;
         }
-        for (Pending& p : pending) {
-            xcb_generic_error_t* error = nullptr;
-            Reply<xcb_get_geometry_reply_t> geometry(
-                xcb_get_geometry_reply(connection, p.geometry, &error));
-            logError("reading the geometry", p.id, error);
-            error = nullptr;
-            Reply<xcb_translate_coordinates_reply_t> origin(
-                xcb_translate_coordinates_reply(connection, p.origin, &error));
-            logError("reading the position", p.id, error);
-            auto extents = propertyReply(p.extents, "reading the frame extents", p.id);
-            auto it = windows.find(p.id);
-            if (it == windows.end() || !geometry || !origin) {
-                continue;
+        Win& win = it->second;
+        const CGRect before = frameOf(win);
+        win.clientRect = CGRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+        const auto values = values32(extents.get());
+        for (size_t i = 0; i < 4; ++i) {
+            // A window manager never draws a frame wider than the screen; a larger value is a
+            // broken property.
+            win.extents[i] =
+                windowManager && values.size() == 4 && values[i] < 4096 ? values[i] : 0;
+        }
+        const CGRect after = frameOf(win);
+        if (!(before.origin == after.origin)) {
+            postWindow(win, kAXWindowMovedNotification);
+        }
+        if (!(before.size == after.size)) {
+            postWindow(win, kAXWindowResizedNotification);
+        }
+    }
+
+    // Titles, states and geometry of the windows in one round trip. A window that has just
+    // become ready to be announced has its geometry read in the same pass.
+    void readWindows(const std::set<xcb_window_t>& titles, const std::set<xcb_window_t>& states,
+                     std::set<xcb_window_t> geometry) {
+        for (xcb_window_t id : states) {
+            if (unannounced.contains(id)) {
+                geometry.insert(id);
             }
-            Win& win = it->second;
-            const CGRect before = frameOf(win);
-            win.clientRect =
-                CGRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-            const auto values = values32(extents.get());
-            for (size_t i = 0; i < 4; ++i) {
-                // A window manager never draws a frame wider than the screen; a larger value is
-                // a broken property.
-                win.extents[i] =
-                    windowManager && values.size() == 4 && values[i] < 4096 ? values[i] : 0;
-            }
-            const CGRect after = frameOf(win);
-            if (!(before.origin == after.origin)) {
-                postWindow(win, kAXWindowMovedNotification);
-            }
-            if (!(before.size == after.size)) {
-                postWindow(win, kAXWindowResizedNotification);
-            }
+        }
+        std::vector<TitleRequest> titleRequests;
+        std::vector<StateRequest> stateRequests;
+        std::vector<GeometryRequest> geometryRequests;
+        for (xcb_window_t id : titles) {
+            titleRequests.push_back(askTitle(id));
+        }
+        for (xcb_window_t id : states) {
+            stateRequests.push_back(askState(id));
+        }
+        for (xcb_window_t id : geometry) {
+            geometryRequests.push_back(askGeometry(id));
+        }
+        for (const TitleRequest& request : titleRequests) {
+            takeTitle(request);
+        }
+        for (const StateRequest& request : stateRequests) {
+            takeState(request);
+        }
+        for (const GeometryRequest& request : geometryRequests) {
+            takeGeometry(request);
+            geometryDirty.erase(request.id); // read after the state that asked for it
         }
     }
 

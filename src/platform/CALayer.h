@@ -55,6 +55,12 @@ public:
     QImage contents;
     // Only the alpha of the mask's drawing counts; it is laid out in this layer's bounds.
     std::shared_ptr<CALayer> mask;
+    // A soft shadow behind what the layer draws: a shape layer's path, a text layer's glyphs.
+    // The offset is in the bottom-left space, so a negative height falls below.
+    std::optional<QColor> shadowColor;
+    CGSize shadowOffset{0.0, -3.0};
+    double shadowRadius = 3.0;
+    float shadowOpacity = 0.0f;
 
     CGRect bounds() const { return CGRect(0, 0, frame.width(), frame.height()); }
 
@@ -138,11 +144,6 @@ public:
     QColor foregroundColor = QColor(Qt::white);
     CATextAlignment alignment = CATextAlignment::left;
     CATextTruncation truncation = CATextTruncation::none;
-    // A shadow behind the glyphs only.
-    std::optional<QColor> shadowColor;
-    CGSize shadowOffset{0.0, -3.0};
-    double shadowRadius = 3.0;
-    float shadowOpacity = 0.0f;
 };
 
 } // namespace platform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace platform {
 
@@ -158,6 +159,89 @@ void paintText(QPainter& painter, const CATextLayer& layer, const Space& space) 
     painter.restore();
 }
 
+// One pass of a box blur of `half` pixels each side along rows (or columns), on every channel
+// of a premultiplied image, so colour and alpha spread together.
+void boxBlurPass(QImage& image, int half, bool alongRows) {
+    const int lines = alongRows ? image.height() : image.width();
+    const int length = alongRows ? image.width() : image.height();
+    const int window = 2 * half + 1;
+    std::vector<QRgb> line(static_cast<size_t>(length));
+    auto pixel = [&](int lineIndex, int at) -> QRgb* {
+        return alongRows ? reinterpret_cast<QRgb*>(image.scanLine(lineIndex)) + at
+                         : reinterpret_cast<QRgb*>(image.scanLine(at)) + lineIndex;
+    };
+    for (int l = 0; l < lines; ++l) {
+        for (int i = 0; i < length; ++i) {
+            line[static_cast<size_t>(i)] = *pixel(l, i);
+        }
+        int sum[4] = {0, 0, 0, 0};
+        auto take = [&](int i, int sign) {
+            if (i < 0 || i >= length) {
+                return;
+            }
+            const QRgb p = line[static_cast<size_t>(i)];
+            sum[0] += sign * qAlpha(p);
+            sum[1] += sign * qRed(p);
+            sum[2] += sign * qGreen(p);
+            sum[3] += sign * qBlue(p);
+        };
+        for (int i = -half; i < half; ++i) {
+            take(i, 1);
+        }
+        for (int i = 0; i < length; ++i) {
+            take(i + half, 1);
+            *pixel(l, i) =
+                qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            take(i - half, -1);
+        }
+    }
+}
+
+// The soft shadow of a shape: its fill and stroke in the shadow colour, blurred (three box passes
+// approximate a Gaussian whose spread is about half the radius), drawn at the offset.
+void paintShapeShadow(QPainter& painter, const CAShapeLayer& shape, const QPainterPath& path) {
+    QColor color = *shape.shadowColor;
+    color.setAlphaF(color.alphaF() * std::clamp(shape.shadowOpacity, 0.0f, 1.0f));
+    const double radius = std::max(0.0, shape.shadowRadius);
+    const double stroke = shape.strokeColor ? shape.lineWidth : 0.0;
+    const QRect area = path.boundingRect()
+                           .adjusted(-stroke - 2 * radius - 1, -stroke - 2 * radius - 1,
+                                     stroke + 2 * radius + 1, stroke + 2 * radius + 1)
+                           .toAlignedRect();
+    if (area.isEmpty()) {
+        return;
+    }
+    QImage silhouette(area.size(), QImage::Format_ARGB32_Premultiplied);
+    silhouette.fill(Qt::transparent);
+    {
+        QPainter draw(&silhouette);
+        draw.setRenderHint(QPainter::Antialiasing);
+        draw.translate(-area.topLeft());
+        if (shape.fillColor && shape.fillColor->alpha() > 0) {
+            draw.fillPath(path, color);
+        }
+        if (shape.strokeColor && shape.lineWidth > 0) {
+            QPen pen(color, shape.lineWidth);
+            pen.setCapStyle(penCap(shape.lineCap));
+            pen.setJoinStyle(penJoin(shape.lineJoin));
+            draw.strokePath(path, pen);
+        }
+    }
+    const int half = static_cast<int>(std::lround(std::sqrt(radius * radius + 1.0) / 2.0));
+    if (half > 0) {
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurPass(silhouette, half, true);
+            boxBlurPass(silhouette, half, false);
+        }
+    }
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.drawImage(
+        QPointF(area.x() + shape.shadowOffset.width, area.y() - shape.shadowOffset.height),
+        silhouette);
+    painter.restore();
+}
+
 void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent);
 
 void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space) {
@@ -186,6 +270,9 @@ void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space
         QPainterPath path = toDevice.map(shape->path);
         path.setFillRule(shape->fillRule == CAFillRule::evenOdd ? Qt::OddEvenFill
                                                                 : Qt::WindingFill);
+        if (shape->shadowColor && shape->shadowOpacity > 0) {
+            paintShapeShadow(painter, *shape, path);
+        }
         if (shape->fillColor && shape->fillColor->alpha() > 0) {
             painter.fillPath(path, *shape->fillColor);
         }

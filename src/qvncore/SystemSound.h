@@ -19,11 +19,13 @@ enum class SystemSound : int {
     panelChanged = 33,
     tagRemoved = 41,
     workspaceSaved = 44,
+    feedbackShown = 48,
     groupOff = 50,
     groupOn = 51,
     sortDescending = 52,
     sortAscending = 53,
     startupDialogShown = 55,
+    arrangementChanged = 57,
 };
 
 inline int toInt(SystemSound sound) {

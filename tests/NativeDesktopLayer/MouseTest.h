@@ -1,10 +1,10 @@
 // Fixture for the mouse handlers: the placement fixture (one 1440 x 900 screen, a recording
 // background window) with the simulated pointer, the tap and the panel-resize monitor, and a
-// count of how often the overlap markers were hidden. Points given to the helpers are in the
-// model's top-left space and converted to pointer positions.
+// planted overlap marker that shows whether the markers were hidden since. Points given to the
+// helpers are in the model's top-left space and converted to pointer positions.
 #pragma once
 
-#include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
+#include "NativeDesktopLayer/CALayer/ForegroundFeedbackState.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
@@ -23,7 +23,6 @@ class MouseTest : public PlacementTest {
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
-        ForegroundOverlapIndicator::shared().setHideAction([this] { ++overlapHides; });
         PanelResizeMonitor::shared();
         runUntilIdle();
     }
@@ -48,7 +47,14 @@ protected:
         return count;
     }
 
-    int overlapHides = 0;
+    // A marker as a recomputation would store it; hiding the markers removes it.
+    static void plantOverlapMarker() {
+        ForegroundFeedbackState::overlapIndicators() = {
+            Overlap{static_cast<int64_t>(slot(1)), TrackingAreas::leftEdge}};
+    }
+    static bool overlapMarkersHidden() {
+        return ForegroundFeedbackState::overlapIndicators().empty();
+    }
 };
 
 } // namespace quorvane::mouse

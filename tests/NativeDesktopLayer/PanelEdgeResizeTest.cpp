@@ -46,11 +46,14 @@ TEST_F(PanelEdgeResizeTest, RightEdgeDragMovesTheSharedEdgeAndFitsBothPanels) {
     const uint32_t right = windowIn(slot(2));
     const CGPoint start = middleOf(slot(1), TrackingAreas::rightEdge);
 
+    plantOverlapMarker();
     ASSERT_FALSE(input().pressLeft(start));
+    EXPECT_TRUE(overlapMarkersHidden()) << "at the press";
     EXPECT_TRUE(monitor().isResizeDragActive());
     EXPECT_EQ(monitor().neighborPanelID, slot(2));
     EXPECT_EQ(input().activationRequests, 1) << "the program comes forward for the drag";
     input().dragLeft(CGPoint(start.x + 50.7, start.y + 3));
+    plantOverlapMarker();
     EXPECT_EQ(PanInfo::getWindowRect(slot(1)), Rect(277, 135, 482, 540)) << "live, truncated";
     EXPECT_EQ(PanInfo::getWindowRect(slot(2)), Rect(781, 135, 382, 540)) << "keeps its right edge";
     EXPECT_EQ(liveFrame(left), CGRect(20, 30, 300, 200)) << "windows wait for the release";
@@ -62,7 +65,7 @@ TEST_F(PanelEdgeResizeTest, RightEdgeDragMovesTheSharedEdgeAndFitsBothPanels) {
     EXPECT_EQ(soundsPlayed(kFitted), 1);
     EXPECT_GE(background().count("requestFullRedraw(true)"), 1);
     EXPECT_TRUE(input().delivered.empty()) << "nothing of the drag reached the desktop";
-    EXPECT_GE(overlapHides, 2) << "at the press and at the release";
+    EXPECT_TRUE(overlapMarkersHidden()) << "at the release";
 }
 
 TEST_F(PanelEdgeResizeTest, LimitsAndNeighbours) {
@@ -275,14 +278,14 @@ TEST_F(PanelEdgeResizeTest, APanelThatVanishesDuringTheDragEndsItCleanly) {
     input().pressLeft(start);
     PanInfo::getPanInfo(slot(2)).eraseContainerEntry();
     background().calls.clear();
-    overlapHides = 0;
+    plantOverlapMarker();
 
     EXPECT_FALSE(input().dragLeft(CGPoint(start.x + 40, start.y))) << "still swallowed";
     EXPECT_FALSE(input().releaseLeft(CGPoint(start.x + 40, start.y)));
     EXPECT_FALSE(monitor().isResizeDragActive());
     EXPECT_EQ(background().count("requestHoverRedraw"), 1);
     EXPECT_EQ(background().count("requestFullRedraw(true)"), 0) << "nothing was fitted";
-    EXPECT_EQ(overlapHides, 1);
+    EXPECT_TRUE(overlapMarkersHidden());
 }
 
 TEST_F(PanelEdgeResizeTest, ALostReleaseFitsTheWindowsAtTheNextPress) {

@@ -1,6 +1,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
@@ -132,9 +133,16 @@ void BackgroundWindow::registerObservers() {
     observe(bus::redrawBackgroundNotification, [](BackgroundWindow& window, const auto&) {
         window.BackgroundWindow::requestPanelRedraw();
     });
-    // "qvnPanelArrangement", "qvnAddArrangementPanel", "qvnDelArrangementPanel" and
-    // "qvnRebuildPanels" rebuild the arrangement; their handlers register here with the
-    // arrangement-change drawing.
+    observe(bus::panelArrangementNotification,
+            [](BackgroundWindow& window, const platform::Notification& note) {
+                window.handlePanelArrangement(note.userInfo);
+            });
+    observe(bus::addArrangementPanelNotification,
+            [](BackgroundWindow& window, const auto&) { window.handleAddArrangementPanel(); });
+    observe(bus::delArrangementPanelNotification,
+            [](BackgroundWindow& window, const auto&) { window.handleDelArrangementPanel(); });
+    observe(bus::rebuildPanelsNotification,
+            [](BackgroundWindow& window, const auto&) { window.handleRebuildPanels(); });
     observe(bus::showBGFeedbackNotification,
             [](BackgroundWindow& window, const platform::Notification& note) {
                 const QVariant on = note.userInfo.value("on");
@@ -194,7 +202,7 @@ void BackgroundWindow::requestFullRedraw(bool rebuildCutouts) {
             BackgroundWindow::rebuildBackgroundLayer(backgroundMode_, backgroundCutouts_);
         }
         BackgroundWindow::redrawPanelLayer(false);
-        // The overlap markers restart their recomputation 0.02 s later, once they exist.
+        ForegroundOverlapIndicator::shared().scheduleRecompute(0.02);
     });
 }
 
@@ -202,15 +210,6 @@ void BackgroundWindow::requestFeedbackRedraw(std::optional<uint64_t> highlightPa
     onMainQueue([highlightPanelID](BackgroundWindow& window) {
         window.BackgroundWindow::redrawFeedbackLayer(highlightPanelID);
     });
-}
-
-void BackgroundWindow::redrawFeedbackLayer(std::optional<uint64_t> /*highlightPanelID*/) {
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        qvncore::Logger::info("BackgroundWindow: the drop-target highlight is not drawn yet; "
-                              "feedback redraws are ignored");
-    }
 }
 
 void BackgroundWindow::backgroundFeedback(bool show) {
@@ -225,6 +224,8 @@ void BackgroundWindow::backgroundFeedback(bool show) {
     } else if (feedbackLayer) {
         feedbackLayer->removeFromSuperlayer();
         feedbackLayer.reset();
+        // The next drag's first outline is news again.
+        outlinedPanelID_.reset();
     }
     setNeedsDisplay();
 }

@@ -31,6 +31,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QImage>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <map>
@@ -94,9 +95,27 @@ public:
     virtual void createPanelLayer();
     void createFeedbackLayer();
     void enforceBackgroundLayerOrdering();
-    // The drop-target highlight belongs to the arrangement-change drawing, which is not built
-    // yet: it logs that once and draws nothing.
+    // Outlines the arrangement panel that a dragged card would land in (none clears it). The
+    // drop-target sound plays when the outline moves to a panel, not on every redraw.
     virtual void redrawFeedbackLayer(std::optional<uint64_t> highlightPanelID);
+
+    // --- Arrangement changes (BackgroundWindowArrangement.cpp) ---
+    // Detaches the slots above `newCount`, then re-creates slots 1 ... from a plan of the row:
+    // the standard layout for `newCount` (0 to 3) with `rebuild`, else the current row (and one
+    // more panel at the right when `newCount` > `oldCount`), validated and, when needed,
+    // re-packed. Answers whether the planned row was applied. A standard layout that cannot be
+    // made valid changes nothing at all; otherwise the detaching is done either way. The
+    // arrangement count is left to the caller.
+    bool rebuildPanelArrangement(int oldCount, int newCount, bool rebuild);
+    // Moves and sizes the windows of every arrangement panel's tray to its window area.
+    void resizePanelWindows();
+    // The bus handlers: a new count with its standard layout ("panels" 0 to 3; other values are
+    // ignored), one more panel at the right when it fits, one panel fewer, and a re-validation
+    // of the row. Each redraws at once and ends with "qvnPanelChanged".
+    void handlePanelArrangement(const QVariantMap& userInfo);
+    void handleAddArrangementPanel();
+    void handleDelArrangementPanel();
+    void handleRebuildPanels();
 
     // The window number of the tray entry at `index` of the panel as last drawn.
     virtual std::optional<uint32_t> getTrayWindowID(uint64_t panelID, int index) const;
@@ -134,7 +153,7 @@ public:
 
     // --- State ---
     std::shared_ptr<platform::NSSlider> dimSlider;
-    std::vector<std::shared_ptr<platform::CALayer>> feedbackSubLayers;
+    std::vector<std::shared_ptr<platform::CAShapeLayer>> feedbackSubLayers;
     std::map<int64_t, std::shared_ptr<platform::CALayer>> panelContainers;
     std::map<int64_t, PanelRenderSnapshot> lastRenderSnapshots;
     std::map<int64_t, std::vector<std::shared_ptr<TrayItemView>>> trayItemViews;
@@ -227,4 +246,14 @@ private:
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::vector<platform::ScopedObserver> observers_;
     std::map<int64_t, PanelRedrawDecision> lastPassDecisions_;
+    // The panel the drop-target outline was last drawn around; none while nothing is outlined.
+    std::optional<uint64_t> outlinedPanelID_;
 };
+
+// Adds to `parentLayer` the drop-target outline of the arrangement panel `highlightPanelID`
+// (its window rectangle, as cut out of the dimming) and answers the shapes added; none without
+// an identifier or for a panel that is not an arrangement panel. `screenRect` is bottom-left
+// based with origin 0.
+std::vector<std::shared_ptr<platform::CAShapeLayer>>
+drawBackgroundFeedback(platform::CALayer& parentLayer, platform::CGRect screenRect,
+                       std::optional<uint64_t> highlightPanelID);

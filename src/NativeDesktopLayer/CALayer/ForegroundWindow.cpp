@@ -1,13 +1,16 @@
 #include "NativeDesktopLayer/CALayer/ForegroundWindow.h"
 
 #include "NativeDesktopLayer/CALayer/BundleMovies.h"
+#include "NativeDesktopLayer/CALayer/ForegroundFeedbackState.h"
 #include "NativeDesktopLayer/CALayer/MediaMoviePlayer.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
 #include "platform/AVPlayerItem.h"
 #include "platform/Dispatch.h"
+#include "platform/LayerRenderer.h"
 #include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/Logger.h"
 
@@ -36,6 +39,12 @@ std::optional<int> explorerWindowLevel() {
     return std::nullopt;
 }
 
+// The screen frame's size rounded outward to whole points, at the origin.
+CGRect layerFrame(const CGRect& screen) {
+    const CGRect whole = screen.integral();
+    return CGRect(0, 0, whole.width(), whole.height());
+}
+
 std::optional<CGRect> mainScreenFrame() {
     const auto screen = platform::NSScreen::main();
     return screen ? std::optional<CGRect>(screen->frame) : std::nullopt;
@@ -52,6 +61,9 @@ ForegroundWindow::ForegroundWindow()
     setAttribute(Qt::WA_TransparentForMouseEvents);
     screenFrame_ = mainScreenFrame();
     WindowFrame::setFrame(*this, screenFrame_.value_or(CGRect::zero()));
+    contentLayer_ = platform::CALayer::make();
+    contentLayer_->name = "contentLayer";
+    contentLayer_->frame = screenFrame_ ? layerFrame(*screenFrame_) : CGRect::zero();
     const std::optional<int> explorer = explorerWindowLevel();
     WindowFrame::setLevel(*this, explorer ? *explorer - 1 : platform::NSWindowLevel::statusBar);
     setupObservers();
@@ -107,6 +119,24 @@ void ForegroundWindow::setupObservers() {
                                          [later](const platform::Notification&) {
                                              later([](ForegroundWindow& self) { self.cancel(); });
                                          }));
+    observers_.emplace_back(
+        workspace,
+        workspace.addObserver(
+            notifications::showFGFeedbackNotification, platform::Delivery::inlineOnPostingThread,
+            [later](const platform::Notification& notification) {
+                const QVariant on = notification.userInfo.value(notifications::keys::on);
+                if (on.typeId() != QMetaType::Bool) {
+                    return;
+                }
+                later([on = on.toBool()](ForegroundWindow& self) { self.showFeedback(on); });
+            }));
+    observers_.emplace_back(
+        workspace,
+        workspace.addObserver(notifications::redrawFGFeedbackNotification,
+                              platform::Delivery::inlineOnPostingThread,
+                              [later](const platform::Notification&) {
+                                  later([](ForegroundWindow& self) { self.redrawFeedbackLayer(); });
+                              }));
     observers_.emplace_back(
         defaults,
         defaults.addObserver(platform::NSApplicationDidChangeScreenParametersNotification,
@@ -212,7 +242,7 @@ void ForegroundWindow::createVideoLayer() {
         videoPlayer_ = makePlayer();
     }
     videoVisible_ = true;
-    WindowFrame::orderFrontRegardless(*this);
+    updateOnScreen();
 }
 
 void ForegroundWindow::destroyVideoLayer() {
@@ -224,9 +254,77 @@ void ForegroundWindow::destroyVideoLayer() {
     videoPlayer_.reset();
     videoVisible_ = false;
     currentFrame_ = QImage();
-    // Without a compositing manager a transparent window covers the screen in black, so the
-    // overlay is on screen only while it shows something.
-    WindowFrame::orderOut(*this);
+    updateOnScreen();
+}
+
+void ForegroundWindow::createFeedbackLayer() {
+    if (feedbackLayer_) {
+        return;
+    }
+    if (!screenFrame_) {
+        qvncore::Logger::error("Failed to get screenFrame in createFeedbackLayer()");
+        return;
+    }
+    feedbackLayer_ = platform::CALayer::make();
+    feedbackLayer_->name = "feedbackLayer";
+    feedbackLayer_->frame = layerFrame(*screenFrame_);
+    feedbackLayer_->masksToBounds = false;
+}
+
+void ForegroundWindow::destroyFeedbackLayer() {
+    if (feedbackLayer_) {
+        feedbackLayer_->removeFromSuperlayer();
+        feedbackLayer_.reset();
+    }
+    updateOnScreen();
+}
+
+void ForegroundWindow::redrawFeedbackLayer() {
+    if (!feedbackLayer_ || !screenFrame_) {
+        return;
+    }
+    for (const auto& marker : feedbackSubLayers_) {
+        marker->removeFromSuperlayer();
+    }
+    feedbackSubLayers_ = foregroundFeedback(*feedbackLayer_, layerFrame(*screenFrame_));
+    updateOnScreen();
+}
+
+void ForegroundWindow::showFeedback(bool on) {
+    if (!on) {
+        destroyFeedbackLayer();
+        return;
+    }
+    if (!feedbackLayer_) {
+        createFeedbackLayer();
+        if (feedbackLayer_) {
+            contentLayer_->addSublayer(feedbackLayer_);
+        }
+    }
+}
+
+void ForegroundWindow::updateOnScreen() {
+    const bool markers = feedbackLayer_ && feedbackLayer_->superlayer() != nullptr &&
+                         !feedbackSubLayers_.empty() && feedbackSubLayers_.front()->superlayer();
+    if (!videoVisible_ && !markers) {
+        // Without a compositing manager a transparent window covers the screen in black, so the
+        // overlay is on screen only while it shows something.
+        WindowFrame::orderOut(*this);
+        return;
+    }
+    if (videoVisible_ || platform::WindowCompositing::current().isCompositingManagerRunning()) {
+        if (!mask().isEmpty()) {
+            clearMask();
+        }
+    } else {
+        QRegion region = platform::LayerRenderer::coveredRegion(*contentLayer_, height(), nullptr);
+        // An empty mask means no shape at all; one pixel off screen stands for "nothing".
+        setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
+    }
+    if (!isVisible()) {
+        WindowFrame::orderFrontRegardless(*this);
+    }
+    update();
 }
 
 void ForegroundWindow::followScreen() {
@@ -237,6 +335,12 @@ void ForegroundWindow::followScreen() {
     }
     screenFrame_ = frame;
     WindowFrame::setFrame(*this, frame->integral());
+    contentLayer_->frame = layerFrame(*frame);
+    if (feedbackLayer_) {
+        feedbackLayer_->frame = layerFrame(*frame);
+        // The markers' lines are placed from the screen's height.
+        redrawFeedbackLayer();
+    }
     update();
 }
 
@@ -254,6 +358,21 @@ void ForegroundWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    paintContent(painter);
+}
+
+QImage ForegroundWindow::snapshot() const {
+    QImage image(size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    paintContent(painter);
+    return image;
+}
+
+void ForegroundWindow::paintContent(QPainter& painter) const {
+    platform::LayerRenderer::render(painter, *contentLayer_, height());
+    // The movie plays above the markers.
     if (videoVisible_ && !currentFrame_.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRectF(rect()), currentFrame_,

@@ -2,10 +2,13 @@
 
 // The foreground overlay: a transparent, click-through window over the whole main screen, just
 // below the Explorer window (or at the status-bar level, 25, without one) and above every
-// application window. It plays a movie of the program's own on request ("qvnPlayVideo" with
-// "name", "qvnPauseVideo", "qvnCancelVideo" on the desktop-layer bus), full-screen with aspect
-// fill, and follows screen changes. It is on screen only while it shows something: without a
-// compositing manager a transparent window would cover the desktop in black.
+// application window. It carries the overlap markers in its feedback layer (drawn by the overlap
+// indicator; "qvnShowFGFeedback" with "on" and "qvnRedrawFGFeedback" on the desktop-layer bus)
+// and plays a movie of the program's own on request ("qvnPlayVideo" with "name",
+// "qvnPauseVideo", "qvnCancelVideo"), full-screen with aspect fill, above the markers. It
+// follows screen changes. It is on screen only while it shows something: without a compositing
+// manager a transparent window would cover the desktop in black, so markers alone show through
+// a window cut to their shape.
 //
 // Every play request ends in exactly one outcome on the default centre, posted for that request
 // only (platform/AVPlayerItem.h): played to the end, or failed — also for a name that is not
@@ -13,6 +16,7 @@
 // on a movie never waits forever. An outcome carries the movie's "name" and its item number.
 
 #include "NativeDesktopLayer/CALayer/MoviePlayer.h"
+#include "platform/CALayer.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
 
@@ -26,6 +30,8 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
 class ForegroundWindow : public QWidget {
 public:
     ForegroundWindow();
@@ -33,6 +39,22 @@ public:
 
     // The area the window covers, bottom-left based: the main screen's frame, none without one.
     const std::optional<platform::CGRect>& screenFrame() const { return screenFrame_; }
+
+    // The content view's layer, bottom-left based over the screen frame.
+    platform::CALayer& contentLayer() const { return *contentLayer_; }
+    // The markers' parent layer, present only while markers may be shown.
+    const std::shared_ptr<platform::CALayer>& feedbackLayer() const { return feedbackLayer_; }
+    // The marker layers now inside the feedback layer.
+    const std::vector<std::shared_ptr<platform::CAShapeLayer>>& feedbackSubLayers() const {
+        return feedbackSubLayers_;
+    }
+    // Makes the feedback layer (not yet attached to the content layer); none without a screen.
+    void createFeedbackLayer();
+    void destroyFeedbackLayer();
+    // Draws the current markers anew into the feedback layer.
+    void redrawFeedbackLayer();
+    // What the overlay shows, one pixel per point, transparent where it shows nothing.
+    QImage snapshot() const;
 
     // Movie state, for the drawing and the tests.
     bool hasVideoLayer() const { return videoVisible_; }
@@ -60,6 +82,10 @@ private:
     void pause();
     void cancel();
     void followScreen();
+    void showFeedback(bool on);
+    // On screen while a movie or a marker shows; off screen otherwise.
+    void updateOnScreen();
+    void paintContent(QPainter& painter) const;
     void itemEnded(uint64_t item);
     void itemFailed(uint64_t item, const std::string& error);
     // Posts the outcome of `item`, which is no longer current.
@@ -67,6 +93,9 @@ private:
                      const std::string& error = {});
 
     std::optional<platform::CGRect> screenFrame_;
+    std::shared_ptr<platform::CALayer> contentLayer_;
+    std::shared_ptr<platform::CALayer> feedbackLayer_;
+    std::vector<std::shared_ptr<platform::CAShapeLayer>> feedbackSubLayers_;
     std::unique_ptr<MoviePlayer> videoPlayer_;
     bool videoVisible_ = false;
     QImage currentFrame_;

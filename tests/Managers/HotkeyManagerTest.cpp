@@ -187,7 +187,11 @@ TEST_F(HotkeyManagerTest, EachHotkeyRunsItsAction) {
 
     press(35, ctrlAlt); // Ctrl+Alt+P with no arrangement panels asks for one
     ASSERT_EQ(bus.count("qvnPanelArrangement"), 1);
-    EXPECT_EQ(bus.posts.back().userInfo.value("panels").toInt(), 1);
+    for (const auto& post : bus.posts) {
+        if (post.name == "qvnPanelArrangement") {
+            EXPECT_EQ(post.userInfo.value("panels").toInt(), 1);
+        }
+    }
 
     press(123, ctrlAlt); // previous
     EXPECT_EQ(currentWorkspaceID(), ids[0]);
@@ -207,6 +211,8 @@ TEST_F(HotkeyManagerTest, EachHotkeyRunsItsAction) {
     using qvncore::AudioPlayer;
     EXPECT_EQ(AudioPlayer::playedSounds(),
               (std::vector<Sound>{{AudioPlayer::Kind::workspace, 28},
+                                  // The desktop layer takes up the new panel count.
+                                  {AudioPlayer::Kind::workspace, 57},
                                   {AudioPlayer::Kind::workspace, 29},
                                   {AudioPlayer::Kind::workspace, 29},
                                   {AudioPlayer::Kind::workspace, 44},

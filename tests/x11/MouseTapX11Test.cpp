@@ -431,7 +431,8 @@ TEST_F(MouseTapX11Test, PressesThatReachOtherWindowsAreReportedToTheGlobalMonito
     client.release();
     ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }, 5s)) << reported.size();
     EXPECT_EQ(reported.back(), CGPoint(780, 780));
-    client.read();
+    // The replayed press reaches the window a moment after the monitor hears of it.
+    waitUntil([&] { return (client.read(), client.presses.size() >= 2); }, 5s);
     EXPECT_EQ(client.presses, (std::vector<int>{55, 130}));
 }
 

@@ -1,0 +1,138 @@
+// Arrangement changes on a real X server: real client windows in two panels, then a new panel
+// count from the desktop-layer bus; the windows end up in the one remaining panel, moved and
+// sized through the window manager.
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/AppInfo.h"
+#include "QvnShared/ArrangementRects.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/Desktop.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11WindowCompositing.h"
+#include "support/BusRecorder.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+namespace bus = qvnshared::notifications;
+
+class ArrangementX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        std::string error;
+        desktop_ = platform::x11::X11Desktop::open({}, &error);
+        ASSERT_NE(desktop_, nullptr) << error;
+        platform::Desktop::setBackend(desktop_.get());
+        platform::WindowCompositing::install(
+            std::make_shared<platform::x11::X11WindowCompositing>());
+    }
+    void TearDown() override {
+        clients_.clear();
+        platform::SharedInstances::resetAll();
+        platform::WindowCompositing::install(nullptr);
+        platform::Desktop::setBackend(nullptr);
+        desktop_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
+
+    bool waitFor(X11Probe& probe, const std::function<bool()>& condition) {
+        return waitUntil(
+            [&] {
+                desktop_->processPendingEvents();
+                runUntilIdle();
+                return condition();
+            },
+            5s, &probe);
+    }
+
+    // A client window registered in the model as the window scan would, placed in `panel`.
+    uint32_t clientInPanel(X11Probe& probe, uint64_t panel, const char* title, const char* color) {
+        auto client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", "300x200+40+40", "--color", color});
+        if (!client->start()) {
+            return 0;
+        }
+        const auto pid = static_cast<int32_t>(client->pid());
+        if (!waitFor(probe, [&] {
+                return platform::RunningApplication::withProcessIdentifier(pid).has_value() &&
+                       probe.frameRect(client->window()).has_value();
+            })) {
+            return 0;
+        }
+        const uint32_t window = client->window();
+        const Rect frame = *probe.frameRect(window);
+        qvnshared::AppInfo(pid, "org.example.test", title);
+        WinInfo(window, title, 0, pid, "org.example.test", title,
+                platform::CGRect(frame.x, frame.y, frame.width, frame.height));
+        if (PanInfo::getWindowID(panel) == 0) {
+            PanInfo::setWindowID(panel, window);
+        } else {
+            PanInfo::addWindowID(panel, window);
+        }
+        WinInfo::setPanelID(window, panel);
+        WinInfo::moveToRect(window, PanInfo::getWindowRect(panel), true, true);
+        clients_.push_back(std::move(client));
+        return window;
+    }
+
+    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::vector<std::unique_ptr<TestClient>> clients_;
+};
+
+TEST_F(ArrangementX11Test, FewerPanelsGatherTheRealWindowsInTheFirst) {
+    X11Probe probe;
+    qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
+    plan.fill2();
+    const std::vector<qvnshared::Rect> two = plan.getAdjusted();
+    plan.fill1();
+    const qvnshared::Rect one = plan.getAdjusted().front();
+    ASSERT_EQ(two.size(), 2u);
+    PanInfo::setArrangementCount(2);
+    for (size_t i = 0; i < two.size(); ++i) {
+        PanInfo(0, 0, i + 1, true, true, two[i]);
+    }
+    // The desktop layer whose bus handler carries out the change.
+    BackgroundLayerController::shared();
+    runUntilIdle();
+
+    const uint32_t left = clientInPanel(probe, slot(1), "Left client", "f2c14e");
+    const uint32_t right = clientInPanel(probe, slot(2), "Right client", "5fad56");
+    ASSERT_NE(left, 0u);
+    ASSERT_NE(right, 0u);
+    const auto at = [&](uint32_t window, const qvnshared::Rect& r) {
+        const auto frame = probe.frameRect(window);
+        return frame && nearlyEqual(*frame, Rect{r.x, r.y, r.width, r.height}, 4);
+    };
+    ASSERT_TRUE(waitFor(probe, [&] { return at(left, two[0]) && at(right, two[1]); }));
+    saveScreenshot("arrangement-x11-two-panels");
+
+    quorvane::testing::BusRecorder recorder;
+    platform::NotificationCenter::workspaceCenter().post(bus::panelArrangementNotification, {},
+                                                         {{bus::keys::panels, 1}});
+    runUntilIdle();
+
+    EXPECT_EQ(PanInfo::getArrangementCount(), 1);
+    EXPECT_FALSE(PanInfo::doesExist(slot(2)));
+    EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
+    EXPECT_TRUE(waitFor(probe, [&] { return at(left, one) && at(right, one); }))
+        << "left " << *probe.frameRect(left) << ", right " << *probe.frameRect(right);
+    saveScreenshot("arrangement-x11-one-panel");
+}
+
+} // namespace

@@ -1,5 +1,8 @@
 #include "support/X11TestSupport.h"
 
+#include "platform/ManualClock.h"
+#include "platform/x11/X11Desktop.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -303,6 +306,17 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 }
 
 // --- processes ------------------------------------------------------------------------------
+
+bool waitForDesktop(platform::x11::X11Desktop& desktop, const std::function<bool()>& condition,
+                    X11Probe* probe, std::chrono::milliseconds timeout) {
+    return waitUntil(
+        [&] {
+            desktop.processPendingEvents();
+            platform::dispatch::ManualClock::runUntilIdle();
+            return condition();
+        },
+        timeout, probe);
+}
 
 CommandResult runCommand(const QString& program, const QStringList& arguments,
                          const std::string& display, std::chrono::milliseconds timeout) {

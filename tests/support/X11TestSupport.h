@@ -25,6 +25,10 @@
 #include <string>
 #include <vector>
 
+namespace platform::x11 {
+class X11Desktop;
+} // namespace platform::x11
+
 namespace quorvane::testing::x11 {
 
 using namespace std::chrono_literals;
@@ -92,6 +96,11 @@ private:
 // (the backends' socket notifiers live there). Returns whether it held.
 bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s,
                X11Probe* probe = nullptr);
+
+// waitUntil for tests that drive the X11 desktop: before each check it takes in the desktop's X
+// events and runs the main queue of the manual clock (where notifications are delivered).
+bool waitForDesktop(platform::x11::X11Desktop& desktop, const std::function<bool()>& condition,
+                    X11Probe* probe, std::chrono::milliseconds timeout = 5s);
 
 struct CommandResult {
     int exitCode = -1;

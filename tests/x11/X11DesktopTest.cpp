@@ -57,13 +57,7 @@ protected:
     // Waits for X events and runs the main queue (where notifications are delivered) until the
     // condition holds.
     bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 5s) {
-        return waitUntil(
-            [&] {
-                desktop_->processPendingEvents();
-                runUntilIdle();
-                return condition();
-            },
-            timeout, probe_.get());
+        return waitForDesktop(*desktop_, condition, probe_.get(), timeout);
     }
 
     AXUIElement elementOf(const TestClient& client, size_t index = 0) {

@@ -60,13 +60,7 @@ protected:
 
     // Takes in X events and runs the main queue until the condition holds.
     bool waitFor(const std::function<bool()>& condition) {
-        return waitUntil(
-            [&] {
-                desktop_->processPendingEvents();
-                runUntilIdle();
-                return condition();
-            },
-            5s, &probe_);
+        return waitForDesktop(*desktop_, condition, &probe_);
     }
 
     static void makeArrangement(const std::vector<Rect>& rects) {

@@ -13,7 +13,7 @@
 #include "platform/x11/X11HotKeys.h"
 #include "qvncore/Core.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -38,7 +38,8 @@ void BM_KeyPressToCommandDispatched(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "HotkeyPressBench";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    // The dim stepper belongs to the desktop layer, whose controller makes a window.
+    static QApplication app(argc, argv);
 
     platform::dispatch::ManualClock::install();
     platform::SharedInstances::resetAll();

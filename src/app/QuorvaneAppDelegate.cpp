@@ -253,6 +253,7 @@ void QuorvaneAppDelegate::preloadSharedResources() {
             qvncore::Logger::info("[Startup] preload: " + step.name + " is not built yet");
         }
     }
+    qvncore::Logger::info("[Startup] preload: done");
 }
 
 bool QuorvaneAppDelegate::runPermissionCheck() {

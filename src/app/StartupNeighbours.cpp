@@ -5,6 +5,7 @@
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/HotkeyManager.h"
 #include "Managers/Tooltips.h"
+#include "Managers/VoiceCommander.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "NativeDesktopLayer/CALayer/ForegroundLayerController.h"
@@ -116,7 +117,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              DesktopIconsManager::shared();
          }},
-        {"VoiceCommander", false, {}},
+        {"VoiceCommander", false,
+         [] {
+             VoiceCommander::shared();
+         }},
     };
 }
 
@@ -133,7 +137,7 @@ void StartupNeighbours::showBrowserExtensionDialog(std::function<void()> onDismi
 }
 
 void StartupNeighbours::subscribeVoiceCommands() {
-    notBuilt("the voice commander", "voice commands are not subscribed");
+    VoiceCommander::shared().subscribe();
 }
 
 bool StartupNeighbours::canPlayStartupMovie() {

@@ -5,6 +5,7 @@
 #include "qvncore/Logger.h"
 #include "qvncore/Settings.h"
 #include "qvncore/StoredText.h"
+#include "qvncore/VoiceCommander.h"
 #include "qvncore/WorkspaceManager.h"
 
 #include <algorithm>
@@ -143,6 +144,8 @@ void Core::deinit() {
         state().initialized = false;
     }
     Logger::info("Core: shut down");
+    // The listening thread reads the saved workspaces and logs: it ends before they go.
+    VoiceCommander::shutdown();
     {
         std::lock_guard lock(state().mutex);
         CoreState& s = state();

@@ -665,6 +665,15 @@ bool WorkspaceManager::saveMetadata(const Workspace& workspace) {
     return true;
 }
 
+std::vector<std::string> WorkspaceManager::savedWorkspaceNames() {
+    std::lock_guard lock(state().mutex);
+    std::vector<std::string> names;
+    for (const auto& workspace : state().saved) {
+        names.push_back(workspace.name);
+    }
+    return names;
+}
+
 int32_t WorkspaceManager::workspacesCount() {
     std::lock_guard lock(state().mutex);
     return static_cast<int32_t>(state().saved.size());

@@ -68,6 +68,8 @@ public:
     static bool saveMetadata(const Workspace& workspace);
 
     static int32_t workspacesCount();
+    // The saved workspaces' names, in the saved list's order.
+    static std::vector<std::string> savedWorkspaceNames();
     static std::optional<Workspace> workspaceAt(int32_t index);
     // Each tag with the number of saved workspaces that carry it, most used first (ties in
     // order of first appearance); canonically equivalent spellings count as one tag.

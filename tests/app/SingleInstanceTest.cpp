@@ -73,8 +73,7 @@ TEST_F(SingleInstanceTest, ASecondLaunchExitsAtOnceAndLeavesTheFirstsFilesAlone)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             output += first->readAll();
-            return QFile::exists(lock) &&
-                   output.contains("[Startup] preload: VoiceCommander is not built yet");
+            return QFile::exists(lock) && output.contains("[Startup] preload: done");
         },
         20000));
     const FileState markerBefore = stateOf(marker);

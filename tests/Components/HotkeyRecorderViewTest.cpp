@@ -178,6 +178,20 @@ TEST_F(HotkeyRecorderViewTest, ARecorderHiddenOrDestroyedWhileRecordingResumesTh
     EXPECT_EQ(SimulatedHotKeys::shared().registrations().size(), 9u);
 }
 
+TEST_F(HotkeyRecorderViewTest, HidingTheWindowAroundARecorderEndsTheRecording) {
+    // The settings screen's window, as the Explorer hides it (ordered out, not closed).
+    QWidget window;
+    auto* recorder = new HotkeyRecorderView(setting(ApplicationSettingKey::openExplorerHotkey),
+                                            &window);
+    window.show();
+    click(*recorder);
+    ASSERT_TRUE(recorder->isRecording());
+    window.hide();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(suspended());
+    EXPECT_EQ(SimulatedHotKeys::shared().registrations().size(), 9u);
+}
+
 TEST_F(HotkeyRecorderViewTest, PressingItsOwnShortcutAgainIsNoConflict) {
     HotkeyRecorderView view(setting(ApplicationSettingKey::openExplorerHotkey));
     click(view);

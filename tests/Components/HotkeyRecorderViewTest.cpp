@@ -181,8 +181,8 @@ TEST_F(HotkeyRecorderViewTest, ARecorderHiddenOrDestroyedWhileRecordingResumesTh
 TEST_F(HotkeyRecorderViewTest, HidingTheWindowAroundARecorderEndsTheRecording) {
     // The settings screen's window, as the Explorer hides it (ordered out, not closed).
     QWidget window;
-    auto* recorder = new HotkeyRecorderView(setting(ApplicationSettingKey::openExplorerHotkey),
-                                            &window);
+    auto* recorder =
+        new HotkeyRecorderView(setting(ApplicationSettingKey::openExplorerHotkey), &window);
     window.show();
     click(*recorder);
     ASSERT_TRUE(recorder->isRecording());

@@ -174,13 +174,10 @@ TEST_F(CommandDispatcherTest, WithoutAnExplorerItsCommandsAreLoggedAndNothingEls
          {Command::toggleExplorer, Command::closeExplorer, Command::openPermissions}) {
         run(command);
     }
-    int lines = 0;
-    for (const auto& text : log().texts()) {
-        lines += text == "[Explorer] CommandDispatcher: the Explorer window is not available, "
-                         "nothing was shown or hidden";
-    }
     // Closing asks first whether the Explorer is visible; without one it is not.
-    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(log().count("[Explorer] CommandDispatcher: the Explorer window is not available, "
+                          "nothing was shown or hidden"),
+              2);
     EXPECT_TRUE(bus->posts.empty());
 }
 

@@ -5,7 +5,7 @@
 #include "Managers/VoiceCommander.h"
 
 #include "CommandTargets.h"
-#include "Managers/SettingsManager.h"
+#include "ServiceTestSupport.h"
 #include "qvncore/SpeechRecognizer.h"
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
@@ -56,21 +56,10 @@ protected:
         QuorvaneTest::TearDown();
     }
 
-    int logLines(const std::string& text) {
-        int n = 0;
-        for (const auto& line : log().texts()) {
-            n += line == text;
-        }
-        return n;
-    }
-    // Switches the voice-commands group the way the settings screen does.
     static void switchVoiceGroup(bool on) {
-        for (const auto& group :
-             SettingsManager::shared().settingsGroups(CategoryType::previewFeatures)) {
-            if (group->groupType == SettingsGroupType::voiceCommands) {
-                group->setIsToggledOn(on);
-            }
-        }
+        quorvane::testing::groupData(CategoryType::previewFeatures,
+                                     SettingsGroupType::voiceCommands)
+            ->setIsToggledOn(on);
         runUntilIdle();
     }
 };
@@ -83,21 +72,21 @@ TEST_F(VoiceCommanderAppTest, TheGroupSwitchSubscribesOnceAndUnsubscribes) {
     EXPECT_TRUE(qvncore::VoiceCommander::isRecording());
     switchVoiceGroup(true);
     commander.subscribe();
-    EXPECT_EQ(logLines("[VoiceCommander] subscribed and started recording"), 1);
+    EXPECT_EQ(log().count("[VoiceCommander] subscribed and started recording"), 1);
 
     switchVoiceGroup(false);
     EXPECT_FALSE(commander.isSubscribed());
     EXPECT_EQ(commander.callback(), nullptr);
     EXPECT_FALSE(qvncore::VoiceCommander::isRecording());
     commander.unsubscribe();
-    EXPECT_EQ(logLines("[VoiceCommander] stopped recording and unsubscribed"), 1);
+    EXPECT_EQ(log().count("[VoiceCommander] stopped recording and unsubscribed"), 1);
 }
 
 TEST_F(VoiceCommanderAppTest, SwitchingOffWhenNeverSubscribedDoesNothing) {
     VoiceCommander::shared();
     switchVoiceGroup(false);
     VoiceCommander::shared().unsubscribe();
-    EXPECT_EQ(logLines("[VoiceCommander] stopped recording and unsubscribed"), 0);
+    EXPECT_EQ(log().count("[VoiceCommander] stopped recording and unsubscribed"), 0);
     EXPECT_FALSE(qvncore::VoiceCommander::isRecording());
 }
 
@@ -156,7 +145,7 @@ TEST_F(VoiceCommanderAppTest, SpokenPhrasesSwitchAndOpenWorkspaces) {
     runUntilIdle();
     EXPECT_EQ(currentWorkspaceID(), ids[2]);
     EXPECT_EQ(WorkspacesTabViewModel::shared().nameTextField(), "Music");
-    EXPECT_EQ(logLines("Unknown command received"), 1);
+    EXPECT_EQ(log().count("Unknown command received"), 1);
 }
 
 } // namespace

@@ -264,14 +264,6 @@ protected:
         qvncore::VoiceCommander::stopRecording();
     }
 
-    int logLines(const std::string& text) {
-        int n = 0;
-        for (const auto& line : log().texts()) {
-            n += line == text;
-        }
-        return n;
-    }
-
     std::shared_ptr<ScriptedRecognizer::Script> script;
 };
 
@@ -289,9 +281,10 @@ TEST_F(VoiceCommanderTest, RecognisedPhrasesAreReportedOnTheListeningThread) {
     // It listened for the fixed phrases and the saved names it can say.
     EXPECT_EQ(script->listenedFor.size(), VoiceGrammar::commandPhrases().size() + 1);
     EXPECT_EQ(script->listenedFor.back(), "open garden project");
-    EXPECT_EQ(logLines("[VoiceCommander] Workspace \"Qzxv Plans\" cannot be opened by voice: the "
-                       "speech model does not know how to say its name"),
-              1);
+    EXPECT_EQ(
+        log().count("[VoiceCommander] Workspace \"Qzxv Plans\" cannot be opened by voice: the "
+                    "speech model does not know how to say its name"),
+        1);
 }
 
 TEST_F(VoiceCommanderTest, AWorkspaceSavedWhileListeningIsHeardFromTheNextPieceOn) {
@@ -320,9 +313,10 @@ TEST_F(VoiceCommanderTest, ARecogniserThatCannotListenIsLoggedOnceAndReportsNoth
     script->phrases = {"next workspace"};
     listenToSilence(0.5);
     EXPECT_TRUE(heard().empty());
-    EXPECT_EQ(logLines("[VoiceCommander] Voice commands are unavailable: the speech model is not "
-                       "installed"),
-              1);
+    EXPECT_EQ(
+        log().count("[VoiceCommander] Voice commands are unavailable: the speech model is not "
+                    "installed"),
+        1);
 }
 
 TEST_F(VoiceCommanderTest, WithoutAMicrophoneOneLineIsLoggedAndNothingElseHappens) {
@@ -335,7 +329,7 @@ TEST_F(VoiceCommanderTest, WithoutAMicrophoneOneLineIsLoggedAndNothingElseHappen
     EXPECT_TRUE(qvncore::VoiceCommander::isRecording());
     qvncore::VoiceCommander::stopRecording();
     EXPECT_FALSE(qvncore::VoiceCommander::isRecording());
-    EXPECT_EQ(logLines("[VoiceCommander] No microphone found; voice commands stay quiet"), 1);
+    EXPECT_EQ(log().count("[VoiceCommander] No microphone found; voice commands stay quiet"), 1);
     EXPECT_EQ(script->fed, 0);
     EXPECT_TRUE(heard().empty());
 }

@@ -28,13 +28,14 @@ public:
         }
         return out;
     }
-    bool contains(const std::string& text) {
+    bool contains(const std::string& text) { return count(text) > 0; }
+    // How many lines are exactly `text`.
+    int count(const std::string& text) {
+        int n = 0;
         for (const auto& line : lines()) {
-            if (line.text == text) {
-                return true;
-            }
+            n += line.text == text;
         }
-        return false;
+        return n;
     }
     void clear() {
         std::lock_guard lock(mutex_);

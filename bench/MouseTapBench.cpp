@@ -11,7 +11,11 @@
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
 
+#include <QGuiApplication>
+
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -76,3 +80,14 @@ BENCHMARK(BM_MouseDownPassedThroughChain)->Repetitions(9)->ReportAggregatesOnly(
 BENCHMARK(BM_MouseDownTakenByEdgeResize)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
+
+// A taken press asks the desktop layer for a hover redraw, and the layer's window needs a GUI
+// application (offscreen unless a platform is given).
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

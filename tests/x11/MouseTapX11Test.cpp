@@ -186,6 +186,24 @@ protected:
         return panel;
     }
 
+    // Presses the panel's right edge (x = 700, as onePanel makes it) and drags it to x;
+    // answers whether the program took the press and the panel followed.
+    static bool dragRightEdgeTo(PointerClient& pointer, uint64_t panel, int x) {
+        pointer.moveTo(705, 400);
+        pointer.press();
+        if (!waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s)) {
+            return false;
+        }
+        pointer.moveTo(x, 400);
+        return waitUntil(
+            [&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 400 + x - 705, 500); },
+            5s);
+    }
+    static bool releaseDrag(PointerClient& pointer) {
+        pointer.release();
+        return waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s);
+    }
+
     // The movement monitors are installed on the main queue after the tap is made: nudges the
     // pointer (away from any panel) until the handlers hear of movement.
     static bool nudgeUntilMovementArrives(PointerClient& client) {
@@ -283,15 +301,8 @@ TEST_F(MouseTapX11Test, APressOnAPanelEdgeIsTakenAndItsDragResizesThePanel) {
     PointerClient client(Rect(650, 250, 200, 300));
     ASSERT_TRUE(client.waitUntilMapped());
 
-    client.moveTo(705, 400);
-    client.press();
-    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
-    client.moveTo(765, 402);
-    ASSERT_TRUE(
-        waitUntil([&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 460, 500); }, 5s))
-        << PanInfo::getWindowRect(panel);
-    client.release();
-    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    ASSERT_TRUE(dragRightEdgeTo(client, panel, 765)) << PanInfo::getWindowRect(panel);
+    ASSERT_TRUE(releaseDrag(client));
 
     client.moveTo(800, 400); // the pointer is the window's again
     client.read();
@@ -390,15 +401,9 @@ TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
 
     client.moveTo(705, 400);
     ASSERT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s));
-    client.press();
-    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
-    client.moveTo(745, 400);
-    ASSERT_TRUE(
-        waitUntil([&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 440, 500); }, 5s))
-        << PanInfo::getWindowRect(panel);
+    ASSERT_TRUE(dragRightEdgeTo(client, panel, 745)) << PanInfo::getWindowRect(panel);
     EXPECT_EQ(probe.image(), leftRight) << "the drag keeps the resize cursor";
-    client.release();
-    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    ASSERT_TRUE(releaseDrag(client));
     client.read();
     EXPECT_TRUE(client.presses.empty());
     EXPECT_EQ(client.releases, 0);
@@ -432,7 +437,7 @@ TEST_F(MouseTapX11Test, PressesThatReachOtherWindowsAreReportedToTheGlobalMonito
     ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }, 5s)) << reported.size();
     EXPECT_EQ(reported.back(), CGPoint(780, 780));
     // The replayed press reaches the window a moment after the monitor hears of it.
-    waitUntil([&] { return (client.read(), client.presses.size() >= 2); }, 5s);
+    EXPECT_TRUE(waitUntil([&] { return (client.read(), client.presses.size() == 2); }, 5s));
     EXPECT_EQ(client.presses, (std::vector<int>{55, 130}));
 }
 
@@ -461,14 +466,8 @@ TEST_F(MouseTapX11Test, AnEdgeDragFitsThePanelsRealWindowAtTheRelease) {
 
     PointerClient pointer(Rect(1700, 900, 10, 10));
     ASSERT_TRUE(pointer.waitUntilMapped());
-    pointer.moveTo(705, 400);
-    pointer.press();
-    ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
-    pointer.moveTo(765, 400);
-    ASSERT_TRUE(
-        waitUntil([&] { return PanInfo::getWindowRect(panel) == Rect(300, 200, 460, 500); }, 5s));
-    pointer.release();
-    ASSERT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
+    ASSERT_TRUE(dragRightEdgeTo(pointer, panel, 765)) << PanInfo::getWindowRect(panel);
+    ASSERT_TRUE(releaseDrag(pointer));
 
     PanInfo fitted = PanInfo::getPanInfo(panel);
     fitted.calcTrackingAreas();

@@ -91,20 +91,7 @@ void SimulatedInput::loseRelease() {
 
 void SimulatedInput::movePointer(CGPoint location) {
     SimulatedDesktop::shared().setMouseLocation(location);
-    const MouseMonitorScope scope =
-        applicationActive_ ? MouseMonitorScope::local : MouseMonitorScope::global;
-    std::vector<std::function<void()>> handlers;
-    {
-        std::lock_guard lock(monitorMutex_);
-        for (const auto& [token, monitor] : monitors_) {
-            if (monitor.scope == scope) {
-                handlers.push_back(monitor.handler);
-            }
-        }
-    }
-    for (const auto& handler : handlers) {
-        handler();
-    }
+    monitors_.signal(applicationActive_ ? MouseMonitorScope::local : MouseMonitorScope::global);
 }
 
 void SimulatedInput::timeOutTap() {
@@ -134,24 +121,15 @@ void SimulatedInput::activateIgnoringOtherApps() {
 
 MouseMonitorToken SimulatedInput::addMouseMovedMonitor(MouseMonitorScope scope,
                                                        std::function<void()> handler) {
-    std::lock_guard lock(monitorMutex_);
-    const MouseMonitorToken token = nextToken_++;
-    monitors_[token] = Monitor{scope, std::move(handler)};
-    return token;
+    return monitors_.add(scope, std::move(handler));
 }
 
 void SimulatedInput::removeMonitor(MouseMonitorToken token) {
-    std::lock_guard lock(monitorMutex_);
-    monitors_.erase(token);
+    monitors_.remove(token);
 }
 
 int SimulatedInput::monitorCount(MouseMonitorScope scope) const {
-    std::lock_guard lock(monitorMutex_);
-    int count = 0;
-    for (const auto& [token, monitor] : monitors_) {
-        count += monitor.scope == scope ? 1 : 0;
-    }
-    return count;
+    return monitors_.count(scope);
 }
 
 } // namespace platform::sim

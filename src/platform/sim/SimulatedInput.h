@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/InputBackend.h"
+#include "platform/MouseMonitorRegistry.h"
 
 #include <map>
 #include <memory>
@@ -69,18 +70,12 @@ public:
 
 private:
     class Tap;
-    struct Monitor {
-        MouseMonitorScope scope;
-        std::function<void()> handler;
-    };
 
     bool route(CGEventType type, CGPoint location, int64_t clickCount);
 
     std::vector<std::weak_ptr<Tap>> taps_;
     bool tapCreationFails_ = false;
-    mutable std::mutex monitorMutex_;
-    std::map<MouseMonitorToken, Monitor> monitors_;
-    MouseMonitorToken nextToken_ = 1;
+    MouseMonitorRegistry monitors_;
     uint32_t pressedButtons_ = 0;
     bool applicationActive_ = false;
 };

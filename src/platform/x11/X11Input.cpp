@@ -2,6 +2,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/GlobalMouseDownMonitor.h"
+#include "platform/MouseMonitorRegistry.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
 
@@ -106,11 +107,6 @@ public:
     void activateIgnoringOtherApps();
 
 private:
-    struct Monitor {
-        MouseMonitorScope scope;
-        std::function<void()> handler;
-    };
-
     void readLoop();
     void handle(const xcb_generic_event_t* event);
     void handlePress(const xcb_button_press_event_t& event);
@@ -140,9 +136,7 @@ private:
     std::weak_ptr<X11Tap> tap_;
     bool grabbed_ = false;
 
-    std::mutex monitorMutex_;
-    std::map<MouseMonitorToken, Monitor> monitors_;
-    MouseMonitorToken nextToken_ = 1;
+    MouseMonitorRegistry monitors_;
 
     // Reader thread only.
     bool passedPressDown_ = false;
@@ -570,24 +564,17 @@ void Core::deliverDrag(RootPoint root) {
 // ---- Movement monitors
 
 MouseMonitorToken Core::addMonitor(MouseMonitorScope scope, std::function<void()> handler) {
-    std::lock_guard lock(monitorMutex_);
-    const MouseMonitorToken token = nextToken_++;
-    monitors_[token] = Monitor{scope, std::move(handler)};
-    return token;
+    return monitors_.add(scope, std::move(handler));
 }
 
 void Core::removeMonitor(MouseMonitorToken token) {
-    std::lock_guard lock(monitorMutex_);
-    monitors_.erase(token);
+    monitors_.remove(token);
 }
 
 // Raw motion does not say whose window the pointer is over, so both scopes hear of it; the
 // tap's owner keeps one of them at a time.
 void Core::signalMonitors() {
-    std::lock_guard lock(monitorMutex_);
-    for (const auto& [token, monitor] : monitors_) {
-        monitor.handler();
-    }
+    monitors_.signal();
 }
 
 uint32_t Core::pressedMouseButtons() {

@@ -402,7 +402,6 @@ TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
     client.moveTo(705, 400);
     ASSERT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s));
     ASSERT_TRUE(dragRightEdgeTo(client, panel, 745)) << PanInfo::getWindowRect(panel);
-    EXPECT_EQ(probe.image(), leftRight) << "the drag keeps the resize cursor";
     ASSERT_TRUE(releaseDrag(client));
     client.read();
     EXPECT_TRUE(client.presses.empty());

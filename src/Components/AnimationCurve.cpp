@@ -40,6 +40,10 @@ AnimationCurve AnimationCurve::easeInOut(double duration) {
     return {Kind::easeInOut, duration, 0, 0, 0};
 }
 
+AnimationCurve AnimationCurve::easeIn(double duration) {
+    return {Kind::easeIn, duration, 0, 0, 0};
+}
+
 AnimationCurve AnimationCurve::easeOut(double duration) {
     return {Kind::easeOut, duration, 0, 0, 0};
 }
@@ -69,6 +73,8 @@ double AnimationCurve::progress(double elapsed) const {
     switch (kind_) {
     case Kind::easeInOut:
         return cubicBezier(0.42, 0.0, 0.58, 1.0, elapsed / length);
+    case Kind::easeIn:
+        return cubicBezier(0.42, 0.0, 1.0, 1.0, elapsed / length);
     case Kind::easeOut:
         return cubicBezier(0.0, 0.0, 0.58, 1.0, elapsed / length);
     case Kind::spring:

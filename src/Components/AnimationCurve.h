@@ -7,11 +7,13 @@ class AnimationCurve {
 public:
     enum class Kind {
         easeInOut,
+        easeIn,
         easeOut,
         spring,
     };
 
     static AnimationCurve easeInOut(double duration);
+    static AnimationCurve easeIn(double duration);
     static AnimationCurve easeOut(double duration);
     static AnimationCurve spring(double response, double dampingFraction, double blendDuration);
 

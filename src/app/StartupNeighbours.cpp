@@ -11,6 +11,7 @@
 #include "NativeDesktopLayer/CALayer/ForegroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
@@ -70,7 +71,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              PanelButtonHandler::shared();
          }},
-        {"DimmerSliderHandler", true, {}},
+        {"DimmerSliderHandler", true,
+         [] {
+             DimmerSliderHandler::shared();
+         }},
         {"DetachedWindowManager", true,
          [] {
              DetachedWindowManager::shared();

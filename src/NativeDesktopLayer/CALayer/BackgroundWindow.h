@@ -134,7 +134,9 @@ public:
     std::vector<PanelRenderState> buildPanelRenderStates(bool recalculateTracking);
     static bool isHoveringAnyLeftTrigger(platform::CGPoint point,
                                          const std::vector<PanelLayout>& layouts);
-    std::optional<uint32_t> getTopmostVisibleWindow(const qvnshared::PanInfo& panelInfo) const;
+    // The panel's active window when it shows, else its tray's front window among those that
+    // show (not hidden, not a card, a z-order stamp above 0).
+    static std::optional<uint32_t> getTopmostVisibleWindow(const qvnshared::PanInfo& panelInfo);
     int countVisibleWindows(const qvnshared::PanInfo& panelInfo) const;
     void cleanupPanelViews(int64_t panelID);
     // What the last pass decided per panel id; for tests and the benchmarks.

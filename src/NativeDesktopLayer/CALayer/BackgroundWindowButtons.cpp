@@ -12,6 +12,7 @@
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "QvnShared/WinInfo.h"
+#include "Windows/ExplorerWindow.h"
 #include "platform/RunningApplication.h"
 #include "qvncore/WorkspaceManager.h"
 
@@ -101,6 +102,10 @@ bool BackgroundWindow::isButtonEnabled(const PanInfo& panelInfo, TrackingAreas t
     case TrackingAreas::restoreButton:
     case TrackingAreas::thumbnailButton:
         return countVisibleWindows(panelInfo) > 0;
+    case TrackingAreas::workspacesButton:
+    case TrackingAreas::settingsButton:
+        // They open the Explorer window; without one a press can only log that it is missing.
+        return ExplorerWindow::shared().isConnected();
     case TrackingAreas::pinButton: {
         if (countVisibleWindows(panelInfo) == 0) {
             return false;

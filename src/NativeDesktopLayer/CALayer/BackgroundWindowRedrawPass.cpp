@@ -62,7 +62,7 @@ bool BackgroundWindow::isHoveringAnyLeftTrigger(CGPoint point,
     return false;
 }
 
-std::optional<uint32_t> BackgroundWindow::getTopmostVisibleWindow(const PanInfo& panelInfo) const {
+std::optional<uint32_t> BackgroundWindow::getTopmostVisibleWindow(const PanInfo& panelInfo) {
     const uint32_t active = PanInfo::getActiveWindowID(panelInfo.getPanelID());
     if (active != 0 && !WinInfo::isHidden(active) && !isDetached(active)) {
         return active;

@@ -200,27 +200,6 @@ bool PanelButtonHandler::canHandle(CGPoint point) {
     return (findButton(point) || findTrayItem(point)) && !DesktopOcclusion::isOccluded(point);
 }
 
-bool PanelButtonHandler::handleMouseDown(CGPoint point) {
-    isTrackingClickSequence = false;
-    if (findTrayItem(point) || findButton(point)) {
-        qvncore::Logger::info(
-            "[PanelButton] Panel buttons and tray items do not act yet; the press passes on");
-    }
-    return false;
-}
-
-bool PanelButtonHandler::handleMouseDragged(CGPoint /*point*/) {
-    return isTrackingClickSequence;
-}
-
-bool PanelButtonHandler::handleMouseUp(CGPoint /*point*/) {
-    if (!isTrackingClickSequence) {
-        return false;
-    }
-    isTrackingClickSequence = false;
-    return true;
-}
-
 // ---- Hover
 
 bool PanelButtonHandler::handleMouseMoved(CGPoint point) {

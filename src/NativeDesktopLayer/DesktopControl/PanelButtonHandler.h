@@ -7,14 +7,22 @@
 // that only moved.
 //
 // The hit tests for buttons and tray items live here too; the handler hands its hover state and
-// hit tests to the desktop layer (PanelHoverQueries) while it lives. What a press on them does
-// arrives with the button actions; until then a press on the chrome is left to pass on.
+// hit tests to the desktop layer (PanelHoverQueries) while it lives.
+//
+// A press on a button or a tray entry is taken when the button goes down. The tap only decides
+// that: what the press does (the button's action, bringing the tray entry's window forward, any
+// alert or dialog) runs from the main queue after the tap has answered, so nothing slow or
+// waiting for the user holds the desktop's left button. The presses are in
+// PanelButtonHandlerActions.cpp; the pop-out and thumbnail buttons have their own file.
 
 #include "NativeDesktopLayer/DesktopControl/MouseEventHandler.h"
 #include "QvnShared/TrackingAreas.h"
 #include "platform/Geometry.h"
 
+#include <qcoro/qcorotask.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -83,10 +91,33 @@ public:
     bool isTrackingClickSequence = false;
     HoverRegions hoverRegions;
 
+    // The window a panel's pin button brings forward: the active window when it shows, else the
+    // tray's front window among those that show.
+    static std::optional<uint32_t> getTopmostVisibleWindowInPanel(uint64_t panelID);
+    // Whether a save started from a panel's save button has not finished yet.
+    bool isSaveInFlight() const { return *saveInFlight_; }
+
 private:
     // What the desktop layer reads back of the pointer; installed for the handler's life.
     std::shared_ptr<PanelHoverQueries> hoverQueries_;
 
+    // Runs `action` from the main queue once the tap has answered, unless the handler is gone.
+    void afterTapReturns(std::function<void(PanelButtonHandler&)> action);
+    void handleButtonClick(uint64_t panelID, qvnshared::TrackingAreas tracking);
+    // `windowID` is the entry's window as drawn when the press came, read at the press.
+    void handleTrayItemClick(uint64_t panelID, int index, std::optional<uint32_t> windowID);
+    void handlePinAction(uint64_t panelID);
+    void handleSaveButton(uint64_t panelID);
+    static QCoro::Task<void> saveFromPanel(uint64_t panelID, std::shared_ptr<bool> inFlight);
+    static void animateSaveButton(uint64_t panelID);
+    void handlePopOutButton(uint64_t panelID);
+    void handleThumbnailButton(uint64_t panelID);
+
     bool hasHoverState() const { return hoverLocation || hoveredButton || hoveredTrayItem; }
     void clearAndRedrawIfHovering();
+
+    // Shared with the running save's task, which lowers it when it ends however it ends.
+    std::shared_ptr<bool> saveInFlight_ = std::make_shared<bool>(false);
+    // Cleared first on destruction, so queued actions find the handler gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -189,9 +189,10 @@ TEST_F(PanelChromeTest, TheEightButtonsWithIconsTooltipsAndEnabledRules) {
         bool hasTooltip;
     };
     const std::vector<Case> cases = {
-        {slot(1), TrackingAreas::workspacesButton, true, true},
+        // No Explorer window is connected to open.
+        {slot(1), TrackingAreas::workspacesButton, false, true},
         {slot(1), TrackingAreas::saveButton, true, true},
-        {slot(1), TrackingAreas::settingsButton, true, false},
+        {slot(1), TrackingAreas::settingsButton, false, false},
         {slot(1), TrackingAreas::thumbnailButton, true, true},
         {slot(1), TrackingAreas::restoreButton, true, true},
         // Not a browser window.

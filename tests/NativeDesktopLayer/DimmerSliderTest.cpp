@@ -1,6 +1,7 @@
 // The dim strip of the first panel, pressed and dragged through the simulated pointer.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "QvnShared/ModelState.h"
 
@@ -64,6 +65,8 @@ TEST_F(DimmerSliderTest, APressAndItsDragSetTheLevelFromThePointersHeight) {
     const CGRect s = strip();
     ASSERT_FALSE(s.isEmpty());
     const double x = s.midX();
+    EXPECT_TRUE(PanelHoverQueries::current().dimmerSliderCanHandle(CGPoint(x, s.midY())))
+        << "the desktop layer's click test asks the strip's handler";
 
     EXPECT_FALSE(input().pressLeft(CGPoint(x, s.minY()))) << "the press is taken";
     EXPECT_EQ(level().currentStep(), 100);

@@ -2,8 +2,9 @@
 // which press is taken, and what the buttons and tray entries do once the tap has answered.
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
-#include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "QvnShared/ModelState.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/ExplorerWindow.h"
@@ -16,6 +17,8 @@
 
 #include "MouseTest.h"
 
+#include <QDir>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -363,29 +366,12 @@ TEST_F(PanelButtonsTest, AnIndexTheTrayNoLongerHasAsksForARedraw) {
 
 // ---- Save
 
-// The handler's hover state as the desktop layer reads it, so the left flyout with the save
-// button is drawn while the pointer is over it.
-class HandlerHover : public PanelHoverQueries {
-public:
-    std::optional<CGPoint> currentHoverLocation() const override {
-        return PanelButtonHandler::shared().currentHoverLocation();
-    }
-    std::optional<PanelButtonRef> hoveredButton() const override {
-        const auto& hovered = PanelButtonHandler::shared().hoveredButton;
-        if (!hovered) {
-            return std::nullopt;
-        }
-        return PanelButtonRef{static_cast<int64_t>(hovered->panelID), hovered->tracking};
-    }
-};
-
 class PanelSaveTest : public PanelButtonsTest {
 protected:
     void SetUp() override {
         PanelButtonsTest::SetUp();
         qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
                                                qvncore::FeatureFlag::State::enabled);
-        PanelHoverQueries::install(std::make_shared<HandlerHover>());
         // Made first: the model takes the core's current workspace's panels when it is made.
         WorkspacesTabViewModel::shared();
         makeArrangement({kLeft});
@@ -473,6 +459,65 @@ TEST_F(PanelSaveTest, TwoQuickPressesStartOneSave) {
     clickAndSettle(saveButton());
     advance(1.0);
     EXPECT_EQ(rebuilds.count(), oneSave);
+}
+
+TEST_F(PanelSaveTest, ScreenshotsOfHoveredAndPressedButtonsAndTheDimStrip) {
+    confirmFirstSave();
+    windowInPanel(slot(1), 5900, "com.example.editor");
+    windowInPanel(slot(1), 5901, "com.example.notes");
+    background().BackgroundWindow::rebuildBackgroundLayer(
+        BackgroundWindow::BackgroundLayerMode::dim, true);
+    draw();
+    const auto shot = [this](const std::string& name) {
+        background().BackgroundWindow::redrawPanelLayer(true);
+        const QImage image = background().snapshot();
+        QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
+        EXPECT_TRUE(image.save(
+            QString::fromStdString(std::string(QUORVANE_SCREENSHOT_DIR) + "/" + name + ".png")));
+        return image;
+    };
+
+    // Hovered: the highlight behind the save icon.
+    input().movePointer(saveButton());
+    advance(0.05);
+    shot("panel-buttons-save-hovered");
+    const auto highlight = background().contentView().subviewWithIdentifier(
+        ViewTag::makeIdentifier(static_cast<int64_t>(slot(1)), ViewTag::ViewType::buttonHighlight,
+                                TrackingAreas::saveButton));
+    ASSERT_TRUE(highlight);
+    EXPECT_FALSE(highlight->isHidden());
+
+    // Pressed: the icon at the peak of its flash.
+    click(saveButton());
+    advance(0.13);
+    const QImage pressed = shot("panel-buttons-save-pressed");
+    // Layers are laid out bottom-left based; the image is top-left based.
+    const CGRect icon = saveIcon()->frame().yFlipped(900);
+    bool green = false;
+    for (int y = static_cast<int>(icon.minY()); y < icon.maxY() && !green; ++y) {
+        for (int x = static_cast<int>(icon.minX()); x < icon.maxX() && !green; ++x) {
+            const QColor c = pressed.pixelColor(x, y);
+            green = c.green() > 120 && c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+        }
+    }
+    EXPECT_TRUE(green) << "the save icon shows green while it flashes";
+    advance(1.0);
+
+    // The dim strip dragged to 70 %.
+    DimmerSliderHandler::shared();
+    const CGRect strip =
+        PanInfo::getPanInfo(slot(1)).getTrackingArea(TrackingAreas::dimmerSlider).yFlipped(900);
+    input().pressLeft(CGPoint(strip.midX(), strip.maxY() - 1));
+    input().dragLeft(CGPoint(strip.midX(), strip.minY() + 0.3 * strip.height()));
+    input().releaseLeft(CGPoint(strip.midX(), strip.minY() + 0.3 * strip.height()));
+    runUntilIdle();
+    EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 70);
+    background().BackgroundWindow::rebuildBackgroundLayer(
+        BackgroundWindow::BackgroundLayerMode::dim, true);
+    runUntilIdle();
+    shot("panel-buttons-dim-strip");
+    ASSERT_TRUE(background().dimSlider);
+    EXPECT_EQ(background().dimSlider->doubleValue(), -70);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
@@ -39,7 +40,7 @@ std::optional<uint64_t> firstAreaPanel(const PanInfo& panel, uint64_t panelID,
 }
 
 // What the desktop layer reads back of the pointer: this handler's hover state and hit tests,
-// and, once the panel-edge resize exists, its hit zone and flyout test.
+// and, once the panel-edge resize and the dim strip's handler exist, their hit tests.
 class HandlerHoverQueries final : public PanelHoverQueries {
 public:
     explicit HandlerHoverQueries(const PanelButtonHandler& handler)
@@ -70,6 +71,10 @@ public:
     bool isPointInFlyoutArea(CGPoint point) const override {
         return platform::SharedInstances::exists<PanelResizeMonitor>() &&
                PanelResizeMonitor::shared().isPointInFlyoutArea(point);
+    }
+    bool dimmerSliderCanHandle(CGPoint point) const override {
+        return platform::SharedInstances::exists<DimmerSliderHandler>() &&
+               DimmerSliderHandler::shared().canHandle(point);
     }
 
 private:

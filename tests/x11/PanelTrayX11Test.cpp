@@ -1,0 +1,152 @@
+// A click on a panel's tray entry on a real X server: the real window of that entry, minimised
+// by its client, comes back and to the front. The click is a real pointer click (XTest through
+// xdotool, run beside the program's event loop) that the program's tap takes from the root
+// window.
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/Desktop.h"
+#include "platform/Input.h"
+#include "platform/ManualClock.h"
+#include "platform/RunningApplication.h"
+#include "platform/SharedInstances.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Input.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using platform::CGRect;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+
+class PanelTrayX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        // Real time: the tap's thread hands each press to Qt's event loop.
+        platform::dispatch::ManualClock::uninstall();
+        std::string error;
+        desktop_ = platform::x11::X11Desktop::open({}, &error);
+        ASSERT_TRUE(desktop_) << error;
+        platform::Desktop::setBackend(desktop_.get());
+        input_ = platform::x11::makeX11Input(&error);
+        ASSERT_TRUE(input_) << error;
+        platform::Input::setBackend(input_.get());
+    }
+
+    void TearDown() override {
+        clients_.clear();
+        platform::SharedInstances::resetAll();
+        input_.reset();
+        platform::Desktop::setBackend(nullptr);
+        desktop_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    // A client window laid on the panel's window rectangle and registered the way the window
+    // scan registers it.
+    uint32_t clientInPanel(X11Probe& probe, uint64_t panel, const QString& title,
+                           const QString& colour) {
+        const qvnshared::Rect r = PanInfo::getWindowRect(panel);
+        auto client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry",
+                        QString("%1x%2+%3+%4").arg(r.width).arg(r.height).arg(r.x).arg(r.y),
+                        "--color", colour});
+        if (!client->start()) {
+            return 0;
+        }
+        const uint32_t window = client->window();
+        const auto pid = static_cast<int32_t>(client->pid());
+        if (!waitUntil(
+                [&] {
+                    return platform::RunningApplication::withProcessIdentifier(pid).has_value();
+                },
+                5s, &probe)) {
+            return 0;
+        }
+        const auto frame = probe.frameRect(window);
+        if (!frame) {
+            return 0;
+        }
+        WinInfo(window, title.toStdString(), 0, pid, "org.example.test", title.toStdString(),
+                CGRect(frame->x, frame->y, frame->width, frame->height));
+        if (PanInfo::getWindowID(panel) == 0) {
+            PanInfo::setWindowID(panel, window);
+        } else {
+            PanInfo::addWindowID(panel, window);
+        }
+        WinInfo::setPanelID(window, panel);
+        clients_.push_back(std::move(client));
+        return window;
+    }
+
+    TestClient& client(size_t index) { return *clients_.at(index); }
+
+    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::unique_ptr<platform::InputBackend> input_;
+    std::vector<std::unique_ptr<TestClient>> clients_;
+};
+
+TEST_F(PanelTrayX11Test, ATrayClickBringsTheMinimisedWindowOfThatEntryBack) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    PanInfo::setArrangementCount(1);
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(360, 160, 1200, 700));
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    PanInfo::getPanInfo(panel).calcTrackingAreas();
+
+    const uint32_t editor = clientInPanel(probe, panel, "Editor", "f2c14e");
+    const uint32_t notes = clientInPanel(probe, panel, "Notes", "5fad56");
+    ASSERT_NE(editor, 0u);
+    ASSERT_NE(notes, 0u);
+
+    // The layer draws the tray; its entries are where the clicks land.
+    PanelButtonHandler::shared();
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    BackgroundLayerController::shared().window->requestFullRedraw(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowsInTray(panel).size() == 2; }, 5s, &probe));
+    ASSERT_EQ(BackgroundLayerController::shared().window->getTrayWindowID(panel, 1), notes);
+
+    client(1).send("iconify 0");
+    ASSERT_TRUE(waitUntil([&] { return probe.wmState(notes) == 3u; }, 5s, &probe));
+    ASSERT_TRUE(waitUntil([&] { return WinInfo::isMinimized(notes); }, 5s, &probe));
+    saveScreenshot("panel-tray-x11-minimised");
+
+    const CGRect entry = PanInfo::getWindowsInTray(panel).at(1);
+    // Clicked while the program's event loop runs: the tap waits for the program's answer.
+    ClientProgram click("xdotool", {"mousemove", QString::number(static_cast<int>(entry.midX())),
+                                    QString::number(static_cast<int>(entry.midY())), "click", "1"});
+    ASSERT_TRUE(click.start());
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return probe.wmState(notes) == 1u && probe.isViewable(notes) &&
+                   probe.activeWindow() == notes;
+        },
+        5s, &probe))
+        << "state " << probe.wmState(notes).value_or(0) << " active " << probe.activeWindow();
+    EXPECT_TRUE(probe.isViewable(editor));
+    // The window manager's restore animation ends with the window back on its panel.
+    const qvnshared::Rect r = PanInfo::getWindowRect(panel);
+    const Rect onPanel{r.x, r.y, r.width, r.height};
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(notes);
+            return frame && nearlyEqual(*frame, onPanel, 40);
+        },
+        5s, &probe));
+    saveScreenshot("panel-tray-x11-restored");
+}
+
+} // namespace

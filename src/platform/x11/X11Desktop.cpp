@@ -1241,15 +1241,15 @@ struct X11Desktop::Impl {
         const int32_t top = static_cast<int32_t>(win.extents[2]);
         const int32_t bottom = static_cast<int32_t>(win.extents[3]);
         // Absurd values saturate; X coordinates are 16-bit, sizes at least 1. The frame
-        // extents join the sum before it is converted, so a saturated value cannot overflow.
-        const int32_t x =
-            std::clamp(saturatingInt32(targetOrigin.x + primaryOrigin.x + left), -32768, 32767);
-        const int32_t y =
-            std::clamp(saturatingInt32(targetOrigin.y + primaryOrigin.y + top), -32768, 32767);
-        const int32_t width =
-            std::clamp(saturatingInt32(targetSize.width - left - right), 1, 32767);
-        const int32_t height =
-            std::clamp(saturatingInt32(targetSize.height - top - bottom), 1, 32767);
+        // extents are added in 64 bits, so a saturated value cannot overflow.
+        auto fit = [](double value, int64_t extents, int64_t low) {
+            return static_cast<int32_t>(
+                std::clamp<int64_t>(int64_t{saturatingInt32(value)} + extents, low, 32767));
+        };
+        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, left, -32768);
+        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, top, -32768);
+        const int32_t width = fit(targetSize.width, -int64_t{left} - right, 1);
+        const int32_t height = fit(targetSize.height, -int64_t{top} - bottom, 1);
         // Position and size always go together: openbox moves a window whose size alone
         // changes by its own reading of the gravity, so the origin is stated even when kept.
         const uint32_t flags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);

@@ -757,8 +757,8 @@ struct X11Desktop::Impl {
             p.transient = getProperty(id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 1);
             p.askedRes = resExtension;
             if (resExtension) {
-                xcb_res_client_id_spec_t spec{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-                p.res = xcb_res_query_client_ids(connection, 1, &spec);
+                xcb_res_client_id_spec_t wanted{id, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+                p.res = xcb_res_query_client_ids(connection, 1, &wanted);
             }
             // What every accepted window needs, in the same round trip.
             p.tree = xcb_query_tree(connection, id);

@@ -16,6 +16,7 @@
 #include "qvncore/Settings.h"
 
 #include "MouseTest.h"
+#include "support/PanelRegistration.h"
 
 #include <QDir>
 #include <QImage>
@@ -78,12 +79,7 @@ protected:
         startApp(pid, bundle);
         const Rect rect = PanInfo::getWindowRect(panel);
         const uint32_t number = trackWindow(pid, CGRect(rect));
-        if (PanInfo::getWindowID(panel) == 0) {
-            PanInfo::setWindowID(panel, number);
-        } else {
-            PanInfo::addWindowID(panel, number);
-        }
-        WinInfo::setPanelID(number, panel);
+        quorvane::testing::putWindowInPanel(panel, number);
         return number;
     }
 

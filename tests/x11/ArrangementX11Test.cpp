@@ -16,6 +16,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11WindowCompositing.h"
 #include "support/BusRecorder.h"
+#include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -52,13 +53,7 @@ protected:
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
     bool waitFor(X11Probe& probe, const std::function<bool()>& condition) {
-        return waitUntil(
-            [&] {
-                desktop_->processPendingEvents();
-                runUntilIdle();
-                return condition();
-            },
-            5s, &probe);
+        return waitForDesktop(*desktop_, condition, &probe);
     }
 
     // A client window registered in the model as the window scan would, placed in `panel`.
@@ -80,12 +75,7 @@ protected:
         qvnshared::AppInfo(pid, "org.example.test", title);
         WinInfo(window, title, 0, pid, "org.example.test", title,
                 platform::CGRect(frame.x, frame.y, frame.width, frame.height));
-        if (PanInfo::getWindowID(panel) == 0) {
-            PanInfo::setWindowID(panel, window);
-        } else {
-            PanInfo::addWindowID(panel, window);
-        }
-        WinInfo::setPanelID(window, panel);
+        quorvane::testing::putWindowInPanel(panel, window);
         WinInfo::moveToRect(window, PanInfo::getWindowRect(panel), true, true);
         clients_.push_back(std::move(client));
         return window;

@@ -15,6 +15,7 @@
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Input.h"
+#include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -79,12 +80,7 @@ protected:
         }
         WinInfo(window, title.toStdString(), 0, pid, "org.example.test", title.toStdString(),
                 CGRect(frame->x, frame->y, frame->width, frame->height));
-        if (PanInfo::getWindowID(panel) == 0) {
-            PanInfo::setWindowID(panel, window);
-        } else {
-            PanInfo::addWindowID(panel, window);
-        }
-        WinInfo::setPanelID(window, panel);
+        quorvane::testing::putWindowInPanel(panel, window);
         clients_.push_back(std::move(client));
         return window;
     }

@@ -31,13 +31,7 @@ protected:
 
     // Takes in X events and runs the main queue until the condition holds.
     bool waitFor(X11Probe& probe, const std::function<bool()>& condition) {
-        return waitUntil(
-            [&] {
-                desktop_->processPendingEvents();
-                runUntilIdle();
-                return condition();
-            },
-            5s, &probe);
+        return waitForDesktop(*desktop_, condition, &probe);
     }
 
     // Registers the client's window the way the window scan would, from what the server says.

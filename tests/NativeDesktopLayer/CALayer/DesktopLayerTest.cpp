@@ -1,6 +1,7 @@
 #include "DesktopLayerTest.h"
 
 #include "platform/sim/SimulatedDesktop.h"
+#include "support/PanelRegistration.h"
 
 #include <QDir>
 #include <QFont>
@@ -42,12 +43,7 @@ uint32_t DesktopLayerTest::windowInPanel(uint64_t panel, int32_t pid, const std:
     const uint32_t number = desktop().addWindow(pid, simWindow);
     WinInfo(number, title, 0, pid, AppInfo::getBundle(pid), "App " + std::to_string(pid),
             simWindow.frame);
-    if (PanInfo::getWindowID(panel) == 0) {
-        PanInfo::setWindowID(panel, number);
-    } else {
-        PanInfo::addWindowID(panel, number);
-    }
-    WinInfo::setPanelID(number, panel);
+    quorvane::testing::putWindowInPanel(panel, number);
     return number;
 }
 

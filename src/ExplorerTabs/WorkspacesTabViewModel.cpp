@@ -7,6 +7,7 @@
 #include "QvnShared/QvnNotifications.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
+#include "qvncore/FeatureFlags.h"
 #include "qvncore/WorkspaceManager.h"
 
 namespace {
@@ -148,8 +149,7 @@ void WorkspacesTabViewModel::setEditErrorMessage(const QString& value) {
 // --- The list ---
 
 bool WorkspacesTabViewModel::devAridodEnabled() const {
-    return qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
-           qvncore::FeatureFlag::State::enabled;
+    return qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels);
 }
 
 qvncore::Workspace WorkspacesTabViewModel::currentWorkspace() const {

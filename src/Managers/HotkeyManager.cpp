@@ -53,11 +53,6 @@ const std::vector<BindingRow>& bindingTable() {
 constexpr uint32_t kLogKeyCode = 37;
 constexpr ModifierFlags kLogModifiers = platform::hotkeyModifierMask;
 
-bool desktopPanelsOn() {
-    return qvncore::FeatureFlags::featureState(qvncore::Feature::desktopPanels) ==
-           qvncore::FeatureFlag::State::enabled;
-}
-
 void playWorkspaceSound(qvncore::SystemSound sound) {
     qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(sound));
 }
@@ -126,7 +121,7 @@ void HotkeyManager::registerAll() {
     if (isRegistered_ || !isGroupOn()) {
         return;
     }
-    const bool panelsOn = desktopPanelsOn();
+    const bool panelsOn = qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels);
     std::vector<HotkeyBinding> newBindings;
     for (const auto& row : bindingTable()) {
         if (!panelsOn && row.action.isPanelAction()) {
@@ -214,7 +209,8 @@ void HotkeyManager::resume() {
 }
 
 void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
-    if (isSuspended_ || (action.isPanelAction() && !desktopPanelsOn())) {
+    if (isSuspended_ || (action.isPanelAction() &&
+                         !qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels))) {
         return;
     }
     using Kind = HotkeyAction::Kind;

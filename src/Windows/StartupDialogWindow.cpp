@@ -16,6 +16,7 @@
 #include "platform/WindowLevels.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
+#include "qvncore/FeatureFlags.h"
 #include "qvncore/SystemSound.h"
 
 #include <QGraphicsOpacityEffect>
@@ -327,8 +328,7 @@ QCoro::Task<void> StartupDialogWindow::carryOut(StartupOption option) {
     }
     case StartupOption::createNew:
         session.newSession();
-        if (qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
-            qvncore::FeatureFlag::State::enabled) {
+        if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
             platform::NotificationCenter::workspaceCenter().post(
                 qvnshared::notifications::panelArrangementNotification, {},
                 QVariantMap{{"panels", 2}});

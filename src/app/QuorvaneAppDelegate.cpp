@@ -18,6 +18,7 @@
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
+#include "qvncore/FeatureFlags.h"
 #include "qvncore/Logger.h"
 #include "qvncore/Settings.h"
 #include "qvncore/SystemSound.h"
@@ -34,11 +35,6 @@ using Phase = QuorvaneAppDelegate::StartupPhase;
 namespace {
 
 const char* const kBrowserAdapterDialogShownKey = "hasShownBrowserAdapterDialog";
-
-bool desktopPanelsEnabled() {
-    return qvncore::Core::featureState(qvncore::Feature::desktopPanels) ==
-           qvncore::FeatureFlag::State::enabled;
-}
 
 // "1", or "true" in any case.
 bool isOn(std::string value) {
@@ -158,7 +154,8 @@ QuorvaneAppDelegate::QuorvaneAppDelegate()
     // The tap is installed by the preload only; one granted later is installed then.
     QObject::connect(&PermissionManager::shared(), &PermissionManager::accessibilityGrantedChanged,
                      [alive](bool granted) {
-                         if (granted && !alive.expired() && desktopPanelsEnabled()) {
+                         if (granted && !alive.expired() &&
+                             qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
                              StartupNeighbours::current().installMouseEventTap();
                          }
                      });
@@ -242,7 +239,7 @@ QCoro::Task<void> QuorvaneAppDelegate::runCrashStep() {
 }
 
 void QuorvaneAppDelegate::preloadSharedResources() {
-    const bool panels = desktopPanelsEnabled();
+    const bool panels = qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels);
     for (const auto& step : StartupNeighbours::current().preloadSteps()) {
         if (step.desktopPanelsOnly && !panels) {
             continue;
@@ -344,7 +341,7 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
         co_await session.open(lastOpenedId);
     } else {
         session.newSession();
-        if (desktopPanelsEnabled()) {
+        if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
             platform::NotificationCenter::workspaceCenter().post(
                 qvnshared::notifications::panelArrangementNotification, {},
                 QVariantMap{{"panels", 2}});
@@ -354,7 +351,7 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
 
 void QuorvaneAppDelegate::runFinalWiring() {
     platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
-    if (desktopPanelsEnabled()) {
+    if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
         platform::NotificationCenter::workspaceCenter().post(
             qvnshared::notifications::dimModeOnNotification);
     }

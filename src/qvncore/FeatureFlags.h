@@ -23,6 +23,10 @@ struct FeatureFlag {
 class FeatureFlags {
 public:
     static FeatureFlag::State featureState(Feature feature);
+    // Whether the feature's state is "enabled" (neither disabled nor hidden).
+    static bool isEnabled(Feature feature) {
+        return featureState(feature) == FeatureFlag::State::enabled;
+    }
     static bool featureBeta(Feature feature);
 
     static void setFeatureState(Feature feature, FeatureFlag::State state);

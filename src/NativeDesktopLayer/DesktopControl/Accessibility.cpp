@@ -55,8 +55,7 @@ Accessibility& Accessibility::shared() {
 
 Accessibility::Accessibility()
     : callback_(&Accessibility::observerCallback) {
-    if (qvncore::FeatureFlags::featureState(qvncore::Feature::desktopPanels) !=
-        qvncore::FeatureFlag::State::enabled) {
+    if (!qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
         return;
     }
     NotificationCenter& center = NotificationCenter::workspaceCenter();

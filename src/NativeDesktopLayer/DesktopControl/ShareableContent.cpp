@@ -32,11 +32,6 @@ using qvnshared::WinInfo;
 
 namespace {
 
-bool desktopPanelsEnabled() {
-    return qvncore::FeatureFlags::featureState(qvncore::Feature::desktopPanels) ==
-           qvncore::FeatureFlag::State::enabled;
-}
-
 platform::NotificationCenter& bus() {
     return platform::NotificationCenter::workspaceCenter();
 }
@@ -69,7 +64,7 @@ QCoro::Task<void> ShareableContent::scanForAppsAndWindows() {
     if (!platform::dispatch::isMainThread()) {
         co_await platform::dispatch::resumeOnMainQueue();
     }
-    if (!desktopPanelsEnabled()) {
+    if (!qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
         co_return;
     }
     std::shared_ptr<Round> round;
@@ -99,7 +94,7 @@ QCoro::Task<void> ShareableContent::runScans() {
 }
 
 QCoro::Task<void> ShareableContent::scanOnce() {
-    if (!desktopPanelsEnabled()) {
+    if (!qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
         co_return;
     }
     auto listing = platform::SCShareableContent::getShareableContent(false, false);

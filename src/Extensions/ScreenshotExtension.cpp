@@ -5,6 +5,9 @@
 namespace ScreenshotExtension {
 
 std::optional<QImage> toImage(const qvncore::Screenshot& screenshot) {
+    if (const QImage* grabbed = screenshot.grabbedImage(); grabbed && !grabbed->isNull()) {
+        return *grabbed;
+    }
     const auto [bytes, size] = screenshot.bufferInfo();
     if (size < 1 || bytes == nullptr) {
         return std::nullopt;

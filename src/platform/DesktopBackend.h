@@ -65,6 +65,9 @@ public:
     // Windows.
     virtual std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) = 0;
     virtual SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) = 0;
+    // The pixels of one window as the window system holds them; none where the backend has no
+    // pixels of other programs' windows (the simulated desktop), or the window shows none.
+    virtual std::optional<QImage> windowImage(uint32_t /*windowNumber*/) { return std::nullopt; }
 
     // Screens and pointer.
     virtual std::vector<NSScreen> screens() = 0;

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace qvncore {
 
@@ -34,16 +35,15 @@ QImage renderWindow(const platform::CGWindowInfo& info) {
     return image;
 }
 
-bool encodePng(const QImage& image, std::shared_ptr<const std::vector<unsigned char>>& encoded) {
+std::vector<unsigned char> encodePng(const QImage& image) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     // Light compression: the images are flat colour, and a save waits for the encoding.
     if (!image.save(&buffer, "PNG", 80)) {
-        return false;
+        return {};
     }
-    encoded = std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
-    return true;
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 } // namespace
@@ -51,14 +51,36 @@ bool encodePng(const QImage& image, std::shared_ptr<const std::vector<unsigned c
 Screenshot Screenshot::fromEncoded(std::vector<unsigned char> encoded) {
     Screenshot screenshot;
     if (!encoded.empty()) {
-        screenshot.encoded_ =
-            std::make_shared<const std::vector<unsigned char>>(std::move(encoded));
+        screenshot.data_ = std::make_shared<Data>();
+        screenshot.data_->bytes = std::move(encoded);
     }
     return screenshot;
 }
 
+void Screenshot::setImage(QImage image) {
+    data_ = std::make_shared<Data>();
+    data_->image = std::make_shared<const QImage>(std::move(image));
+}
+
+const QImage* Screenshot::grabbedImage() const {
+    return data_ && data_->image ? data_->image.get() : nullptr;
+}
+
+const Screenshot::Data* Screenshot::encodedData() const {
+    if (!data_) {
+        return nullptr;
+    }
+    Data& data = *data_;
+    std::call_once(data.encodeOnce, [&data] {
+        if (data.image && data.bytes.empty()) {
+            data.bytes = encodePng(*data.image);
+        }
+    });
+    return &data;
+}
+
 bool Screenshot::grab() {
-    encoded_.reset();
+    data_.reset();
     platform::DesktopBackend& desktop = platform::Desktop::backend();
     if (!desktop.isScreenRecordingAllowed()) {
         return false;
@@ -92,11 +114,16 @@ bool Screenshot::grab() {
             painter.drawImage(QPointF(bounds.origin.x, bounds.origin.y), renderWindow(*it));
         }
     }
-    return encodePng(image, encoded_);
+    std::vector<unsigned char> bytes = encodePng(image);
+    if (bytes.empty()) {
+        return false;
+    }
+    *this = fromEncoded(std::move(bytes));
+    return true;
 }
 
 bool Screenshot::grabWindow(uint32_t windowNumber) {
-    encoded_.reset();
+    data_.reset();
     platform::DesktopBackend& desktop = platform::Desktop::backend();
     if (!desktop.isScreenRecordingAllowed()) {
         return false;
@@ -111,19 +138,26 @@ bool Screenshot::grabWindow(uint32_t windowNumber) {
     if (it == windows->end()) {
         return false;
     }
-    return encodePng(renderWindow(*it), encoded_);
+    std::optional<QImage> pixels = desktop.windowImage(windowNumber);
+    if (!pixels || pixels->isNull()) {
+        pixels = renderWindow(*it);
+    }
+    setImage(std::move(*pixels));
+    return true;
 }
 
 std::pair<const unsigned char*, int32_t> Screenshot::bufferInfo() const {
-    if (!encoded_ || encoded_->empty()) {
+    const Data* data = encodedData();
+    if (!data || data->bytes.empty()) {
         return {nullptr, 0};
     }
-    return {encoded_->data(), static_cast<int32_t>(encoded_->size())};
+    return {data->bytes.data(), static_cast<int32_t>(data->bytes.size())};
 }
 
 const std::vector<unsigned char>& Screenshot::encoded() const {
     static const std::vector<unsigned char> none;
-    return encoded_ ? *encoded_ : none;
+    const Data* data = encodedData();
+    return data ? data->bytes : none;
 }
 
 } // namespace qvncore

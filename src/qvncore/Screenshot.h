@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
+
+class QImage;
 
 namespace qvncore {
 
@@ -22,9 +25,14 @@ public:
     bool grab();
     static constexpr int kMaxDesktopWidth = 960;
 
-    // Replaces the image with one of that window. False, leaving no image, when the window is
-    // not listed or the screen may not be recorded.
+    // Replaces the image with one of that window: its pixels where the desktop has them, else
+    // a picture that identifies it. False, leaving no image, when the window is not listed or
+    // the screen may not be recorded.
     bool grabWindow(uint32_t windowNumber);
+
+    // The image as grabbed, when this screenshot was grabbed rather than made from bytes:
+    // showing it needs no encoding and decoding.
+    const QImage* grabbedImage() const;
 
     // The encoded bytes and their count; a count below 1 means no image.
     std::pair<const unsigned char*, int32_t> bufferInfo() const;
@@ -34,8 +42,18 @@ public:
     bool operator==(const Screenshot& other) const { return encoded() == other.encoded(); }
 
 private:
-    // Shared and never changed once made: copies (every list entry holds one) cost no bytes.
-    std::shared_ptr<const std::vector<unsigned char>> encoded_;
+    // A grabbed image is encoded on first use of its bytes (a card only shows it; a save
+    // stores it), once, whichever thread asks first.
+    struct Data {
+        std::vector<unsigned char> bytes;
+        std::shared_ptr<const QImage> image;
+        std::once_flag encodeOnce;
+    };
+    void setImage(QImage image);
+    const Data* encodedData() const;
+
+    // Shared and never changed once encoded: copies (every list entry holds one) cost no bytes.
+    std::shared_ptr<Data> data_;
 };
 
 } // namespace qvncore

@@ -17,6 +17,7 @@ enum class SystemSound : int {
     workspaceOpened = 29,
     windowFitted = 32,
     panelChanged = 33,
+    windowPoppedOut = 36,
     tagRemoved = 41,
     workspaceSaved = 44,
     feedbackShown = 48,
@@ -26,6 +27,8 @@ enum class SystemSound : int {
     sortAscending = 53,
     startupDialogShown = 55,
     arrangementChanged = 57,
+    thumbnailCreated = 61,
+    insufficientSpace = 67,
 };
 
 inline int toInt(SystemSound sound) {

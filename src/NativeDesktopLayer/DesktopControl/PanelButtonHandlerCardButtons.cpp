@@ -1,19 +1,15 @@
 // The pop-out and thumbnail buttons take a panel's front window out onto free desktop space, as
-// a window of its own or as a thumbnail card. They come with the thumbnail cards; until then a
-// press says so in the log and changes nothing.
+// a window of its own or as a thumbnail card (PopoutButtons). The press has been taken and its
+// enable check passed; this runs after the tap has answered, so their alert may wait for the user.
 
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 
-#include "qvncore/Logger.h"
-
-#include <string>
+#include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
 
 void PanelButtonHandler::handlePopOutButton(uint64_t panelID) {
-    qvncore::Logger::warn("[PanelButton] Popping a window out of panel " + std::to_string(panelID) +
-                          " is not available yet; nothing was moved");
+    PopoutButtons::popOut(panelID);
 }
 
 void PanelButtonHandler::handleThumbnailButton(uint64_t panelID) {
-    qvncore::Logger::warn("[PanelButton] Thumbnail cards are not available yet; panel " +
-                          std::to_string(panelID) + " keeps its windows");
+    PopoutButtons::makeThumbnail(panelID);
 }

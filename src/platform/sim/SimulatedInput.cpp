@@ -68,6 +68,7 @@ bool SimulatedInput::route(CGEventType type, CGPoint location, int64_t clickCoun
 
 bool SimulatedInput::pressLeft(CGPoint location, int64_t clickCount) {
     pressedButtons_ |= kLeftMouseButtonMask;
+    pressClickCount_ = clickCount;
     return route(CGEventType::leftMouseDown, location, clickCount);
 }
 
@@ -77,7 +78,8 @@ bool SimulatedInput::dragLeft(CGPoint location) {
 
 bool SimulatedInput::releaseLeft(CGPoint location) {
     pressedButtons_ &= ~kLeftMouseButtonMask;
-    return route(CGEventType::leftMouseUp, location, 1);
+    // A release carries the click count of its press, as the system's do.
+    return route(CGEventType::leftMouseUp, location, pressClickCount_);
 }
 
 void SimulatedInput::pressOtherButton(CGPoint location) {

@@ -77,6 +77,7 @@ private:
     bool tapCreationFails_ = false;
     MouseMonitorRegistry monitors_;
     uint32_t pressedButtons_ = 0;
+    int64_t pressClickCount_ = 1;
     bool applicationActive_ = false;
 };
 

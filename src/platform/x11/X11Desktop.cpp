@@ -1374,9 +1374,22 @@ struct X11Desktop::Impl {
         if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
             return std::nullopt;
         }
-        QImage result(xcb_get_image_data(image.get()), width, height, width * 4,
-                      QImage::Format_RGB32);
-        return result.copy();
+        // A depth-32 window carries alpha; a depth-24 one leaves the fourth byte undefined
+        // (often 0), while Qt copies RGB32 pixels as they are and reads that byte as opaque
+        // alpha: set it, or a translucent window drawing the image shows it blended.
+        QImage result =
+            QImage(xcb_get_image_data(image.get()), width, height, width * 4,
+                   depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
+                .copy();
+        if (depth == 24) {
+            for (int y = 0; y < height; ++y) {
+                auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    line[x] |= 0xff000000u;
+                }
+            }
+        }
+        return result;
     }
 };
 

@@ -53,7 +53,7 @@ public:
 
     // An image of one window from the server, through Composite when the window is covered;
     // an image of the whole screen.
-    std::optional<QImage> windowImage(uint32_t windowNumber);
+    std::optional<QImage> windowImage(uint32_t windowNumber) override;
     std::optional<QImage> desktopImage();
 
     // DesktopBackend.

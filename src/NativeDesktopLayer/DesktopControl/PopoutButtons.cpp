@@ -1,0 +1,196 @@
+#include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
+#include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/Panels.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
+#include "Utilities/ApplicationIdentity.h"
+#include "platform/Dispatch.h"
+#include "platform/LogFormat.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/Logger.h"
+#include "qvncore/SystemSound.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+
+using platform::CGPoint;
+using platform::CGRect;
+using platform::CGSize;
+using platform::formatWindowNumber;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+
+namespace PopoutButtons {
+
+namespace {
+
+constexpr CGSize kFallbackPopoutSize(400, 300);
+
+QPointer<QMessageBox>& currentAlert() {
+    static QPointer<QMessageBox> alert;
+    return alert;
+}
+
+// The standard user defaults: the program's settings file under XDG_CONFIG_HOME.
+QSettings userDefaults() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kBundleIdentifier,
+                     "UserDefaults");
+}
+
+bool isCandidate(uint32_t windowID) {
+    return !WinInfo::isHidden(windowID) && !DetachedWindowManager::shared().isDetached(windowID);
+}
+
+void playSound(qvncore::SystemSound sound) {
+    qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(sound));
+}
+
+void presentAlert(const QString& action) {
+    auto* alert = new QMessageBox();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QStringLiteral("Insufficient Space"));
+    alert->setText(QStringLiteral("Insufficient Space"));
+    alert->setInformativeText(
+        QStringLiteral("There is not enough space on the desktop to ") + action +
+        QStringLiteral(". Please resize or rearrange panels to free up space."));
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(ok);
+    alert->setEscapeButton(ok);
+    auto* suppress = new QCheckBox(QStringLiteral("Don't show this again"), alert);
+    alert->setCheckBox(suppress);
+    QObject::connect(alert, &QMessageBox::finished, alert, [suppress](int) {
+        if (suppress->isChecked()) {
+            userDefaults().setValue(suppressSpaceWarningKey, true);
+        }
+    });
+    currentAlert() = alert;
+    // Shown and left: nothing waits for the user.
+    alert->open();
+}
+
+} // namespace
+
+bool isSpaceWarningSuppressed() {
+    return userDefaults().value(suppressSpaceWarningKey, false).toBool();
+}
+
+QMessageBox* openAlert() {
+    QMessageBox* alert = currentAlert().data();
+    return alert && alert->isVisible() ? alert : nullptr;
+}
+
+void showInsufficientSpaceWarning(const QString& action) {
+    if (isSpaceWarningSuppressed()) {
+        playSound(qvncore::SystemSound::insufficientSpace);
+        return;
+    }
+    // The press is answered first: the desktop's left button must not wait for the user.
+    platform::dispatch::MainQueue::async([action] { presentAlert(action); });
+}
+
+std::optional<uint32_t> frontTrayWindow(uint64_t panelID) {
+    std::optional<uint32_t> best;
+    uint64_t bestStamp = 0;
+    for (const unsigned int windowID : PanInfo::getPanInfo(panelID).getTray()) {
+        if (!isCandidate(windowID)) {
+            continue;
+        }
+        const uint64_t stamp = WinInfo::getZOrder(windowID);
+        if (stamp > bestStamp) {
+            best = windowID;
+            bestStamp = stamp;
+        }
+    }
+    return best;
+}
+
+void popOut(uint64_t panelID) {
+    std::optional<uint32_t> window;
+    if (PanInfo::getPanInfo(panelID).getTray().empty()) {
+        const uint32_t main = PanInfo::getWindowID(panelID);
+        if (main != 0 && isCandidate(main)) {
+            window = main;
+        }
+    } else {
+        window = frontTrayWindow(panelID);
+    }
+    if (!window || !PanInfo::doesExist(panelID) || !WinInfo::doesExist(*window)) {
+        return;
+    }
+    DetachedWindowManager& cards = DetachedWindowManager::shared();
+    const CGRect stored = WinInfo::getRect(*window);
+    CGSize size = stored.isEmpty() ? kFallbackPopoutSize : stored.size;
+    std::optional<CGPoint> preferredOrigin;
+    if (const auto remembered = cards.preferredPopoutRect(*window)) {
+        size = remembered->size;
+        preferredOrigin = yFlipped(CGRect(remembered->origin, size)).origin;
+    }
+    const auto found = Panels::findAvailableSpace(size, preferredOrigin);
+    if (!found) {
+        showInsufficientSpaceWarning(QStringLiteral("pop out a window"));
+        return;
+    }
+    const CGRect target = yFlipped(*found);
+    // The window only leaves its panel when it really went: a window that refuses to move
+    // would otherwise sit in the panel's place while the model lists it nowhere.
+    const platform::AXError moved = WinInfo::moveToRect(*window, target, true, true);
+    if (moved != platform::AXError::success) {
+        qvncore::Logger::warn("[Popout] Could not move window=" + formatWindowNumber(*window) +
+                              " to rect=" + platform::formatRect(target) +
+                              "; it stays in panelID=" + std::to_string(panelID));
+        return;
+    }
+    PanInfo::delWindowID(panelID, *window);
+    WinInfo::setPanelID(*window, 0);
+    cards.recordPopoutRect(*window, target);
+    if (const auto background = BackgroundLayerController::shared().window) {
+        background->requestFullRedraw(true);
+    }
+    playSound(qvncore::SystemSound::windowPoppedOut);
+}
+
+void makeThumbnail(uint64_t panelID) {
+    const std::optional<uint32_t> window = frontTrayWindow(panelID);
+    if (!window || !WinInfo::doesExist(*window)) {
+        return;
+    }
+    const CGRect rect = WinInfo::getRect(*window);
+    const std::string rawTitle = WinInfo::getWinInfo(*window).getTitle();
+    const std::string title =
+        QString::fromUtf8(rawTitle.data(), static_cast<qsizetype>(rawTitle.size())).toStdString();
+    qvncore::Logger::info("[Thumbnail] PanelID=" + std::to_string(panelID) +
+                          " selected windowID=" + formatWindowNumber(*window) + " title=" + title +
+                          " rect=" + platform::formatRect(rect));
+    const CGSize cardSize = DetachedWindowView::calculateSize(rect.size);
+    qvncore::Logger::info(
+        "[Thumbnail] Calculated thumbnail size=" + platform::formatSize(cardSize) +
+        " from windowRect.size=" + platform::formatSize(rect.size) +
+        " for windowID=" + formatWindowNumber(*window));
+    DetachedWindowManager& cards = DetachedWindowManager::shared();
+    const auto found =
+        Panels::findAvailableSpace(cardSize, cards.preferredThumbnailOrigin(*window));
+    if (!found) {
+        qvncore::Logger::warn("[Thumbnail] No available desktop space for thumbnail size=" +
+                              platform::formatSize(cardSize) +
+                              "; showing insufficient-space warning");
+        showInsufficientSpaceWarning(QStringLiteral("create a thumbnail"));
+        return;
+    }
+    qvncore::Logger::info("[Thumbnail] Found available rect=" + platform::formatRect(*found) +
+                          " for thumbnail placement");
+    cards.detach(*window, rect, CGPoint(found->midX(), found->midY()), true);
+    // No sound for a card that could not be made: nothing happened.
+    if (cards.isDetached(*window)) {
+        playSound(qvncore::SystemSound::thumbnailCreated);
+    }
+}
+
+} // namespace PopoutButtons

@@ -30,6 +30,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -98,16 +100,20 @@ void BM_DetachRealWindowToCardShown(benchmark::State& state) {
         }
     }
     const auto pid = static_cast<int32_t>(client.processId());
-    if (window == 0 || !waitFor(*desktop, [&] {
-            return platform::RunningApplication::withProcessIdentifier(pid).has_value() &&
-                   !WinInfo::getAXUIRect(window).isEmpty();
-        })) {
+    auto listed = [&] {
+        const auto ids = desktop->clientWindows();
+        return std::find(ids.begin(), ids.end(), window) != ids.end() &&
+               platform::RunningApplication::withProcessIdentifier(pid).has_value();
+    };
+    if (window == 0 || !waitFor(*desktop, listed)) {
         state.SkipWithError("the test client did not start");
         return;
     }
     const std::string bundle =
         platform::RunningApplication::withProcessIdentifier(pid)->bundleIdentifier().value_or("");
     qvnshared::AppInfo(pid, bundle, "Client");
+    // Registered first, so its live frame can be read through its application.
+    WinInfo(window, "Large document", 0, pid, bundle, "Client", CGRect());
     const CGRect frame = WinInfo::getAXUIRect(window);
     WinInfo(window, "Large document", 0, pid, bundle, "Client", frame);
     // One panel holding the window in its tray, small enough to leave room for the card.

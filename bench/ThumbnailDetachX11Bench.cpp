@@ -127,7 +127,7 @@ void BM_DetachRealWindowToCardShown(benchmark::State& state) {
 
     auto& cards = DetachedWindowManager::shared();
     for (auto _ : state) {
-        PopoutButtons::handleButtonClick(panel, qvnshared::TrackingAreas::thumbnailButton);
+        PopoutButtons::makeThumbnail(panel);
         DetachedWindowView* card = cards.card(window);
         const bool shown = card && waitFor(*desktop, [&] { return card->window()->isVisible(); });
 

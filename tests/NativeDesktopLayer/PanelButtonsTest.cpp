@@ -4,6 +4,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "QvnShared/ModelState.h"
 #include "QvnShared/QvnNotifications.h"
@@ -55,6 +56,8 @@ protected:
         explorer = std::make_shared<FakeExplorer>();
         ExplorerWindow::shared().connect(explorer);
         PanelButtonHandler::shared();
+        // The pop-out and thumbnail buttons act through the cards, which the preload makes.
+        DetachedWindowManager::shared();
         runUntilIdle();
     }
 

@@ -9,7 +9,6 @@
 // When no space is free the user is told so ("Insufficient Space"), which can be silenced for
 // good. Both run after the event tap has answered the press, so the alert may wait for the user.
 
-
 #include <QString>
 
 #include <cstdint>

@@ -322,7 +322,8 @@ QCoro::Task<void> StartupDialogWindow::carryOut(StartupOption option) {
     case StartupOption::lastSaved: {
         const std::string id = session.lastOpenedWorkspaceId();
         if (!id.empty()) {
-            co_await session.open(id);
+            auto opening = session.open(id);
+            co_await opening;
         }
         break;
     }

@@ -1,23 +1,28 @@
 #include "Windows/StartupSession.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "platform/SharedInstances.h"
-#include "qvncore/Logger.h"
-
-#include <QBuffer>
-#include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
+#include "qvncore/Screenshot.h"
+#include "qvncore/WorkspaceManager.h"
 
 namespace {
 
 struct CurrentSession {
-    std::shared_ptr<StartupSession> session = std::make_shared<MissingStartupSession>();
+    std::shared_ptr<StartupSession> session = std::make_shared<WorkspaceStartupSession>();
 };
 
-void logMissing(const std::string& request) {
-    qvncore::Logger::info("[Startup] the workspace list and the core's sessions are not built "
-                          "yet; " +
-                          request + " does nothing");
+QByteArray bytesOf(const qvncore::Screenshot& screenshot) {
+    const auto [data, size] = screenshot.bufferInfo();
+    if (size < 1) {
+        return {};
+    }
+    return QByteArray(reinterpret_cast<const char*>(data), size);
+}
+
+QCoro::Task<void> openSaved(std::string id) {
+    // Awaited from its own statement: GCC 12 destroys a temporary in a co_await twice.
+    auto opening = WorkspacesTabViewModel::shared().open(std::move(id));
+    co_await opening;
 }
 
 } // namespace
@@ -28,46 +33,48 @@ StartupSession& StartupSession::current() {
 
 void StartupSession::setCurrent(std::shared_ptr<StartupSession> session) {
     platform::SharedInstances::get<CurrentSession>().session =
-        session ? std::move(session) : std::make_shared<MissingStartupSession>();
+        session ? std::move(session) : std::make_shared<WorkspaceStartupSession>();
 }
 
-std::optional<QByteArray> MissingStartupSession::autoSavedWorkspace() {
+std::optional<QByteArray> WorkspaceStartupSession::autoSavedWorkspace() {
+    const auto workspace = qvncore::WorkspaceManager::autoSavedWorkspace();
+    if (!workspace) {
+        return std::nullopt;
+    }
+    const auto screenshot = workspace->getScreenshot();
+    return screenshot ? bytesOf(*screenshot) : QByteArray();
+}
+
+std::string WorkspaceStartupSession::lastOpenedWorkspaceId() {
+    return qvncore::WorkspaceManager::lastOpenedWorkspaceId();
+}
+
+std::optional<QByteArray> WorkspaceStartupSession::savedWorkspace(const std::string& id) {
+    // The list model's saved list, compared byte for byte: an id it does not hold is no
+    // workspace to reopen, even when the store still had it.
+    for (const WorkspaceData& workspace : WorkspacesTabViewModel::shared().workspaces()) {
+        if (workspace.id == id) {
+            return bytesOf(workspace.screenshot);
+        }
+    }
     return std::nullopt;
 }
 
-std::string MissingStartupSession::lastOpenedWorkspaceId() {
-    return {};
+QByteArray WorkspaceStartupSession::grabDesktop() {
+    qvncore::Screenshot screenshot;
+    screenshot.grab();
+    return bytesOf(screenshot);
 }
 
-std::optional<QByteArray> MissingStartupSession::savedWorkspace(const std::string&) {
-    return std::nullopt;
+void WorkspaceStartupSession::pickUpWhereYouLeftOff() {
+    qvncore::WorkspaceManager::pickUpWhereYouLeftOff();
+    WorkspacesTabViewModel::shared().syncWorkspaceData(true, true);
 }
 
-QByteArray MissingStartupSession::grabDesktop() {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return {};
-    }
-    const QPixmap picture = screen->grabWindow(0);
-    if (picture.isNull()) {
-        return {};
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.scaledToWidth(480, Qt::SmoothTransformation).save(&buffer, "PNG");
-    return bytes;
+QCoro::Task<void> WorkspaceStartupSession::open(std::string id) {
+    return openSaved(std::move(id));
 }
 
-void MissingStartupSession::pickUpWhereYouLeftOff() {
-    logMissing("continuing the auto-saved session");
-}
-
-QCoro::Task<void> MissingStartupSession::open(std::string id) {
-    logMissing("opening workspace " + id);
-    co_return;
-}
-
-void MissingStartupSession::newSession() {
-    logMissing("starting a new session");
+void WorkspaceStartupSession::newSession() {
+    qvncore::WorkspaceManager::newSession();
 }

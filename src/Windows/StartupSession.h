@@ -3,9 +3,8 @@
 // What the start-up choice and the automatic restore ask of the workspaces: the auto-saved
 // session and the last opened workspace with their screenshots, a picture of the desktop, and
 // the three ways to begin (continue the auto-saved session, open a saved workspace, start a new
-// session). The workspace list model and the core library's session calls answer these; until
-// they are connected, the stand-in below answers "nothing saved" and logs every request it
-// cannot carry out.
+// session). The program's own answers come from the core's workspace store and the workspace
+// list model (WorkspaceStartupSession); tests put a recording one in its place.
 
 #include <qcoro/qcorotask.h>
 
@@ -19,7 +18,7 @@ class StartupSession {
 public:
     virtual ~StartupSession() = default;
 
-    // The one in use; by default the stand-in. Shared-instance resets go back to it.
+    // The one in use; by default the workspace store's. Shared-instance resets go back to it.
     static StartupSession& current();
     static void setCurrent(std::shared_ptr<StartupSession> session);
 
@@ -41,8 +40,8 @@ public:
     virtual void newSession() = 0;
 };
 
-// Nothing saved, nothing to open; the desktop is captured for real.
-class MissingStartupSession : public StartupSession {
+// The core's workspace store and the shared workspace list model.
+class WorkspaceStartupSession : public StartupSession {
 public:
     std::optional<QByteArray> autoSavedWorkspace() override;
     std::string lastOpenedWorkspaceId() override;

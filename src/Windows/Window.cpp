@@ -4,6 +4,7 @@
 #include "Managers/SettingsManager.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "Utilities/WindowFrame.h"
+#include "Windows/WindowCommands.h"
 #include "platform/NSScreen.h"
 
 #include <QEvent>
@@ -36,6 +37,9 @@ void Window::setWindow(QWidget* window, bool delegate) {
     window_ = window;
     if (window_ && delegate) {
         window_->installEventFilter(this);
+    }
+    if (window_) {
+        WindowCommands::attach(*window_);
     }
 }
 

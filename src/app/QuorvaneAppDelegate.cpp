@@ -9,6 +9,7 @@
 #include "Updates/UpdaterWindowLevelManager.h"
 #include "Utilities/BundleInfo.h"
 #include "Utilities/CrashHandler.h"
+#include "Windows/ExplorerWindow.h"
 #include "Windows/PermissionsDialogWindow.h"
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
@@ -52,7 +53,8 @@ std::string startupSetting(qvncore::ApplicationSettingKey key) {
 
 QCoro::Task<void> firstWindowScan() {
     try {
-        co_await StartupNeighbours::current().scanForAppsAndWindows();
+        auto scanning = StartupNeighbours::current().scanForAppsAndWindows();
+        co_await scanning;
     } catch (const std::exception& error) {
         qvncore::Logger::critical(std::string("Failed to scan for apps and windows: ") +
                                   error.what());
@@ -180,10 +182,33 @@ void QuorvaneAppDelegate::applicationDidFinishLaunching() {
 }
 
 bool QuorvaneAppDelegate::applicationShouldHandleReopen() {
-    if (currentPhase_ == Phase::initialized && !StartupNeighbours::current().isExplorerVisible()) {
-        StartupNeighbours::current().showExplorer();
+    if (currentPhase_ == Phase::initialized && !ExplorerWindow::shared().isVisible()) {
+        ExplorerWindow::shared().toggleVisibility(std::nullopt, "QuorvaneAppDelegate");
     }
     return true;
+}
+
+void QuorvaneAppDelegate::userNotificationCenterDidReceive(
+    const std::string& requestIdentifier, const std::function<void()>& completionHandler) {
+    const std::weak_ptr<int> alive = lifetime_;
+    platform::dispatch::MainQueue::async([alive, messageId = requestIdentifier] {
+        if (alive.expired()) {
+            return;
+        }
+        // The Explorer selects its tab itself once it exists; until then the controller logs
+        // that nothing could be shown.
+        auto& explorer = ExplorerWindow::shared();
+        if (!explorer.isVisible()) {
+            explorer.toggleVisibility(SidebarItem{SidebarItem::Kind::notifications, std::nullopt},
+                                      "QuorvaneAppDelegate");
+        }
+        platform::NotificationCenter::defaultCenter().post(
+            qvnshared::notifications::openNotificationMessage, {},
+            QVariantMap{{"messageId", QString::fromStdString(messageId)}});
+    });
+    if (completionHandler) {
+        completionHandler();
+    }
 }
 
 QCoro::Task<void> QuorvaneAppDelegate::advanceFlow() {
@@ -338,7 +363,8 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
     } else if (autoSaved) {
         session.pickUpWhereYouLeftOff();
     } else if (!lastOpenedId.empty()) {
-        co_await session.open(lastOpenedId);
+        auto opening = session.open(lastOpenedId);
+        co_await opening;
     } else {
         session.newSession();
         if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
@@ -374,6 +400,7 @@ void QuorvaneAppDelegate::runFinalWiring() {
     }
     // Not awaited: start-up is complete without it.
     platform::startDetached(firstWindowScan(), "first window scan");
+    qvncore::Logger::info(kStartupCompleteLogLine);
 }
 
 void QuorvaneAppDelegate::applicationShouldTerminate() {

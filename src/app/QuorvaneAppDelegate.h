@@ -16,8 +16,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class SoftwareUpdaterController;
 
@@ -42,6 +44,9 @@ public:
     static constexpr const char* playerItemFailedToPlayToEndTime =
         platform::AVPlayerItemFailedToPlayToEndTimeNotification;
     static constexpr const char* kStartupMovieName = "LongOpening";
+    // Logged when the final wiring has run; outside observers (the start-up benchmark, the
+    // end-to-end test) watch for it.
+    static constexpr const char* kStartupCompleteLogLine = "[Startup] initialized";
     // The longest the start-up waits for its movie.
     static constexpr double kStartupMovieTimeLimit = 30.0;
 
@@ -65,6 +70,13 @@ public:
     void preloadSharedResources();
     // Resumes a waiting movie step; nothing at other times.
     void completeStartupMovie();
+
+    // The user clicked a system notification of the message centre, whose request identifier is
+    // the message's id: the Explorer shows its notifications tab and the message is opened
+    // ("openNotificationMessage" with "messageId") in the next turn of the main queue; the
+    // completion handler is called at once.
+    void userNotificationCenterDidReceive(const std::string& requestIdentifier,
+                                          const std::function<void()>& completionHandler);
 
     // Hides every window of the program, puts every panel window back where it was found
     // (through "qvnRestoreOriginal", whose observer moves them before the post returns), marks a

@@ -17,6 +17,7 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "Windows/ExplorerWindow.h"
 #include "Windows/SystemErrorDialogWindow.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
@@ -92,7 +93,11 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              ForegroundLayerController::shared();
          }},
-        {"ExplorerWindow", false, {}},
+        {"ExplorerWindow", false,
+         [] {
+             // The controller the services reach; the Explorer's own window connects to it.
+             ExplorerWindow::shared();
+         }},
         {"HotkeyManager", false,
          [] {
              // Only an existing hotkey manager hears the final phase's request to register.
@@ -148,16 +153,8 @@ bool StartupNeighbours::canPlayStartupMovie() {
     return true;
 }
 
-bool StartupNeighbours::isExplorerVisible() {
-    return false;
-}
-
-void StartupNeighbours::showExplorer() {
-    notBuilt("the Explorer window", "it is not shown");
-}
-
 void StartupNeighbours::installMouseEventTap() {
-    MouseEventTapManager::shared();
+    MouseEventTapManager::shared().installTapIfMissing();
 }
 
 QCoro::Task<void> StartupNeighbours::scanForAppsAndWindows() {

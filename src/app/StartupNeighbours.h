@@ -36,9 +36,6 @@ public:
     virtual void subscribeVoiceCommands();
     // Whether the foreground layer is there to play the start-up movie (and so to end it).
     virtual bool canPlayStartupMovie();
-    // The Explorer window.
-    virtual bool isExplorerVisible();
-    virtual void showExplorer();
     // The global mouse event tap, installed again once Accessibility is granted.
     virtual void installMouseEventTap();
     // The first full window scan.

@@ -2,6 +2,7 @@
 #include "Utilities/AppSupport.h"
 #include "Utilities/CrashHandler.h"
 #include "app/AppVersion.h"
+#include "app/QuorvaneApp.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
             qvncore::Logger::warn("Quorvane: no pointer input from the X server: " + whyNot);
         }
     }
+    QuorvaneApp::installWorkspaceCommands();
     QuorvaneAppDelegate::shared();
     instance.setActivationHandler(
         [] { QuorvaneAppDelegate::shared().applicationShouldHandleReopen(); });

@@ -1,5 +1,6 @@
 #include "Windows/StartupDialogWindow.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/DialogScreenshot.h"
@@ -9,6 +10,7 @@
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
 
@@ -172,6 +174,56 @@ TEST_F(StartupDialogWindowTest, ASecondPressWhileAChoiceRunsChangesNothing) {
     advance(1.0);
     EXPECT_EQ(session->calls, (std::vector<std::string>{"open w1", "opened w1"}));
     EXPECT_EQ(dismissed, 1);
+}
+
+// The program's own session: the core's workspace store and the list model, as a second run
+// finds them after a first run saved "Morning" and went on editing it as "Morning draft".
+TEST_F(StartupDialogWindowTest, TheChoicesContinueReopenOrLeaveTheStoredWorkspacesForReal) {
+    using qvncore::WorkspaceManager;
+    struct Case {
+        StartupOption option;
+        std::string name;
+        bool savedOne;
+    };
+    const Case cases[] = {
+        {StartupOption::autoSaved, "Morning draft", true},
+        {StartupOption::lastSaved, "Morning", true},
+        {StartupOption::createNew, "", false},
+    };
+    for (const Case& c : cases) {
+        platform::SharedInstances::resetAll();
+        platform::NSApplication::setTerminateHandler([] {});
+        restartCore();
+        for (int i = WorkspaceManager::workspacesCount() - 1; i >= 0; --i) {
+            WorkspaceManager::deleteWorkspace(WorkspaceManager::workspaceAt(i)->id);
+        }
+        ASSERT_TRUE(WorkspaceManager::saveAs("Morning", false));
+        const std::string morning = WorkspaceManager::currentWorkspace().id;
+        WorkspaceManager::updateCurrentWorkspace(
+            [](qvncore::Workspace& workspace) { workspace.name = "Morning draft"; });
+        restartCore();
+        WorkspacesTabViewModel::shared();
+        StartupSession::setCurrent(nullptr);
+        dismissed = 0;
+
+        auto& dialog = shownDialog();
+        ASSERT_TRUE(dialog.card(StartupOption::autoSaved)->isEnabled());
+        ASSERT_TRUE(dialog.card(StartupOption::lastSaved)->isEnabled());
+        if (c.option == StartupOption::autoSaved) {
+            quorvane::testing::saveWindowScreenshot(*dialog.window(), "startup-dialog-stored");
+        }
+        press(c.option);
+        advance(2.0);
+
+        EXPECT_EQ(dismissed, 1);
+        const auto current = WorkspaceManager::currentWorkspace();
+        EXPECT_EQ(current.id == morning, c.savedOne) << current.name;
+        if (!c.name.empty()) {
+            EXPECT_EQ(current.name, c.name);
+        }
+        EXPECT_EQ(WorkspacesTabViewModel::shared().currentWorkspaceId(), current.id)
+            << "the list model follows the core";
+    }
 }
 
 TEST_F(StartupDialogWindowTest, ClosingTheWindowQuits) {

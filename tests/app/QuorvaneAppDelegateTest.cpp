@@ -6,9 +6,11 @@
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/HotkeyManager.h"
+#include "Managers/PermissionManager.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
@@ -17,7 +19,9 @@
 #include "Windows/Window.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
 #include "platform/sim/SimulatedHotKeys.h"
+#include "platform/sim/SimulatedInput.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
 
@@ -90,6 +94,23 @@ TEST_F(PreloadTest, TheHotkeyManagerExistsInTimeForTheRequestToRegister) {
     runUntilIdle();
     EXPECT_TRUE(HotkeyManager::shared().isRegistered());
     EXPECT_EQ(platform::sim::SimulatedHotKeys::shared().registrations().size(), 6u);
+}
+
+TEST_F(PreloadTest, ATapThatCouldNotBeMadeAtStartIsMadeOnceAccessibilityIsGranted) {
+    qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                           qvncore::FeatureFlag::State::enabled);
+    auto& desktop = platform::sim::SimulatedDesktop::shared();
+    desktop.setAccessibilityTrusted(false);
+    platform::sim::SimulatedInput::shared().setTapCreationFails(true);
+    QuorvaneAppDelegate::shared();
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    ASSERT_FALSE(MouseEventTapManager::shared().hasTap());
+
+    platform::sim::SimulatedInput::shared().setTapCreationFails(false);
+    desktop.setAccessibilityTrusted(true);
+    PermissionManager::shared().refresh();
+    EXPECT_TRUE(MouseEventTapManager::shared().hasTap());
+    EXPECT_TRUE(platform::sim::SimulatedInput::shared().hasEnabledTap());
 }
 
 class TerminationTest : public WindowTrackingTest {};

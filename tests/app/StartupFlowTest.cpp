@@ -5,6 +5,7 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/CrashHandler.h"
+#include "Windows/ExplorerWindow.h"
 #include "Windows/PermissionsDialog.h"
 #include "Windows/PermissionsDialogWindow.h"
 #include "Windows/StartupDialogWindow.h"
@@ -40,7 +41,6 @@ public:
     std::vector<std::string> events;
     std::vector<std::string> browsersWithoutAdapter;
     std::function<void()> pendingAdapterDialog;
-    bool explorerVisible = false;
     bool scanFails = false;
 
     std::vector<PreloadStep> preloadSteps() override {
@@ -65,8 +65,6 @@ public:
     }
     void subscribeVoiceCommands() override { events.push_back("voice"); }
     bool canPlayStartupMovie() override { return true; }
-    bool isExplorerVisible() override { return explorerVisible; }
-    void showExplorer() override { events.push_back("explorer"); }
     void installMouseEventTap() override { events.push_back("tap"); }
     QCoro::Task<void> scanForAppsAndWindows() override {
         events.push_back("scan");
@@ -80,7 +78,7 @@ public:
     }
 };
 
-class RecordingSession : public MissingStartupSession {
+class RecordingSession : public WorkspaceStartupSession {
 public:
     bool hasAutoSaved = false;
     std::string lastOpened;
@@ -421,23 +419,57 @@ TEST_F(StartupFlowTest, StartupSettingsReadOneAndTrueInAnyCaseAsOn) {
     }
 }
 
+// The Explorer as the services reach it, observable.
+class RecordingExplorer : public ExplorerWindow::Presenter {
+public:
+    bool visible = false;
+    int toggles = 0;
+    std::vector<SidebarItem> tabs;
+    bool isVisible() const override { return visible; }
+    void toggleVisibility(std::optional<SidebarItem> tab) override {
+        ++toggles;
+        if (tab) {
+            tabs.push_back(*tab);
+        }
+    }
+};
+
 TEST_F(StartupFlowTest, TheStartupChoiceEndsStartupAndReopenWaitsForIt) {
+    auto explorer = std::make_shared<RecordingExplorer>();
+    ExplorerWindow::shared().connect(explorer);
     setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, "1");
     launch();
     EXPECT_EQ(delegate().currentPhase(), Phase::showingStartupDialog);
     EXPECT_TRUE(StartupDialogWindow::shared().isVisible());
     EXPECT_TRUE(delegate().applicationShouldHandleReopen());
-    EXPECT_FALSE(neighbours->saw("explorer")) << "nothing before start-up is done";
+    EXPECT_EQ(explorer->toggles, 0) << "nothing before start-up is done";
 
     StartupDialogWindow::shared().handleSelection(StartupOption::createNew);
     runUntilIdle();
     EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
     EXPECT_TRUE(delegate().applicationShouldHandleReopen());
-    EXPECT_TRUE(neighbours->saw("explorer"));
-    neighbours->events.clear();
-    neighbours->explorerVisible = true;
+    EXPECT_EQ(explorer->toggles, 1);
+    EXPECT_TRUE(explorer->tabs.empty()) << "the Explorer opens on its current tab";
+    explorer->visible = true;
     delegate().applicationShouldHandleReopen();
-    EXPECT_FALSE(neighbours->saw("explorer")) << "a visible Explorer stays untouched";
+    EXPECT_EQ(explorer->toggles, 1) << "a visible Explorer stays untouched";
+}
+
+TEST_F(StartupFlowTest, ANotificationClickShowsTheNotificationsTabAndOpensTheMessage) {
+    auto explorer = std::make_shared<RecordingExplorer>();
+    ExplorerWindow::shared().connect(explorer);
+    int completions = 0;
+    delegate().userNotificationCenterDidReceive("message-7", [&] {
+        ++completions;
+        EXPECT_EQ(uiBus->count(qvnshared::notifications::openNotificationMessage), 0)
+            << "the handler is called before the task runs";
+    });
+    EXPECT_EQ(completions, 1);
+    runUntilIdle();
+    ASSERT_EQ(explorer->tabs.size(), 1U);
+    EXPECT_EQ(explorer->tabs[0], (SidebarItem{SidebarItem::Kind::notifications, std::nullopt}));
+    ASSERT_EQ(uiBus->count(qvnshared::notifications::openNotificationMessage), 1);
+    EXPECT_EQ(uiBus->posts.back().userInfo.value("messageId").toString(), "message-7");
 }
 
 TEST_F(StartupFlowTest, TerminationRestoresWindowsBeforeTheMarkerGoesAndTheCoreStops) {

@@ -105,6 +105,12 @@ void MouseEventTapManager::forget(const void* handlerOrObserver) {
 
 // ---- The tap
 
+void MouseEventTapManager::installTapIfMissing() {
+    if (!eventTap) {
+        installTap();
+    }
+}
+
 void MouseEventTapManager::installTap() {
     const uint64_t mask = platform::CGEventMaskBit(CGEventType::leftMouseDown) |
                           platform::CGEventMaskBit(CGEventType::leftMouseUp) |

@@ -39,6 +39,10 @@ public:
     platform::CGEventTapDecision handleEvent(platform::CGEventType type,
                                              const platform::CGEvent& event);
 
+    // A tap that could not be created at start (no Accessibility then) is created now; an
+    // existing tap is left as it is.
+    void installTapIfMissing();
+
     // Read by tests and the benchmark.
     bool hasTap() const { return eventTap != nullptr; }
     MouseEventHandler* activeHandler() const { return activeHandler_; }

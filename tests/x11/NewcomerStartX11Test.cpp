@@ -1,0 +1,220 @@
+// The program as a newcomer meets it: `quorvane` started as a process with an empty home on a
+// desktop with real client windows. It comes up through every start-up phase (the first run
+// plays the movie, the start-up choice asks how to begin), reaches the initialised state, lets a
+// global hotkey arrange three panels around the windows, and on quitting puts every window back
+// where it was.
+
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include "app/QuorvaneAppDelegate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+using namespace quorvane::testing::x11;
+
+namespace {
+
+class NewcomerStartX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        ASSERT_TRUE(probe.connected());
+        ASSERT_TRUE(probe.hasWindowManager());
+        ASSERT_TRUE(home.isValid());
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        QuorvaneTest::TearDown();
+    }
+
+    // Three clients spread over the screen's middle, one per third of it.
+    void openClients() {
+        const int xs[] = {380, 820, 1260};
+        for (int i = 0; i < 3; ++i) {
+            auto client = std::make_unique<TestClient>(
+                QStringList{"--title", QString("Client %1").arg(i + 1), "--geometry",
+                            QString("300x360+%1+320").arg(xs[i]), "--color",
+                            QStringList{"c62828", "2e7d32", "1565c0"}[i]});
+            ASSERT_TRUE(client->start());
+            const uint32_t window = client->window();
+            ASSERT_TRUE(
+                waitUntil([&] { return probe.clientRect(window).has_value(); }, 5s, &probe));
+            clients.push_back(std::move(client));
+        }
+        // Where each window is before the program starts: where quitting must put it back.
+        for (const auto& client : clients) {
+            probe.sync();
+            before[client->window()] = *probe.clientRect(client->window());
+        }
+    }
+
+    void startProgram() {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", home.path());
+        environment.insert("XDG_DATA_HOME", home.path() + "/data");
+        environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        environment.insert("XDG_CACHE_HOME", home.path() + "/cache");
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QUORVANE_APP_BINARY, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // What the program logged so far, from its output (the log file is flushed only for
+    // warnings and at exit).
+    QString logText() {
+        output += program.readAll();
+        return QString::fromUtf8(output);
+    }
+    bool logged(const QString& line) { return logText().contains(line); }
+    bool waitForLog(const QString& line, std::chrono::milliseconds timeout) {
+        return waitUntil([&] { return logged(line) || program.state() == QProcess::NotRunning; },
+                         timeout, &probe) &&
+               logged(line);
+    }
+
+    // The start-up choice: the program's shown window of the dialog's size (the desktop layer's
+    // windows are the program's too).
+    std::optional<uint32_t> startupDialog() {
+        for (const uint32_t window : probe.clientList()) {
+            const auto rect = probe.clientRect(window);
+            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
+                rect->width == 620 && rect->height == 580) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::map<uint32_t, Rect> clientRects() {
+        probe.sync();
+        std::map<uint32_t, Rect> rects;
+        for (const auto& client : clients) {
+            if (const auto rect = probe.clientRect(client->window())) {
+                rects[client->window()] = *rect;
+            }
+        }
+        return rects;
+    }
+
+    X11Probe probe;
+    QTemporaryDir home;
+    QProcess program;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::map<uint32_t, Rect> before;
+    QByteArray output;
+};
+
+// The windows sit in the panels of one row: one top edge, one height and one panel width for all,
+// side by side (windows that share a panel share its place). The width, none while they are not.
+std::optional<int> panelWidth(const std::map<uint32_t, Rect>& rects) {
+    if (rects.empty()) {
+        return std::nullopt;
+    }
+    const Rect& first = rects.begin()->second;
+    std::vector<int> lefts;
+    for (const auto& [window, rect] : rects) {
+        if (std::abs(rect.y - first.y) > 2 || std::abs(rect.height - first.height) > 2 ||
+            std::abs(rect.width - first.width) > 2) {
+            return std::nullopt;
+        }
+        lefts.push_back(rect.x);
+    }
+    std::sort(lefts.begin(), lefts.end());
+    for (size_t i = 1; i < lefts.size(); ++i) {
+        if (lefts[i] != lefts[i - 1] && lefts[i] < lefts[i - 1] + first.width) {
+            return std::nullopt;
+        }
+    }
+    return first.width;
+}
+
+TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingBackOnQuit) {
+    openClients();
+    startProgram();
+
+    // A first run: the movie plays (or fails and is skipped), then the start-up choice asks.
+    ASSERT_TRUE(waitForLog("play explorer sound 55", 60s)) << logText().toStdString();
+    std::optional<uint32_t> dialog;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = startupDialog()).has_value(); }, 10s, &probe));
+    const auto frame = probe.clientRect(*dialog);
+    ASSERT_TRUE(frame.has_value());
+    saveScreenshot("newcomer-start-choice");
+
+    // "Proceed to the Desktop", the bottom card, clicked where a person clicks it. openbox's
+    // click-to-focus grab keeps presses made through XTEST from Qt's input handling, so the
+    // press goes to the dialog's window directly, at the pointer. The cards come in one after
+    // another once the dialog is shown: a click before they are there is clicked again.
+    const int x = frame->x + frame->width / 2;
+    const int y = frame->y + frame->height - 85;
+    bool started = false;
+    for (int attempt = 0; attempt < 10 && !started; ++attempt) {
+        ASSERT_EQ(
+            runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)}).exitCode,
+            0);
+        ASSERT_EQ(
+            runCommand("xdotool", {"click", "--window", QString::number(*dialog), "1"}).exitCode,
+            0);
+        started = waitUntil([&] { return logged(QuorvaneAppDelegate::kStartupCompleteLogLine); },
+                            1s, &probe);
+    }
+    ASSERT_TRUE(started) << logText().toStdString();
+    EXPECT_TRUE(program.state() == QProcess::Running);
+    // "Proceed to the Desktop" starts with two panels, and the windows go into them.
+    std::optional<int> twoPanelWidth;
+    ASSERT_TRUE(waitUntil([&] { return (twoPanelWidth = panelWidth(clientRects())).has_value(); },
+                          10s, &probe));
+    saveScreenshot("newcomer-two-panels");
+
+    // The global hotkey steps the panel count (two after "Proceed to the Desktop") to three.
+    // The hotkeys are registered just after start-up completes: a press that came too early
+    // is pressed again.
+    const auto arrangementSounds = [&] {
+        return logText().count("play workspace sound 57");
+    };
+    const qsizetype soundsBefore = arrangementSounds();
+    bool pressed = false;
+    for (int attempt = 0; attempt < 5 && !pressed; ++attempt) {
+        ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+p"}).exitCode, 0);
+        pressed = waitUntil([&] { return arrangementSounds() > soundsBefore; }, 2s, &probe);
+    }
+    ASSERT_TRUE(pressed) << logText().toStdString();
+    // Three panels of the same row are narrower than two, and the windows follow them.
+    const bool arranged = waitUntil(
+        [&] {
+            const auto width = panelWidth(clientRects());
+            return width && *width < *twoPanelWidth - 20;
+        },
+        10s, &probe);
+    saveScreenshot("newcomer-three-panels");
+    ASSERT_TRUE(arranged) << logText().toStdString();
+
+    // Quitting puts every window back.
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto after = clientRects();
+    for (const auto& [window, rect] : before) {
+        ASSERT_TRUE(after.count(window));
+        EXPECT_TRUE(nearlyEqual(after.at(window), rect)) << after.at(window) << " vs " << rect;
+    }
+    saveScreenshot("newcomer-after-quit");
+    EXPECT_FALSE(QFile::exists(home.path() + "/data/app.quorvane.Quorvane/crash.marker"))
+        << "a clean shutdown";
+}
+
+} // namespace

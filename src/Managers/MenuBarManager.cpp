@@ -4,6 +4,7 @@
 #include "Managers/MenuBarServices.h"
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Updates/SoftwareUpdaterController.h"
 #include "Windows/AboutWindow.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
@@ -120,7 +121,8 @@ QString MenuBarManager::quickStartURL() {
     return QStringLiteral("https://quorvane.example/getting-started");
 }
 
-void MenuBarManager::setUpdaterController(const std::shared_ptr<UpdaterController>& controller) {
+void MenuBarManager::setUpdaterController(
+    const std::shared_ptr<SoftwareUpdaterController>& controller) {
     updaterController_ = controller;
     updateMenu();
 }
@@ -198,8 +200,9 @@ MenuBarMenu MenuBarManager::buildMenu() const {
     entries.push_back(std::move(recent));
     entries.push_back(separator());
 
-    entries.push_back(
-        item("Check for Updates…", MenuBarAction::checkForUpdates, !updaterController_.expired()));
+    const auto updater = updaterController_.lock();
+    entries.push_back(item("Check for Updates…", MenuBarAction::checkForUpdates,
+                           updater && updater->canCheckForUpdates()));
     entries.push_back(item("About Quorvane", MenuBarAction::showAbout));
     entries.push_back(separator());
     MenuBarEntry quit = item("Quit", MenuBarAction::quit);

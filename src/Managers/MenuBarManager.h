@@ -23,6 +23,7 @@
 #include <vector>
 
 class MenuBarServices;
+class SoftwareUpdaterController;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -61,13 +62,6 @@ struct MenuBarEntry {
 
 using MenuBarMenu = std::vector<MenuBarEntry>;
 
-// The software-update checker the "Check for Updates…" entry targets.
-class UpdaterController {
-public:
-    virtual ~UpdaterController() = default;
-    virtual void checkForUpdates() = 0;
-};
-
 class MenuBarManager : public QObject {
     Q_OBJECT
 
@@ -79,8 +73,8 @@ public:
     // The product's getting-started page.
     static QString quickStartURL();
 
-    // Held weakly.
-    void setUpdaterController(const std::shared_ptr<UpdaterController>& controller);
+    // Held weakly; the "Check for Updates…" entry is enabled while it lives and can check.
+    void setUpdaterController(const std::shared_ptr<SoftwareUpdaterController>& controller);
     // Creates the tray item once; nothing when the desktop has no tray.
     void show();
     // Refills the menu when there is one; otherwise nothing.
@@ -123,7 +117,7 @@ private:
     std::unique_ptr<QMenu> ownMenu_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     QPointer<QMenu> menuObject_;
-    std::weak_ptr<UpdaterController> updaterController_;
+    std::weak_ptr<SoftwareUpdaterController> updaterController_;
     MenuBarMenu menu_;
     platform::ScopedObserver hotkeyObserver_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

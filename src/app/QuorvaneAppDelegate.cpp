@@ -389,10 +389,7 @@ void QuorvaneAppDelegate::runFinalWiring() {
         StartupNeighbours::current().subscribeVoiceCommands();
     }
     auto& menuBar = MenuBarManager::shared();
-    // The menu's update entry stays disabled while there is no updater to hand it.
-    if (updaterController_->canCheckForUpdates()) {
-        qvncore::Logger::info("[Startup] an updater exists but the menu has no way to reach it");
-    }
+    menuBar.setUpdaterController(updaterController_);
     if (menuBar.hasStatusItem()) {
         menuBar.updateMenu();
     } else {

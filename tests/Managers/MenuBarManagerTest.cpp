@@ -2,6 +2,7 @@
 #include "Managers/MenuBarServices.h"
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Updates/SoftwareUpdaterController.h"
 #include "Windows/AboutWindow.h"
 #include "platform/NotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
@@ -67,9 +68,13 @@ public:
     std::vector<std::string> calls;
 };
 
-class Updater : public UpdaterController {
+class Updater : public SoftwareUpdaterController {
 public:
+    bool canCheckForUpdates() const override { return true; }
+    void startUpdater() override {}
+    void checkForUpdatesInBackground() override {}
     void checkForUpdates() override { ++checks; }
+    void resetLastCheckTime() override {}
     int checks = 0;
 };
 
@@ -158,6 +163,10 @@ TEST_F(MenuBarManagerTest, ListsTheEntriesInOrderWithTheirStates) {
     updater.reset();
     EXPECT_FALSE(entry(manager().buildMenu(), "Check for Updates…").enabled)
         << "the updater is held weakly";
+    // The program's own updater: package managers update it, so there is nothing to check.
+    const auto none = std::make_shared<NoSoftwareUpdater>();
+    manager().setUpdaterController(none);
+    EXPECT_FALSE(entry(manager().buildMenu(), "Check for Updates…").enabled);
 }
 
 TEST_F(MenuBarManagerTest, KeyEquivalentsComeFromTheHotkeyTexts) {

@@ -12,6 +12,7 @@
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
+#include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
@@ -80,7 +81,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              DetachedWindowManager::shared();
          }},
-        {"DimmingFocusManager", true, {}},
+        {"DimmingFocusManager", true,
+         [] {
+             DimmingFocusManager::shared();
+         }},
         {"WindowSuckManager", true,
          [] {
              WindowSuckManager::shared();

@@ -7,6 +7,7 @@
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
@@ -37,6 +38,7 @@ protected:
         startApp(kPid, "org.example.Editor");
         PanelButtonHandler::shared();
         cards();
+        DimmingFocusManager::shared();
         runUntilIdle();
     }
 

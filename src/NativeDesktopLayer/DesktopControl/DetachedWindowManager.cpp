@@ -6,7 +6,6 @@
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
-#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/PanInfo.h"
@@ -281,13 +280,7 @@ void DetachedWindowManager::setFocusedDetachedWindowNumber(std::optional<uint32_
 void DetachedWindowManager::reportUserFocusedCard(uint32_t cardWindowNumber) {
     if (focusReceiver_) {
         focusReceiver_->userFocusedDetachedWindow(cardWindowNumber);
-        return;
     }
-    if (PanelResizeMonitor::shared().isResizeDragActive()) {
-        return;
-    }
-    focusedCardNumber_ = cardWindowNumber;
-    setFocusedDetachedWindowNumber(cardWindowNumber);
 }
 
 void DetachedWindowManager::reportRefreshSystemFocus() {
@@ -299,11 +292,6 @@ void DetachedWindowManager::reportRefreshSystemFocus() {
 void DetachedWindowManager::reportCardClosed(uint32_t cardWindowNumber) {
     if (focusReceiver_) {
         focusReceiver_->detachedWindowDidClose(cardWindowNumber);
-        return;
-    }
-    if (focusedCardNumber_ == cardWindowNumber) {
-        focusedCardNumber_.reset();
-        setFocusedDetachedWindowNumber(std::nullopt);
     }
 }
 

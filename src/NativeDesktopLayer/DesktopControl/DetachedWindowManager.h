@@ -121,11 +121,9 @@ public:
 
     // ---- Focus
 
-    // Not owned; null goes back to the built-in rule (below).
+    // Not owned; the receiver takes itself out before it goes.
     void setFocusReceiver(DetachedWindowFocusReceiver* receiver) { focusReceiver_ = receiver; }
-    // The reports of the cards. Without a receiver, a card that reports focus is focused unless
-    // a panel resize drag is active, and a closed focused card leaves none focused; the system's
-    // focused window is not followed.
+    // The reports of the cards, passed on to the receiver.
     void reportUserFocusedCard(uint32_t cardWindowNumber);
     void reportRefreshSystemFocus();
     void reportCardClosed(uint32_t cardWindowNumber);
@@ -179,7 +177,6 @@ private:
     void resetDragState();
 
     DetachedWindowFocusReceiver* focusReceiver_ = nullptr;
-    std::optional<uint32_t> focusedCardNumber_;
 
     // Cleared first on destruction, so work queued by an observer finds the manager gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -7,6 +7,7 @@
 
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/Rect.h"
@@ -52,6 +53,9 @@ protected:
         desktop_ = X11Desktop::open();
         ASSERT_TRUE(desktop_);
         platform::Desktop::setBackend(desktop_.get());
+        // As the preload makes them: the focused card is the one the system focuses.
+        DetachedWindowManager::shared();
+        DimmingFocusManager::shared();
     }
     void TearDown() override {
         client_.reset();

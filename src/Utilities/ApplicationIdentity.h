@@ -3,4 +3,6 @@
 // The program's bundle identifier: it names the application-support folder and is the identity
 // the single-instance check looks for.
 
-inline constexpr const char* kBundleIdentifier = "app.quorvane.Quorvane";
+#include "platform/MainBundle.h"
+
+inline constexpr const char* kBundleIdentifier = platform::kMainBundleIdentifier;

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
@@ -99,6 +100,15 @@ protected:
         return std::nullopt;
     }
 
+    std::optional<uint32_t> programWindowTitled(const std::string& title) {
+        for (const uint32_t window : probe.clientList()) {
+            if (probe.netWmPid(window) == program.processId() && probe.title(window) == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
     std::map<uint32_t, Rect> clientRects() {
         probe.sync();
         std::map<uint32_t, Rect> rects;
@@ -152,7 +162,14 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     ASSERT_TRUE(waitUntil([&] { return (dialog = startupDialog()).has_value(); }, 10s, &probe));
     const auto frame = probe.clientRect(*dialog);
     ASSERT_TRUE(frame.has_value());
-    saveScreenshot("newcomer-start-choice");
+    // Mapped a moment before it is painted: the screenshot waits for the dialog's light face.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage shot(QString::fromStdString(saveScreenshot("newcomer-start-choice")));
+            return !shot.isNull() &&
+                   qGray(shot.pixel(frame->x + frame->width / 2, frame->y + 20)) > 220;
+        },
+        10s, &probe));
 
     // "Proceed to the Desktop", the bottom card, clicked where a person clicks it. openbox's
     // click-to-focus grab keeps presses made through XTEST from Qt's input handling, so the
@@ -201,6 +218,10 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
         10s, &probe);
     saveScreenshot("newcomer-three-panels");
     ASSERT_TRUE(arranged) << logText().toStdString();
+    // The program's own windows are never arranged: its desktop layer still covers the screen.
+    const auto layer = programWindowTitled("Quorvane desktop layer");
+    ASSERT_TRUE(layer.has_value());
+    EXPECT_EQ(probe.clientRect(*layer), (Rect{0, 0, 1920, 1080}));
 
     // Quitting puts every window back.
     program.terminate();

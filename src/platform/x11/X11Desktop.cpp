@@ -4,6 +4,7 @@
 #include "platform/AXObserver.h"
 #include "platform/Dispatch.h"
 #include "platform/InstalledApplications.h"
+#include "platform/MainBundle.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NumericConversion.h"
 #include "platform/Workspace.h"
@@ -231,6 +232,7 @@ struct X11Desktop::Impl {
     xcb_window_t root = XCB_NONE;
     xcb_atom_t atoms[atomCount] = {};
     bool resExtension = false;
+    const int32_t ownPid = static_cast<int32_t>(getpid());
     bool compositeExtension = false;
 
     mutable std::recursive_mutex mutex;
@@ -323,6 +325,14 @@ struct X11Desktop::Impl {
     }
 
     void postWorkspace(const char* name, const App& app) {
+        // The program was running before it could hear of any launch, and nothing outlives it
+        // to hear of its end: like every desktop, this one tells of other applications only.
+        const bool launchOrEnd =
+            name == std::string(NSWorkspaceDidLaunchApplicationNotification) ||
+            name == std::string(NSWorkspaceDidTerminateApplicationNotification);
+        if (launchOrEnd && app.pid == ownPid) {
+            return;
+        }
         RunningApplication handle(app.pid, app.bundleIdentifier, app.name);
         outbox.push_back([name = std::string(name), handle] {
             auto post = [name, handle] {
@@ -887,6 +897,15 @@ struct X11Desktop::Impl {
         app.pid = win.pid;
         app.startTime = startTime;
         app.launchOrder = nextLaunchOrder++;
+        if (win.pid == ownPid) {
+            // The program's own windows (the desktop layer, its dialogs) carry its own identity,
+            // whatever their window class says: known by the server's process id, they are
+            // never taken for another application's and never arranged.
+            app.bundleIdentifier = kMainBundleIdentifier;
+            app.name = QCoreApplication::applicationName().toStdString();
+            apps[win.pid] = app;
+            return;
+        }
         const std::string executable = executablePath(win.pid);
         const std::string executableName = executable.substr(executable.rfind('/') + 1);
         if (auto entry = desktopEntries.match(win.wmInstance, win.wmClass, executableName)) {

@@ -17,7 +17,8 @@
 // Applications are the processes that own managed windows (pid from X-Resource, else
 // _NET_WM_PID), identified by pid and process start time, so a new process that reuses a pid
 // is a new application. Their bundle identifier and name come from the installed desktop
-// entries (DesktopEntries.h).
+// entries (DesktopEntries.h); the program's own process carries the program's own bundle
+// identifier, and its launch and end are not announced (it hears of other applications only).
 #pragma once
 
 #include "platform/DesktopBackend.h"

@@ -1,5 +1,9 @@
 #include "support/X11TestSupport.h"
 
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "platform/Desktop.h"
 #include "platform/ManualClock.h"
 #include "platform/x11/X11Desktop.h"
 
@@ -316,6 +320,18 @@ bool waitForDesktop(platform::x11::X11Desktop& desktop, const std::function<bool
             return condition();
         },
         timeout, probe);
+}
+
+std::unique_ptr<platform::x11::X11Desktop> openDesktopWithPlacement() {
+    auto desktop = platform::x11::X11Desktop::open();
+    if (!desktop) {
+        return nullptr;
+    }
+    platform::Desktop::setBackend(desktop.get());
+    PanelResizeMonitor::shared();
+    WindowSuckManager::shared();
+    Accessibility::shared();
+    return desktop;
 }
 
 CommandResult runCommand(const QString& program, const QStringList& arguments,

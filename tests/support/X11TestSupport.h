@@ -102,6 +102,11 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool waitForDesktop(platform::x11::X11Desktop& desktop, const std::function<bool()>& condition,
                     X11Probe* probe, std::chrono::milliseconds timeout = 5s);
 
+// Opens the test display's X11 desktop as the desktop backend and starts the window placement
+// chain over it (panel resize monitor, puller, accessibility observer); none when the display
+// cannot be reached.
+std::unique_ptr<platform::x11::X11Desktop> openDesktopWithPlacement();
+
 struct CommandResult {
     int exitCode = -1;
     std::string output;

@@ -7,9 +7,7 @@
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
-#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
-#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
@@ -51,12 +49,8 @@ protected:
         ASSERT_TRUE(probe_.hasWindowManager());
         compositing_ = std::make_shared<platform::x11::X11WindowCompositing>();
         platform::WindowCompositing::install(compositing_);
-        desktop_ = X11Desktop::open();
+        desktop_ = openDesktopWithPlacement();
         ASSERT_TRUE(desktop_);
-        platform::Desktop::setBackend(desktop_.get());
-        PanelResizeMonitor::shared();
-        WindowSuckManager::shared();
-        Accessibility::shared();
         // The bare desktop in a corner no panel reaches, before the layer dims it.
         const QImage bare(QString::fromStdString(saveScreenshot("x11-program-bare-desktop")));
         ASSERT_FALSE(bare.isNull());

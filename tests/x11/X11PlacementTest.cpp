@@ -6,10 +6,7 @@
 #include "support/RecordingBackgroundWindow.h"
 #include "support/X11TestSupport.h"
 
-#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
-#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
-#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
@@ -40,12 +37,8 @@ protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
         layers_ = quorvane::testing::RecordingBackgroundWindow::install();
-        desktop_ = X11Desktop::open();
+        desktop_ = openDesktopWithPlacement();
         ASSERT_TRUE(desktop_);
-        platform::Desktop::setBackend(desktop_.get());
-        PanelResizeMonitor::shared();
-        WindowSuckManager::shared();
-        Accessibility::shared();
         // The standard two-panel row of the test screen.
         for (const qvnshared::Rect& r : qvnshared::ArrangementRects(qvnshared::Rect()).standard2) {
             row_.push_back(Rect{r.x, r.y, r.width, r.height});

@@ -219,6 +219,32 @@ TEST_F(MouseEventTapManagerTest, MovementIsThrottledLeadingAndTrailing) {
     EXPECT_EQ(watcher->moves.size(), 3u);
 }
 
+// Movement dispatched while a handler owns a press (here the trailing dispatch of a move just
+// before the press) would act on hovering in the middle of the drag; it waits for the release.
+TEST_F(MouseEventTapManagerTest, MovementWhileAHandlerOwnsThePressIsNotDispatched) {
+    auto taker = handler("taker", 100);
+    runUntilIdle();
+    input().movePointer({1, 1});
+    runUntilIdle();
+    advance(0.005);
+    input().movePointer({2, 2});
+    runUntilIdle();
+    ASSERT_EQ(taker->moves.size(), 1u) << "a trailing dispatch waits";
+
+    ASSERT_FALSE(input().pressLeft({2, 2}));
+    input().dragLeft({40, 40});
+    advance(1.0 / 60);
+    input().movePointer({50, 50});
+    advance(1.0 / 60);
+    EXPECT_EQ(taker->moves.size(), 1u);
+
+    input().releaseLeft({50, 50});
+    advance(1.0);
+    input().movePointer({60, 60});
+    runUntilIdle();
+    EXPECT_EQ(taker->moves, (std::vector<CGPoint>{{1, 1}, {60, 60}}));
+}
+
 TEST_F(MouseEventTapManagerTest, MonitorsFollowTheApplicationsActiveState) {
     tap();
     runUntilIdle();

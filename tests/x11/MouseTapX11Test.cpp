@@ -22,7 +22,9 @@
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QStyleHints>
 
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
@@ -30,6 +32,8 @@
 
 #include <poll.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -76,6 +80,10 @@ public:
     void moveTo(int x, int y) { fake(XCB_MOTION_NOTIFY, 0, x, y); }
     void press(uint8_t button = 1) { fake(XCB_BUTTON_PRESS, button, 0, 0); }
     void release(uint8_t button = 1) { fake(XCB_BUTTON_RELEASE, button, 0, 0); }
+    // A press the server makes `delay` after it reads the request (its own clock, not ours).
+    void pressAfter(std::chrono::milliseconds delay) {
+        fake(XCB_BUTTON_PRESS, 1, 0, 0, uint32_t(delay.count()));
+    }
 
     // Reads what arrived, without waiting.
     void read() {
@@ -117,8 +125,8 @@ public:
     int motions = 0;
 
 private:
-    void fake(uint8_t type, uint8_t detail, int x, int y) {
-        xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME,
+    void fake(uint8_t type, uint8_t detail, int x, int y, uint32_t delay = XCB_CURRENT_TIME) {
+        xcb_test_fake_input(connection_, type, detail, delay,
                             type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, int16_t(x), int16_t(y),
                             0);
         xcb_flush(connection_);
@@ -356,6 +364,40 @@ TEST_F(MouseTapX11Test, PointerMovementReachesTheHandlersWhereThePointerIs) {
     EXPECT_TRUE(waitUntil([&] { return recorder.moves.back() == CGPoint(1150, 630); }, 5s));
 }
 
+// Moving with the button held is a drag: the movement monitors (hovering, the hit zones'
+// cursors) hear nothing of it until the release.
+TEST_F(MouseTapX11Test, MovementWithTheButtonHeldIsADragNotAMove) {
+    PointerClient client(Rect(1000, 300, 300, 200));
+    ASSERT_TRUE(client.waitUntilMapped());
+    std::atomic<int> moves{0};
+    const platform::MouseMonitorToken monitor = input_->addMouseMovedMonitor(
+        platform::MouseMonitorScope::global, [&] { moves.fetch_add(1); });
+    // The release of a press passed on is observed on the same stream as the movement, after it.
+    int releases = 0;
+    const auto tap =
+        input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseUp),
+                               [&](platform::CGEventType, const platform::CGEvent&) {
+                                   ++releases;
+                                   return platform::CGEventTapDecision::passOn;
+                               });
+    ASSERT_TRUE(tap);
+
+    client.moveTo(1100, 400);
+    ASSERT_TRUE(waitUntil([&] { return moves.load() == 1; }));
+    client.press();
+    client.moveTo(1150, 420);
+    client.moveTo(1200, 440);
+    client.release();
+    ASSERT_TRUE(waitUntil([&] { return releases == 1; }));
+    EXPECT_EQ(moves.load(), 1) << "the drag was reported as movement";
+    EXPECT_TRUE(waitUntil([&] { return (client.read(), client.motions >= 1); }))
+        << "the window got its drag";
+
+    client.moveTo(1250, 450);
+    EXPECT_TRUE(waitUntil([&] { return moves.load() == 2; })) << "movement again after it";
+    input_->removeMonitor(monitor);
+}
+
 TEST_F(MouseTapX11Test, APanelEdgeShowsItsResizeCursorOverAnotherProgramsWindow) {
     useX11Desktop();
     PanelResizeMonitor::shared();
@@ -402,6 +444,16 @@ TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
     client.moveTo(705, 400);
     ASSERT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s));
     ASSERT_TRUE(dragRightEdgeTo(client, panel, 745)) << PanInfo::getWindowRect(panel);
+    // Hovering follows the hit zones; a drag does not: wherever it takes the pointer, the
+    // cursor stays the resize cursor until the release.
+    for (const int x : {790, 720, 850}) {
+        client.moveTo(x, 400);
+        ASSERT_TRUE(waitUntil([&] {
+            return PanInfo::getWindowRect(panel) == Rect(300, 200, 400 + x - 705, 500);
+        })) << PanInfo::getWindowRect(panel);
+        EXPECT_FALSE(waitUntil([&] { return probe.image() != leftRight; }, 300ms))
+            << "the cursor changed in the middle of the drag, at x = " << x;
+    }
     ASSERT_TRUE(releaseDrag(client));
     client.read();
     EXPECT_TRUE(client.presses.empty());
@@ -505,6 +557,58 @@ TEST_F(MouseTapX11Test, AnEdgeDragFitsThePanelsRealWindowAtTheRelease) {
             return true;
         },
         5s));
+}
+
+// Each press, drag and release the tap hands over carries the click count of its series: the
+// second press of a double-click and its release answer 2, whether the press was passed on (its
+// release is only observed) or taken (its release arrives through the tap's own grab).
+TEST_F(MouseTapX11Test, PressesAndReleasesCarryTheirClickCount) {
+    PointerClient client(Rect(1000, 300, 300, 200));
+    ASSERT_TRUE(client.waitUntilMapped());
+    const auto interval =
+        std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    struct Case {
+        const char* name;
+        platform::CGEventTapDecision decision;
+    };
+    for (const Case& with : {Case{"passed on", platform::CGEventTapDecision::passOn},
+                             Case{"taken", platform::CGEventTapDecision::swallow}}) {
+        SCOPED_TRACE(with.name);
+        std::vector<std::pair<platform::CGEventType, int64_t>> seen;
+        const auto tap =
+            input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseDown) |
+                                       platform::CGEventMaskBit(platform::CGEventType::leftMouseUp),
+                                   [&](platform::CGEventType type, const platform::CGEvent& event) {
+                                       seen.emplace_back(type, event.clickCount);
+                                       return with.decision;
+                                   });
+        ASSERT_TRUE(tap);
+        // One click at a time: the grab holds the pointer's events back until each press is
+        // decided, while a move would go on at once.
+        const auto click = [&](int x, std::chrono::milliseconds after) {
+            client.moveTo(x, 400);
+            client.pressAfter(after);
+            client.release();
+            const size_t expected = seen.size() + 2;
+            return waitUntil([&] { return seen.size() == expected; });
+        };
+        ASSERT_TRUE(click(1100, interval + 200ms)); // long after any earlier press
+        ASSERT_TRUE(click(1102, 0ms));              // a double-click, two pixels apart
+        ASSERT_TRUE(click(1103, 0ms));              // and a triple one
+        ASSERT_TRUE(click(1200, 0ms));              // quick, but elsewhere
+        ASSERT_TRUE(click(1200, interval + 200ms)); // in place, but late
+        using enum platform::CGEventType;
+        EXPECT_EQ(seen, (std::vector<std::pair<platform::CGEventType, int64_t>>{{leftMouseDown, 1},
+                                                                                {leftMouseUp, 1},
+                                                                                {leftMouseDown, 2},
+                                                                                {leftMouseUp, 2},
+                                                                                {leftMouseDown, 3},
+                                                                                {leftMouseUp, 3},
+                                                                                {leftMouseDown, 1},
+                                                                                {leftMouseUp, 1},
+                                                                                {leftMouseDown, 1},
+                                                                                {leftMouseUp, 1}}));
+    }
 }
 
 // The window manager's own click bindings (here: a click focuses and raises) sit in passive

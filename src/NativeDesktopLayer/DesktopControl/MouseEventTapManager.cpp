@@ -310,9 +310,15 @@ void MouseEventTapManager::dispatchMouseMoved() {
         return;
     }
     const CGPoint location = NSEvent::mouseLocation();
-    // A pointer that moves with the left button up while a handler still owns a press: its
-    // release was lost.
-    if (activeHandler_ && (NSEvent::pressedMouseButtons() & platform::kLeftMouseButtonMask) == 0) {
+    if (activeHandler_) {
+        // While a handler owns a press the pointer's movement is that press's drag, which the
+        // handler hears of as such; a dispatch that comes now (the trailing one of movement
+        // just before the press) would act on hovering in the middle of the drag, as the
+        // resize cursor falling back to the arrow.
+        if ((NSEvent::pressedMouseButtons() & platform::kLeftMouseButtonMask) != 0) {
+            return;
+        }
+        // The left button is up while a handler still owns a press: its release was lost.
         qvncore::Logger::warn(
             "MouseEventTapManager: Left button is up without a mouseUp; ending the press");
         endPressWithoutRelease(location);

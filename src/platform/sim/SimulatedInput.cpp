@@ -73,7 +73,7 @@ bool SimulatedInput::pressLeft(CGPoint location, int64_t clickCount) {
 }
 
 bool SimulatedInput::dragLeft(CGPoint location) {
-    return route(CGEventType::leftMouseDragged, location, 1);
+    return route(CGEventType::leftMouseDragged, location, pressClickCount_);
 }
 
 bool SimulatedInput::releaseLeft(CGPoint location) {

@@ -31,7 +31,8 @@ public:
     static SimulatedInput& shared();
 
     // Scripting. Points are in the bottom-left space; each call moves the pointer there first.
-    // Each answers whether the event went on to the application underneath.
+    // Each answers whether the event went on to the application underneath. A press's click
+    // count (2 for the second press of a double-click) goes with its drags and its release.
     bool pressLeft(CGPoint location, int64_t clickCount = 1);
     bool dragLeft(CGPoint location);
     bool releaseLeft(CGPoint location);

@@ -8,18 +8,21 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWindow>
 #include <QtGlobal>
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform::x11 {
@@ -31,9 +34,10 @@ constexpr uint16_t kGrabEventMask =
 // A claimed press (the main thread is running the handlers) may take this long in all before
 // it is passed on regardless: a handler that hangs must not hang the desktop either.
 constexpr auto kClaimedPressLimit = std::chrono::milliseconds(1000);
-// Presses this close in time (X milliseconds) and place (pixels) count as one click series.
+// Presses this close in time (X milliseconds) and place (pixels) count as one click series,
+// unless the desktop's style hints say otherwise.
 constexpr uint32_t kMultiClickTime = 400;
-constexpr int kMultiClickDistance = 4;
+constexpr int kMultiClickDistance = 5;
 constexpr uint16_t kCursorWindowSize = 24;
 
 // Glyphs of the X cursor font.
@@ -51,6 +55,11 @@ uint16_t glyphFor(CursorShape shape) {
         return 12; // bottom_left_corner
     }
     return 68;
+}
+
+// The held-button bit of a raw button event's button (buttons past 32 are not tracked).
+uint32_t buttonBit(uint32_t button) {
+    return button >= 1 && button <= 32 ? 1u << (button - 1) : 0;
 }
 
 // A position in root-window coordinates, as the server reports it.
@@ -114,8 +123,9 @@ private:
     std::shared_ptr<X11Tap> currentTap();
     CGPoint toPoint(RootPoint root) const;
     std::optional<RootPoint> pointerLocation();
-    void deliver(CGEventType type, RootPoint root, int64_t clickCount = 1);
+    void deliver(CGEventType type, RootPoint root, int64_t clickCount);
     void deliverDrag(RootPoint root);
+    int64_t countClick(const xcb_button_press_event_t& event);
     void reportPressElsewhere(RootPoint root);
     void signalMonitors();
     void allow(uint8_t mode, xcb_timestamp_t time);
@@ -138,16 +148,25 @@ private:
 
     MouseMonitorRegistry monitors_;
 
+    // Set before the reader starts.
+    uint32_t multiClickTime_ = kMultiClickTime;
+    int multiClickDistance_ = kMultiClickDistance;
+
     // Reader thread only.
     bool passedPressDown_ = false;
-    xcb_timestamp_t lastPressTime_ = 0;
+    // Bit n while button n + 1 is held, as the raw events tell: movement then is a drag, which
+    // the movement monitors never hear of.
+    uint32_t heldButtons_ = 0;
+    std::optional<xcb_timestamp_t> lastPressTime_;
     RootPoint lastPressPoint_;
-    int64_t clickCount_ = 0;
+    // The click series of the latest left press; its drags and its release carry it too.
+    int64_t clickCount_ = 1;
 
     std::atomic<bool> pressTaken_{false};
     std::atomic<bool> dragDeliveryPending_{false};
     std::mutex dragMutex_;
     RootPoint latestDrag_;
+    int64_t latestDragClickCount_ = 1;
 
     std::mutex cursorMutex_;
     CursorShape shape_ = CursorShape::arrow;
@@ -182,6 +201,11 @@ bool Core::open(std::string* whyNot) {
     }
     root_ = it.data->root;
     screenHeight_ = it.data->height_in_pixels;
+    if (QGuiApplication::instance() != nullptr) {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        multiClickTime_ = uint32_t(std::max(1, hints->mouseDoubleClickInterval()));
+        multiClickDistance_ = std::max(0, hints->mouseDoubleClickDistance());
+    }
 
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
     if (xinput && xinput->present) {
@@ -309,7 +333,7 @@ void Core::handle(const xcb_generic_event_t* event) {
         const auto& release = *reinterpret_cast<const xcb_button_release_event_t*>(event);
         if (release.detail == XCB_BUTTON_INDEX_1 && pressTaken_.exchange(false)) {
             const RootPoint root{release.root_x, release.root_y};
-            deliver(CGEventType::leftMouseUp, root);
+            deliver(CGEventType::leftMouseUp, root, clickCount_);
             std::lock_guard lock(cursorMutex_);
             if (shape_ != CursorShape::arrow) {
                 placeCursorWindow(root);
@@ -331,15 +355,7 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     // A taken press whose release never came (another program broke the grab) owns nothing
     // any more: a new press starts afresh.
     pressTaken_.store(false);
-    if (event.time - lastPressTime_ <= kMultiClickTime &&
-        std::abs(point.x - lastPressPoint_.x) <= kMultiClickDistance &&
-        std::abs(point.y - lastPressPoint_.y) <= kMultiClickDistance) {
-        ++clickCount_;
-    } else {
-        clickCount_ = 1;
-    }
-    lastPressTime_ = event.time;
-    lastPressPoint_ = point;
+    clickCount_ = countClick(event);
 
     const std::shared_ptr<X11Tap> tap = currentTap();
     CGEventTapDecision decision = CGEventTapDecision::passOn;
@@ -419,12 +435,26 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     reportPressElsewhere(point);
 }
 
+// A press within the double-click interval of the previous one and near it continues its
+// series (a double-click answers 2); any other press starts a new one.
+int64_t Core::countClick(const xcb_button_press_event_t& event) {
+    const RootPoint point{event.root_x, event.root_y};
+    const bool continues = lastPressTime_ && event.time - *lastPressTime_ <= multiClickTime_ &&
+                           std::abs(point.x - lastPressPoint_.x) <= multiClickDistance_ &&
+                           std::abs(point.y - lastPressPoint_.y) <= multiClickDistance_;
+    lastPressTime_ = event.time;
+    lastPressPoint_ = point;
+    return continues ? clickCount_ + 1 : 1;
+}
+
 void Core::handleRaw(const xcb_ge_generic_event_t& event) {
     if (xinputOpcode_ == 0 || event.extension != xinputOpcode_) {
         return;
     }
     if (event.event_type == XCB_INPUT_RAW_MOTION) {
-        signalMonitors();
+        if (heldButtons_ == 0) {
+            signalMonitors();
+        }
         bool follow = false;
         {
             std::lock_guard lock(cursorMutex_);
@@ -446,6 +476,7 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
         // The left button's presses are the grab's, reported once decided; other buttons (and
         // the left one without a tap) are never taken, so each goes to what is under the pointer.
         const auto& press = reinterpret_cast<const xcb_input_raw_button_press_event_t&>(event);
+        heldButtons_ |= buttonBit(press.detail);
         bool grabbed = false;
         {
             std::lock_guard lock(tapMutex_);
@@ -458,10 +489,11 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
         }
     } else if (event.event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
         const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
+        heldButtons_ &= ~buttonBit(release.detail);
         if (release.detail == XCB_BUTTON_INDEX_1 && passedPressDown_) {
             passedPressDown_ = false;
             if (const std::optional<RootPoint> location = pointerLocation()) {
-                deliver(CGEventType::leftMouseUp, *location);
+                deliver(CGEventType::leftMouseUp, *location, clickCount_);
             }
         }
     }
@@ -534,6 +566,7 @@ void Core::deliverDrag(RootPoint root) {
     {
         std::lock_guard lock(dragMutex_);
         latestDrag_ = root;
+        latestDragClickCount_ = clickCount_;
     }
     if (dragDeliveryPending_.exchange(true)) {
         return;
@@ -549,14 +582,17 @@ void Core::deliverDrag(RootPoint root) {
             return;
         }
         RootPoint root;
+        int64_t clickCount = 1;
         {
             std::lock_guard lock(core->dragMutex_);
             root = core->latestDrag_;
+            clickCount = core->latestDragClickCount_;
         }
         core->dragDeliveryPending_.store(false);
         if (const auto alive = weak.lock(); alive && alive->enabled.load()) {
-            alive->callback(CGEventType::leftMouseDragged,
-                            CGEvent{CGEventType::leftMouseDragged, core->toPoint(root), 1});
+            alive->callback(
+                CGEventType::leftMouseDragged,
+                CGEvent{CGEventType::leftMouseDragged, core->toPoint(root), clickCount});
         }
     });
 }

@@ -13,8 +13,11 @@
 //
 // Movement, the release of a press that was passed on, and the presses of the other buttons are
 // observed through XInput2 raw events on the root window, which never take anything from
-// anyone. Every press that goes on to another program's window is reported to the global
-// mouse-down monitor.
+// anyone. Movement while a button is held is a drag: the movement monitors hear nothing of it,
+// so nothing that follows the pointer's hovering (the resize cursor of the hit zones) acts in
+// the middle of a drag. Every press that goes on to another program's window is reported to
+// the global mouse-down monitor. Presses, drags and releases carry the click count of their
+// series (the desktop's double-click interval and distance).
 //
 // Points are handed over in the bottom-left space of the primary screen, the same screen and
 // space as the desktop backend's pointer location.

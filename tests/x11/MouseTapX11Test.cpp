@@ -89,9 +89,12 @@ public:
     void read() {
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
             switch (event->response_type & 0x7f) {
-            case XCB_BUTTON_PRESS:
-                presses.push_back(reinterpret_cast<xcb_button_press_event_t*>(event)->event_x);
+            case XCB_BUTTON_PRESS: {
+                const auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+                presses.push_back(press->event_x);
+                pressModifiers.push_back(press->state & kModifiers);
                 break;
+            }
             case XCB_BUTTON_RELEASE:
                 ++releases;
                 break;
@@ -119,8 +122,21 @@ public:
         return !presses.empty();
     }
 
-    // The x of each press in window coordinates.
+    // The modifiers held now, as the server sees them.
+    uint16_t modifiers() {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        const uint16_t held = reply ? reply->mask & kModifiers : 0;
+        std::free(reply);
+        return held;
+    }
+
+    static constexpr uint16_t kModifiers =
+        XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+
+    // The x of each press in window coordinates, and the modifiers it came with.
     std::vector<int> presses;
+    std::vector<uint16_t> pressModifiers;
     int releases = 0;
     int motions = 0;
 
@@ -608,6 +624,48 @@ TEST_F(MouseTapX11Test, PressesAndReleasesCarryTheirClickCount) {
                                                                                 {leftMouseUp, 1},
                                                                                 {leftMouseDown, 1},
                                                                                 {leftMouseUp, 1}}));
+    }
+}
+
+// The tap's grab covers every modifier combination, so presses with modifiers held are decided
+// too, and when passed on reach the window exactly as they were, modifiers included: a window
+// manager's Alt-drag starts with such a press. (The test session's openbox binds no Alt-drag
+// of its own; its press bindings are the next test's.)
+TEST_F(MouseTapX11Test, PressesWithModifiersHeldAreDecidedAndReachTheWindowUnchanged) {
+    PointerClient client(Rect(1000, 300, 300, 200));
+    ASSERT_TRUE(client.waitUntilMapped());
+    int decided = 0;
+    const auto tap =
+        input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseDown),
+                               [&](platform::CGEventType, const platform::CGEvent&) {
+                                   ++decided;
+                                   return platform::CGEventTapDecision::passOn;
+                               });
+    ASSERT_TRUE(tap);
+    struct Case {
+        const char* keys;
+        uint16_t modifiers;
+    };
+    int x = 100;
+    for (const Case& with :
+         {Case{"alt", XCB_MOD_MASK_1}, Case{"ctrl", XCB_MOD_MASK_CONTROL},
+          Case{"shift", XCB_MOD_MASK_SHIFT},
+          Case{"ctrl+alt", XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1}, Case{"super", XCB_MOD_MASK_4}}) {
+        SCOPED_TRACE(with.keys);
+        ASSERT_EQ(runCommand("xdotool", {"keydown", with.keys}).exitCode, 0);
+        ASSERT_TRUE(waitUntil([&] { return client.modifiers() == with.modifiers; }));
+        const size_t before = client.presses.size();
+        x += 10; // apart, so no two presses make a double-click
+        client.moveTo(1000 + x, 400);
+        client.press();
+        client.release();
+        const bool arrived =
+            waitUntil([&] { return (client.read(), client.presses.size() == before + 1); });
+        ASSERT_EQ(runCommand("xdotool", {"keyup", with.keys}).exitCode, 0);
+        ASSERT_TRUE(arrived);
+        EXPECT_EQ(client.presses.back(), x);
+        EXPECT_EQ(client.pressModifiers.back(), with.modifiers);
+        EXPECT_EQ(decided, int(before + 1)) << "the tap decided the press";
     }
 }
 

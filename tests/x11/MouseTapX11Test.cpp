@@ -1,24 +1,32 @@
 // The mouse tap on a real X server: presses reach other programs' windows untouched unless a
 // handler takes them, a taken press keeps its drag from the window underneath, and a main
 // thread that does not answer never holds the desktop's pointer. Pointer movement reaches the
-// handlers, and the panel edges show resize cursors over other programs' windows.
+// handlers, and the panel edges show resize cursors over other programs' windows, which stay
+// through an edge drag. Presses carry their click count: a double-click restores a card.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
+#include "platform/Dispatch.h"
 #include "platform/GlobalMouseDownMonitor.h"
 #include "platform/Input.h"
+#include "platform/LogFormat.h"
 #include "platform/ManualClock.h"
 #include "platform/NSApplication.h"
+#include "platform/NSEvent.h"
 #include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Input.h"
+#include "platform/x11/X11WindowCompositing.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -189,6 +197,7 @@ protected:
     void TearDown() override {
         platform::SharedInstances::resetAll();
         input_.reset();
+        platform::WindowCompositing::install(nullptr);
         desktop_.reset();
         QuorvaneTest::TearDown();
     }
@@ -667,6 +676,79 @@ TEST_F(MouseTapX11Test, PressesWithModifiersHeldAreDecidedAndReachTheWindowUncha
         EXPECT_EQ(client.pressModifiers.back(), with.modifiers);
         EXPECT_EQ(decided, int(before + 1)) << "the tap decided the press";
     }
+}
+
+// A thumbnail card of a program that is not the active one does not get the clicks itself: the
+// tap takes them, and the release of a double-click's second press, which carries its click
+// count, restores the card's window.
+TEST_F(MouseTapX11Test, ARealDoubleClickOnACardRestoresItsWindowWhileAnotherProgramIsActive) {
+    useX11Desktop();
+    platform::WindowCompositing::install(std::make_shared<platform::x11::X11WindowCompositing>());
+    X11Probe probe;
+    if (!probe.hasWindowManager()) {
+        GTEST_SKIP() << "needs a window manager";
+    }
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    TestClient source({"--title", "Card source", "--geometry", "400x300+200+200"});
+    ASSERT_TRUE(source.start());
+    TestClient other({"--title", "Active", "--geometry", "300x200+1500+100"});
+    ASSERT_TRUE(other.start());
+    const uint32_t window = source.window();
+    const auto pid = static_cast<int32_t>(source.pid());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return probe.frameRect(window).has_value() &&
+                   platform::RunningApplication::withProcessIdentifier(pid);
+        },
+        5s, &probe));
+    // Registered as the window scan would.
+    const ScreenRect frame = *probe.frameRect(window);
+    const CGRect rect(frame.x, frame.y, frame.width, frame.height);
+    qvnshared::AppInfo(pid, "org.example.test", "Card source");
+    qvnshared::WinInfo(window, "Card source", 0, pid, "org.example.test", "Card source", rect);
+    auto& cards = DetachedWindowManager::shared();
+    cards.detach(window, rect, CGPoint(1000, 500), true);
+    ASSERT_TRUE(cards.isDetached(window));
+    const uint32_t cardWindow = cards.card(window)->windowNumber();
+    ASSERT_TRUE(waitUntil([&] { return probe.isViewable(cardWindow); }, 5s, &probe));
+
+    PointerClient pointer(Rect(1900, 1060, 10, 10));
+    ASSERT_TRUE(pointer.waitUntilMapped());
+    ASSERT_TRUE(nudgeUntilMovementArrives(pointer));
+    // The window manager may still be handing the focus around after the detach; the other
+    // program is the active one once that has settled.
+    runCommand("xdotool", {"windowactivate", QString::number(other.window())});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return probe.activeWindow() == other.window() && !platform::NSApplication::isActive();
+        },
+        5s, &probe));
+    {
+        // What the pointer's arrival on the card starts runs before the clicks, so the program
+        // answers each press in time.
+        const CGRect card = cards.card(window)->getWindowFrame();
+        const CGPoint middle(int(card.midX()), int(card.midY()));
+        MoveRecorder recorder;
+        pointer.moveTo(int(middle.x), 1080 - int(middle.y));
+        ASSERT_TRUE(
+            waitUntil([&] { return !recorder.moves.empty() && recorder.moves.back() == middle; }));
+        bool drained = false;
+        platform::dispatch::MainQueue::async([&] { drained = true; });
+        ASSERT_TRUE(waitUntil([&] { return drained; }));
+    }
+    ASSERT_FALSE(platform::NSApplication::isActive());
+    pointer.press();
+    pointer.release();
+    pointer.press();
+    pointer.release();
+
+    EXPECT_TRUE(waitUntil([&] { return !cards.isDetached(window); }, 5s, &probe));
+    EXPECT_TRUE(log().contains("[DetachedWindow] Global double-click detected (clickCount=2) for "
+                               "window=" +
+                               platform::formatWindowNumber(window)));
+    EXPECT_TRUE(waitUntil([&] { return probe.wmState(window) == 1u && probe.isViewable(window); },
+                          5s, &probe))
+        << "the window is shown again";
 }
 
 // The window manager's own click bindings (here: a click focuses and raises) sit in passive

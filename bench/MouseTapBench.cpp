@@ -11,7 +11,7 @@
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -81,11 +81,11 @@ BENCHMARK(BM_MouseDownTakenByEdgeResize)->Repetitions(9)->ReportAggregatesOnly(t
 
 } // namespace
 
-// A taken press asks the desktop layer for a hover redraw, and the layer's window needs a GUI
-// application (offscreen unless a platform is given).
+// A taken press asks the desktop layer for a hover redraw, and the thumbnail cards' handler
+// works with widgets: both need a widget application (offscreen unless a platform is given).
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QGuiApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,7 +13,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11Input.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -110,8 +110,9 @@ BENCHMARK(BM_X11PressDecidedAndReplayed)
 
 } // namespace
 
+// The thumbnail cards' handler in the chain works with widgets.
 int main(int argc, char** argv) {
-    QCoreApplication application(argc, argv);
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

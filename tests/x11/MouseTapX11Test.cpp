@@ -237,6 +237,16 @@ protected:
         return waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s);
     }
 
+    // A tap straight on the backend, without the handler chain: it passes everything on and
+    // counts the events of one type.
+    std::shared_ptr<platform::CGEventTap> countingTap(platform::CGEventType type, int& count) {
+        return input_->createEventTap(platform::CGEventMaskBit(type),
+                                      [&count](platform::CGEventType, const platform::CGEvent&) {
+                                          ++count;
+                                          return platform::CGEventTapDecision::passOn;
+                                      });
+    }
+
     // The movement monitors are installed on the main queue after the tap is made: nudges the
     // pointer (away from any panel) until the handlers hear of movement.
     static bool nudgeUntilMovementArrives(PointerClient& client) {
@@ -399,12 +409,7 @@ TEST_F(MouseTapX11Test, MovementWithTheButtonHeldIsADragNotAMove) {
         platform::MouseMonitorScope::global, [&] { moves.fetch_add(1); });
     // The release of a press passed on is observed on the same stream as the movement, after it.
     int releases = 0;
-    const auto tap =
-        input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseUp),
-                               [&](platform::CGEventType, const platform::CGEvent&) {
-                                   ++releases;
-                                   return platform::CGEventTapDecision::passOn;
-                               });
+    const auto tap = countingTap(platform::CGEventType::leftMouseUp, releases);
     ASSERT_TRUE(tap);
 
     client.moveTo(1100, 400);
@@ -644,12 +649,7 @@ TEST_F(MouseTapX11Test, PressesWithModifiersHeldAreDecidedAndReachTheWindowUncha
     PointerClient client(Rect(1000, 300, 300, 200));
     ASSERT_TRUE(client.waitUntilMapped());
     int decided = 0;
-    const auto tap =
-        input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseDown),
-                               [&](platform::CGEventType, const platform::CGEvent&) {
-                                   ++decided;
-                                   return platform::CGEventTapDecision::passOn;
-                               });
+    const auto tap = countingTap(platform::CGEventType::leftMouseDown, decided);
     ASSERT_TRUE(tap);
     struct Case {
         const char* keys;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 using namespace quorvane::testing::x11;
 
@@ -128,6 +129,14 @@ protected:
     QByteArray output;
 };
 
+std::string describe(const std::map<uint32_t, Rect>& rects) {
+    std::ostringstream out;
+    for (const auto& [window, rect] : rects) {
+        out << window << ": " << rect << "\n";
+    }
+    return out.str();
+}
+
 // The windows sit in the panels of one row: one top edge, one height and one panel width for all,
 // side by side (windows that share a panel share its place). The width, none while they are not.
 std::optional<int> panelWidth(const std::map<uint32_t, Rect>& rects) {
@@ -190,10 +199,17 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     }
     ASSERT_TRUE(started) << logText().toStdString();
     EXPECT_TRUE(program.state() == QProcess::Running);
-    // "Proceed to the Desktop" starts with two panels, and the windows go into them.
+    // "Proceed to the Desktop" starts with two panels, and the windows go into them. The
+    // clients started in one row too: the row counts once every window has left its place.
     std::optional<int> twoPanelWidth;
-    ASSERT_TRUE(waitUntil([&] { return (twoPanelWidth = panelWidth(clientRects())).has_value(); },
-                          10s, &probe));
+    const auto inTwoPanels = [&] {
+        const auto rects = clientRects();
+        const bool moved = std::none_of(rects.begin(), rects.end(), [&](const auto& entry) {
+            return nearlyEqual(entry.second, before.at(entry.first));
+        });
+        return moved && (twoPanelWidth = panelWidth(rects)).has_value();
+    };
+    ASSERT_TRUE(waitUntil(inTwoPanels, 10s, &probe)) << describe(clientRects());
     saveScreenshot("newcomer-two-panels");
 
     // The global hotkey steps the panel count (two after "Proceed to the Desktop") to three.
@@ -217,7 +233,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
         },
         10s, &probe);
     saveScreenshot("newcomer-three-panels");
-    ASSERT_TRUE(arranged) << logText().toStdString();
+    ASSERT_TRUE(arranged) << describe(clientRects()) << logText().toStdString();
     // The program's own windows are never arranged: its desktop layer still covers the screen.
     const auto layer = programWindowTitled("Quorvane desktop layer");
     ASSERT_TRUE(layer.has_value());

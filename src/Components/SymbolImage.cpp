@@ -58,12 +58,22 @@ const QHash<QString, QString>& symbolTable() {
         {"pin", "view-pin-symbolic"},
         {"plus", "list-add-symbolic"},
         {"minus", "list-remove-symbolic"},
+        {"app.fill", "application-x-executable-symbolic"},
+        {"bookmark.fill", "user-bookmarks-symbolic"},
+        {"camera.fill", "camera-photo-symbolic"},
+        {"chevron.right.circle.fill", "go-next-symbolic"},
+        {"clock.arrow.circlepath", "document-open-recent-symbolic"},
+        {"folder.fill", "folder-symbolic"},
+        {"hand.tap.fill", "input-mouse-symbolic"},
+        {"plus.square.on.square", "window-new-symbolic"},
+        {"x.circle", "window-close-symbolic"},
     };
     return table;
 }
 
-// Platforms without a desktop theme (the offscreen one, minimal sessions) give Qt no theme
-// and no search path; point it at the installed themes once.
+// Platforms without a desktop theme give Qt no theme and no search path (offscreen) or only
+// "hicolor", the base theme that holds no symbolic icons (xcb outside a desktop environment);
+// point them at the installed themes once.
 void ensureIconTheme() {
     static const bool done = [] {
         QStringList paths = QIcon::themeSearchPaths();
@@ -80,10 +90,13 @@ void ensureIconTheme() {
             }
         }
         QIcon::setThemeSearchPaths(paths);
-        if (QIcon::themeName().isEmpty()) {
+        const auto noRealTheme = [](const QString& name) {
+            return name.isEmpty() || name == QLatin1String("hicolor");
+        };
+        if (noRealTheme(QIcon::themeName())) {
             QIcon::setThemeName(kThemeName);
         }
-        if (QIcon::fallbackThemeName().isEmpty()) {
+        if (noRealTheme(QIcon::fallbackThemeName())) {
             QIcon::setFallbackThemeName(kThemeName);
         }
         return true;

@@ -6,7 +6,9 @@
 // - BM_DetachRealWindowToCardShown: a 1280 x 800 client window in an arrangement panel's tray;
 //   from the thumbnail button's press (its action) to the card shown on screen with the
 //   window's picture: the window's pixels read from the server, the card built and mapped, the
-//   window minimised. Restoring the window between iterations is not measured.
+//   window minimised. The card counts as shown once the server exposed it to us. Restoring
+//   the window between iterations (back into the panel, at its full size) is not measured,
+//   nor the process's first card.
 // Wall time. The main queue runs on the manual clock; X events are waited for on the
 // connection, never slept for.
 
@@ -29,17 +31,20 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QWindow>
 
 #include <algorithm>
 
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -70,6 +75,35 @@ bool waitFor(X11Desktop& desktop, const std::function<bool()>& condition) {
         pollfd fd{desktop.fileDescriptor(), POLLIN, 0};
         poll(&fd, 1, 2);
     }
+}
+
+// The size of the window as the server has it now, decorations included (its top-level
+// ancestor: the window manager's frame). Between iterations the window manager animates the
+// restored window back to its size; detaching before it got there would grab a small picture.
+std::pair<int, int> frameSize(xcb_connection_t* connection, uint32_t window) {
+    xcb_window_t top = window;
+    while (true) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, top), nullptr);
+        if (tree == nullptr) {
+            return {0, 0};
+        }
+        const bool atRoot = tree->parent == tree->root || tree->parent == XCB_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (atRoot) {
+            break;
+        }
+        top = parent;
+    }
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, top), nullptr);
+    if (geometry == nullptr) {
+        return {0, 0};
+    }
+    const std::pair<int, int> size{geometry->width, geometry->height};
+    std::free(geometry);
+    return size;
 }
 
 void BM_DetachRealWindowToCardShown(benchmark::State& state) {
@@ -116,33 +150,53 @@ void BM_DetachRealWindowToCardShown(benchmark::State& state) {
     WinInfo(window, "Large document", 0, pid, bundle, "Client", CGRect());
     const CGRect frame = WinInfo::getAXUIRect(window);
     WinInfo(window, "Large document", 0, pid, bundle, "Client", frame);
-    // One panel holding the window in its tray, small enough to leave room for the card.
+    // One panel holding the window in its tray, its window rectangle where the window is, so
+    // each restore docks it back at 1280 x 800; the desktop beside it leaves room for the card.
     PanInfo::setArrangementCount(1);
-    PanInfo(0, 0, 1, true, true, qvnshared::Rect(700, 300, 400, 400));
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(frame));
     const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
     PanInfo::getPanInfo(panel).calcTrackingAreas();
     PanInfo::addWindowID(panel, window);
     WinInfo::setPanelID(window, panel);
     WinInfo::bringToFront(window);
 
+    xcb_connection_t* probe = xcb_connect(nullptr, nullptr);
+    const std::pair<int, int> fullSize = frameSize(probe, window);
     auto& cards = DetachedWindowManager::shared();
-    for (auto _ : state) {
+    // Shown: the server mapped the card and told Qt it can be seen (Qt's own visible flag is
+    // set before the window reaches the server at all).
+    auto detachShown = [&] {
         PopoutButtons::makeThumbnail(panel);
         DetachedWindowView* card = cards.card(window);
-        const bool shown = card && waitFor(*desktop, [&] { return card->window()->isVisible(); });
-
+        return card && waitFor(*desktop, [&] {
+                   const QWindow* handle = card->window()->windowHandle();
+                   return handle != nullptr && handle->isExposed();
+               });
+    };
+    auto restored = [&] {
+        cards.restore(window);
+        return waitFor(*desktop, [&] {
+            return !WinInfo::isMinimized(window) && frameSize(probe, window) == fullSize;
+        });
+    };
+    // The process's first card loads fonts and the translucent visual: made once untimed.
+    if (!detachShown() || !restored()) {
+        state.SkipWithError("no card was shown, or the window did not come back");
+    }
+    for (auto _ : state) {
+        const bool shown = detachShown();
         state.PauseTiming();
         if (!shown) {
             state.SkipWithError("no card was shown");
             break;
         }
-        cards.restore(window);
-        if (!waitFor(*desktop, [&] { return !WinInfo::isMinimized(window); })) {
+        if (!restored()) {
             state.SkipWithError("the window did not come back");
             break;
         }
         state.ResumeTiming();
     }
+    xcb_disconnect(probe);
     client.closeWriteChannel();
     client.waitForFinished(3000);
     platform::SharedInstances::resetAll();

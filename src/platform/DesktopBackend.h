@@ -18,6 +18,7 @@
 #include "platform/WindowList.h"
 
 #include <QImage>
+#include <QSize>
 
 #include <cstdint>
 #include <optional>
@@ -67,7 +68,13 @@ public:
     virtual SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) = 0;
     // The pixels of one window as the window system holds them; none where the backend has no
     // pixels of other programs' windows (the simulated desktop), or the window shows none.
-    virtual std::optional<QImage> windowImage(uint32_t /*windowNumber*/) { return std::nullopt; }
+    // With a valid fitInto, a larger window comes scaled down to fit into it, proportions kept;
+    // the image's device pixel ratio (below 1) then makes its device-independent size the
+    // window's own. (Overrides repeat this default.)
+    virtual std::optional<QImage> windowImage(uint32_t /*windowNumber*/,
+                                              QSize /*fitInto*/ = QSize()) {
+        return std::nullopt;
+    }
 
     // Screens and pointer.
     virtual std::vector<NSScreen> screens() = 0;

@@ -122,7 +122,7 @@ bool Screenshot::grab() {
     return true;
 }
 
-bool Screenshot::grabWindow(uint32_t windowNumber) {
+bool Screenshot::grabWindow(uint32_t windowNumber, QSize fitInto) {
     data_.reset();
     platform::DesktopBackend& desktop = platform::Desktop::backend();
     if (!desktop.isScreenRecordingAllowed()) {
@@ -138,7 +138,7 @@ bool Screenshot::grabWindow(uint32_t windowNumber) {
     if (it == windows->end()) {
         return false;
     }
-    std::optional<QImage> pixels = desktop.windowImage(windowNumber);
+    std::optional<QImage> pixels = desktop.windowImage(windowNumber, fitInto);
     if (!pixels || pixels->isNull()) {
         pixels = renderWindow(*it);
     }

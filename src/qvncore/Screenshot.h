@@ -3,6 +3,8 @@
 // An encoded (PNG) image of one window or of the whole desktop, taken from the desktop the
 // program runs on.
 
+#include <QSize>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,8 +29,10 @@ public:
 
     // Replaces the image with one of that window: its pixels where the desktop has them, else
     // a picture that identifies it. False, leaving no image, when the window is not listed or
-    // the screen may not be recorded.
-    bool grabWindow(uint32_t windowNumber);
+    // the screen may not be recorded. With a valid fitInto, the desktop's pixels of a larger
+    // window come scaled down to fit into it (QImage's device pixel ratio, below 1, then gives
+    // the window's own size as the device-independent size).
+    bool grabWindow(uint32_t windowNumber, QSize fitInto = QSize());
 
     // The image as grabbed, when this screenshot was grabbed rather than made from bytes:
     // showing it needs no encoding and decoding.

@@ -143,8 +143,8 @@ TEST_F(ThumbnailCardX11Test, ADetachedWindowIsMinimizedAndItsCardShowsItsPicture
     ASSERT_FALSE(picture.isNull());
     EXPECT_TRUE(near(picture.pixel(picture.width() / 2, picture.height() / 2), kClientColour));
     const CGRect frame = card->getWindowFrame();
-    const CGSize expected =
-        DetachedWindowView::calculateSize(CGSize(picture.width(), picture.height()));
+    const QSizeF own = picture.deviceIndependentSize();
+    const CGSize expected = DetachedWindowView::calculateSize(CGSize(own.width(), own.height()));
     EXPECT_NEAR(frame.width(), expected.width, 0.5) << "in whole points";
     EXPECT_NEAR(frame.height(), expected.height, 0.5);
     const auto imageArea = DetachedWindowView::imageFrame(frame.size);

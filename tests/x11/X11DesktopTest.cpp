@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 using namespace quorvane::testing::x11;
@@ -433,6 +434,65 @@ TEST_F(X11DesktopTest, ImagesOfACoveredWindowShowItsOwnPixels) {
     const auto screen = desktop_->desktopImage();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->size(), QSize(1920, 1080));
+}
+
+TEST_F(X11DesktopTest, AScaledImageIsTheWholeWindowFittedIntoTheSize) {
+    TestClient below({"--geometry", "600x300+100+100", "--color", "ff0000"});
+    start(below);
+    TestClient above({"--geometry", "300x300+200+100", "--color", "0000ff"});
+    start(above);
+    ASSERT_TRUE(waitUntil([&] { return probe_->hasCompositor(); }, 5s, probe_.get()));
+    // Both pictures with the same (inactive) title bar.
+    ASSERT_TRUE(
+        waitUntil([&] { return probe_->activeWindow() == above.window(); }, 5s, probe_.get()));
+    const auto full = desktop_->windowImage(below.window());
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->devicePixelRatio(), 1.0);
+
+    const auto scaled = desktop_->windowImage(below.window(), QSize(150, 150));
+    ASSERT_TRUE(scaled);
+    // The wider side fills the size; the other keeps the proportions to the pixel.
+    EXPECT_EQ(scaled->width(), 150);
+    EXPECT_NEAR(scaled->height(), 150.0 * full->height() / full->width(), 1.0);
+    // The device-independent size is the window's own.
+    EXPECT_NEAR(scaled->deviceIndependentSize().width(), full->width(), 0.5);
+    EXPECT_NEAR(scaled->deviceIndependentSize().height(), full->height(), 3.0);
+    // All of the window, covered part and title bar included, and nothing else: it matches the
+    // full image scaled here, row by row (a picture of one corner or a shifted one would not).
+    const QImage expected =
+        full->scaled(scaled->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_ARGB32);
+    const QImage actual = scaled->convertToFormat(QImage::Format_ARGB32);
+    // Compared by each row's mean colour: the two filters draw the title's letters apart.
+    auto rowMean = [](const QImage& image, int y) {
+        long r = 0, g = 0, b = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            r += qRed(pixel);
+            g += qGreen(pixel);
+            b += qBlue(pixel);
+        }
+        return std::array<long, 3>{r / image.width(), g / image.width(), b / image.width()};
+    };
+    int mismatchedRows = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto a = rowMean(actual, y);
+        const auto e = rowMean(expected, y);
+        if (std::abs(a[0] - e[0]) + std::abs(a[1] - e[1]) + std::abs(a[2] - e[2]) > 48) {
+            ++mismatchedRows;
+        }
+    }
+    // The filters differ where one row holds a hard edge (the frame's top and bottom borders,
+    // the title bar's lower edge); a picture of a corner or a shifted one differs in many.
+    EXPECT_LE(mismatchedRows, 4) << "rows differ from the full picture scaled";
+    const QColor centre = actual.pixelColor(actual.width() / 2, actual.height() / 2);
+    EXPECT_EQ(centre, QColor(255, 0, 0)) << centre.name().toStdString();
+
+    // A window that already fits comes as it is.
+    const auto same = desktop_->windowImage(below.window(), QSize(2000, 2000));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(same->size(), full->size());
+    EXPECT_EQ(same->devicePixelRatio(), 1.0);
 }
 
 TEST_F(X11DesktopTest, ALostConnectionIsReportedOnceAndNothingIsChangedAnyMore) {

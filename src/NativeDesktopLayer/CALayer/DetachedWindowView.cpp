@@ -127,10 +127,10 @@ void DetachedThumbnailWindow::paintEvent(QPaintEvent*) {
     if (!image.isNull()) {
         // Scaled down proportionally and aligned left, as the image fills the frame's height
         // or width by the card size rule.
-        const QSizeF fitted = QSizeF(image.size()).scaled(frame.size(), Qt::KeepAspectRatio);
-        const QSizeF shown = fitted.width() > image.width() || fitted.height() > image.height()
-                                 ? QSizeF(image.size())
-                                 : fitted;
+        const QSizeF own = image.deviceIndependentSize();
+        const QSizeF fitted = own.scaled(frame.size(), Qt::KeepAspectRatio);
+        const QSizeF shown =
+            fitted.width() > own.width() || fitted.height() > own.height() ? own : fitted;
         const QRectF target(frame.left(), frame.center().y() - shown.height() / 2, shown.width(),
                             shown.height());
         painter.drawImage(target, image);
@@ -200,6 +200,10 @@ CGSize DetachedWindowView::calculateSize(CGSize size) {
     return CGSize(248, 240 / aspect + kHeaderHeight + 2 * kMargin);
 }
 
+QSize DetachedWindowView::pictureGrabSize() {
+    return QSize(2 * 240, 2 * 135);
+}
+
 CGRect DetachedWindowView::headerFrame(CGSize card) {
     return CGRect(kMargin, card.height - kHeaderHeight - kMargin, card.width - 2 * kMargin,
                   kHeaderHeight);
@@ -217,13 +221,14 @@ DetachedWindowView::DetachedWindowView(uint32_t sourceWindowID, CGRect originalR
 std::unique_ptr<DetachedWindowView>
 DetachedWindowView::make(uint32_t sourceWindowID, const QImage& image, const std::string& title,
                          CGPoint position, CGRect originalRect) {
-    if (image.width() <= 0 || image.height() <= 0) {
+    const QSizeF imageSize = image.deviceIndependentSize();
+    if (!(imageSize.width() > 0) || !(imageSize.height() > 0)) {
         qvncore::Logger::error("Invalid image size for detached window: " +
-                               platform::formatSize(CGSize(image.width(), image.height())));
+                               platform::formatSize(CGSize(imageSize.width(), imageSize.height())));
         return nullptr;
     }
     std::unique_ptr<DetachedWindowView> view(new DetachedWindowView(sourceWindowID, originalRect));
-    const CGSize size = calculateSize(CGSize(image.width(), image.height()));
+    const CGSize size = calculateSize(CGSize(imageSize.width(), imageSize.height()));
 
     // Centred on the position, kept 8 points inside the visible frame.
     const CGRect centred(position.x - size.width / 2, position.y - size.height / 2, size.width,

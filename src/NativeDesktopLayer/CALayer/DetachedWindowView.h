@@ -59,7 +59,9 @@ private:
 class DetachedWindowView {
 public:
     // Builds the card centred at `position` (clamped 8 points inside the visible frame), shows
-    // it and makes it key. None, with nothing shown, when the image has no positive size.
+    // it and makes it key. None, with nothing shown, when the image has no positive size. The
+    // image's size is its device-independent one: a picture grabbed scaled down says the
+    // window's own size through its device pixel ratio.
     static std::unique_ptr<DetachedWindowView> make(uint32_t sourceWindowID, const QImage& image,
                                                     const std::string& title,
                                                     platform::CGPoint position,
@@ -72,6 +74,10 @@ public:
     // width-to-height ratio, 240 points of screenshot width beyond, plus the 4-point margins and
     // the 24-point header; 200 x 200 for a size without area.
     static platform::CGSize calculateSize(platform::CGSize size);
+
+    // What a window's picture is grabbed to fit into: twice the largest picture a card shows
+    // (240 x 135), so that the card draws it sharp without the whole window's pixels.
+    static QSize pictureGrabSize();
 
     // Layout inside a card of the given size, in the card's own bottom-left based coordinates.
     static platform::CGRect headerFrame(platform::CGSize card);

@@ -103,7 +103,7 @@ void DetachedWindowManager::detach(uint32_t windowID, CGRect currentRect, CGPoin
         " is " + platform::formatOptional(source, [](uint64_t id) { return std::to_string(id); }));
 
     qvncore::Screenshot screenshot;
-    screenshot.grabWindow(windowID);
+    screenshot.grabWindow(windowID, DetachedWindowView::pictureGrabSize());
     const QImage image = ScreenshotExtension::toImage(screenshot).value_or(QImage());
 
     std::shared_ptr<DetachedWindowView> card =

@@ -9,6 +9,7 @@
 #include "platform/NumericConversion.h"
 #include "platform/Workspace.h"
 #include "platform/x11/DesktopEntries.h"
+#include "platform/x11/DrawableImage.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -234,6 +235,7 @@ struct X11Desktop::Impl {
     bool resExtension = false;
     const int32_t ownPid = static_cast<int32_t>(getpid());
     bool compositeExtension = false;
+    RenderFormats renderFormats;
 
     mutable std::recursive_mutex mutex;
     int depth = 0;
@@ -1378,38 +1380,6 @@ struct X11Desktop::Impl {
         }
         return std::nullopt;
     }
-
-    std::optional<QImage> imageOf(xcb_drawable_t drawable, int width, int height, uint8_t depth) {
-        if (width <= 0 || height <= 0 || (depth != 24 && depth != 32)) {
-            return std::nullopt;
-        }
-        xcb_generic_error_t* error = nullptr;
-        Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-            connection,
-            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0,
-                          static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
-            &error));
-        logError("reading an image", drawable, error);
-        if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
-            return std::nullopt;
-        }
-        // A depth-32 window carries alpha; a depth-24 one leaves the fourth byte undefined
-        // (often 0), while Qt copies RGB32 pixels as they are and reads that byte as opaque
-        // alpha: set it, or a translucent window drawing the image shows it blended.
-        QImage result =
-            QImage(xcb_get_image_data(image.get()), width, height, width * 4,
-                   depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32)
-                .copy();
-        if (depth == 24) {
-            for (int y = 0; y < height; ++y) {
-                auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-                for (int x = 0; x < width; ++x) {
-                    line[x] |= 0xff000000u;
-                }
-            }
-        }
-        return result;
-    }
 };
 
 // ---- X11Desktop
@@ -1443,6 +1413,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const std::string& display, std::st
         impl->compositeExtension =
             version && (version->major_version > 0 || version->minor_version >= 2);
     }
+    impl->renderFormats = RenderFormats::query(impl->connection);
     // Only this connection's own mask on the root: Qt's stays as Qt set it.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(impl->connection, impl->root, XCB_CW_EVENT_MASK, &mask);
@@ -2012,7 +1983,7 @@ CGPoint X11Desktop::mouseLocation() {
 
 // ---- images
 
-std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber) {
+std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitInto) {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;
     self.pump();
@@ -2028,18 +1999,37 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber) {
     if (!geometry) {
         return std::nullopt;
     }
+    const QSize size(geometry->width, geometry->height);
+    // Scaled by the server where it can: the full picture of a large window is megabytes that
+    // would cross the connection only to be thrown away.
+    auto read = [&](xcb_drawable_t drawable) -> std::optional<QImage> {
+        if (fitInto.isValid()) {
+            if (auto scaled = readDrawableScaled(self.connection, self.root, self.renderFormats,
+                                                 drawable, size, geometry->depth, fitInto)) {
+                return scaled;
+            }
+        }
+        auto full = readDrawable(self.connection, drawable, size, geometry->depth);
+        if (full && fitInto.isValid() &&
+            (size.width() > fitInto.width() || size.height() > fitInto.height())) {
+            QImage scaled = full->scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            scaled.setDevicePixelRatio(double(scaled.width()) / size.width());
+            return scaled;
+        }
+        return full;
+    };
     std::optional<QImage> image;
     if (self.compositeExtension) {
         // The window's own pixmap holds its pixels even where other windows cover it.
         xcb_composite_redirect_window(self.connection, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         const xcb_pixmap_t pixmap = xcb_generate_id(self.connection);
         xcb_composite_name_window_pixmap(self.connection, frame, pixmap);
-        image = self.imageOf(pixmap, geometry->width, geometry->height, geometry->depth);
+        image = read(pixmap);
         xcb_free_pixmap(self.connection, pixmap);
         xcb_composite_unredirect_window(self.connection, frame, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
     }
     if (!image) {
-        image = self.imageOf(frame, geometry->width, geometry->height, geometry->depth);
+        image = read(frame);
     }
     self.pump();
     return image;
@@ -2051,8 +2041,9 @@ std::optional<QImage> X11Desktop::desktopImage() {
     if (!self.connected) {
         return std::nullopt;
     }
-    auto image = self.imageOf(self.root, self.screen->width_in_pixels,
-                              self.screen->height_in_pixels, self.screen->root_depth);
+    auto image = readDrawable(self.connection, self.root,
+                              QSize(self.screen->width_in_pixels, self.screen->height_in_pixels),
+                              self.screen->root_depth);
     self.pump();
     return image;
 }

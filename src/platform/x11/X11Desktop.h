@@ -52,9 +52,9 @@ public:
     // The managed client windows in the order of the window list (front to back).
     std::vector<uint32_t> clientWindows() const;
 
-    // An image of one window from the server, through Composite when the window is covered;
-    // an image of the whole screen.
-    std::optional<QImage> windowImage(uint32_t windowNumber) override;
+    // An image of one window from the server, through Composite when the window is covered,
+    // scaled down by the server when a size to fit into is given; an image of the whole screen.
+    std::optional<QImage> windowImage(uint32_t windowNumber, QSize fitInto = QSize()) override;
     std::optional<QImage> desktopImage();
 
     // DesktopBackend.

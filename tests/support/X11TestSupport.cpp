@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -164,6 +165,24 @@ void X11Probe::drainEvents() {
 void X11Probe::sync() {
     std::free(xcb_get_input_focus_reply(impl_->connection, xcb_get_input_focus(impl_->connection),
                                         nullptr));
+}
+
+void X11Probe::movePointer(int x, int y) {
+    xcb_test_fake_input(impl_->connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, impl_->root,
+                        static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
+    xcb_flush(impl_->connection);
+}
+
+void X11Probe::pressLeftButton() {
+    xcb_test_fake_input(impl_->connection, XCB_BUTTON_PRESS, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    xcb_flush(impl_->connection);
+}
+
+void X11Probe::releaseLeftButton() {
+    xcb_test_fake_input(impl_->connection, XCB_BUTTON_RELEASE, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME,
+                        XCB_NONE, 0, 0, 0);
+    xcb_flush(impl_->connection);
 }
 
 bool X11Probe::hasWindowManager() {

@@ -3,7 +3,8 @@
 // Help for the tests that run on a real X server (tests/x11/, CTest label x11). scripts/test
 // runs them inside scripts/x11-session: a private Xvfb with openbox and xcompmgr, DISPLAY set.
 //
-// - X11Probe: the test's own connection, to see windows as the server and window manager do.
+// - X11Probe: the test's own connection, to see windows as the server and window manager do,
+//   and to move and press the real pointer.
 // - waitUntil: the only way to wait — a bounded poll of X events (and Qt's), never a sleep.
 // - TestClient: tests/testclient/QuorvaneTestClient.cpp, a client whose windows the test
 //   controls; ClientProgram: any other program (x11-apps) on the test display.
@@ -80,6 +81,13 @@ public:
     std::optional<Rect> frameRect(uint32_t window);
     // WM_STATE: 0 withdrawn, 1 normal, 3 iconic; nothing without the property.
     std::optional<uint32_t> wmState(uint32_t window);
+
+    // The real pointer, as a person moves it (XTest): to (x, y) of the root window, and the
+    // left button pressed or released where it is. Sent at once, without waiting for anything,
+    // so that a program on this thread can answer the press meanwhile.
+    void movePointer(int x, int y);
+    void pressLeftButton();
+    void releaseLeftButton();
 
     // Writes a list of windows into a property of the root window (and waits until the server
     // has it): on a bare server a test plays the window manager's part with it, e.g.

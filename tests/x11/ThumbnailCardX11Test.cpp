@@ -1,27 +1,39 @@
 // Thumbnail cards on a real X server under openbox: a real client window detached into a card
 // is minimised, its card is a window of ours on every desktop and above ordinary windows,
-// showing the window's picture; restoring brings the window back at its frame.
+// showing the window's picture; restoring brings the window back at its frame. A card dragged
+// with the real pointer (XTest) docks its window into the panel it is let go
+// over, or stays where it was let go.
 
 #include "support/QuorvaneTest.h"
+#include "support/RecordingBackgroundWindow.h"
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/Rect.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
+#include "platform/Input.h"
+#include "platform/ManualClock.h"
+#include "platform/NSApplication.h"
+#include "platform/NSEvent.h"
 #include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
 #include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11Input.h"
 #include "platform/x11/X11WindowCompositing.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -30,6 +42,7 @@ using platform::CGPoint;
 using platform::CGRect;
 using platform::CGSize;
 using platform::x11::X11Desktop;
+using qvnshared::PanInfo;
 using qvnshared::WinInfo;
 
 constexpr int kClientColour = 0xe76f51;
@@ -53,6 +66,7 @@ protected:
         desktop_ = X11Desktop::open();
         ASSERT_TRUE(desktop_);
         platform::Desktop::setBackend(desktop_.get());
+        beforeManagers();
         // As the preload makes them: the focused card is the one the system focuses.
         DetachedWindowManager::shared();
         DimmingFocusManager::shared();
@@ -75,6 +89,9 @@ protected:
             },
             timeout, &probe_);
     }
+
+    // What must be in place before the card manager is made (it installs its tap then).
+    virtual void beforeManagers() {}
 
     // A real client window registered in the model the way window tracking registers it.
     uint32_t startClient(const QString& geometry) {
@@ -170,6 +187,224 @@ TEST_F(ThumbnailCardX11Test, ADetachedWindowIsMinimizedAndItsCardShowsItsPicture
                std::abs(after.minY() - before.minY()) <= 2 && after.size == before.size;
     })) << "at its frame: "
         << after.minX() << ", " << after.minY() << ", " << after.width() << " x " << after.height();
+}
+
+// Drags run on the real pointer (XTest) while another application is active: the program's
+// tap takes the press on the card from the root window and carries the drag, as it does for a
+// person working in another program. The desktop layer only records what it is asked (its
+// full-screen window is not shown).
+class ThumbnailCardDragX11Test : public ThumbnailCardX11Test {
+protected:
+    void beforeManagers() override {
+        // Real time: the tap's thread hands each press to Qt's event loop.
+        platform::dispatch::ManualClock::uninstall();
+        std::string error;
+        input_ = platform::x11::makeX11Input(&error);
+        ASSERT_TRUE(input_) << error;
+        platform::Input::setBackend(input_.get());
+    }
+    void SetUp() override {
+        ThumbnailCardX11Test::SetUp();
+        layers_ = quorvane::testing::RecordingBackgroundWindow::install();
+    }
+    void TearDown() override {
+        other_.reset();
+        client_.reset();
+        platform::SharedInstances::resetAll();
+        platform::Input::setBackend(nullptr);
+        input_.reset();
+        ThumbnailCardX11Test::TearDown();
+    }
+
+    // One visible arrangement panel; its window rectangle in the top-left space.
+    static uint64_t panelAt(const qvnshared::Rect& windowRect) {
+        PanInfo::setArrangementCount(1);
+        PanInfo(0, 0, 1, true, true, windowRect);
+        const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+        PanInfo::getPanInfo(panel).calcTrackingAreas();
+        return panel;
+    }
+
+    // A real client window made into a card centred at `at` (bottom-left space), then another
+    // application's window made the active one.
+    DetachedWindowView* cardOfNewClient(CGPoint at) {
+        window_ = startClient("480x300+120+160");
+        auto& cards = DetachedWindowManager::shared();
+        cards.detach(window_, liveFrame(window_), at, true);
+        DetachedWindowView* card = cards.card(window_);
+        if (card == nullptr) {
+            return nullptr;
+        }
+        const uint32_t cardWindow = card->windowNumber();
+        if (!waitFor(
+                [&] { return probe_.wmState(window_) == 3u && probe_.isViewable(cardWindow); })) {
+            return nullptr;
+        }
+        other_ = std::make_unique<TestClient>(
+            QStringList{"--title", "Elsewhere", "--geometry", "200x150+1700+880"});
+        if (!other_->start()) {
+            return nullptr;
+        }
+        if (!otherApplicationActive()) {
+            ADD_FAILURE() << "another application is not active: active window "
+                          << probe_.activeWindow() << " instead of " << other_->window();
+            return nullptr;
+        }
+        return card;
+    }
+
+    // Makes the other application's window the active one, and waits until this program has
+    // taken in all that came with it (its window and application are known).
+    bool otherApplicationActive() {
+        runCommand("xdotool", {"windowactivate", QString::number(other_->window())});
+        return waitFor([&] {
+            const auto known = desktop_->clientWindows();
+            return probe_.activeWindow() == other_->window() &&
+                   !platform::NSApplication::isActive() &&
+                   std::find(known.begin(), known.end(), other_->window()) != known.end();
+        });
+    }
+
+    // Moves the pointer to the whole point nearest `point` (bottom-left space) and waits until
+    // the program sees it there (the screen is 1920 x 1080).
+    bool pointerTo(CGPoint point) {
+        const CGPoint whole(std::round(point.x), std::round(point.y));
+        probe_.movePointer(static_cast<int>(whole.x), static_cast<int>(1080 - whole.y));
+        const bool there = waitFor([&] { return platform::NSEvent::mouseLocation() == whole; });
+        EXPECT_TRUE(there) << "the pointer at " << platform::NSEvent::mouseLocation().x << ", "
+                           << platform::NSEvent::mouseLocation().y << " instead of " << whole.x
+                           << ", " << whole.y;
+        return there;
+    }
+
+    // Presses the left button at `from` and drags to `to` the way a hand does: a first step
+    // short of the drag threshold, then 40-point strides. The button stays down.
+    bool pressAndDrag(CGPoint from, CGPoint to) {
+        if (!pointerTo(from)) {
+            return false;
+        }
+        // The tap waits a moment for the program's answer to a press; on a loaded machine the
+        // program may miss it, and the press then goes on as if the program were not there. A
+        // person would press again.
+        auto& cards = DetachedWindowManager::shared();
+        bool taken = false;
+        for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+            probe_.pressLeftButton();
+            taken = waitFor([&] { return cards.hasActiveDetachedDrag(); }, 1s);
+            if (!taken) {
+                // The press went on to the card, and the window manager made it active.
+                probe_.releaseLeftButton();
+                otherApplicationActive();
+            }
+        }
+        EXPECT_TRUE(taken) << "the press on the card starts a card drag";
+        if (!taken) {
+            return false;
+        }
+        const double dx = to.x - from.x;
+        const double dy = to.y - from.y;
+        const double length = std::hypot(dx, dy);
+        std::vector<double> stops{4};
+        for (double travelled = 40; travelled < length; travelled += 40) {
+            stops.push_back(travelled);
+        }
+        stops.push_back(length);
+        for (const double travelled : stops) {
+            const double t = travelled / length;
+            if (!pointerTo(CGPoint(from.x + dx * t, from.y + dy * t))) {
+                return false;
+            }
+        }
+        const bool dragging = waitFor([] {
+            const auto& session = DetachedWindowManager::shared().dragSession;
+            return session && session->hasMoved;
+        });
+        EXPECT_TRUE(dragging) << "the card is being dragged";
+        return dragging;
+    }
+
+    std::unique_ptr<platform::InputBackend> input_;
+    std::unique_ptr<TestClient> other_;
+    std::shared_ptr<std::vector<std::shared_ptr<quorvane::testing::RecordingBackgroundWindow>>>
+        layers_;
+    uint32_t window_ = 0;
+};
+
+TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverAPanelDocksItsWindowThere) {
+    const uint64_t panel = panelAt(qvnshared::Rect(1000, 200, 760, 560));
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    DetachedWindowView* card = cardOfNewClient(CGPoint(400, 500));
+    ASSERT_NE(card, nullptr);
+    const uint32_t cardWindow = card->windowNumber();
+    const CGRect start = card->getWindowFrame();
+
+    // Into the panel's middle (top-left 1380, 480 is 1380, 600 from below).
+    ASSERT_TRUE(pressAndDrag(CGPoint(start.midX(), start.midY()), CGPoint(1380, 600)));
+    auto& cards = DetachedWindowManager::shared();
+    EXPECT_TRUE(waitFor([&] { return cards.lastHighlightedPanelID == panel; }))
+        << "the panel under the card is the drop target";
+    EXPECT_GE(layers_->back()->count("requestFeedbackRedraw(" + std::to_string(panel) + ")"), 1);
+    saveScreenshot("thumbnail-card-x11-dragged-over-panel");
+    probe_.releaseLeftButton();
+
+    EXPECT_TRUE(waitFor([&] { return !cards.isDetached(window_); })) << "off the card table";
+    EXPECT_TRUE(waitFor([&] {
+        return probe_.wmState(window_) == 1u && probe_.isViewable(window_);
+    })) << "unminimized";
+    EXPECT_TRUE(waitFor([&] { return !probe_.isViewable(cardWindow); })) << "the card is gone";
+    const qvnshared::Rect target = PanInfo::getWindowRect(panel);
+    const Rect inPanel{target.x, target.y, target.width, target.height};
+    std::optional<Rect> frame;
+    EXPECT_TRUE(waitFor([&] {
+        frame = probe_.frameRect(window_);
+        return frame && nearlyEqual(*frame, inPanel, 2);
+    })) << "in the panel's frame: "
+        << frame.value_or(Rect{}) << " instead of " << inPanel;
+    EXPECT_EQ(PanInfo::getWindowID(panel), window_);
+    EXPECT_EQ(cards.windowBeingDragged, std::nullopt) << "no drag is left behind";
+    saveScreenshot("thumbnail-card-x11-docked");
+}
+
+TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverNoPanelStaysWhereItWasLetGo) {
+    const uint64_t panel = panelAt(qvnshared::Rect(1200, 200, 600, 500));
+    DetachedWindowView* card = cardOfNewClient(CGPoint(400, 700));
+    ASSERT_NE(card, nullptr);
+    const CGRect start = card->getWindowFrame();
+    const CGPoint from(start.midX(), start.midY());
+    const CGPoint to(from.x + 300, from.y - 350);
+
+    ASSERT_TRUE(pressAndDrag(from, to));
+    // The card keeps the offset at which it was grabbed.
+    const CGPoint expected(std::round(start.minX() + to.x - from.x),
+                           std::round(start.minY() + to.y - from.y));
+    auto near = [&](const CGRect& frame) {
+        return std::abs(frame.minX() - expected.x) <= 1 && std::abs(frame.minY() - expected.y) <= 1;
+    };
+    EXPECT_TRUE(waitFor([&] { return near(card->getWindowFrame()); }))
+        << "followed the pointer: " << card->getWindowFrame().minX() << ", "
+        << card->getWindowFrame().minY();
+    probe_.releaseLeftButton();
+
+    auto& cards = DetachedWindowManager::shared();
+    EXPECT_TRUE(waitFor([&] { return !cards.windowBeingDragged.has_value(); })) << "drag ended";
+    ASSERT_TRUE(cards.isDetached(window_)) << "still a card";
+    ASSERT_EQ(cards.card(window_), card);
+    const CGRect dropped = card->getWindowFrame();
+    EXPECT_TRUE(near(dropped)) << dropped.minX() << ", " << dropped.minY();
+    EXPECT_EQ(cards.preferredThumbnailOrigin(window_), dropped.origin) << "remembered there";
+    EXPECT_EQ(probe_.wmState(window_), 3u) << "its window stays minimized";
+    EXPECT_TRUE(PanInfo::getTray(panel).empty());
+    // Where the server has it too, once the window manager moved it.
+    std::optional<Rect> onScreen;
+    EXPECT_TRUE(waitFor([&] {
+        onScreen = probe_.clientRect(card->windowNumber());
+        return onScreen &&
+               nearlyEqual(
+                   *onScreen,
+                   Rect{static_cast<int>(dropped.minX()), static_cast<int>(1080 - dropped.maxY()),
+                        static_cast<int>(dropped.width()), static_cast<int>(dropped.height())},
+                   2);
+    })) << onScreen.value_or(Rect{});
 }
 
 } // namespace

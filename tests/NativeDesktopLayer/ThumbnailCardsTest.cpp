@@ -9,6 +9,7 @@
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
+#include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
 #include "platform/AXConstants.h"
@@ -16,8 +17,10 @@
 #include "qvncore/SystemSound.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -424,6 +427,62 @@ TEST_F(CardDragTest, TheCardsOwnGestureDragsItWhileThisProgramIsActive) {
     EXPECT_FALSE(cards().hasActiveDetachedDrag());
     EXPECT_TRUE(cards().isDetached(window)) << "a cancelled drag drops nothing";
     EXPECT_EQ(input().activationRequests, 0);
+}
+
+// The card window's own mouse events, as Qt hands them to it while this program is active.
+class CardGestureTest : public CardDragTest {
+protected:
+    void send(DetachedWindowView& card, QEvent::Type type, CGPoint point) {
+        // Qt's global positions are top-left based.
+        const QPointF global(point.x, Screen::full().height() - point.y);
+        QWidget& window = *card.window();
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+        QMouseEvent event(type, window.mapFromGlobal(global), global,
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+    }
+};
+
+TEST_F(CardGestureTest, APanDragsTheCardAndAPressAfterALostReleaseEndsItWithoutADrop) {
+    const uint32_t window = cardFromLeftPanel();
+    input().setApplicationActive(true);
+    DetachedWindowView* card = cards().card(window);
+    const CGRect before = card->getWindowFrame();
+    const CGPoint start = centreOf(*card);
+
+    send(*card, QEvent::MouseButtonPress, start);
+    send(*card, QEvent::MouseMove, CGPoint(start.x + 2, start.y)); // not yet a pan
+    EXPECT_FALSE(cards().hasActiveDetachedDrag());
+    send(*card, QEvent::MouseMove, CGPoint(start.x + 10, start.y)); // the pan begins here
+    ASSERT_TRUE(cards().hasActiveDetachedDrag());
+    send(*card, QEvent::MouseMove, CGPoint(start.x + 60, start.y + 30));
+    const CGRect moved = card->getWindowFrame();
+    EXPECT_EQ(moved.origin, CGPoint(before.minX() + 50, before.minY() + 30))
+        << "from where the pan began";
+
+    // The release is lost; the next press on the card ends the open pan where the card is.
+    send(*card, QEvent::MouseButtonPress, CGPoint(start.x + 60, start.y + 30));
+    EXPECT_FALSE(cards().hasActiveDetachedDrag());
+    EXPECT_FALSE(cards().windowBeingDragged.has_value());
+    EXPECT_EQ(cards().preferredThumbnailOrigin(window), moved.origin);
+    EXPECT_EQ(background().count("backgroundFeedback(false)"), 1);
+    send(*card, QEvent::MouseButtonRelease, CGPoint(start.x + 60, start.y + 30));
+    runUntilIdle();
+    EXPECT_TRUE(cards().isDetached(window)) << "nothing was dropped";
+    EXPECT_EQ(card->getWindowFrame(), moved);
+
+    // A pan that ends with its release over a panel docks the window there.
+    const CGPoint from = centreOf(*card);
+    send(*card, QEvent::MouseButtonPress, from);
+    send(*card, QEvent::MouseMove, CGPoint(from.x + 10, from.y));
+    const CGPoint right = at(kRight.x + 200, kRight.y + 270);
+    send(*card, QEvent::MouseMove, right);
+    send(*card, QEvent::MouseButtonRelease, right);
+    runUntilIdle();
+    EXPECT_FALSE(cards().isDetached(window));
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), window);
 }
 
 // ---- Dragging windows

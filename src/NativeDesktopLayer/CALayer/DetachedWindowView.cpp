@@ -143,6 +143,12 @@ void DetachedThumbnailWindow::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    if (panning_ && gestures.panCancelled) {
+        // A press while a pan is open: that pan's release never came (another client broke
+        // the pointer grab). It was interrupted, and ends without a drop.
+        panning_ = false;
+        gestures.panCancelled();
+    }
     pressPoint_ = pointerPosition(event->globalPosition());
     panning_ = false;
 }

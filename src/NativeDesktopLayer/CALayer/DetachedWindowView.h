@@ -30,7 +30,8 @@ public:
     QImage icon;
     QString title;
 
-    // Called for the card's gestures; the card view installs them.
+    // Called for the card's gestures; the card view installs them. A pan is cancelled when a
+    // new press comes while it is open (its release was lost).
     struct Gestures {
         std::function<void(platform::CGPoint)> panBegan;
         std::function<void(platform::CGPoint)> panChanged;

@@ -400,8 +400,13 @@ TEST_F(X11DesktopTest, ActivateHideAndUnhideActThroughTheWindowManager) {
 
     ASSERT_TRUE(app->hide());
     EXPECT_TRUE(waitFor([&] { return app->isHidden(); }));
-    EXPECT_EQ(probe_->wmState(first.window(0)), 3u);
-    EXPECT_EQ(probe_->wmState(first.window(1)), 3u);
+    // The window manager marks a window hidden (_NET_WM_STATE) before it sets its WM_STATE, so
+    // the application may count as hidden while the last window's WM_STATE is not yet iconic.
+    EXPECT_TRUE(waitFor([&] {
+        return probe_->wmState(first.window(0)) == 3u && probe_->wmState(first.window(1)) == 3u;
+    })) << "WM_STATE "
+        << probe_->wmState(first.window(0)).value_or(0) << ", "
+        << probe_->wmState(first.window(1)).value_or(0);
 
     ASSERT_TRUE(app->unhide());
     EXPECT_TRUE(waitFor([&] { return !app->isHidden(); }));

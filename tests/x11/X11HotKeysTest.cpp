@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quorvane::testing::x11;
 using platform::ModifierFlags;
 using platform::x11::X11HotKeys;
@@ -126,6 +128,10 @@ TEST_F(X11HotKeysTest, ACombinationAnotherClientHoldsIsRefusedCleanly) {
     HotkeyManager::shared().unregisterAll();
     platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
     runUntilIdle();
+    const auto& again = HotkeyManager::shared().registeredHotkeys();
+    ASSERT_EQ(again.size(), 9u);
+    ASSERT_TRUE(std::all_of(again.begin(), again.end(),
+                            [](const auto& hotkey) { return hotkey->isInstalled(); }));
     ASSERT_TRUE(pressAndWait({"ctrl+alt+e"}, [&] { return explorer->toggles.size() == 1; }));
 }
 
@@ -136,6 +142,23 @@ TEST_F(X11HotKeysTest, UnregisteringReleasesTheGrab) {
     const auto taken =
         otherClient.install(14, ModifierFlags::control | ModifierFlags::option, [] {});
     EXPECT_NE(taken.id, 0u) << taken.refusal;
+}
+
+TEST_F(X11HotKeysTest, AnUninstalledCombinationIsFreeForAnotherClientAtOnce) {
+    // Two clients hand the combination to each other with nothing in between: each one's
+    // release must have reached the server before the other asks for it, or the other is
+    // refused. Several rounds, since a release still in flight loses only now and then.
+    X11HotKeys otherClient;
+    ASSERT_TRUE(otherClient.isConnected());
+    const auto combination = ModifierFlags::control | ModifierFlags::option;
+    for (int round = 0; round < 20; ++round) {
+        const auto theirs = otherClient.install(14, combination, [] {});
+        ASSERT_NE(theirs.id, 0u) << "round " << round << ": " << theirs.refusal;
+        otherClient.uninstall(theirs.id);
+        const auto ours = backend->install(14, combination, [] {});
+        ASSERT_NE(ours.id, 0u) << "round " << round << ": " << ours.refusal;
+        backend->uninstall(ours.id);
+    }
 }
 
 } // namespace

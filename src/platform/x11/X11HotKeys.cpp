@@ -119,7 +119,10 @@ struct X11HotKeys::State {
                 xcb_ungrab_key(connection, keycode, root, variant);
             }
         }
-        xcb_flush(connection);
+        // A flush only hands the requests to the socket: the server may still serve another
+        // client's grab of the same combination first and refuse it. A round trip makes the
+        // release done by the time the caller goes on.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     }
 };
 
@@ -197,6 +200,7 @@ HotKeyInstallation X11HotKeys::install(uint32_t keyCode, ModifierFlags modifiers
     if (refused || otherError != 0) {
         // Our own variants that did succeed go again; the other client's grab stays untouched.
         state_->ungrab(grab);
+        processEvents();
         return {0, refused ? "another program holds it (" +
                                  describe(grab.keycodes, grab.modifiers) + ")"
                            : "the X server answered error " + std::to_string(otherError)};
@@ -216,6 +220,8 @@ void X11HotKeys::uninstall(uint64_t id) {
     }
     state_->ungrab(it->second);
     state_->grabs.erase(it);
+    // The release's round trip may have queued events inside xcb, out of the notifier's sight.
+    processEvents();
 }
 
 void X11HotKeys::processEvents() {

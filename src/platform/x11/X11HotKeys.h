@@ -25,6 +25,7 @@ public:
 
     HotKeyInstallation install(uint32_t keyCode, ModifierFlags modifiers,
                                std::function<void()> onKeyDown) override;
+    // Returns once the server has released the combination, so another client may take it.
     void uninstall(uint64_t id) override;
 
     // Reads what the server sent and runs the handlers of the presses among it. The main loop

@@ -12,6 +12,8 @@
 // Wall time. The main queue runs on the manual clock; X events are waited for on the
 // connection, never slept for.
 
+#include "X11BenchMain.h"
+
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -213,18 +215,5 @@ BENCHMARK(BM_DetachRealWindowToCardShown)
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "ThumbnailDetachX11Bench needs an X display: run it inside "
-                             "scripts/x11-session\n");
-        return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnX11<QApplication>("ThumbnailDetachX11Bench", argc, argv);
 }

@@ -10,6 +10,8 @@
 // Both measure wall time. The main queue runs on the manual clock (as in the other benchmarks);
 // X events are waited for on the connection, never slept for.
 
+#include "X11BenchMain.h"
+
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "QvnShared/PanInfo.h"
@@ -260,18 +262,5 @@ BENCHMARK(BM_FullScanOfRealWindows)->Unit(benchmark::kMillisecond)->UseRealTime(
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr, "X11DesktopBench needs an X display: run it inside "
-                             "scripts/x11-session\n");
-        return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksOnX11<QGuiApplication>("X11DesktopBench", argc, argv);
 }

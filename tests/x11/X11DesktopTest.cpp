@@ -416,6 +416,46 @@ TEST_F(X11DesktopTest, ActivateHideAndUnhideActThroughTheWindowManager) {
     }));
 }
 
+TEST_F(X11DesktopTest, UnhideLeavesTheWindowsTheUserHadMinimisedBeforeTheHide) {
+    TestClient client({"--title", "Several", "--windows", "3"});
+    start(client);
+    const auto app =
+        platform::RunningApplication::withProcessIdentifier(static_cast<int32_t>(client.pid()));
+    ASSERT_TRUE(app);
+    auto states = [&] {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < 3; ++i) {
+            out.push_back(probe_->wmState(client.window(i)).value_or(0));
+        }
+        return out;
+    };
+    auto minimiseByHand = [&](int index) {
+        ASSERT_EQ(runCommand("xdotool", {"windowminimize", QString::number(client.window(index))})
+                      .exitCode,
+                  0);
+    };
+
+    minimiseByHand(2);
+    ASSERT_TRUE(waitFor([&] { return states() == std::vector<uint32_t>{1, 1, 3}; }));
+    ASSERT_TRUE(app->hide());
+    ASSERT_TRUE(waitFor([&] { return states() == std::vector<uint32_t>{3, 3, 3}; }));
+    ASSERT_TRUE(app->unhide());
+    EXPECT_TRUE(waitFor([&] {
+        return states() == std::vector<uint32_t>{1, 1, 3};
+    })) << states()[0]
+        << states()[1] << states()[2];
+
+    // Every window minimised by hand and no hide to undo: all of them come back.
+    minimiseByHand(0);
+    minimiseByHand(1);
+    ASSERT_TRUE(waitFor([&] { return app->isHidden(); }));
+    ASSERT_TRUE(app->unhide());
+    EXPECT_TRUE(waitFor([&] {
+        return states() == std::vector<uint32_t>{1, 1, 1};
+    })) << states()[0]
+        << states()[1] << states()[2];
+}
+
 TEST_F(X11DesktopTest, ScreensComeFromQtAndThePointerIsInTheBottomLeftSpace) {
     const auto main = platform::NSScreen::main();
     ASSERT_TRUE(main);

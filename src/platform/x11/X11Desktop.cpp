@@ -253,6 +253,9 @@ struct X11Desktop::Impl {
     std::vector<xcb_window_t> order; // the announced windows, front to back
     std::set<xcb_window_t> unannounced;
     std::map<int32_t, App> apps;
+    // The windows a hide iconified, by process: its unhide brings back those and leaves the
+    // ones the user had minimised before.
+    std::map<int32_t, std::set<xcb_window_t>> iconifiedByHide;
     uint64_t nextLaunchOrder = 1;
     xcb_window_t activeWindow = XCB_NONE;
     std::optional<int32_t> activePid;
@@ -1165,6 +1168,8 @@ struct X11Desktop::Impl {
             }
             const bool hidden = any && allMinimized;
             if (app.hidden && !hidden) {
+                // Shown again by other means than our unhide: that hide is over.
+                iconifiedByHide.erase(pid);
                 app.hidden = false;
                 postWorkspace(NSWorkspaceDidUnhideApplicationNotification, app);
             }
@@ -1820,10 +1825,12 @@ bool X11Desktop::hide(int32_t pid) {
     if (!self.apps.contains(pid) || !self.windowManager || !self.connected) {
         return false;
     }
+    std::set<xcb_window_t>& iconified = self.iconifiedByHide[pid];
     for (const auto& [id, win] : self.windows) {
         if (win.pid == pid && !win.minimized) {
             self.sendToRoot(id, self.atoms[WM_CHANGE_STATE],
                             {XCB_ICCCM_WM_STATE_ICONIC, 0, 0, 0, 0});
+            iconified.insert(id);
         }
     }
     xcb_flush(self.connection);
@@ -1837,8 +1844,11 @@ bool X11Desktop::unhide(int32_t pid) {
     if (!self.apps.contains(pid) || !self.connected) {
         return false;
     }
+    // Without a hide of ours to undo (the user minimised every window), all of them come back.
+    const auto hidden = self.iconifiedByHide.extract(pid);
+    const bool undoHide = !hidden.empty() && !hidden.mapped().empty();
     for (const auto& [id, win] : self.windows) {
-        if (win.pid == pid && win.minimized) {
+        if (win.pid == pid && win.minimized && (!undoHide || hidden.mapped().contains(id))) {
             if (self.windowManager) {
                 self.sendToRoot(id, self.atoms[NET_ACTIVE_WINDOW],
                                 {kSourcePager, XCB_CURRENT_TIME, 0, 0, 0});

@@ -1,5 +1,7 @@
 #include "MouseTest.h"
 
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
+
 namespace quorvane::mouse {
 namespace {
 
@@ -121,6 +123,38 @@ TEST_F(PanelHoverTest, AnEdgePressClearsTheHoverState) {
     EXPECT_FALSE(buttons().hoveredButton.has_value());
     EXPECT_FALSE(buttons().currentHoverLocation().has_value());
     input().releaseLeft(middleOf(slot(1), TrackingAreas::rightEdge));
+}
+
+// The layer's window takes no input, so its help texts come from the hover path: after Qt's
+// pause, for what is under the pointer, gone when the pointer leaves the chrome.
+TEST_F(PanelHoverTest, TheChromesHelpTextShowsAfterAPauseAndGoesWithThePointer) {
+    makeArrangement({kLeft, kRight});
+    DimmerSliderHandler::shared();
+    auto shown = [] {
+        return buttons().shownTooltip();
+    };
+
+    moveTo(middleOf(slot(2), TrackingAreas::restoreButton));
+    EXPECT_EQ(shown(), "") << "not at once";
+    advance(0.7);
+    const std::string popOut = shown();
+    EXPECT_NE(popOut, "");
+    EXPECT_EQ(popOut, background().panelButtonTooltipText(TrackingAreas::restoreButton,
+                                                          PanInfo::getPanInfo(slot(2))));
+
+    moveTo(middleOf(slot(1), TrackingAreas::dimmerSlider));
+    EXPECT_EQ(shown(), "") << "another text waits its own pause";
+    advance(0.7);
+    EXPECT_EQ(shown(), BackgroundWindow::desktopDimSliderTooltipText());
+
+    moveTo(at(400, 400)); // into the panel's window
+    EXPECT_EQ(shown(), "") << "at once";
+
+    // Leaving before the pause is over shows nothing.
+    moveTo(middleOf(slot(2), TrackingAreas::restoreButton));
+    moveTo(at(5, 5));
+    advance(1);
+    EXPECT_EQ(shown(), "");
 }
 
 } // namespace

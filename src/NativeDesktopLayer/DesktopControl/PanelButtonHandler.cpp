@@ -115,6 +115,7 @@ PanelButtonHandler::PanelButtonHandler()
 }
 
 PanelButtonHandler::~PanelButtonHandler() {
+    updateTooltip(std::nullopt);
     if (&PanelHoverQueries::current() == hoverQueries_.get()) {
         PanelHoverQueries::install(nullptr);
     }
@@ -244,10 +245,12 @@ bool PanelButtonHandler::handleMouseMoved(CGPoint point) {
     if (itemChanged || regionsChanged) {
         requestHoverRedraw();
     }
+    updateTooltip(point);
     return false;
 }
 
 void PanelButtonHandler::clearAndRedrawIfHovering() {
+    updateTooltip(std::nullopt);
     if (!hasHoverState()) {
         return;
     }

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class PanelHoverQueries;
 
@@ -94,6 +95,8 @@ public:
     // The window a panel's pin button brings forward: the active window when it shows, else the
     // tray's front window among those that show.
     static std::optional<uint32_t> getTopmostVisibleWindowInPanel(uint64_t panelID);
+    // The chrome's help text on screen now; empty when none shows.
+    const std::string& shownTooltip() const { return shownTooltip_; }
     // Whether a save started from a panel's save button has not finished yet.
     bool isSaveInFlight() const { return *saveInFlight_; }
 
@@ -115,6 +118,13 @@ private:
 
     bool hasHoverState() const { return hoverLocation || hoveredButton || hoveredTrayItem; }
     void clearAndRedrawIfHovering();
+
+    // The chrome's help text under the pointer, shown after a pause; none hides it.
+    void updateTooltip(std::optional<platform::CGPoint> point);
+    std::string chromeTooltipText(platform::CGPoint point) const;
+    std::string tooltipText_;
+    std::string shownTooltip_;
+    uint64_t tooltipGeneration_ = 0;
 
     // Shared with the running save's task, which lowers it when it ends however it ends.
     std::shared_ptr<bool> saveInFlight_ = std::make_shared<bool>(false);

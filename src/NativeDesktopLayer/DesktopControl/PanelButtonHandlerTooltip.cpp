@@ -1,0 +1,81 @@
+// The help texts of the panel chrome. The desktop layer's window takes no input, so nothing
+// shows its views' tooltips on its own: the hover path shows the text of what is under the
+// pointer after the usual pause, and hides it when the pointer leaves it.
+
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+
+#include "Managers/Tooltips.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
+#include "NativeDesktopLayer/DesktopControl/Screen.h"
+#include "QvnShared/PanInfo.h"
+#include "platform/Dispatch.h"
+#include "platform/SharedInstances.h"
+
+#include <QApplication>
+#include <QPoint>
+#include <QString>
+#include <QToolTip>
+
+#include <cmath>
+
+using platform::CGPoint;
+using qvnshared::PanInfo;
+
+namespace {
+
+// Qt's own pause before a tooltip shows.
+constexpr double kTooltipDelay = 0.7;
+
+} // namespace
+
+std::string PanelButtonHandler::chromeTooltipText(CGPoint point) const {
+    const auto window = BackgroundLayerController::shared().window;
+    if (!window) {
+        return {};
+    }
+    if (hoveredButton) {
+        return window->panelButtonTooltipText(hoveredButton->tracking,
+                                              PanInfo::getPanInfo(hoveredButton->panelID));
+    }
+    if (hoveredTrayItem) {
+        return BackgroundWindow::trayTooltipText();
+    }
+    if (platform::SharedInstances::exists<DimmerSliderHandler>() &&
+        DimmerSliderHandler::shared().canHandle(point)) {
+        return BackgroundWindow::desktopDimSliderTooltipText();
+    }
+    return BackgroundWindow::panelFrameTooltipText();
+}
+
+void PanelButtonHandler::updateTooltip(std::optional<CGPoint> point) {
+    const bool wanted =
+        !platform::SharedInstances::exists<Tooltips>() || Tooltips::shared().enabled();
+    const std::string text = point && wanted ? chromeTooltipText(*point) : std::string();
+    if (text == tooltipText_) {
+        return;
+    }
+    tooltipText_ = text;
+    shownTooltip_.clear();
+    ++tooltipGeneration_;
+    // Tooltips are widgets: a program without a widget application shows none.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    QToolTip::hideText();
+    if (text.empty()) {
+        return;
+    }
+    // In Qt's top-left screen space, a little below the pointer as Qt places its own.
+    const QPoint at(static_cast<int>(std::lround(point->x)),
+                    static_cast<int>(std::lround(Screen::full().height() - point->y)));
+    const std::weak_ptr<int> alive = lifetime_;
+    const uint64_t generation = tooltipGeneration_;
+    platform::dispatch::MainQueue::asyncAfter(kTooltipDelay, [this, alive, generation, at] {
+        if (alive.expired() || generation != tooltipGeneration_) {
+            return;
+        }
+        shownTooltip_ = tooltipText_;
+        QToolTip::showText(at, QString::fromStdString(tooltipText_));
+    });
+}

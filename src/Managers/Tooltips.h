@@ -1,7 +1,8 @@
 #pragma once
 
 // Whether help texts are wanted: follows the tooltips settings group and logs every switch.
-// Nothing reads the flag yet; the shared tooltip helper shows any non-empty text.
+// The panel chrome's help texts follow it; the shared tooltip helper of the windows shows any
+// non-empty text.
 
 #include "Managers/SettingsGroupToggleObserver.h"
 

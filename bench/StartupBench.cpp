@@ -5,6 +5,7 @@
 // the timing. Needs an X server with a window manager (scripts/x11-session).
 
 #include "Managers/SettingsManager.h"
+#include "app/QuorvaneAppDelegate.h"
 #include "qvncore/ConfigurationTypes.h"
 #include "qvncore/Core.h"
 
@@ -19,8 +20,6 @@
 #include <memory>
 
 namespace {
-
-constexpr const char* kInitialised = "[Startup] initialized";
 
 struct StartupSetup {
     QTemporaryDir home;
@@ -94,7 +93,7 @@ void BM_StartToInitialised(benchmark::State& state) {
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             program.waitForReadyRead(1);
             output += program.readAll();
-            if (output.contains(kInitialised)) {
+            if (output.contains(QuorvaneAppDelegate::kStartupCompleteLogLine)) {
                 done = true;
                 break;
             }

@@ -101,11 +101,7 @@ void DetachedWindowManager::mouseEventTapDidReceive(CGEventType eventType, CGPoi
         return;
     }
     if (eventType == CGEventType::leftMouseUp) {
-        if (dragSession) {
-            endDetachedDrag();
-        } else {
-            handleMouseUpFallback();
-        }
+        handleMouseUp(point);
     }
 }
 
@@ -284,7 +280,6 @@ void DetachedWindowManager::resetDragState() {
 // ---- Ordinary windows moved by the user
 
 void DetachedWindowManager::handleWindowMoved(uint32_t windowID, CGRect rect) {
-    const std::optional<uint64_t> tray = trayPanelID(windowID);
     if (!leftButtonHeld() || PanelResizeMonitor::shared().isResizeDragActive()) {
         return;
     }
@@ -303,6 +298,7 @@ void DetachedWindowManager::handleWindowMoved(uint32_t windowID, CGRect rect) {
             " because it is detached or fullscreen");
         return;
     }
+    const std::optional<uint64_t> tray = trayPanelID(windowID);
     qvncore::Logger::info(
         "[DetachedWindow] Starting drag for window=" + formatWindowNumber(windowID) +
         " panelID=" + formatPanel(tray) + " rect=" + platform::formatRect(rect));

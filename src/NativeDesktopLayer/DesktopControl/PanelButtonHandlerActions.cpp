@@ -58,8 +58,6 @@ QColor mixed(const QColor& from, const QColor& to, double progress) {
                             static_cast<float>(channel(from.alphaF(), to.alphaF())));
 }
 
-// The save button's flash: its icon turns green and slightly transparent, then goes back to
-// what it was. One flash at a time; a new save restarts it.
 } // namespace
 
 // The save button's flash: its icon turns green and slightly transparent, then goes back to
@@ -271,7 +269,7 @@ void PanelButtonHandler::handlePinAction(uint64_t panelID) {
     }
     qvncore::Logger::info("[Pin] Found topmost window ID=" + std::to_string(*windowID));
 
-    const int32_t pid = WinInfo::getWinInfo(*windowID).getProcessID();
+    const int32_t pid = WinInfo::getProcessID(*windowID);
     const auto app = RunningApplication::withProcessIdentifier(pid);
     if (!app || !app->bundleIdentifier()) {
         qvncore::Logger::warn("[Pin] Could not get app or bundleID for window pid=" +
@@ -293,13 +291,8 @@ void PanelButtonHandler::handlePinAction(uint64_t panelID) {
     if (WinInfo::isFocused(*windowID)) {
         return;
     }
-    const auto running = RunningApplication::withProcessIdentifier(pid);
-    if (!running) {
-        qvncore::Logger::warn("[Pin] Could not find running app for window");
-        return;
-    }
     qvncore::Logger::info("[Pin] Activating app and raising window");
-    running->activate(RunningApplication::ActivationOption::none);
+    app->activate(RunningApplication::ActivationOption::none);
     WinInfo::open(*windowID);
 }
 

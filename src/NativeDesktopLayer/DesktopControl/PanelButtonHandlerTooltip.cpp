@@ -6,7 +6,7 @@
 
 #include "Managers/Tooltips.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
-#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
+#include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/Dispatch.h"
@@ -41,8 +41,7 @@ std::string PanelButtonHandler::chromeTooltipText(CGPoint point) const {
     if (hoveredTrayItem) {
         return BackgroundWindow::trayTooltipText();
     }
-    if (platform::SharedInstances::exists<DimmerSliderHandler>() &&
-        DimmerSliderHandler::shared().canHandle(point)) {
+    if (hoverQueries_->dimmerSliderCanHandle(point)) {
         return BackgroundWindow::desktopDimSliderTooltipText();
     }
     return BackgroundWindow::panelFrameTooltipText();

@@ -11,9 +11,7 @@
 #include "platform/InputBackend.h"
 #include "platform/MouseMonitorRegistry.h"
 
-#include <map>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace platform::sim {

@@ -1,7 +1,7 @@
 #include "Components/AsyncActionButton.h"
 
 #include "Components/CustomProgressView.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/SymbolView.h"
 #include "platform/CancellationError.h"
 #include "platform/DetachedTask.h"

@@ -8,8 +8,8 @@
 // The action is a coroutine (`QCoro::Task<void>`); it fails by throwing, and it is cancelled by
 // throwing platform::CancellationError. The pause runs on the dispatch clock.
 
-#include "Components/SystemColor.h"
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/SystemColor.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "Components/BetaSettingTag.h"
 
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/SystemFont.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

@@ -5,7 +5,7 @@
 //
 // Its look is fixed when it is made: to change the size or the colour, make a new one.
 
-#include "Components/Appearance.h"
+#include "Components/DesignSystem/Appearance.h"
 
 #include <QColor>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "Components/HotkeyDisplayView.h"
 
-#include "Components/DesignSystem.h"
-#include "Components/SystemColor.h"
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SystemColor.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "Managers/HotkeyManager.h"
 
 #include <QFontMetricsF>

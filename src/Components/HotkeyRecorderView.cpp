@@ -1,12 +1,12 @@
 #include "Components/HotkeyRecorderView.h"
 
 #include "Components/ConditionalTooltip.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemColor.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "Components/HotkeyDisplayView.h"
 #include "Components/HotkeyRecorderViewModel.h"
-#include "Components/SymbolImage.h"
-#include "Components/SystemColor.h"
-#include "Components/SystemFont.h"
 #include "QvnShared/QvnNotifications.h"
 #include "platform/SharedInstances.h"
 

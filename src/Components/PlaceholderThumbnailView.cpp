@@ -1,6 +1,6 @@
 #include "Components/PlaceholderThumbnailView.h"
 
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "Components/SettingRow.h"
 
 #include "Components/BetaSettingTag.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/StyledLabel.h"
 #include "qvncore/FeatureFlags.h"
 

@@ -1,10 +1,10 @@
 #include "Components/SettingsSection.h"
 
 #include "Components/ConditionalTooltip.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "Components/StyledLabel.h"
-#include "Components/SymbolImage.h"
-#include "Components/SystemFont.h"
 #include "Components/ToggleSwitch.h"
 
 #include <QGraphicsOpacityEffect>

@@ -6,7 +6,7 @@
 // box are faded and do not react; the header stays usable. The section follows the group's switch,
 // wherever it is changed.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 #include "Managers/SettingsGroupData.h"
 
 #include <QPointer>

@@ -3,7 +3,7 @@
 // A text in one of the design's fonts and colours. Its colour is resolved against the palette it
 // inherits, again whenever that palette changes, so it follows the appearance.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 
 #include <QLabel>
 

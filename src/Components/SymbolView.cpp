@@ -1,6 +1,6 @@
 #include "Components/SymbolView.h"
 
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "Components/ToggleSwitch.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "Components/WorkspaceThumbnailView.h"
 
+#include "Components/DesignSystem/SystemColor.h"
 #include "Components/PlaceholderThumbnailView.h"
-#include "Components/SystemColor.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
 #include "qvncore/Screenshot.h"

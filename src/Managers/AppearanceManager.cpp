@@ -1,7 +1,7 @@
 #include "Managers/AppearanceManager.h"
 
-#include "Components/Appearance.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/Appearance.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 

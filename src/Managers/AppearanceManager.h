@@ -5,7 +5,7 @@
 // window calls when it is shown; the light or dark resolution of the automatic styles is made
 // afresh on every colour request, from the application's palette.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 #include "Managers/AppearanceSettingsSource.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Managers/MenuBarManager.h"
 
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 #include "Managers/MenuBarServices.h"
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"

@@ -1,6 +1,6 @@
 #include "Windows/AboutWindow.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Utilities/BundleInfo.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/DialogParts.h"

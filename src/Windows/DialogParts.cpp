@@ -1,8 +1,8 @@
 #include "Windows/DialogParts.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
 #include "Components/StyledLabel.h"
-#include "Components/SymbolImage.h"
 
 #include <QLinearGradient>
 #include <QPainter>

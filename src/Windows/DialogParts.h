@@ -3,7 +3,7 @@
 // Pieces the program's dialogs share: a content area on the window background and the round
 // icon badge (a tinted gradient disc with a symbol) at the top of each dialog.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "Windows/FirstSaveDialog.h"
 
 #include "Components/ConditionalTooltip.h"
-#include "Components/DesignSystem.h"
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
 
 #include <QDesktopServices>
 #include <QGraphicsDropShadowEffect>

@@ -1,9 +1,9 @@
 #include "Windows/PermissionsDialog.h"
 
 #include "Components/CustomProgressView.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
 #include "Components/StyledLabel.h"
-#include "Components/SymbolImage.h"
 #include "Components/SymbolView.h"
 #include "Managers/PermissionManager.h"
 #include "Utilities/WindowFrame.h"

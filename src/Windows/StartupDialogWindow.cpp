@@ -1,7 +1,7 @@
 #include "Windows/StartupDialogWindow.h"
 
 #include "Components/CustomProgressView.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/PlaceholderThumbnailView.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"

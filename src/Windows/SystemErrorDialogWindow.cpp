@@ -1,6 +1,6 @@
 #include "Windows/SystemErrorDialogWindow.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "Utilities/LogCollector.h"

@@ -14,7 +14,7 @@
 //
 // Main thread only. A controller lives as long as its process-wide instance; it owns its window.
 
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 #include "Managers/SettingsGroupToggleObserver.h"
 #include "platform/NotificationCenter.h"
 

@@ -3,7 +3,7 @@
 // Fixture of the view-component tests: the base fixture plus the application's appearance
 // (restored after each test) and rendering of widgets into images and screenshot files.
 
-#include "Components/Appearance.h"
+#include "Components/DesignSystem/Appearance.h"
 #include "support/QuorvaneTest.h"
 
 #include <QApplication>

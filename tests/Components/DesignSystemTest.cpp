@@ -1,4 +1,4 @@
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "ComponentTest.h"
 
 #include <QFontInfo>

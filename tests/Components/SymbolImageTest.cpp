@@ -1,6 +1,6 @@
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 #include "ComponentTest.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 

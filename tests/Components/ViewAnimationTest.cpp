@@ -1,4 +1,4 @@
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 #include "ComponentTest.h"
 
 #include <vector>

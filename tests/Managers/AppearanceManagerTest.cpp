@@ -1,6 +1,6 @@
 #include "Managers/AppearanceManager.h"
-#include "Components/Appearance.h"
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/Appearance.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Managers/ServiceTestSupport.h"
 #include "support/QuorvaneTest.h"
 

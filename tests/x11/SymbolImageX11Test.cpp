@@ -3,7 +3,7 @@
 
 #include "support/QuorvaneTest.h"
 
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 
 #include <QGuiApplication>
 

@@ -4,7 +4,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "QvnShared/ArrangementRects.h"

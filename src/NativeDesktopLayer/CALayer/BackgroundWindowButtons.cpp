@@ -4,7 +4,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 #include "Managers/BrowserType.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BundleImages.h"

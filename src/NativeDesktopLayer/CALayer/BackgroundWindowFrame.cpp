@@ -3,8 +3,8 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 
-#include "Components/DesignSystem.h"
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/CALayer/BundleImages.h"
 #include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"

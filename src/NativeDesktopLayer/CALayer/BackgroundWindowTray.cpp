@@ -4,9 +4,9 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 
-#include "Components/DesignSystem.h"
-#include "Components/SymbolImage.h"
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/CALayer/TrayFit.h"

@@ -1,6 +1,6 @@
 #include "NativeDesktopLayer/CALayer/BlurContentView.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "NativeDesktopLayer/CALayer/BundleImages.h"
 
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/SystemFont.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,6 +1,6 @@
 #include "NativeDesktopLayer/CALayer/ButtonStyle.h"
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 
 QColor iconColor(ButtonStyle style) {
     if (style == ButtonStyle::disconnected) {

@@ -1,7 +1,7 @@
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 
-#include "Components/SymbolImage.h"
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"

@@ -1,6 +1,6 @@
 #include "NativeDesktopLayer/CALayer/ForegroundFeedbackState.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/SharedInstances.h"

@@ -4,8 +4,8 @@
 
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 
-#include "Components/SystemColor.h"
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/SystemColor.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 #include "ExplorerTabs/SidebarItem.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/BrowserType.h"

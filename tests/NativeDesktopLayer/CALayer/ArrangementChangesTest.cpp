@@ -1,6 +1,6 @@
 #include "DesktopLayerTest.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "QvnShared/QvnNotifications.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"

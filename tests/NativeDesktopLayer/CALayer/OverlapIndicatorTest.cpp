@@ -1,6 +1,6 @@
 #include "DesktopLayerTest.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "NativeDesktopLayer/CALayer/ForegroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
 #include "QvnShared/QvnNotifications.h"

@@ -1,6 +1,6 @@
 #include "DesktopLayerTest.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"

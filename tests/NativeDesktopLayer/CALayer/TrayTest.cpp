@@ -1,6 +1,6 @@
 #include "DesktopLayerTest.h"
 
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/CALayer/TrayFit.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 

@@ -3,7 +3,7 @@
 // Steps a view property along an AnimationCurve, frame by frame on the main queue, so animated
 // views run on the same clock as everything else (the manual clock in tests).
 
-#include "Components/AnimationCurve.h"
+#include "Components/DesignSystem/AnimationCurve.h"
 
 #include <functional>
 #include <memory>

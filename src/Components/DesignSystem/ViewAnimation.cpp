@@ -1,4 +1,4 @@
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 
 #include "platform/Dispatch.h"
 #include "platform/RepeatingTimer.h"

@@ -1,4 +1,4 @@
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 
 #include <QDir>
 #include <QHash>

@@ -9,8 +9,8 @@
 // against a palette when drawn, so they follow the light and dark appearance; only
 // Colors::Panel::border() is computed afresh on every read.
 
-#include "Components/AnimationCurve.h"
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/AnimationCurve.h"
+#include "Components/DesignSystem/SystemColor.h"
 #include "platform/Geometry.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 
-#include "Components/Appearance.h"
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/Appearance.h"
+#include "Components/DesignSystem/SystemFont.h"
 
 namespace DesignSystem {
 

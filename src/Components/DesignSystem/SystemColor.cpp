@@ -1,6 +1,6 @@
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 
-#include "Components/Appearance.h"
+#include "Components/DesignSystem/Appearance.h"
 
 #include <QGuiApplication>
 

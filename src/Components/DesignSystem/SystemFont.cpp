@@ -1,4 +1,4 @@
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/SystemFont.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

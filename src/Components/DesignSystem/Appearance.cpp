@@ -1,4 +1,4 @@
-#include "Components/Appearance.h"
+#include "Components/DesignSystem/Appearance.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "Components/AnimationCurve.h"
+#include "Components/DesignSystem/AnimationCurve.h"
 
 #include <algorithm>
 #include <cmath>

@@ -24,15 +24,18 @@ function(quorvane_layer name)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# quorvane_test_area(AREA) builds tests/AREA/*.cpp into one GoogleTest program run by CTest.
+# quorvane_test_area(AREA LINKS target...) builds tests/AREA/*.cpp (with its subfolders) into
+# one GoogleTest program run by CTest, linked with only what it names: the test support of its
+# layer and the library it tests.
 function(quorvane_test_area area)
+    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp")
     if(NOT sources)
         return()
     endif()
     string(REPLACE "/" "_" target "test_${area}")
     add_executable(${target} ${sources})
-    target_link_libraries(${target} PRIVATE quorvane_testsupport ${ARGN})
+    target_link_libraries(${target} PRIVATE ${ARG_LINKS})
     gtest_discover_tests(${target}
         DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -9,6 +9,12 @@ void ValidationErrorAlert::show(const qvncore::Validation& validation, const QSt
     alert->exec();
 }
 
+void ValidationErrorAlert::open(const qvncore::Validation& validation, const QString& title) {
+    QMessageBox* alert = makeAlert(validation, title).release();
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}
+
 std::unique_ptr<QMessageBox> ValidationErrorAlert::makeAlert(const qvncore::Validation& validation,
                                                              const QString& title) {
     std::vector<Pair> pairs;

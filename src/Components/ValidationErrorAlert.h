@@ -18,6 +18,8 @@ public:
     // Shows the alert and returns once the user has closed it. Main thread. An empty result
     // still gives an alert (callers show one only for a rejection).
     static void show(const qvncore::Validation& validation, const QString& title);
+    // Shows the alert and returns at once; the alert deletes itself once closed. Main thread.
+    static void open(const qvncore::Validation& validation, const QString& title);
 
     // The alert that show() runs, not yet shown.
     static std::unique_ptr<QMessageBox> makeAlert(const qvncore::Validation& validation,

@@ -8,7 +8,7 @@
 // Start reading at syncWorkspaceData(). The operations (WorkspacesTabViewModelOperations.cpp)
 // run one at a time: a second one waits until the first has finished, so a double save, an open
 // during a save or a delete during an open never interleave. Search and sorting are in
-// WorkspacesTabViewModelSearch.cpp, the first-save gate in FirstSaveDialogWindow.cpp.
+// WorkspacesTabViewModelSearch.cpp; the first-save gate is with the operations.
 //
 // Main thread only. Fields tell their observers only when a comparable value changes; the
 // lists of records and the edited record tell them on every assignment.
@@ -141,6 +141,8 @@ public:
     static bool fuzzyMatch(const QString& text, const QString& pattern);
 
     // --- First save ---
+    // True once the user has confirmed a first save, asked once through the installed
+    // FirstSaveConfirmation (the first-save dialog); with none installed, false.
     QCoro::Task<bool> ensureFirstSaveConfirmation();
 
 signals:

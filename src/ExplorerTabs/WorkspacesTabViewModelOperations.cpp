@@ -5,7 +5,8 @@
 // order they were asked for; the core's file and session work runs off the main thread and
 // the model, the desktop layer and the menu are brought up to date on the main thread after it.
 
-#include "Components/ValidationErrorAlert.h"
+#include "ExplorerTabs/FirstSaveConfirmation.h"
+#include "ExplorerTabs/ValidationAlertPresenter.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -15,10 +16,9 @@
 #include "platform/NotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
+#include "qvncore/Settings.h"
 #include "qvncore/SystemSound.h"
 #include "qvncore/WorkspaceManager.h"
-
-#include <QMessageBox>
 
 namespace {
 
@@ -91,10 +91,30 @@ void WorkspacesTabViewModel::reportFailure(const std::string& message) {
 
 void WorkspacesTabViewModel::showValidationAlert(const qvncore::Validation& validation) {
     // Shown and left: the operation does not wait for the user.
-    QMessageBox* alert =
-        ValidationErrorAlert::makeAlert(validation, QStringLiteral("Validation Error")).release();
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
+    if (ValidationAlertPresenter::present(validation, QStringLiteral("Validation Error"))) {
+        return;
+    }
+    for (const auto& [setting, message] : validation) {
+        qvncore::Logger::warn("Validation Error (no alert to show it): " + message);
+    }
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::ensureFirstSaveConfirmation() {
+    if (qvncore::Settings::settings().read<bool>(firstSaveCompletedKey_, false)) {
+        co_return true;
+    }
+    FirstSaveConfirmation* confirmation = FirstSaveConfirmation::installed();
+    if (confirmation == nullptr) {
+        qvncore::Logger::warn(
+            "WorkspacesTabViewModel: no first-save confirmation to ask; nothing is saved");
+        co_return false;
+    }
+    auto prompting = confirmation->prompt();
+    const bool confirmed = co_await prompting;
+    if (confirmed) {
+        qvncore::Settings::settings().write<bool>(firstSaveCompletedKey_, true);
+    }
+    co_return confirmed;
 }
 
 void WorkspacesTabViewModel::hideExplorer() {

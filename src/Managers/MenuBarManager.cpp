@@ -5,7 +5,6 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Updates/SoftwareUpdaterController.h"
-#include "Windows/AboutWindow.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
@@ -353,7 +352,7 @@ void MenuBarManager::perform(const MenuBarEntry& entry) {
         }
         return;
     case MenuBarAction::showAbout:
-        AboutWindow::shared().show();
+        services().showAbout();
         return;
     case MenuBarAction::quit:
         QApplication::quit();

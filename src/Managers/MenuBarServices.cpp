@@ -3,12 +3,17 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/HotkeyManager.h"
 #include "platform/DetachedTask.h"
+#include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 #include "qvncore/WorkspaceManager.h"
 
 #include <QString>
 
 namespace {
+
+struct AboutPresenter {
+    std::function<void()> present;
+};
 
 QCoro::Task<void> createFromMenu() {
     co_await WorkspacesTabViewModel::shared().createNew(std::nullopt);
@@ -80,6 +85,16 @@ public:
             return std::nullopt;
         }
     }
+
+    void showAbout() override {
+        // Copied: the About window may install another presenter while it opens.
+        const auto present = platform::SharedInstances::get<AboutPresenter>().present;
+        if (!present) {
+            qvncore::Logger::warn("[MenuBar] About Quorvane: there is no About window");
+            return;
+        }
+        present();
+    }
 };
 
 } // namespace
@@ -87,4 +102,8 @@ public:
 MenuBarServices& MenuBarServices::standard() {
     static StandardMenuBarServices services;
     return services;
+}
+
+void MenuBarServices::setAboutPresenter(std::function<void()> present) {
+    platform::SharedInstances::get<AboutPresenter>().present = std::move(present);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 // What the tray menu asks of its neighbours: the workspace list and its operations, the
-// Explorer window and the hotkey texts' modifier names. The program's implementation
-// (MenuBarServices::standard()) forwards to them; tests give their own.
+// Explorer window, the About window and the hotkey texts' modifier names. The program's
+// implementation (MenuBarServices::standard()) forwards to them; tests give their own.
 
 #include <Qt>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,5 +43,11 @@ public:
     // untrimmed): Control, Alt for option, Shift, Meta for command. None for another name.
     virtual std::optional<Qt::KeyboardModifier> modifierFlag(const std::string& name) = 0;
 
+    virtual void showAbout() = 0;
+
     static MenuBarServices& standard();
+    // What the standard services' showAbout() runs: the About window is a screen, which the
+    // application installs at launch (ScreenPresenters). A shared-instance reset forgets it;
+    // without one the request is logged.
+    static void setAboutPresenter(std::function<void()> present);
 };

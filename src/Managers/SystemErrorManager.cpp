@@ -1,7 +1,7 @@
 #include "Managers/SystemErrorManager.h"
 
 #include "Utilities/LogCollector.h"
-#include "Windows/SystemErrorDialogWindow.h"
+#include "Utilities/SystemErrorDialog.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
@@ -68,6 +68,10 @@ std::string SystemErrorManager::titleFor(const std::string& message) {
 void SystemErrorManager::handleSystemError(const std::string& message, bool isFatal) {
     qvncore::Logger::error("System error: " + message + " (fatal: " + (isFatal ? "true" : "false") +
                            ")");
+    SystemErrorDialog* dialog = SystemErrorDialog::installed();
+    if (dialog == nullptr) {
+        return;
+    }
     const std::string logPath = LogCollector::getLogDirectoryPath();
     // A failure the core can go on from may be dismissed; a fatal one leaves only quitting.
     std::function<void()> onContinue;
@@ -75,6 +79,5 @@ void SystemErrorManager::handleSystemError(const std::string& message, bool isFa
         onContinue = [] {
         };
     }
-    SystemErrorDialogWindow::shared().show(titleFor(message), message, logPath,
-                                           std::move(onContinue));
+    dialog->show(titleFor(message), message, logPath, std::move(onContinue));
 }

@@ -2,7 +2,7 @@
 
 #include "Utilities/AppSupport.h"
 #include "Utilities/LogCollector.h"
-#include "Windows/SystemErrorDialogWindow.h"
+#include "Utilities/SystemErrorDialog.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
 #include "platform/SharedInstances.h"
@@ -76,7 +76,15 @@ bool CrashHandler::isInstalled() {
 }
 
 void CrashHandler::showCrashDialogIfNeeded(std::function<void()> onContinue) {
-    showCrashDialogIfNeeded(std::move(onContinue), SystemErrorDialogWindow::shared());
+    if (SystemErrorDialog* dialog = SystemErrorDialog::installed()) {
+        showCrashDialogIfNeeded(std::move(onContinue), *dialog);
+        return;
+    }
+    // A program without screens: start-up must not wait for a dialog that nobody can answer.
+    crashState().previousRunCrashed = false;
+    if (onContinue) {
+        onContinue();
+    }
 }
 
 void CrashHandler::showCrashDialogIfNeeded(std::function<void()> onContinue,

@@ -25,7 +25,9 @@ public:
     static void logStartupFindings();
 
     // After a crashed previous run (as `install` found it): shows the crash dialog once, with
-    // `onContinue` for its "Continue". Otherwise calls `onContinue` at once.
+    // `onContinue` for its "Continue". Otherwise calls `onContinue` at once. The dialog is the
+    // installed one (SystemErrorDialog::installed()); with none, the crash stays in the log
+    // (logStartupFindings) and `onContinue` is called at once.
     static void showCrashDialogIfNeeded(std::function<void()> onContinue);
     static void showCrashDialogIfNeeded(std::function<void()> onContinue,
                                         SystemErrorDialog& dialog);

@@ -1,10 +1,8 @@
 #include "Windows/FirstSaveDialogWindow.h"
 
-#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/FirstSaveDialog.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
-#include "qvncore/Settings.h"
 
 #include "Utilities/WindowFrame.h"
 #include "platform/WindowLevels.h"
@@ -90,16 +88,4 @@ QCoro::Task<bool> FirstSaveDialogWindow::prompt() {
                            }};
     const bool result = co_await awaiting;
     co_return result;
-}
-
-QCoro::Task<bool> WorkspacesTabViewModel::ensureFirstSaveConfirmation() {
-    if (qvncore::Settings::settings().read<bool>(firstSaveCompletedKey_, false)) {
-        co_return true;
-    }
-    auto prompting = FirstSaveDialogWindow::shared().prompt();
-    const bool confirmed = co_await prompting;
-    if (confirmed) {
-        qvncore::Settings::settings().write<bool>(firstSaveCompletedKey_, true);
-    }
-    co_return confirmed;
 }

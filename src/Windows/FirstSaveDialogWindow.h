@@ -3,8 +3,9 @@
 // The window that asks, before the user's first save, whether to go on: prompt() shows it and
 // answers once the user chooses. One prompt at a time; a second request while one waits is
 // refused (answers false at once). Built once on first use, preloaded off screen, and hidden,
-// never closed, between prompts.
+// never closed, between prompts. It is the program's FirstSaveConfirmation (ScreenPresenters).
 
+#include "ExplorerTabs/FirstSaveConfirmation.h"
 #include "Windows/Window.h"
 
 #include <qcoro/qcorotask.h>
@@ -15,12 +16,12 @@
 
 class FirstSaveDialog;
 
-class FirstSaveDialogWindow : public Window {
+class FirstSaveDialogWindow : public Window, public FirstSaveConfirmation {
 public:
     static FirstSaveDialogWindow& shared();
     FirstSaveDialogWindow();
 
-    QCoro::Task<bool> prompt();
+    QCoro::Task<bool> prompt() override;
 
     // The close button counts as Cancel; the window itself is only hidden: always false.
     bool windowShouldClose() override;

@@ -8,7 +8,7 @@
 // Closing the window by the window manager's button counts as Continue when there is one (so a
 // caller waiting for Continue is never left waiting) and is refused otherwise.
 
-#include "Windows/SystemErrorDialog.h"
+#include "Utilities/SystemErrorDialog.h"
 #include "Windows/Window.h"
 
 #include <optional>

@@ -1,6 +1,7 @@
 #include "Managers/SystemErrorManager.h"
 #include "Utilities/AppSupport.h"
 #include "Utilities/CrashHandler.h"
+#include "Windows/ScreenPresenters.h"
 #include "app/AppVersion.h"
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneAppDelegate.h"
@@ -125,6 +126,9 @@ int main(int argc, char** argv) {
     QuorvaneAppDelegate::shared();
     instance.setActivationHandler(
         [] { QuorvaneAppDelegate::shared().applicationShouldHandleReopen(); });
+
+    // The dialogs and alerts that the services ask for through interfaces of their own.
+    ScreenPresenters::install();
     // Queued before the start-up flow, which reads the crash flag in its first step.
     platform::dispatch::MainQueue::async([previousRunCrashed] {
         QuorvaneAppDelegate::shared().setHadPreviousCrash(previousRunCrashed);

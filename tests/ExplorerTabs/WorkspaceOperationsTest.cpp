@@ -1,3 +1,4 @@
+#include "ExplorerTabs/ValidationAlertPresenter.h"
 #include "ExplorerTabs/WorkspaceListTest.h"
 #include "Managers/MenuBarServices.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
@@ -134,6 +135,11 @@ TEST_F(WorkspaceOperationsTest, WithThePanelFeatureOffSavingStoresNoDimLevelNorA
 
 TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSoundAlone) {
     saveNew("Kept");
+    std::vector<std::pair<QString, qvncore::Validation>> shown;
+    ValidationAlertPresenter::install(
+        [&](const qvncore::Validation& validation, const QString& title) {
+            shown.emplace_back(title, validation);
+        });
     sqlite3* other = lockDatabase();
     AudioPlayer::clearPlayedSounds();
     model().setNameTextField("Attempt");
@@ -143,10 +149,9 @@ TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSound
 
     EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Kept"}));
     EXPECT_TRUE(sounds().empty());
-    const auto shown = alerts();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0]->text(), "Validation Error");
-    EXPECT_TRUE(shown[0]->informativeText().startsWith("Saving: "));
+    EXPECT_EQ(shown[0].first, "Validation Error");
+    EXPECT_EQ(shown[0].second.count(qvncore::WorkspaceSetting::storage), 1u) << "shown as Saving";
     EXPECT_TRUE(logMentions("Failed to save workspace: Attempt"));
 }
 

@@ -6,8 +6,6 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
-#include "Windows/FirstSaveDialog.h"
-#include "Windows/FirstSaveDialogWindow.h"
 #include "platform/NotificationCenter.h"
 #include "platform/sim/SimulatedHotKeys.h"
 #include "qvncore/AudioPlayer.h"
@@ -15,6 +13,7 @@
 #include "qvncore/Settings.h"
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
+#include "support/ScriptedFirstSaveConfirmation.h"
 
 #include <QDesktopServices>
 #include <QPushButton>
@@ -245,11 +244,11 @@ TEST_F(HotkeyManagerTest, SaveSoundOnlyAfterARealSaveReloadSoundOnlyAfterARealOp
     startUp();
     qvncore::AudioPlayer::clearPlayedSounds();
     // The first save asks for confirmation; cancelling it saves nothing.
+    auto& confirmation = quorvane::testing::ScriptedFirstSaveConfirmation::install();
     WorkspacesTabViewModel::shared().setNameTextField("Never saved");
     press(1, ctrlAlt);
-    auto& dialog = FirstSaveDialogWindow::shared();
-    ASSERT_TRUE(dialog.window() && dialog.window()->isVisible());
-    dialog.content()->cancelButton()->click();
+    ASSERT_TRUE(confirmation.isWaiting());
+    confirmation.answer(false);
     runUntilIdle();
     EXPECT_EQ(qvncore::WorkspaceManager::workspacesCount(), 0);
     EXPECT_TRUE(WorkspacesTabViewModel::shared().workspaces().empty());

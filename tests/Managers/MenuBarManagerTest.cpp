@@ -3,7 +3,6 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Updates/SoftwareUpdaterController.h"
-#include "Windows/AboutWindow.h"
 #include "platform/NotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
 #include "support/QuorvaneTest.h"
@@ -42,6 +41,7 @@ public:
     void openWorkspace(const std::string& id) override { calls.push_back("open " + id); }
     bool explorerAvailable() override { return explorer; }
     void toggleExplorer() override { calls.push_back("explorer"); }
+    void showAbout() override { calls.push_back("about"); }
     // A part of the hotkey names: enough to tell that the menu asks for every modifier piece.
     std::optional<Qt::KeyboardModifier> modifierFlag(const std::string& name) override {
         const QString lowered = QString::fromStdString(name).toLower();
@@ -251,11 +251,9 @@ TEST_F(MenuBarManagerTest, ActionsReachTheirServices) {
         manager().perform(entry(menu, QString::fromUtf8(title)));
     }
     manager().perform(entry(menu, "Recent Workspaces").submenu.front());
-    EXPECT_EQ(services->calls,
-              (std::vector<std::string>{"explorer", "new", "save", "previous", "next", "open w1"}));
+    EXPECT_EQ(services->calls, (std::vector<std::string>{"explorer", "new", "save", "previous",
+                                                         "next", "about", "open w1"}));
     EXPECT_EQ(updater->checks, 1);
-    EXPECT_TRUE(AboutWindow::shared().isVisible());
-    AboutWindow::shared().hide();
 
     EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
     manager().perform(entry(menu, "Quick Start Guide"));

@@ -10,7 +10,6 @@
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/ExplorerWindow.h"
 #include "Windows/FirstSaveDialog.h"
-#include "Windows/FirstSaveDialogWindow.h"
 #include "platform/LogFormat.h"
 #include "platform/RunningApplication.h"
 #include "qvncore/FeatureFlags.h"
@@ -18,6 +17,7 @@
 
 #include "MouseTest.h"
 #include "support/PanelRegistration.h"
+#include "support/ScriptedFirstSaveConfirmation.h"
 
 #include <QDir>
 #include <QImage>
@@ -373,6 +373,7 @@ protected:
                                                qvncore::FeatureFlag::State::enabled);
         // Made first: the model takes the core's current workspace's panels when it is made.
         WorkspacesTabViewModel::shared();
+        quorvane::testing::ScriptedFirstSaveConfirmation::install();
         makeArrangement({kLeft});
         input().movePointer(saveButton());
         advance(0.05);
@@ -382,7 +383,9 @@ protected:
     static void confirmFirstSave() {
         qvncore::Settings::settings().write<bool>("IsFirstSaveCompleted", true);
     }
-    static FirstSaveDialogWindow& dialog() { return FirstSaveDialogWindow::shared(); }
+    static quorvane::testing::ScriptedFirstSaveConfirmation& confirmation() {
+        return quorvane::testing::ScriptedFirstSaveConfirmation::install();
+    }
     static CGPoint saveButton() { return middleOf(slot(1), TrackingAreas::saveButton); }
     std::shared_ptr<platform::NSImageView> saveIcon() {
         return std::dynamic_pointer_cast<platform::NSImageView>(
@@ -416,9 +419,9 @@ TEST_F(PanelSaveTest, ASavePlaysFlashesThenSaves) {
 
 TEST_F(PanelSaveTest, ADeclinedFirstSaveDoesNothingAndTheNextPressAsksAgain) {
     EXPECT_FALSE(clickAndSettle(saveButton()));
-    ASSERT_TRUE(dialog().promptVisible);
+    ASSERT_TRUE(confirmation().isWaiting());
     EXPECT_TRUE(buttons().isSaveInFlight());
-    dialog().content()->cancelButton()->click();
+    confirmation().answer(false);
     advance(1.0);
     EXPECT_EQ(soundsPlayed(44), 0);
     EXPECT_TRUE(WorkspacesTabViewModel::shared().workspaces().empty());
@@ -426,8 +429,8 @@ TEST_F(PanelSaveTest, ADeclinedFirstSaveDoesNothingAndTheNextPressAsksAgain) {
     EXPECT_FALSE(buttons().isSaveInFlight());
 
     clickAndSettle(saveButton());
-    EXPECT_TRUE(dialog().promptVisible);
-    dialog().content()->continueButton()->click();
+    EXPECT_TRUE(confirmation().isWaiting());
+    confirmation().answer(true);
     advance(1.0);
     EXPECT_EQ(WorkspacesTabViewModel::shared().workspaces().size(), 1u);
 }

@@ -19,6 +19,10 @@ protected:
     std::string home() const { return homePath().toStdString(); }
 };
 
+TEST_F(AppSupportTest, TheTestFixturesFolderIsTheProgramsFolder) {
+    EXPECT_EQ(applicationSupportPath(), getAppSupportDirectory());
+}
+
 TEST_F(AppSupportTest, OnlyAnAbsoluteDataHomeIsUsedOtherwiseTheDefault) {
     const std::string id = kBundleIdentifier;
     const std::string fallback = home() + "/.local/share/" + id;

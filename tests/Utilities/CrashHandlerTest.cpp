@@ -1,7 +1,7 @@
 #include "Utilities/CrashHandler.h"
 #include "Utilities/AppSupport.h"
 #include "Utilities/LogCollector.h"
-#include "Windows/SystemErrorDialog.h"
+#include "Utilities/SystemErrorDialog.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
@@ -107,6 +107,23 @@ TEST_F(CrashHandlerTest, DialogContinuesThroughTheGivenAction) {
     CrashHandler::showCrashDialogIfNeeded([&] { ++continued; }, dialog);
     EXPECT_EQ(dialog.shown.size(), 1u);
     EXPECT_EQ(continued, 2);
+}
+
+TEST_F(CrashHandlerTest, TheInstalledDialogShowsTheCrashAndWithoutOneStartUpGoesOn) {
+    RecordingSystemErrorDialog dialog;
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "a dialog installed" : "none installed");
+        std::ofstream(markerPath()) << "1.0";
+        relaunch();
+        if (installed) {
+            SystemErrorDialog::install([&]() -> SystemErrorDialog& { return dialog; });
+        }
+        ASSERT_TRUE(CrashHandler::install());
+        int continued = 0;
+        CrashHandler::showCrashDialogIfNeeded([&] { ++continued; });
+        EXPECT_EQ(dialog.shown.size(), 1u) << "shown by the installed dialog only";
+        EXPECT_EQ(continued, installed ? 0 : 1);
+    }
 }
 
 TEST_F(CrashHandlerTest, WithoutACrashTheStepContinuesAtOnce) {

@@ -1,7 +1,6 @@
 #include "support/QuorvaneTest.h"
 
-#include "Utilities/AppSupport.h"
-
+#include "platform/MainBundle.h"
 #include "platform/ManualClock.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SharedInstances.h"
@@ -64,8 +63,10 @@ void QuorvaneTest::TearDown() {
 }
 
 std::string QuorvaneTest::applicationSupportPath() const {
-    // What the program would use under this test's XDG_DATA_HOME.
-    return getAppSupportDirectory();
+    // What the program uses under this test's XDG_DATA_HOME (getAppSupportDirectory(), which
+    // lives above the layers that the fixture serves).
+    return QDir::cleanPath(home_->path() + "/data/" + platform::kMainBundleIdentifier)
+        .toStdString();
 }
 
 void QuorvaneTest::restartCore() {

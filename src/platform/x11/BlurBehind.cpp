@@ -1,6 +1,7 @@
 #include "platform/x11/BlurBehind.h"
 
 #include "platform/x11/QtX11Connection.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QWindow>
 

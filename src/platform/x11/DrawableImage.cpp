@@ -1,6 +1,6 @@
 #include "platform/x11/DrawableImage.h"
 
-#include <QtGlobal>
+#include "platform/x11/XcbReply.h"
 
 #include <xcb/render.h>
 #include <xcb/xcb.h>
@@ -15,22 +15,7 @@ namespace platform::x11 {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeDeleter>;
-
-// Logs and frees an error; true when there was one.
-bool failed(const char* request, uint32_t drawable, xcb_generic_error_t* error) {
-    if (error == nullptr) {
-        return false;
-    }
-    qInfo("X11 desktop: %s for 0x%x failed: error %d (request %d.%d)", request, drawable,
-          static_cast<int>(error->error_code), static_cast<int>(error->major_code),
-          static_cast<int>(error->minor_code));
-    std::free(error);
-    return true;
-}
+constexpr const char* kWho = "X11 desktop";
 
 xcb_render_fixed_t fixed(double value) {
     return static_cast<xcb_render_fixed_t>(std::lround(value * 65536.0));
@@ -58,13 +43,15 @@ RenderFormats RenderFormats::query(xcb_connection_t* connection) {
         return formats;
     }
     // Transforms, which the scaling is, came with 0.6.
-    Reply<xcb_render_query_version_reply_t> version(xcb_render_query_version_reply(
-        connection, xcb_render_query_version(connection, 0, 11), nullptr));
+    const auto version =
+        takeReply(connection, xcb_render_query_version_reply,
+                  xcb_render_query_version(connection, 0, 11), kWho, "asking for Render", 0);
     if (!version || (version->major_version == 0 && version->minor_version < 6)) {
         return formats;
     }
-    Reply<xcb_render_query_pict_formats_reply_t> reply(xcb_render_query_pict_formats_reply(
-        connection, xcb_render_query_pict_formats(connection), nullptr));
+    const auto reply =
+        takeReply(connection, xcb_render_query_pict_formats_reply,
+                  xcb_render_query_pict_formats(connection), kWho, "reading picture formats", 0);
     if (!reply) {
         return formats;
     }
@@ -96,14 +83,12 @@ std::optional<QImage> readDrawable(xcb_connection_t* connection, uint32_t drawab
     if (width <= 0 || height <= 0 || (depth != 24 && depth != 32)) {
         return std::nullopt;
     }
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0,
-                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
-        &error));
-    if (failed("reading an image", drawable, error) || !image ||
-        xcb_get_image_data_length(image.get()) < width * height * 4) {
+    const auto image =
+        takeReply(connection, xcb_get_image_reply,
+                  xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0,
+                                static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+                  kWho, "reading an image", drawable);
+    if (!image || xcb_get_image_data_length(image.get()) < width * height * 4) {
         return std::nullopt;
     }
     // A depth-32 drawable carries alpha; a depth-24 one leaves the fourth byte undefined (often
@@ -166,11 +151,10 @@ std::optional<QImage> readDrawableScaled(xcb_connection_t* connection, uint32_t 
         static_cast<uint16_t>(target.width()), static_cast<uint16_t>(target.height()));
     std::optional<QImage> image = readDrawable(connection, scratch.pixels, target, 32);
     // The read's reply came after both: checking them waits for nothing more.
-    const bool sourceFailed =
-        failed("making a picture", drawable, xcb_request_check(connection, source));
-    const bool compositeFailed =
-        failed("scaling a picture", drawable, xcb_request_check(connection, composite));
-    if (sourceFailed || compositeFailed || !image) {
+    const bool sourceDone = checkRequest(connection, source, kWho, "making a picture", drawable);
+    const bool compositeDone =
+        checkRequest(connection, composite, kWho, "scaling a picture", drawable);
+    if (!sourceDone || !compositeDone || !image) {
         return std::nullopt;
     }
     image->setDevicePixelRatio(double(target.width()) / size.width());

@@ -11,7 +11,5 @@ namespace platform::x11 {
 
 // None unless Qt runs on X11.
 xcb_connection_t* qtConnection();
-// 0 (no atom) when the server does not answer.
-uint32_t internAtom(xcb_connection_t* connection, const char* name);
 
 } // namespace platform::x11

@@ -1,6 +1,7 @@
 #include "platform/x11/X11HotKeys.h"
 
 #include "platform/X11KeyCodes.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QSocketNotifier>
 
@@ -16,6 +17,7 @@ namespace platform::x11 {
 namespace {
 
 constexpr uint8_t kBadAccess = 10;
+constexpr const char* kWho = "X11 hotkeys";
 constexpr uint32_t kNumLockKeysym = 0xff7f;
 
 struct Grab {
@@ -79,12 +81,12 @@ struct X11HotKeys::State {
         const auto mappingCookie = xcb_get_keyboard_mapping(
             connection, setup->min_keycode, setup->max_keycode - setup->min_keycode + 1);
         const auto modifierCookie = xcb_get_modifier_mapping(connection);
-        xcb_get_keyboard_mapping_reply_t* mapping =
-            xcb_get_keyboard_mapping_reply(connection, mappingCookie, nullptr);
-        xcb_get_modifier_mapping_reply_t* modifierMap =
-            xcb_get_modifier_mapping_reply(connection, modifierCookie, nullptr);
-        if (mapping != nullptr && modifierMap != nullptr) {
-            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping);
+        const auto mapping = takeReply(connection, xcb_get_keyboard_mapping_reply, mappingCookie,
+                                       kWho, "reading the keyboard mapping", root);
+        const auto modifierMap = takeReply(connection, xcb_get_modifier_mapping_reply,
+                                           modifierCookie, kWho, "reading the modifiers", root);
+        if (mapping && modifierMap) {
+            const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(mapping.get());
             const int perKeycode = mapping->keysyms_per_keycode;
             const int keycodeCount = setup->max_keycode - setup->min_keycode + 1;
             std::vector<xcb_keycode_t> numLockKeycodes;
@@ -96,7 +98,8 @@ struct X11HotKeys::State {
                     }
                 }
             }
-            const xcb_keycode_t* modifierKeycodes = xcb_get_modifier_mapping_keycodes(modifierMap);
+            const xcb_keycode_t* modifierKeycodes =
+                xcb_get_modifier_mapping_keycodes(modifierMap.get());
             const int perModifier = modifierMap->keycodes_per_modifier;
             for (int modifier = 0; modifier < 8; ++modifier) {
                 for (int k = 0; k < perModifier; ++k) {
@@ -109,8 +112,6 @@ struct X11HotKeys::State {
                 }
             }
         }
-        std::free(mapping);
-        std::free(modifierMap);
     }
 
     void ungrab(const Grab& grab) {
@@ -122,7 +123,8 @@ struct X11HotKeys::State {
         // A flush only hands the requests to the socket: the server may still serve another
         // client's grab of the same combination first and refuse it. A round trip makes the
         // release done by the time the caller goes on.
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        takeReply(connection, xcb_get_input_focus_reply, xcb_get_input_focus(connection), kWho,
+                  "waiting for the release", root);
     }
 };
 
@@ -186,24 +188,23 @@ HotKeyInstallation X11HotKeys::install(uint32_t keyCode, ModifierFlags modifiers
         }
     }
     bool refused = false;
-    uint8_t otherError = 0;
+    std::string otherError;
     for (auto cookie : cookies) {
-        if (xcb_generic_error_t* error = xcb_request_check(state_->connection, cookie)) {
+        if (XcbError error{xcb_request_check(state_->connection, cookie)}) {
             if (error->error_code == kBadAccess) {
                 refused = true;
             } else {
-                otherError = error->error_code;
+                otherError = describeError(state_->connection, *error);
             }
-            std::free(error);
         }
     }
-    if (refused || otherError != 0) {
+    if (refused || !otherError.empty()) {
         // Our own variants that did succeed go again; the other client's grab stays untouched.
         state_->ungrab(grab);
         processEvents();
         return {0, refused ? "another program holds it (" +
                                  describe(grab.keycodes, grab.modifiers) + ")"
-                           : "the X server answered error " + std::to_string(otherError)};
+                           : "the X server answered " + otherError};
     }
     const uint64_t id = state_->nextId++;
     state_->grabs.emplace(id, std::move(grab));
@@ -249,6 +250,9 @@ void X11HotKeys::processEvents() {
             for (const auto& handler : handlers) {
                 handler();
             }
+        } else if (event->response_type == 0) {
+            logQueuedError(state_->connection, kWho,
+                           *reinterpret_cast<xcb_generic_error_t*>(event));
         }
         std::free(event);
     }

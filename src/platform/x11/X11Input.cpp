@@ -5,6 +5,7 @@
 #include "platform/MouseMonitorRegistry.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,6 +30,7 @@ namespace platform::x11 {
 
 namespace {
 
+constexpr const char* kWho = "X11 input";
 constexpr uint16_t kGrabEventMask =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION;
 // A claimed press (the main thread is running the handlers) may take this long in all before
@@ -209,8 +211,9 @@ bool Core::open(std::string* whyNot) {
 
     const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(connection_, &xcb_input_id);
     if (xinput && xinput->present) {
-        auto* version = xcb_input_xi_query_version_reply(
-            connection_, xcb_input_xi_query_version(connection_, 2, 2), nullptr);
+        const auto version = takeReply(connection_, xcb_input_xi_query_version_reply,
+                                       xcb_input_xi_query_version(connection_, 2, 2), kWho,
+                                       "asking for XInput", root_);
         if (version && (version->major_version > 2 ||
                         (version->major_version == 2 && version->minor_version >= 2))) {
             xinputOpcode_ = xinput->major_opcode;
@@ -222,7 +225,6 @@ bool Core::open(std::string* whyNot) {
                        XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE};
             xcb_input_xi_select_events(connection_, root_, 1, &mask.head);
         }
-        std::free(version);
     }
     if (xinputOpcode_ == 0) {
         qWarning("X11 input: XInput 2.2 is missing; pointer movement is not observed");
@@ -272,11 +274,10 @@ std::shared_ptr<CGEventTap> Core::createEventTap(uint64_t mask, CGEventTapCallba
         const xcb_void_cookie_t cookie = xcb_grab_button_checked(
             connection_, 0, root_, kGrabEventMask, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
             XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_1, XCB_MOD_MASK_ANY);
-        if (xcb_generic_error_t* error = xcb_request_check(connection_, cookie)) {
+        if (XcbError error{xcb_request_check(connection_, cookie)}) {
             // BadAccess: another program holds a grab of the left button on the root window.
-            qWarning("X11 input: the left button cannot be grabbed (X error %d)",
-                     int(error->error_code));
-            std::free(error);
+            qWarning("X11 input: the left button cannot be grabbed (X error %s)",
+                     describeError(connection_, *error).c_str());
             return nullptr;
         }
         grabbed_ = true;
@@ -319,6 +320,9 @@ void Core::readLoop() {
 
 void Core::handle(const xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
+    case 0:
+        logQueuedError(connection_, kWho, *reinterpret_cast<const xcb_generic_error_t*>(event));
+        break;
     case XCB_BUTTON_PRESS:
         handlePress(*reinterpret_cast<const xcb_button_press_event_t*>(event));
         break;
@@ -500,14 +504,13 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
 }
 
 std::optional<RootPoint> Core::pointerLocation() {
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    const auto reply =
+        takeReply(connection_, xcb_query_pointer_reply, xcb_query_pointer(connection_, root_), kWho,
+                  "reading the pointer", root_);
     if (!reply) {
         return std::nullopt;
     }
-    const RootPoint point{reply->root_x, reply->root_y};
-    std::free(reply);
-    return point;
+    return RootPoint{reply->root_x, reply->root_y};
 }
 
 // The program's pointer space: bottom-left, y up, from the primary screen, which is the
@@ -614,8 +617,9 @@ void Core::signalMonitors() {
 }
 
 uint32_t Core::pressedMouseButtons() {
-    xcb_query_pointer_reply_t* reply =
-        xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+    const auto reply =
+        takeReply(connection_, xcb_query_pointer_reply, xcb_query_pointer(connection_, root_), kWho,
+                  "reading the buttons", root_);
     if (!reply) {
         return 0;
     }
@@ -625,7 +629,6 @@ uint32_t Core::pressedMouseButtons() {
             buttons |= 1u << button;
         }
     }
-    std::free(reply);
     return buttons;
 }
 

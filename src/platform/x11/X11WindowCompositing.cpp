@@ -1,24 +1,39 @@
 #include "platform/x11/X11WindowCompositing.h"
 
 #include "platform/x11/QtX11Connection.h"
+#include "platform/x11/RaiseWindow.h"
+#include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
+#include <QSocketNotifier>
 #include <QWindow>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace platform::x11 {
+
+namespace {
+constexpr const char* kWho = "X11 compositing";
+} // namespace
 
 struct X11WindowCompositing::Impl {
     xcb_connection_t* connection = nullptr;
     int screen = 0;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
+    // Nothing is asked to come on this connection, but its errors do: read, they are logged.
+    std::unique_ptr<QSocketNotifier> notifier;
 
     bool usable() const { return connection && xcb_connection_has_error(connection) == 0; }
+
+    // Requests about our own windows go on Qt's connection, where the windows were created, so
+    // they follow the creation in order; ours serves where Qt's is not there.
+    xcb_connection_t* ownWindowsConnection() const {
+        xcb_connection_t* qt = qtConnection();
+        return qt != nullptr ? qt : connection;
+    }
 };
 
 X11WindowCompositing::X11WindowCompositing()
@@ -29,9 +44,14 @@ X11WindowCompositing::X11WindowCompositing()
     }
     impl_->compositorSelection =
         internAtom(impl_->connection, ("_NET_WM_CM_S" + std::to_string(impl_->screen)).c_str());
+    impl_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(impl_->connection),
+                                                        QSocketNotifier::Read);
+    QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated,
+                     [impl = impl_.get()] { drainConnection(impl->connection, kWho); });
 }
 
 X11WindowCompositing::~X11WindowCompositing() {
+    impl_->notifier.reset();
     if (impl_->connection) {
         xcb_disconnect(impl_->connection);
     }
@@ -41,19 +61,19 @@ bool X11WindowCompositing::isCompositingManagerRunning() const {
     if (!impl_->usable() || impl_->compositorSelection == XCB_ATOM_NONE) {
         return false;
     }
-    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
-        impl_->connection, xcb_get_selection_owner(impl_->connection, impl_->compositorSelection),
-        nullptr);
-    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
-    std::free(reply);
-    return owned;
+    const auto reply =
+        takeReply(impl_->connection, xcb_get_selection_owner_reply,
+                  xcb_get_selection_owner(impl_->connection, impl_->compositorSelection), kWho,
+                  "asking for the compositing manager", impl_->compositorSelection);
+    drainConnection(impl_->connection, kWho);
+    return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
 void X11WindowCompositing::prepareOverlayWindow(QWindow& window) {
     if (!impl_->usable()) {
         return;
     }
-    xcb_connection_t* c = impl_->connection;
+    xcb_connection_t* c = impl_->ownWindowsConnection();
     const auto id = static_cast<xcb_window_t>(window.winId());
     // Set before the first map, so the window manager reads them when it takes the window.
     const xcb_atom_t states[] = {internAtom(c, "_NET_WM_STATE_STICKY"),
@@ -78,30 +98,22 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     if (!window.isVisible()) {
         window.show();
     }
-    if (!impl_->usable()) {
-        window.raise();
-        return;
-    }
-    // A stacking request of our own; the window manager restacks the frame and gives no focus.
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(impl_->connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(impl_->connection);
+    // A restack the window manager gives no focus with.
+    raiseWindow(window);
 }
 
 std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) const {
     if (!impl_->usable()) {
         return std::nullopt;
     }
-    xcb_shape_get_rectangles_reply_t* reply = xcb_shape_get_rectangles_reply(
-        impl_->connection, xcb_shape_get_rectangles(impl_->connection, window, XCB_SHAPE_SK_INPUT),
-        nullptr);
+    const auto reply =
+        takeReply(impl_->connection, xcb_shape_get_rectangles_reply,
+                  xcb_shape_get_rectangles(impl_->connection, window, XCB_SHAPE_SK_INPUT), kWho,
+                  "reading the input shape", window);
     if (!reply) {
         return std::nullopt;
     }
-    const int count = static_cast<int>(reply->rectangles_len);
-    std::free(reply);
-    return count;
+    return static_cast<int>(reply->rectangles_len);
 }
 
 void installWindowCompositingIfX11() {

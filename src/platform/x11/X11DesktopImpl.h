@@ -1,0 +1,362 @@
+#pragma once
+
+// The X11 desktop's insides, shared by the files that make it up and by nothing else (it
+// includes XCB): X11Desktop.cpp (the backend's answers), X11DesktopModel.cpp (the model of
+// windows and applications, its locking and the notifications it posts), X11DesktopEvents.cpp
+// (X events into the model), X11DesktopReads.cpp (reading windows from the server) and
+// X11DesktopRequests.cpp (changes asked of the window manager).
+
+#include "platform/AXUIElement.h"
+#include "platform/NSScreen.h"
+#include "platform/x11/DesktopEntries.h"
+#include "platform/x11/DrawableImage.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/XcbReply.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform::x11 {
+
+namespace desktop {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a change waits for the window manager to answer it. A window manager answers in
+// well under a millisecond; the bound only matters for one that ignores the request.
+inline constexpr std::chrono::milliseconds kAnswerTimeout{250};
+// Without a window manager a client may answer a size it does not accept by resizing itself;
+// a change waits this long for such an answer after the server's own.
+inline constexpr std::chrono::milliseconds kClientSettleTime{30};
+
+// Reads take in the events that arrived before they answer, and looking at the socket for them
+// costs a system call. A scan asks thousands of questions in a row: within this long of the
+// last look they answer from the events already taken off the socket.
+inline constexpr std::chrono::microseconds kSocketLookInterval{1000};
+
+inline constexpr uint32_t kSourcePager = 2; // EWMH source indication: a pager, obeyed as the user
+inline constexpr uint32_t kStaticGravity = 10;
+
+enum Atom : size_t {
+    NET_CLIENT_LIST,
+    NET_CLIENT_LIST_STACKING,
+    NET_ACTIVE_WINDOW,
+    NET_SUPPORTING_WM_CHECK,
+    NET_WM_NAME,
+    NET_WM_PID,
+    NET_WM_STATE,
+    NET_WM_STATE_HIDDEN,
+    NET_WM_STATE_FULLSCREEN,
+    NET_WM_WINDOW_TYPE,
+    NET_WM_WINDOW_TYPE_NORMAL,
+    NET_WM_WINDOW_TYPE_DIALOG,
+    NET_WM_WINDOW_TYPE_DOCK,
+    NET_WM_WINDOW_TYPE_DESKTOP,
+    NET_FRAME_EXTENTS,
+    NET_MOVERESIZE_WINDOW,
+    NET_RESTACK_WINDOW,
+    NET_WM_ICON,
+    NET_WM_CM_S0,
+    WM_STATE,
+    WM_CHANGE_STATE,
+    UTF8_STRING,
+    atomCount
+};
+
+extern const char* const kAtomNames[atomCount];
+
+// Field 22 of /proc/<pid>/stat: when the process started, in clock ticks since boot. With the
+// pid it names one process for good.
+uint64_t processStartTime(int32_t pid);
+std::string executablePath(int32_t pid);
+
+struct Win {
+    xcb_window_t id = XCB_NONE;
+    xcb_window_t frame = XCB_NONE; // the top-level ancestor (the window manager's frame)
+    int32_t pid = 0;
+    std::string title;
+    std::string wmInstance;
+    std::string wmClass;
+    std::optional<std::string> subrole;
+    int32_t layer = 0;
+    CGRect clientRect;                  // root coordinates
+    uint32_t extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
+    bool minimized = false;
+    bool fullScreen = false;
+    bool viewable = false;
+    // Listed by the window manager and shown (or iconified) by it: from then on it is part of
+    // the desktop. Before that the window manager may still place it.
+    bool announced = false;
+    uint64_t stackOrder = 0;
+};
+
+struct App {
+    int32_t pid = 0;
+    uint64_t startTime = 0;
+    std::optional<std::string> bundleIdentifier;
+    std::optional<std::string> name;
+    std::string iconName;
+    bool hidden = false;
+    uint64_t launchOrder = 0;
+};
+
+struct ScreenInfo {
+    uint32_t displayID = 0;
+    CGRect bounds;    // top-left space (the primary screen at the origin)
+    CGRect available; // top-left space
+};
+
+} // namespace desktop
+
+struct X11Desktop::Impl {
+    using Win = desktop::Win;
+    using App = desktop::App;
+    using ScreenInfo = desktop::ScreenInfo;
+    using Clock = desktop::Clock;
+
+    static constexpr const char* kWho = "X11 desktop";
+
+    xcb_connection_t* connection = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t root = XCB_NONE;
+    xcb_atom_t atoms[desktop::atomCount] = {};
+    bool resExtension = false;
+    const int32_t ownPid = static_cast<int32_t>(getpid());
+    bool compositeExtension = false;
+    RenderFormats renderFormats;
+
+    mutable std::recursive_mutex mutex;
+    int depth = 0;
+    std::vector<std::function<void()>> outbox;
+
+    bool windowManager = false;
+    bool connected = true;
+    bool lostReported = false;
+    std::function<void()> lostHandler;
+    std::unique_ptr<QSocketNotifier> notifier;
+    QObject context;
+
+    std::map<xcb_window_t, Win> windows;
+    std::map<xcb_window_t, xcb_window_t> clientOfFrame;
+    std::vector<xcb_window_t> order; // the announced windows, front to back
+    std::set<xcb_window_t> unannounced;
+    std::map<int32_t, App> apps;
+    // The windows a hide iconified, by process: its unhide brings back those and leaves the
+    // ones the user had minimised before.
+    std::map<int32_t, std::set<xcb_window_t>> iconifiedByHide;
+    uint64_t nextLaunchOrder = 1;
+    xcb_window_t activeWindow = XCB_NONE;
+    std::optional<int32_t> activePid;
+    bool listDirty = false;
+    std::set<xcb_window_t> framesDirty;
+    std::set<xcb_window_t> geometryDirty;
+    std::set<xcb_window_t> titleDirty;
+    std::set<xcb_window_t> stateDirty;
+    bool activeDirty = false;
+    // The window a change waits on, and whether its answer came.
+    xcb_window_t awaited = XCB_NONE;
+    bool answered = false;
+
+    DesktopEntries desktopEntries;
+    // Whether this is the display Qt draws on, so Qt's screens are this server's.
+    bool qtDisplay = true;
+    std::vector<ScreenInfo> screenInfos;
+    CGPoint primaryOrigin; // root coordinates of the primary screen's top-left
+
+    // ---- locking: notifications wait until the outermost call lets go
+
+    struct Locked {
+        explicit Locked(Impl& impl)
+            : impl(impl)
+            , lock(impl.mutex) {
+            ++impl.depth;
+        }
+        ~Locked() {
+            std::vector<std::function<void()>> posts;
+            if (--impl.depth == 0) {
+                posts.swap(impl.outbox);
+            }
+            lock.unlock();
+            for (auto& post : posts) {
+                post();
+            }
+        }
+        Impl& impl;
+        std::unique_lock<std::recursive_mutex> lock;
+    };
+
+    void postWindow(const Win& win, const char* notification);
+
+    // An application appears here with its first window, so its launch and that window's
+    // creation are reported together, before anyone could observe the new application. The
+    // creations nobody heard are told again to the application's first observer, as they would
+    // have been had the application launched before opening the window.
+    std::map<int32_t, std::set<xcb_window_t>> unheardCreations;
+    std::shared_ptr<int> lifetime = std::make_shared<int>(0);
+
+    void retellUnheardCreations(int32_t pid);
+
+    void postWorkspace(const char* name, const App& app);
+
+    // ---- conversions between root coordinates and the model's top-left space
+
+    CGRect frameOf(const Win& win) const;
+
+    // ---- connection
+
+    bool checkConnection();
+
+    void internAtoms();
+
+    xcb_get_property_cookie_t getProperty(xcb_window_t window, xcb_atom_t property,
+                                          xcb_atom_t type = XCB_GET_PROPERTY_TYPE_ANY,
+                                          uint32_t length = 1024);
+
+    Reply<xcb_get_property_reply_t> propertyReply(xcb_get_property_cookie_t cookie,
+                                                  const char* what, xcb_window_t window);
+
+    // ---- events
+
+    Clock::time_point lastSocketLook;
+
+    // Takes in the events that arrived; without readSocket only those already read off the
+    // socket (while waiting for replies).
+    void pump(bool readSocket = true);
+
+    // What reads call before they answer.
+    void takeInArrived() { pump(Clock::now() - lastSocketLook >= desktop::kSocketLookInterval); }
+
+    xcb_window_t clientFor(xcb_window_t window) const;
+
+    void handle(xcb_generic_event_t* event);
+
+    // ---- reading the desktop
+
+    // The managed client windows, bottom to top.
+    std::vector<xcb_window_t> readClientList();
+
+    void refresh();
+
+    void syncClientList();
+
+    void rebuildOrder();
+
+    // A window manager lists a new client while it is still deciding where it goes, and only
+    // maps it once placed (or iconifies it); a window is announced then, so whoever moves it
+    // on its creation is not overruled by the placement. The windows present at start are
+    // announced at once: one on another virtual desktop is unmapped for good.
+    static bool isReady(const Win& win) { return win.viewable || win.minimized; }
+
+    void announceReadyWindows();
+
+    using FrameSearch = std::map<xcb_window_t, xcb_window_t>; // client -> a window
+
+    FrameSearch startFrom(const std::set<xcb_window_t>& ids) const;
+
+    // `window` (on the way up from `client`) has `parent`: either it is the frame or the search
+    // goes on from the parent.
+    void stepUp(xcb_window_t client, xcb_window_t window, xcb_window_t parent, FrameSearch& frames,
+                FrameSearch& next) const;
+
+    // Finds each client's top-level ancestor (the window manager's frame), going up from the
+    // window in `current`; `frames` holds the clients already resolved.
+    void resolveFrames(FrameSearch current, FrameSearch frames = {});
+
+    void addWindows(const std::vector<xcb_window_t>& ids);
+
+    void attachToApplication(Win& win);
+    bool initialised = false;
+
+    void removeWindow(xcb_window_t id);
+
+    // Reads of a window's properties, each sent first and taken later, so that one pass over
+    // many windows waits for the server once.
+    struct TitleRequest {
+        xcb_window_t id;
+        xcb_get_property_cookie_t netName, wmName;
+    };
+    struct StateRequest {
+        xcb_window_t id;
+        xcb_get_property_cookie_t netState, wmState;
+        xcb_get_window_attributes_cookie_t attributes;
+    };
+    struct GeometryRequest {
+        xcb_window_t id;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t extents;
+    };
+
+    TitleRequest askTitle(xcb_window_t id);
+
+    StateRequest askState(xcb_window_t id);
+
+    GeometryRequest askGeometry(xcb_window_t id);
+
+    void takeTitle(const TitleRequest& request);
+
+    void takeState(const StateRequest& request);
+
+    void takeGeometry(const GeometryRequest& request);
+
+    // Titles, states and geometry of the windows in one round trip. A window that has just
+    // become ready to be announced has its geometry read in the same pass.
+    void readWindows(const std::set<xcb_window_t>& titles, const std::set<xcb_window_t>& states,
+                     std::set<xcb_window_t> geometry);
+
+    void readActiveWindow();
+
+    // An application is hidden while every one of its windows is minimized.
+    void updateHidden();
+
+    // ---- screens (Qt's, read on the main thread and kept)
+
+    void readScreens();
+
+    NSScreen toScreen(const ScreenInfo& info) const;
+
+    // ---- changes
+
+    void sendToRoot(xcb_window_t window, xcb_atom_t type, std::array<uint32_t, 5> data);
+
+    // Waits (bounded) until `done` holds, taking in events as they come. Returns whether it
+    // held.
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+
+    AXError setFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
+
+    bool setMinimized(xcb_window_t id, bool minimized);
+
+    void raise(xcb_window_t id);
+
+    void focus(xcb_window_t id);
+
+    // ---- lookups
+
+    Win* windowOf(const AXUIElement& element);
+
+    std::optional<xcb_window_t> focusedWindow(int32_t pid) const;
+
+    // Logs a failed request of this connection by name (see XcbReply.h) and frees the error.
+    void logError(const char* what, uint32_t resource, xcb_generic_error_t* error) {
+        x11::logError(connection, kWho, what, resource, XcbError(error));
+    }
+};
+
+} // namespace platform::x11

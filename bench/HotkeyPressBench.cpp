@@ -10,6 +10,7 @@
 #include "platform/ManualClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
 #include "platform/x11/X11HotKeys.h"
 #include "qvncore/Core.h"
 
@@ -44,15 +45,15 @@ void BM_KeyPressToCommandDispatched(benchmark::State& state) {
     platform::dispatch::ManualClock::install();
     platform::SharedInstances::resetAll();
     qvncore::Core::init("bench", "", "", 0);
-    auto hotKeys = std::make_unique<platform::x11::X11HotKeys>();
+    auto backends = platform::x11::X11Backends::install(platform::x11::X11Backends::kHotKeys);
+    platform::x11::X11HotKeys* hotKeys = backends ? backends->hotKeys() : nullptr;
     xcb_connection_t* presser = xcb_connect(nullptr, nullptr);
-    if (!hotKeys->isConnected() || xcb_connection_has_error(presser) != 0) {
+    if (hotKeys == nullptr || xcb_connection_has_error(presser) != 0) {
         state.SkipWithError("no X server: run under scripts/x11-session");
         xcb_disconnect(presser);
         qvncore::Core::deinit();
         return;
     }
-    platform::GlobalHotKey::setBackend(hotKeys.get());
     HotkeyManager::shared();
     platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
     platform::dispatch::ManualClock::runUntilIdle();
@@ -84,7 +85,7 @@ void BM_KeyPressToCommandDispatched(benchmark::State& state) {
     }
 
     platform::SharedInstances::resetAll();
-    hotKeys.reset();
+    backends.reset();
     xcb_disconnect(presser);
     qvncore::Core::deinit();
 }

@@ -11,7 +11,7 @@
 #include "platform/Input.h"
 #include "platform/SharedInstances.h"
 #include "platform/sim/SimulatedDesktop.h"
-#include "platform/x11/X11Input.h"
+#include "platform/x11/X11Backends.h"
 
 #include <QApplication>
 
@@ -53,12 +53,11 @@ void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
     platform::SharedInstances::resetAll();
     platform::sim::SimulatedDesktop::shared().setDisplays(
         {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
-    auto input = platform::x11::makeX11Input();
-    if (!input) {
+    auto backends = platform::x11::X11Backends::install(platform::x11::X11Backends::kInput);
+    if (!backends || !backends->input()) {
         state.SkipWithError("no X11 input");
         return;
     }
-    platform::Input::setBackend(input.get());
     PanelButtonHandler::shared();
     PanelResizeMonitor::shared();
     PanInfo::setArrangementCount(3);

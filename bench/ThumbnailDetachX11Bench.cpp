@@ -27,8 +27,8 @@
 #include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
+#include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11WindowCompositing.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -111,13 +111,13 @@ std::pair<int, int> frameSize(xcb_connection_t* connection, uint32_t window) {
 void BM_DetachRealWindowToCardShown(benchmark::State& state) {
     ManualClock::install();
     platform::SharedInstances::resetAll();
-    platform::WindowCompositing::install(std::make_shared<platform::x11::X11WindowCompositing>());
-    auto desktop = X11Desktop::open();
+    auto backends = platform::x11::X11Backends::install(platform::x11::X11Backends::kDesktop |
+                                                        platform::x11::X11Backends::kCompositing);
+    X11Desktop* desktop = backends ? backends->desktop() : nullptr;
     if (!desktop) {
         state.SkipWithError("no X display: run it inside scripts/x11-session");
         return;
     }
-    platform::Desktop::setBackend(desktop.get());
 
     QProcess client;
     client.start(testClientPath(), {"--title", "Large document", "--geometry", "1280x800+320+140",
@@ -202,9 +202,7 @@ void BM_DetachRealWindowToCardShown(benchmark::State& state) {
     client.closeWriteChannel();
     client.waitForFinished(3000);
     platform::SharedInstances::resetAll();
-    platform::Desktop::setBackend(nullptr);
-    desktop.reset();
-    platform::WindowCompositing::install(nullptr);
+    backends.reset();
     ManualClock::uninstall();
 }
 BENCHMARK(BM_DetachRealWindowToCardShown)

@@ -24,6 +24,7 @@
 #include "platform/DetachedTask.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
 #include "qvncore/FeatureFlags.h"
 
@@ -46,6 +47,7 @@ namespace {
 
 using platform::CGRect;
 using platform::dispatch::ManualClock;
+using platform::x11::X11Backends;
 using platform::x11::X11Desktop;
 using qvnshared::PanInfo;
 using qvnshared::Rect;
@@ -114,22 +116,19 @@ bool listed(X11Desktop& desktop, uint32_t window) {
     return std::find(ids.begin(), ids.end(), window) != ids.end();
 }
 
-std::unique_ptr<X11Desktop> openDesktop(benchmark::State& state) {
+std::unique_ptr<X11Backends> openDesktop(benchmark::State& state) {
     ManualClock::install();
     platform::SharedInstances::resetAll();
-    auto desktop = X11Desktop::open();
-    if (!desktop) {
+    auto backends = X11Backends::install(X11Backends::kDesktop);
+    if (!backends) {
         state.SkipWithError("no X display: run it inside scripts/x11-session");
-        return nullptr;
     }
-    platform::Desktop::setBackend(desktop.get());
-    return desktop;
+    return backends;
 }
 
-void closeDesktop(std::unique_ptr<X11Desktop>& desktop) {
+void closeDesktop(std::unique_ptr<X11Backends>& backends) {
     platform::SharedInstances::resetAll();
-    platform::Desktop::setBackend(nullptr);
-    desktop.reset();
+    backends.reset();
     ManualClock::uninstall();
 }
 
@@ -139,7 +138,8 @@ bool framesMatch(const CGRect& a, const CGRect& b) {
 }
 
 void BM_MapToPlacedAndFitted(benchmark::State& state) {
-    auto desktop = openDesktop(state);
+    auto backends = openDesktop(state);
+    X11Desktop* desktop = backends ? backends->desktop() : nullptr;
     if (!desktop) {
         return;
     }
@@ -202,7 +202,7 @@ void BM_MapToPlacedAndFitted(benchmark::State& state) {
         ++next;
         state.ResumeTiming();
     }
-    closeDesktop(desktop);
+    closeDesktop(backends);
 }
 BENCHMARK(BM_MapToPlacedAndFitted)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
@@ -214,7 +214,8 @@ QCoro::Task<void> scanInto(std::shared_ptr<bool> done) {
 void BM_FullScanOfRealWindows(benchmark::State& state) {
     constexpr int kProcesses = 20;
     constexpr int kWindowsEach = 10;
-    auto desktop = openDesktop(state);
+    auto backends = openDesktop(state);
+    X11Desktop* desktop = backends ? backends->desktop() : nullptr;
     if (!desktop) {
         return;
     }
@@ -255,7 +256,7 @@ void BM_FullScanOfRealWindows(benchmark::State& state) {
         state.SkipWithError("not every window was registered");
     }
     clients.clear();
-    closeDesktop(desktop);
+    closeDesktop(backends);
 }
 BENCHMARK(BM_FullScanOfRealWindows)->Unit(benchmark::kMillisecond)->UseRealTime();
 

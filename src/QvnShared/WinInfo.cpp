@@ -237,6 +237,10 @@ AXError WinInfo::moveToRect(unsigned int windowID, CGRect rect, bool move, bool 
     // The element is copied: setting an attribute may deliver notifications that change the
     // registry under a reference into it.
     const AXUIElementRef element = stored->axElement;
+    if (move && resize) {
+        // One step, so that the window never shows its old size at its new place.
+        return platform::AXUIElementSetFrame(element, rect);
+    }
     if (move) {
         const AXError result = platform::AXUIElementSetAttributeValue(
             element, platform::kAXPositionAttribute, rect.origin);

@@ -2,7 +2,6 @@
 
 #include "platform/NSScreen.h"
 #include "platform/WindowLevels.h"
-#include "platform/x11/RaiseWindow.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -18,13 +17,8 @@ namespace {
 
 // Qt's origin is the top-left corner of the primary screen, the bottom-left space's origin its
 // bottom-left corner: the flip goes by the primary screen's height.
-// The stacking of our windows, with the X11 way of raising them.
 platform::WindowLevels& levels() {
-    platform::WindowLevels& levels = platform::WindowLevels::shared();
-    if (!levels.hasRaise() && platform::hasWindowSystem()) {
-        levels.setRaise(platform::x11::raiseWindow);
-    }
-    return levels;
+    return platform::WindowLevels::shared();
 }
 
 double primaryHeight() {

@@ -7,16 +7,11 @@
 #include "app/QuorvaneAppDelegate.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
-#include "platform/Desktop.h"
 #include "platform/Dispatch.h"
-#include "platform/GlobalHotKey.h"
-#include "platform/Input.h"
 #include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11HotKeys.h"
-#include "platform/x11/X11Input.h"
 #include "platform/x11/X11Session.h"
-#include "platform/x11/X11WindowCompositing.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
 
@@ -56,10 +51,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(quorvane::kShortVersion);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    // On X11 the desktop layer's window learns about the compositing manager and the window
-    // manager's hints from the X server.
-    platform::x11::installWindowCompositingIfX11();
-
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [](int number) {
         qvncore::Logger::info("Quorvane: received signal " + std::to_string(number) + ", quitting");
@@ -75,15 +66,20 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    std::unique_ptr<platform::x11::X11Desktop> x11Desktop;
-    if (!simulatedDesktop) {
-        std::string error;
-        x11Desktop = platform::x11::X11Desktop::open({}, &error);
-        if (!x11Desktop) {
-            std::fprintf(stderr, "Quorvane needs an X11 session: %s\n", error.c_str());
-            return 1;
-        }
-        x11Desktop->setConnectionLostHandler([] {
+    // On X11 the global hotkeys are key grabs on the display and the left-button tap a pointer
+    // grab; the desktop layer's window learns about the compositing manager and the window
+    // manager's hints from the X server. On the simulated desktop only the last applies, where
+    // Qt itself runs on X11.
+    using platform::x11::X11Backends;
+    std::string error;
+    std::unique_ptr<X11Backends> x11 = X11Backends::open(
+        simulatedDesktop ? unsigned(X11Backends::kCompositing) : X11Backends::kAll, &error);
+    if (!x11) {
+        std::fprintf(stderr, "Quorvane needs an X11 session: %s\n", error.c_str());
+        return 1;
+    }
+    if (x11->desktop()) {
+        x11->desktop()->setConnectionLostHandler([] {
             qvncore::Logger::error("Quorvane: lost the connection to the X server, quitting");
             QApplication::exit(1);
         });
@@ -95,31 +91,15 @@ int main(int argc, char** argv) {
                         supportDirectory.empty() ? std::string()
                                                  : QApplication::applicationDirPath().toStdString(),
                         0);
-    if (x11Desktop) {
-        platform::Desktop::setBackend(x11Desktop.get());
-    }
+    // Installed before the start-up preload, which makes the tap.
+    x11->makeCurrent();
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");
-    qvncore::Logger::info(x11Desktop ? "Quorvane: using the X11 desktop"
-                                     : "Quorvane: using the simulated desktop");
+    qvncore::Logger::info(x11->desktop() ? "Quorvane: using the X11 desktop"
+                                         : "Quorvane: using the simulated desktop");
     CrashHandler::logStartupFindings();
-    // On X11 the global hotkeys are key grabs on the display and the left-button tap a pointer
-    // grab; elsewhere both stay simulated. Both are in place before the start-up preload, which
-    // makes the tap.
-    std::unique_ptr<platform::x11::X11HotKeys> hotKeys;
-    std::unique_ptr<platform::InputBackend> input;
-    if (x11Desktop) {
-        hotKeys = std::make_unique<platform::x11::X11HotKeys>();
-        if (hotKeys->isConnected()) {
-            platform::GlobalHotKey::setBackend(hotKeys.get());
-        } else {
-            qvncore::Logger::warn("Quorvane: no connection for global hotkeys to the X server");
-        }
-        std::string whyNot;
-        input = platform::x11::makeX11Input(&whyNot);
-        if (input) {
-            platform::Input::setBackend(input.get());
-        } else {
-            qvncore::Logger::warn("Quorvane: no pointer input from the X server: " + whyNot);
+    for (const auto part : {X11Backends::kHotKeys, X11Backends::kInput}) {
+        if (!x11->missingReason(part).empty()) {
+            qvncore::Logger::warn("Quorvane: " + x11->missingReason(part));
         }
     }
     QuorvaneApp::installWorkspaceCommands();
@@ -147,9 +127,6 @@ int main(int argc, char** argv) {
         qvncore::Logger::error("Quorvane: background work did not finish before shutdown");
     }
     platform::SharedInstances::resetAll();
-    platform::Desktop::setBackend(nullptr);
-    x11Desktop.reset();
-    hotKeys.reset();
-    input.reset();
+    x11.reset();
     return status;
 }

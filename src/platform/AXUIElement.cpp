@@ -1,5 +1,6 @@
 #include "platform/AXUIElement.h"
 
+#include "platform/AXConstants.h"
 #include "platform/Desktop.h"
 
 namespace platform {
@@ -41,6 +42,22 @@ AXError AXUIElementSetAttributeValue(const AXUIElement& element, std::string_vie
         return error;
     }
     return backend.setAttributeValue(element, std::string(attribute), value);
+}
+
+AXError AXUIElementSetFrame(const AXUIElement& element, const CGRect& frame) {
+    DesktopBackend& backend = Desktop::backend();
+    if (AXError error = precheck(backend, element); error != AXError::success) {
+        return error;
+    }
+    return backend.setFrame(element, frame);
+}
+
+AXError DesktopBackend::setFrame(const AXUIElement& element, const CGRect& frame) {
+    if (AXError error = setAttributeValue(element, kAXPositionAttribute, frame.origin);
+        error != AXError::success) {
+        return error;
+    }
+    return setAttributeValue(element, kAXSizeAttribute, frame.size);
 }
 
 AXError AXUIElementPerformAction(const AXUIElement& element, std::string_view action) {

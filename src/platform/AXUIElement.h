@@ -96,6 +96,9 @@ AXResult<AXAttributeValue> AXUIElementCopyAttributeValue(const AXUIElement& elem
 // attribute that cannot be set (role, subrole, title) gives attributeUnsupported.
 AXError AXUIElementSetAttributeValue(const AXUIElement& element, std::string_view attribute,
                                      const AXAttributeValue& value);
+// The position and size of a window in one step (our addition: the window system's interface
+// sets them one at a time). Same answers as setting both attributes.
+AXError AXUIElementSetFrame(const AXUIElement& element, const CGRect& frame);
 AXError AXUIElementPerformAction(const AXUIElement& element, std::string_view action);
 AXResult<int32_t> AXUIElementGetPid(const AXUIElement& element);
 // The window number behind a window element (what the private call of the original interface

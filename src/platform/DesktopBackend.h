@@ -42,6 +42,9 @@ public:
     virtual AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
                                       const AXAttributeValue& value) = 0;
     virtual AXError performAction(const AXUIElement& element, const std::string& action) = 0;
+    // Moves and resizes a window in one step where the window system can, so that it never
+    // shows its old size at its new place; by default the position, then the size.
+    virtual AXError setFrame(const AXUIElement& element, const CGRect& frame);
     // success for an element that names a live application, window or the system;
     // invalidUIElement otherwise.
     virtual AXError validateElement(const AXUIElement& element) = 0;

@@ -20,6 +20,10 @@ void WindowCompositing::raiseWithoutFocus(QWindow& window) {
     if (!window.isVisible()) {
         window.show();
     }
+    raise(window);
+}
+
+void WindowCompositing::raise(QWindow& window) {
     // The offscreen platform has no stacking order to change.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
         window.raise();

@@ -24,6 +24,12 @@ public:
     virtual void prepareOverlayWindow(QWindow& /*window*/) {}
     // Brings the window to the top of its stacking layer without giving it focus.
     virtual void raiseWithoutFocus(QWindow& window);
+    // Raises a shown window to the top of its stacking layer: the one way the program raises
+    // its own windows (QWindow::raise() where the window system needs nothing more).
+    virtual void raise(QWindow& window);
+    // Asks the compositor to blur what lies behind the window; where none can, it stays
+    // translucent.
+    virtual void setBlurBehind(QWindow& /*window*/, bool /*enabled*/) {}
 
     static WindowCompositing& current();
     // Installs the window system's own answers; null goes back to the default.

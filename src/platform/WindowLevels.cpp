@@ -1,6 +1,7 @@
 #include "platform/WindowLevels.h"
 
 #include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -119,7 +120,7 @@ void WindowLevels::restack() {
         if (raise_) {
             raise_(*window);
         } else if (hasWindowSystem()) {
-            window->raise();
+            WindowCompositing::current().raise(*window);
         }
     }
 }

@@ -56,8 +56,8 @@ public:
     // The shown windows in stacking order, back to front.
     std::vector<QWindow*> orderedWindows() const;
 
-    // How one window is raised to the top of its stacking layer: QWindow::raise() unless the
-    // window system needs more (the X11 desktop installs its own).
+    // How one window is raised to the top of its stacking layer: the window system's raise
+    // (WindowCompositing) unless a test installs its own.
     using Raise = std::function<void(QWindow&)>;
     void setRaise(Raise raise) { raise_ = std::move(raise); }
     bool hasRaise() const { return static_cast<bool>(raise_); }

@@ -5,6 +5,7 @@
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "platform/Desktop.h"
 #include "platform/ManualClock.h"
+#include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
 
 #include <QCoreApplication>
@@ -341,16 +342,15 @@ bool waitForDesktop(platform::x11::X11Desktop& desktop, const std::function<bool
         timeout, probe);
 }
 
-std::unique_ptr<platform::x11::X11Desktop> openDesktopWithPlacement() {
-    auto desktop = platform::x11::X11Desktop::open();
-    if (!desktop) {
+std::unique_ptr<platform::x11::X11Backends> openDesktopWithPlacement(unsigned parts) {
+    auto backends = platform::x11::X11Backends::install(parts);
+    if (!backends) {
         return nullptr;
     }
-    platform::Desktop::setBackend(desktop.get());
     PanelResizeMonitor::shared();
     WindowSuckManager::shared();
     Accessibility::shared();
-    return desktop;
+    return backends;
 }
 
 CommandResult runCommand(const QString& program, const QStringList& arguments,

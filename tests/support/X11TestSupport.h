@@ -15,6 +15,8 @@
 //
 // Nothing here includes an X11 header; windows are plain numbers.
 
+#include "platform/x11/X11Backends.h"
+
 #include <QProcess>
 #include <QStringList>
 
@@ -110,10 +112,11 @@ bool waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool waitForDesktop(platform::x11::X11Desktop& desktop, const std::function<bool()>& condition,
                     X11Probe* probe, std::chrono::milliseconds timeout = 5s);
 
-// Opens the test display's X11 desktop as the desktop backend and starts the window placement
-// chain over it (panel resize monitor, puller, accessibility observer); none when the display
-// cannot be reached.
-std::unique_ptr<platform::x11::X11Desktop> openDesktopWithPlacement();
+// Installs the test display's X11 backends (the desktop, and the other parts asked for) and
+// starts the window placement chain over them (panel resize monitor, puller, accessibility
+// observer); none when the display cannot be reached.
+std::unique_ptr<platform::x11::X11Backends>
+openDesktopWithPlacement(unsigned parts = platform::x11::X11Backends::kDesktop);
 
 struct CommandResult {
     int exitCode = -1;

@@ -22,6 +22,8 @@
 //   --enforce-hints       answer a size outside the hints by resizing back into them, as
 //                         toolkits do when no window manager enforces the hints
 //   --color RRGGBB        background colour
+//   --border-width N      the windows' X border width (as xterm's -bw)
+//   --gravity N           WM_NORMAL_HINTS window gravity (1 north-west ... 10 static)
 //   --ignore-stdin        take no commands and run until the windows close or the server goes
 //                         (sample applications)
 //
@@ -70,6 +72,8 @@ struct Options {
     bool mapped = true;
     bool enforceHints = false;
     uint32_t color = 0x3b6ea5;
+    uint16_t borderWidth = 0;
+    std::optional<uint32_t> gravity;
     bool ignoreStdin = false;
 };
 
@@ -139,6 +143,10 @@ Options parseOptions(int argc, char** argv) {
             options.enforceHints = true;
         } else if (option == "--ignore-stdin") {
             options.ignoreStdin = true;
+        } else if (option == "--border-width") {
+            options.borderWidth = static_cast<uint16_t>(std::strtoul(value().c_str(), nullptr, 10));
+        } else if (option == "--gravity") {
+            options.gravity = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (option == "--color") {
             options.color = static_cast<uint32_t>(std::strtoul(value().c_str(), nullptr, 16));
         } else {
@@ -298,7 +306,8 @@ private:
         xcb_create_window(connection_, inputOnly ? 0 : XCB_COPY_FROM_PARENT, window, screen_->root,
                           static_cast<int16_t>(x), static_cast<int16_t>(y),
                           static_cast<uint16_t>(options_.size.width),
-                          static_cast<uint16_t>(options_.size.height), 0,
+                          static_cast<uint16_t>(options_.size.height),
+                          inputOnly ? 0 : options_.borderWidth,
                           inputOnly ? XCB_WINDOW_CLASS_INPUT_ONLY : XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           inputOnly ? 0 : screen_->root_visual, mask, values.data());
         windows_.push_back(window);
@@ -347,6 +356,10 @@ private:
             xcb_icccm_size_hints_set_resize_inc(&hints,
                                                 static_cast<int32_t>(options_.increment->width),
                                                 static_cast<int32_t>(options_.increment->height));
+        }
+        if (options_.gravity) {
+            xcb_icccm_size_hints_set_win_gravity(&hints,
+                                                 static_cast<xcb_gravity_t>(*options_.gravity));
         }
         xcb_icccm_set_wm_normal_hints(connection_, window, &hints);
         if (options_.mapped) {

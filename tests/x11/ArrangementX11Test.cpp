@@ -14,7 +14,6 @@
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11WindowCompositing.h"
 #include "support/BusRecorder.h"
 #include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
@@ -26,6 +25,7 @@
 namespace {
 
 using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
 namespace bus = qvnshared::notifications;
@@ -35,18 +35,14 @@ protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
         std::string error;
-        desktop_ = platform::x11::X11Desktop::open({}, &error);
-        ASSERT_NE(desktop_, nullptr) << error;
-        platform::Desktop::setBackend(desktop_.get());
-        platform::WindowCompositing::install(
-            std::make_shared<platform::x11::X11WindowCompositing>());
+        x11_ = X11Backends::install(X11Backends::kDesktop | X11Backends::kCompositing, &error);
+        ASSERT_TRUE(x11_) << error;
+        desktop_ = x11_->desktop();
     }
     void TearDown() override {
         clients_.clear();
         platform::SharedInstances::resetAll();
-        platform::WindowCompositing::install(nullptr);
-        platform::Desktop::setBackend(nullptr);
-        desktop_.reset();
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -81,7 +77,8 @@ protected:
         return window;
     }
 
-    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::unique_ptr<X11Backends> x11_;
+    platform::x11::X11Desktop* desktop_ = nullptr;
     std::vector<std::unique_ptr<TestClient>> clients_;
 };
 

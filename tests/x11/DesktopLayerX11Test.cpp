@@ -25,6 +25,7 @@ namespace {
 
 using namespace quorvane::testing::x11;
 using platform::CGRect;
+using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 
 constexpr int kWallpaper = 0x3a6ea5;
@@ -34,8 +35,9 @@ class DesktopLayerX11Test : public quorvane::testing::QuorvaneTest {
 protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
-        compositing_ = std::make_shared<platform::x11::X11WindowCompositing>();
-        platform::WindowCompositing::install(compositing_);
+        x11_ = X11Backends::install(X11Backends::kCompositing);
+        ASSERT_TRUE(x11_ && x11_->compositing());
+        compositing_ = x11_->compositing();
         auto& desktop = platform::sim::SimulatedDesktop::shared();
         desktop.setDisplays(
             {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1050)}});
@@ -43,7 +45,7 @@ protected:
     void TearDown() override {
         clients_.clear();
         platform::SharedInstances::resetAll();
-        platform::WindowCompositing::install(nullptr);
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -138,7 +140,8 @@ protected:
         return screen;
     }
 
-    std::shared_ptr<platform::x11::X11WindowCompositing> compositing_;
+    std::unique_ptr<X11Backends> x11_;
+    platform::x11::X11WindowCompositing* compositing_ = nullptr;
     std::vector<std::unique_ptr<TestClient>> clients_;
 };
 

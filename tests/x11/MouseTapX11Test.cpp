@@ -25,8 +25,6 @@
 #include "platform/WindowCompositing.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Input.h"
-#include "platform/x11/X11WindowCompositing.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -53,6 +51,7 @@ namespace {
 using namespace quorvane::testing::x11;
 using platform::CGPoint;
 using platform::CGRect;
+using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::Rect;
 using qvnshared::TrackingAreas;
@@ -188,26 +187,25 @@ protected:
         platform::dispatch::ManualClock::uninstall();
         platform::sim::SimulatedDesktop::shared().setDisplays(
             {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
-        std::string whyNot;
-        input_ = platform::x11::makeX11Input(&whyNot);
-        ASSERT_TRUE(input_) << whyNot;
-        platform::Input::setBackend(input_.get());
+        inputBackends_ = X11Backends::install(X11Backends::kInput);
+        ASSERT_TRUE(inputBackends_ && inputBackends_->input())
+            << (inputBackends_ ? inputBackends_->missingReason(X11Backends::kInput) : "");
+        input_ = inputBackends_->input();
     }
 
     void TearDown() override {
         platform::SharedInstances::resetAll();
-        input_.reset();
-        platform::WindowCompositing::install(nullptr);
-        desktop_.reset();
+        inputBackends_.reset();
+        desktopBackends_.reset();
         QuorvaneTest::TearDown();
     }
 
     // The pointer location (NSEvent::mouseLocation) comes from the desktop backend.
     void useX11Desktop() {
         std::string error;
-        desktop_ = platform::x11::X11Desktop::open({}, &error);
-        ASSERT_TRUE(desktop_) << error;
-        platform::Desktop::setBackend(desktop_.get());
+        desktopBackends_ =
+            X11Backends::install(X11Backends::kDesktop | X11Backends::kCompositing, &error);
+        ASSERT_TRUE(desktopBackends_) << error;
     }
 
     // One arrangement panel whose right edge runs down x = 700 of the screen.
@@ -260,8 +258,9 @@ protected:
             5s);
     }
 
-    std::unique_ptr<platform::InputBackend> input_;
-    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::unique_ptr<X11Backends> inputBackends_;
+    std::unique_ptr<X11Backends> desktopBackends_;
+    platform::InputBackend* input_ = nullptr;
 };
 
 // The cursor the server shows at the pointer, as XFixes reads it back: what a person sees.
@@ -683,7 +682,6 @@ TEST_F(MouseTapX11Test, PressesWithModifiersHeldAreDecidedAndReachTheWindowUncha
 // count, restores the card's window.
 TEST_F(MouseTapX11Test, ARealDoubleClickOnACardRestoresItsWindowWhileAnotherProgramIsActive) {
     useX11Desktop();
-    platform::WindowCompositing::install(std::make_shared<platform::x11::X11WindowCompositing>());
     X11Probe probe;
     if (!probe.hasWindowManager()) {
         GTEST_SKIP() << "needs a window manager";

@@ -5,6 +5,7 @@
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/Window.h"
+#include "platform/SharedInstances.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
 
 namespace {
 
@@ -37,6 +39,18 @@ public:
 
 class OwnWindowLevelsTest : public quorvane::testing::QuorvaneTest {
 protected:
+    // Our windows are raised, and their backdrop blurred, by the X11 compositing answers.
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        x11_ = X11Backends::install(X11Backends::kCompositing);
+        ASSERT_TRUE(x11_ && x11_->compositing());
+    }
+    void TearDown() override {
+        platform::SharedInstances::resetAll();
+        x11_.reset();
+        QuorvaneTest::TearDown();
+    }
+
     // Position in _NET_CLIENT_LIST_STACKING, bottom first; -1 when not listed.
     int stackIndex(uint32_t window) {
         const std::vector<uint32_t> stacking = probe.stackingList();
@@ -57,6 +71,7 @@ protected:
     }
 
     X11Probe probe;
+    std::unique_ptr<X11Backends> x11_;
 };
 
 TEST_F(OwnWindowLevelsTest, OurLevelsStayAboveOtherProgramsAndInLevelOrder) {

@@ -14,7 +14,6 @@
 #include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Input.h"
 #include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
@@ -26,6 +25,7 @@ namespace {
 
 using namespace quorvane::testing::x11;
 using platform::CGRect;
+using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
 
@@ -36,20 +36,16 @@ protected:
         // Real time: the tap's thread hands each press to Qt's event loop.
         platform::dispatch::ManualClock::uninstall();
         std::string error;
-        desktop_ = platform::x11::X11Desktop::open({}, &error);
-        ASSERT_TRUE(desktop_) << error;
-        platform::Desktop::setBackend(desktop_.get());
-        input_ = platform::x11::makeX11Input(&error);
-        ASSERT_TRUE(input_) << error;
-        platform::Input::setBackend(input_.get());
+        x11_ = X11Backends::install(X11Backends::kDesktop | X11Backends::kInput, &error);
+        ASSERT_TRUE(x11_) << error;
+        ASSERT_TRUE(x11_->input()) << x11_->missingReason(X11Backends::kInput);
+        desktop_ = x11_->desktop();
     }
 
     void TearDown() override {
         clients_.clear();
         platform::SharedInstances::resetAll();
-        input_.reset();
-        platform::Desktop::setBackend(nullptr);
-        desktop_.reset();
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -87,8 +83,8 @@ protected:
 
     TestClient& client(size_t index) { return *clients_.at(index); }
 
-    std::unique_ptr<platform::x11::X11Desktop> desktop_;
-    std::unique_ptr<platform::InputBackend> input_;
+    std::unique_ptr<X11Backends> x11_;
+    platform::x11::X11Desktop* desktop_ = nullptr;
     std::vector<std::unique_ptr<TestClient>> clients_;
 };
 

@@ -19,7 +19,6 @@
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11WindowCompositing.h"
 
 #include <QImage>
 #include <QWidget>
@@ -34,6 +33,7 @@
 namespace {
 
 using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
 using platform::x11::X11Desktop;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
@@ -47,10 +47,9 @@ protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
         ASSERT_TRUE(probe_.hasWindowManager());
-        compositing_ = std::make_shared<platform::x11::X11WindowCompositing>();
-        platform::WindowCompositing::install(compositing_);
-        desktop_ = openDesktopWithPlacement();
-        ASSERT_TRUE(desktop_);
+        x11_ = openDesktopWithPlacement(X11Backends::kDesktop | X11Backends::kCompositing);
+        ASSERT_TRUE(x11_);
+        desktop_ = x11_->desktop();
         // The bare desktop in a corner no panel reaches, before the layer dims it.
         const QImage bare(QString::fromStdString(saveScreenshot("x11-program-bare-desktop")));
         ASSERT_FALSE(bare.isNull());
@@ -65,9 +64,7 @@ protected:
         clients_.clear();
         dialog_.reset();
         platform::SharedInstances::resetAll();
-        platform::Desktop::setBackend(nullptr);
-        desktop_.reset();
-        platform::WindowCompositing::install(nullptr);
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -180,8 +177,8 @@ protected:
     }
 
     X11Probe probe_;
-    std::shared_ptr<platform::x11::X11WindowCompositing> compositing_;
-    std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<X11Backends> x11_;
+    X11Desktop* desktop_ = nullptr;
     BackgroundWindow* layer_ = nullptr;
     uint32_t layerWindow_ = 0;
     QRgb bareCorner_ = 0;

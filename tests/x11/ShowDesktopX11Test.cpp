@@ -12,6 +12,7 @@
 namespace {
 
 using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
 namespace notifications = qvnshared::notifications;
 
 class ShowDesktopX11Test : public quorvane::testing::QuorvaneTest {
@@ -19,13 +20,12 @@ protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
         std::string error;
-        desktop_ = platform::x11::X11Desktop::open({}, &error);
-        ASSERT_NE(desktop_, nullptr) << error;
-        platform::Desktop::setBackend(desktop_.get());
+        x11_ = X11Backends::install(X11Backends::kDesktop, &error);
+        ASSERT_TRUE(x11_) << error;
+        desktop_ = x11_->desktop();
     }
     void TearDown() override {
-        platform::Desktop::setBackend(nullptr);
-        desktop_.reset();
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -49,7 +49,8 @@ protected:
         runUntilIdle();
     }
 
-    std::unique_ptr<platform::x11::X11Desktop> desktop_;
+    std::unique_ptr<X11Backends> x11_;
+    platform::x11::X11Desktop* desktop_ = nullptr;
 };
 
 TEST_F(ShowDesktopX11Test, IconifiesOtherApplicationsAndRestoresThemLastFirst) {

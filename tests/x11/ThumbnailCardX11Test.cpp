@@ -25,8 +25,6 @@
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
 #include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11Input.h"
-#include "platform/x11/X11WindowCompositing.h"
 
 #include <QImage>
 
@@ -41,6 +39,7 @@ using namespace quorvane::testing::x11;
 using platform::CGPoint;
 using platform::CGRect;
 using platform::CGSize;
+using platform::x11::X11Backends;
 using platform::x11::X11Desktop;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
@@ -61,11 +60,9 @@ class ThumbnailCardX11Test : public quorvane::testing::QuorvaneTest {
 protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
-        platform::WindowCompositing::install(
-            std::make_shared<platform::x11::X11WindowCompositing>());
-        desktop_ = X11Desktop::open();
-        ASSERT_TRUE(desktop_);
-        platform::Desktop::setBackend(desktop_.get());
+        x11_ = X11Backends::install(X11Backends::kDesktop | X11Backends::kCompositing);
+        ASSERT_TRUE(x11_);
+        desktop_ = x11_->desktop();
         beforeManagers();
         // As the preload makes them: the focused card is the one the system focuses.
         DetachedWindowManager::shared();
@@ -74,9 +71,7 @@ protected:
     void TearDown() override {
         client_.reset();
         platform::SharedInstances::resetAll();
-        platform::Desktop::setBackend(nullptr);
-        desktop_.reset();
-        platform::WindowCompositing::install(nullptr);
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -118,7 +113,8 @@ protected:
     static CGRect liveFrame(uint32_t window) { return WinInfo::getAXUIRect(window); }
 
     X11Probe probe_;
-    std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<X11Backends> x11_;
+    X11Desktop* desktop_ = nullptr;
     std::unique_ptr<TestClient> client_;
 };
 
@@ -198,10 +194,8 @@ protected:
     void beforeManagers() override {
         // Real time: the tap's thread hands each press to Qt's event loop.
         platform::dispatch::ManualClock::uninstall();
-        std::string error;
-        input_ = platform::x11::makeX11Input(&error);
-        ASSERT_TRUE(input_) << error;
-        platform::Input::setBackend(input_.get());
+        input_ = X11Backends::install(X11Backends::kInput);
+        ASSERT_TRUE(input_ && input_->input());
     }
     void SetUp() override {
         ThumbnailCardX11Test::SetUp();
@@ -211,7 +205,6 @@ protected:
         other_.reset();
         client_.reset();
         platform::SharedInstances::resetAll();
-        platform::Input::setBackend(nullptr);
         input_.reset();
         ThumbnailCardX11Test::TearDown();
     }
@@ -323,7 +316,7 @@ protected:
         return dragging;
     }
 
-    std::unique_ptr<platform::InputBackend> input_;
+    std::unique_ptr<X11Backends> input_;
     std::unique_ptr<TestClient> other_;
     std::shared_ptr<std::vector<std::shared_ptr<quorvane::testing::RecordingBackgroundWindow>>>
         layers_;

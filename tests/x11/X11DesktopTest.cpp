@@ -320,6 +320,44 @@ TEST_F(X11DesktopTest, MovesAWindowsFrameOntoARectangleAndReadsItBack) {
     saveScreenshot("x11-desktop-placed-window");
 }
 
+// The window manager places a frame by a reference point that depends on the client's gravity
+// and X border width; a frame set from what was read must land where it was, or windows with a
+// border (xterm's is 2) land off by it and creep at each round trip. Position and size go in one
+// request.
+TEST_F(X11DesktopTest, FramesLandExactlyWhateverTheBorderWidthAndGravity) {
+    struct Case {
+        const char* borderWidth;
+        const char* gravity; // WM_NORMAL_HINTS win_gravity; empty: none given
+    };
+    const Case cases[] = {{"0", ""}, {"1", ""}, {"2", ""}, {"2", "10"}, {"1", "9"}, {"0", "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("border ") + c.borderWidth + ", gravity " + c.gravity);
+        QStringList options = {"--geometry", "300x200+60+60", "--border-width", c.borderWidth};
+        if (*c.gravity != '\0') {
+            options << "--gravity" << c.gravity;
+        }
+        TestClient client(options);
+        start(client);
+        const AXUIElement element = elementOf(client);
+        const CGRect target(512, 144, 640, 480);
+        ASSERT_EQ(platform::AXUIElementSetFrame(element, target), AXError::success);
+        EXPECT_EQ(frameOf(element), target);
+        const auto seen = probe_->frameRect(client.window());
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(*seen, toRect(target));
+        // Written back as read, three times: nothing moves.
+        for (int round = 0; round < 3; ++round) {
+            const auto read = frameOf(element);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(platform::AXUIElementSetFrame(element, *read), AXError::success);
+        }
+        EXPECT_EQ(frameOf(element), target);
+        EXPECT_EQ(probe_->frameRect(client.window()), toRect(target));
+        client.quit();
+        ASSERT_TRUE(waitFor([&] { return !isListed(client.window()); }));
+    }
+}
+
 TEST_F(X11DesktopTest, AWindowThatRefusesASizeReportsTheSizeItKept) {
     TestClient client(
         {"--geometry", "500x400+100+100", "--min-size", "400x300", "--increment", "10x10"});
@@ -614,6 +652,18 @@ TEST_F(X11DesktopTest, WithoutAWindowManagerTopLevelWindowsAreTheClients) {
     // Closing it removes it.
     first.quit();
     EXPECT_TRUE(waitFor([&] { return !isListed(first.window()); }));
+
+    // A window's position is that of its border's outer corner, the model's frame the area
+    // inside: set from what was read, a bordered window stays where it is.
+    TestClient bordered({"--geometry", "200x100+40+40", "--border-width", "2"}, server.display());
+    start(bordered);
+    const AXUIElement framed = elementOf(bordered);
+    ASSERT_EQ(platform::AXUIElementSetFrame(framed, CGRect(600, 300, 320, 240)), AXError::success);
+    EXPECT_EQ(frameOf(framed), CGRect(600, 300, 320, 240));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(platform::AXUIElementSetFrame(framed, *frameOf(framed)), AXError::success);
+    }
+    EXPECT_EQ(frameOf(framed), CGRect(600, 300, 320, 240));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/GlobalHotKey.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
 #include "platform/x11/X11HotKeys.h"
 #include "support/QuorvaneTest.h"
 
@@ -30,9 +31,10 @@ class X11HotKeysTest : public QuorvaneTest {
 protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
-        backend = std::make_unique<X11HotKeys>();
-        ASSERT_TRUE(backend->isConnected());
-        platform::GlobalHotKey::setBackend(backend.get());
+        x11_ = platform::x11::X11Backends::install(platform::x11::X11Backends::kHotKeys);
+        ASSERT_TRUE(x11_ && x11_->hotKeys())
+            << (x11_ ? x11_->missingReason(platform::x11::X11Backends::kHotKeys) : "");
+        backend = x11_->hotKeys();
         explorer = RecordingExplorer::connect();
         // Two saved workspaces, the first one current: the next-workspace hotkey moves on.
         workspaceIDs = saveWorkspaces({"First", "Second"});
@@ -42,7 +44,7 @@ protected:
     void TearDown() override {
         // The registrations go before the connection they were made on.
         platform::SharedInstances::resetAll();
-        backend.reset();
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -70,7 +72,8 @@ protected:
         });
     }
 
-    std::unique_ptr<X11HotKeys> backend;
+    std::unique_ptr<platform::x11::X11Backends> x11_;
+    X11HotKeys* backend = nullptr;
     std::shared_ptr<RecordingExplorer> explorer;
     std::vector<std::string> workspaceIDs;
 };

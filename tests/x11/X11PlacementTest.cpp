@@ -25,6 +25,7 @@
 #include <vector>
 
 using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
 using platform::x11::X11Desktop;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
@@ -37,8 +38,9 @@ protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
         layers_ = quorvane::testing::RecordingBackgroundWindow::install();
-        desktop_ = openDesktopWithPlacement();
-        ASSERT_TRUE(desktop_);
+        x11_ = openDesktopWithPlacement();
+        ASSERT_TRUE(x11_);
+        desktop_ = x11_->desktop();
         // The standard two-panel row of the test screen.
         for (const qvnshared::Rect& r : qvnshared::ArrangementRects(qvnshared::Rect()).standard2) {
             row_.push_back(Rect{r.x, r.y, r.width, r.height});
@@ -46,8 +48,7 @@ protected:
         ASSERT_EQ(row_.size(), 2u);
     }
     void TearDown() override {
-        platform::Desktop::setBackend(nullptr);
-        desktop_.reset();
+        x11_.reset();
         QuorvaneTest::TearDown();
     }
 
@@ -94,7 +95,8 @@ protected:
     }
 
     X11Probe probe_;
-    std::unique_ptr<X11Desktop> desktop_;
+    std::unique_ptr<X11Backends> x11_;
+    X11Desktop* desktop_ = nullptr;
     std::vector<Rect> row_;
     std::shared_ptr<std::vector<std::shared_ptr<quorvane::testing::RecordingBackgroundWindow>>>
         layers_;

@@ -8,7 +8,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
-#include "platform/x11/BlurBehind.h"
+#include "platform/WindowCompositing.h"
 
 #include <QVBoxLayout>
 
@@ -51,7 +51,7 @@ std::unique_ptr<QWidget> makeBackdropWindow(const platform::NSScreen& screen, in
     layout->addWidget(new BlurContentView(window.get()));
     WindowFrame::setFrame(*window, screen.frame);
     WindowFrame::setLevel(*window, level);
-    platform::x11::setBlurBehind(*WindowFrame::handle(*window), true);
+    platform::WindowCompositing::current().setBlurBehind(*WindowFrame::handle(*window), true);
     WindowFrame::orderFrontRegardless(*window);
     WindowFrame::setAlpha(*window, stepperAlpha());
     return window;

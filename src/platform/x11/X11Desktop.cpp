@@ -319,6 +319,24 @@ AXError X11Desktop::setAttributeValue(const AXUIElement& element, const std::str
     return AXError::attributeUnsupported;
 }
 
+AXError X11Desktop::setFrame(const AXUIElement& element, const CGRect& frame) {
+    Impl::Locked locked(*impl_);
+    if (AXError error = validateElement(element); error != AXError::success) {
+        return error;
+    }
+    if (element.kind() != AXUIElement::Kind::window) {
+        return AXError::attributeUnsupported;
+    }
+    if (!impl_->connected) {
+        return AXError::cannotComplete;
+    }
+    if (!std::isfinite(frame.origin.x) || !std::isfinite(frame.origin.y) ||
+        !std::isfinite(frame.size.width) || !std::isfinite(frame.size.height)) {
+        return AXError::illegalArgument;
+    }
+    return impl_->setFrame(static_cast<xcb_window_t>(element.token()), frame.origin, frame.size);
+}
+
 AXError X11Desktop::performAction(const AXUIElement& element, const std::string& action) {
     Impl::Locked locked(*impl_);
     if (AXError error = validateElement(element); error != AXError::success) {

@@ -9,10 +9,10 @@
 //
 // Coordinates: a window's frame is its outer frame as a person sees it, decorations included
 // (the client area grown by _NET_FRAME_EXTENTS), in the top-left space of the primary screen.
-// Moves and resizes aim that frame at the requested rectangle and wait (bounded) for the
-// window manager's answer, so reading the frame right after a change gives what the window
-// really took: a window that refuses a size (WM_NORMAL_HINTS minimum or increments) reports
-// the size it kept.
+// Moves and resizes aim that frame at the requested rectangle, in one request when both change,
+// and wait (bounded) for the window manager's answer, so reading the frame right after a change
+// gives what the window really took: a window that refuses a size (WM_NORMAL_HINTS minimum or
+// increments) reports the size it kept.
 //
 // Applications are the processes that own managed windows (pid from X-Resource, else
 // _NET_WM_PID), identified by pid and process start time, so a new process that reuses a pid
@@ -65,6 +65,8 @@ public:
     AXError setAttributeValue(const AXUIElement& element, const std::string& attribute,
                               const AXAttributeValue& value) override;
     AXError performAction(const AXUIElement& element, const std::string& action) override;
+    // One request of the window manager for both (see setAttributeValue).
+    AXError setFrame(const AXUIElement& element, const CGRect& frame) override;
     AXError validateElement(const AXUIElement& element) override;
     AXResult<uint32_t> windowNumber(const AXUIElement& element) override;
     AXError canCreateObserver(int32_t pid) override;

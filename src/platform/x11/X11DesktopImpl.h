@@ -51,7 +51,7 @@ inline constexpr std::chrono::milliseconds kClientSettleTime{30};
 inline constexpr std::chrono::microseconds kSocketLookInterval{1000};
 
 inline constexpr uint32_t kSourcePager = 2; // EWMH source indication: a pager, obeyed as the user
-inline constexpr uint32_t kStaticGravity = 10;
+inline constexpr uint32_t kNorthWestGravity = 1;
 
 enum Atom : size_t {
     NET_CLIENT_LIST,
@@ -97,6 +97,7 @@ struct Win {
     int32_t layer = 0;
     CGRect clientRect;                  // root coordinates
     uint32_t extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
+    uint32_t borderWidth = 0;           // the X border around the client area
     bool minimized = false;
     bool fullScreen = false;
     bool viewable = false;

@@ -412,6 +412,7 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
     Win& win = it->second;
     const CGRect before = frameOf(win);
     win.clientRect = CGRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    win.borderWidth = geometry->border_width;
     const auto values = propertyWords(extents.get());
     for (size_t i = 0; i < 4; ++i) {
         // A window manager never draws a frame wider than the screen; a larger value is a

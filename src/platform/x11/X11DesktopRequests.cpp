@@ -70,23 +70,31 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
         return static_cast<int32_t>(
             std::clamp<int64_t>(int64_t{saturatingInt32(value)} + extents, low, 32767));
     };
-    const int32_t x = fit(targetOrigin.x + primaryOrigin.x, left, -32768);
-    const int32_t y = fit(targetOrigin.y + primaryOrigin.y, top, -32768);
     const int32_t width = fit(targetSize.width, -int64_t{left} - right, 1);
     const int32_t height = fit(targetSize.height, -int64_t{top} - bottom, 1);
-    // Position and size always go together: openbox moves a window whose size alone
-    // changes by its own reading of the gravity, so the origin is stated even when kept.
+    // Position and size always go together, in one request: openbox moves a window whose size
+    // alone changes by its own reading of the gravity, and a move answered before the resize
+    // would show the window at its old size on its new place.
     const uint32_t flags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     answered = false;
     awaited = id;
     if (windowManager) {
-        // Static gravity: x and y place the client area itself, which leaves nothing to the
-        // window manager's reading of the other gravities.
+        // North-west gravity: x and y are where the frame's top-left corner goes, whatever
+        // the client's own gravity and border width (which the window manager would otherwise
+        // add to a static reference point: a window with a border landed that far off and
+        // crept by as much at each read and write).
+        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, 0, -32768);
+        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, 0, -32768);
         sendToRoot(id, atoms[NET_MOVERESIZE_WINDOW],
-                   {kStaticGravity | flags | (kSourcePager << 12), static_cast<uint32_t>(x),
+                   {kNorthWestGravity | flags | (kSourcePager << 12), static_cast<uint32_t>(x),
                     static_cast<uint32_t>(y), static_cast<uint32_t>(width),
                     static_cast<uint32_t>(height)});
     } else {
+        // A window's position is that of its border's outer corner; the model's frame is the
+        // area inside the border.
+        const int32_t border = static_cast<int32_t>(win.borderWidth);
+        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, -int64_t{border}, -32768);
+        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, -int64_t{border}, -32768);
         const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(connection, id,

@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowCompositing.h"
 
+#include "platform/x11/BlurBehind.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
 #include "platform/x11/XcbReply.h"
@@ -98,8 +99,16 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     if (!window.isVisible()) {
         window.show();
     }
+    raise(window);
+}
+
+void X11WindowCompositing::raise(QWindow& window) {
     // A restack the window manager gives no focus with.
     raiseWindow(window);
+}
+
+void X11WindowCompositing::setBlurBehind(QWindow& window, bool enabled) {
+    x11::setBlurBehind(window, enabled);
 }
 
 std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) const {
@@ -114,12 +123,6 @@ std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) c
         return std::nullopt;
     }
     return static_cast<int>(reply->rectangles_len);
-}
-
-void installWindowCompositingIfX11() {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        WindowCompositing::install(std::make_shared<X11WindowCompositing>());
-    }
 }
 
 } // namespace platform::x11

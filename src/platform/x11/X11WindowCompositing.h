@@ -22,6 +22,8 @@ public:
     bool isCompositingManagerRunning() const override;
     void prepareOverlayWindow(QWindow& window) override;
     void raiseWithoutFocus(QWindow& window) override;
+    void raise(QWindow& window) override;
+    void setBlurBehind(QWindow& window, bool enabled) override;
 
     // How many rectangles make a window's input shape (0: it takes no input); none when the
     // server cannot tell.
@@ -31,8 +33,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Installs the X11 answers when the program runs on Qt's xcb platform.
-void installWindowCompositingIfX11();
 
 } // namespace platform::x11

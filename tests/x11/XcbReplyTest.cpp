@@ -8,6 +8,7 @@
 
 #include "support/X11TestSupport.h"
 
+#include <QLoggingCategory>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ protected:
         previous_ = qInstallMessageHandler(record);
     }
     void TearDown() override {
+        QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous_);
         logged = nullptr;
         xcb_disconnect(connection_);
@@ -58,6 +60,11 @@ protected:
 TEST_F(XcbReplyTest, ErrorsAreLoggedByNameAndAVanishedWindowOnlyAtDebugLevel) {
     const xcb_window_t gone = noWindow();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    // Silent by default.
+    EXPECT_FALSE(takeReply(connection_, xcb_get_geometry_reply, xcb_get_geometry(connection_, gone),
+                           "X11 test", "reading the geometry", gone));
+    EXPECT_TRUE(lines_.empty());
+    QLoggingCategory::setFilterRules("quorvane.x11.debug=true");
     // A vanished window, and an atom that does not exist on a window that does.
     const auto vanished =
         takeReply(connection_, xcb_get_property_reply,

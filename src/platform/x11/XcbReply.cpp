@@ -1,6 +1,6 @@
 #include "platform/x11/XcbReply.h"
 
-#include <QtGlobal>
+#include <QLoggingCategory>
 
 #include <xcb/composite.h>
 #include <xcb/randr.h>
@@ -16,6 +16,10 @@
 #include <cstring>
 
 namespace platform::x11 {
+
+// Debug messages (the expected races) stay silent unless the rules ask for them
+// (QT_LOGGING_RULES="quorvane.x11.debug=true").
+Q_LOGGING_CATEGORY(x11Errors, "quorvane.x11", QtInfoMsg)
 
 namespace {
 
@@ -245,9 +249,9 @@ bool logError(xcb_connection_t* connection, const char* who, const char* what, u
     }
     const std::string text = describeError(connection, *error);
     if (isVanishedWindow(*error)) {
-        qDebug("%s: %s for 0x%x failed: %s", who, what, resource, text.c_str());
+        qCDebug(x11Errors, "%s: %s for 0x%x failed: %s", who, what, resource, text.c_str());
     } else {
-        qInfo("%s: %s for 0x%x failed: %s", who, what, resource, text.c_str());
+        qCInfo(x11Errors, "%s: %s for 0x%x failed: %s", who, what, resource, text.c_str());
     }
     return true;
 }
@@ -256,9 +260,9 @@ void logQueuedError(xcb_connection_t* connection, const char* who,
                     const xcb_generic_error_t& error) {
     const std::string text = describeError(connection, error);
     if (isVanishedWindow(error)) {
-        qDebug("%s: X error %s", who, text.c_str());
+        qCDebug(x11Errors, "%s: X error %s", who, text.c_str());
     } else {
-        qInfo("%s: X error %s", who, text.c_str());
+        qCInfo(x11Errors, "%s: X error %s", who, text.c_str());
     }
 }
 
@@ -282,10 +286,10 @@ bool drainConnection(xcb_connection_t* connection, const char* who) {
 }
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name) {
-    const auto reply = takeReply(
-        connection, xcb_intern_atom_reply,
-        xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        "X11", "naming an atom", 0);
+    const auto reply =
+        takeReply(connection, xcb_intern_atom_reply,
+                  xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
+                  "X11", "naming an atom", 0);
     return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 

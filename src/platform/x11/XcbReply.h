@@ -6,7 +6,8 @@
 // A reply is owned by `Reply<T>`, which frees it the C way. An error is logged by name with the
 // request that caused it ("BadWindow (GetProperty)"), never as bare numbers. A window belongs to
 // its client, which may destroy it at any moment: BadWindow and BadDrawable are the expected
-// race of reading another client's window and log at debug level; every other error at info.
+// race of reading another client's window and log at debug level (logging category
+// "quorvane.x11", silent unless enabled); every other error at info.
 
 #include <xcb/xcb.h>
 

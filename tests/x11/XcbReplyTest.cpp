@@ -41,6 +41,7 @@ protected:
         ASSERT_EQ(xcb_connection_has_error(connection_), 0);
         logged = &lines_;
         previous_ = qInstallMessageHandler(record);
+        QLoggingCategory::setFilterRules("quorvane.x11.debug=true");
     }
     void TearDown() override {
         QLoggingCategory::setFilterRules(QString());
@@ -60,7 +61,8 @@ protected:
 TEST_F(XcbReplyTest, ErrorsAreLoggedByNameAndAVanishedWindowOnlyAtDebugLevel) {
     const xcb_window_t gone = noWindow();
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    // Silent by default.
+    // Silent unless the rules enable it.
+    QLoggingCategory::setFilterRules("quorvane.x11.debug=false");
     EXPECT_FALSE(takeReply(connection_, xcb_get_geometry_reply, xcb_get_geometry(connection_, gone),
                            "X11 test", "reading the geometry", gone));
     EXPECT_TRUE(lines_.empty());

@@ -89,7 +89,8 @@ class Client {
 public:
     bool start(const QStringList& options) {
         process_.start(QUORVANE_TEST_CLIENT, options);
-        const QDeadlineTimer deadline(20000);
+        // Fifty windows that the window manager places one by one take a while on a busy machine.
+        const QDeadlineTimer deadline(90000);
         while (!deadline.hasExpired()) {
             if (!process_.canReadLine() && !process_.waitForReadyRead(1000)) {
                 continue;
@@ -549,9 +550,26 @@ double programCpuMilliseconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// The X server of this session: the Xvfb that scripts/x11-session started beside this program.
+int parentOf(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = content.rfind(')');
+    int ppid = 0;
+    char state = 0;
+    if (close == std::string::npos ||
+        std::sscanf(content.c_str() + close + 2, "%c %d", &state, &ppid) != 2) {
+        return 0;
+    }
+    return ppid;
+}
+
+// The X server of this session: the Xvfb that scripts/x11-session started beside this program
+// (or beside a debugger that runs it).
 std::optional<int> serverPid() {
-    const pid_t parent = getppid();
+    std::vector<int> ancestors;
+    for (int pid = getppid(); pid > 1 && ancestors.size() < 4; pid = parentOf(pid)) {
+        ancestors.push_back(pid);
+    }
     for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
         bool number = false;
         const int pid = entry.toInt(&number);
@@ -570,7 +588,8 @@ std::optional<int> serverPid() {
         int ppid = 0;
         char state = 0;
         if (std::sscanf(content.c_str() + close + 2, "%c %d", &state, &ppid) == 2 &&
-            (name == "Xvfb" || name == "Xephyr") && ppid == parent) {
+            (name == "Xvfb" || name == "Xephyr") &&
+            std::find(ancestors.begin(), ancestors.end(), ppid) != ancestors.end()) {
             return pid;
         }
     }

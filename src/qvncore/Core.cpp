@@ -1,6 +1,8 @@
 #include "qvncore/Core.h"
 
+#include "BrowserBridge/SocketLocation.h"
 #include "platform/DetachedTask.h"
+#include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
 #include "qvncore/Settings.h"
@@ -132,6 +134,8 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         configurationLocked(s).load();
     }
     Logger::info("Core: started, version " + version);
+    // Browser adapters reach the core through this socket; the program works on without it.
+    BrowserAdapterServer::start(bridge::homeFolder());
     return true;
 }
 
@@ -144,6 +148,7 @@ void Core::deinit() {
         state().initialized = false;
     }
     Logger::info("Core: shut down");
+    BrowserAdapterServer::stop();
     // The listening thread reads the saved workspaces and logs: it ends before they go.
     VoiceCommander::shutdown();
     {

@@ -4,11 +4,13 @@
 // shut down at exit. Tests start and stop it around every test.
 
 #include "qvncore/ApplicationConfiguration.h"
+#include "qvncore/BrowserStatus.h"
 #include "qvncore/ConfigurationLayout.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Rectangle.h"
 
 #include <string>
+#include <vector>
 
 namespace qvncore {
 
@@ -50,6 +52,11 @@ public:
     // Builds the tree from another layout (tests); the next start of the core goes back to the
     // default layout. References into the previous tree become invalid.
     static void useConfigurationLayout(const ConfigurationLayout& layout);
+
+    // Every browser the core knows ("chrome", "opera", "firefox", "brave", "edge", "safari", in
+    // that order), with whether it is installed and running and whether its adapter is
+    // connected to the browser-adapter socket (BrowserAdapterServer::connectedBrowsers()).
+    static std::vector<BrowserStatus> browserStatuses();
 
     // The smallest size an application's windows were seen to accept, by application
     // identifier; width and height 0 when none was learned.

@@ -1,6 +1,7 @@
 #include "qvncore/WorkspaceManager.h"
 
 #include "platform/Dispatch.h"
+#include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
 #include "qvncore/StoredText.h"
@@ -440,9 +441,8 @@ void WorkspaceManager::detach() {
     s.current = Workspace();
 }
 
-bool WorkspaceManager::browserConnected(const std::string& /*key*/) {
-    // No adapter can connect until the core serves the browser-adapter socket.
-    return false;
+bool WorkspaceManager::browserConnected(const std::string& key) {
+    return BrowserAdapterServer::isBrowserConnected(key);
 }
 
 bool WorkspaceManager::hasCurrentWorkspace() {

@@ -1,0 +1,79 @@
+#include "BrowserBridge/SocketConnection.h"
+
+#include "BrowserBridge/SocketLocation.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace bridge {
+
+namespace {
+
+// An interrupted connect goes on in the background; wait for its outcome instead of starting
+// a second one.
+int finishInterruptedConnect(int fd) {
+    pollfd entry{fd, POLLOUT, 0};
+    while (::poll(&entry, 1, -1) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) {
+        return errno;
+    }
+    return error;
+}
+
+} // namespace
+
+std::optional<uid_t> peerUser(int fd) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) {
+        return std::nullopt;
+    }
+    return credentials.uid;
+}
+
+ConnectAttempt connectToSocket(const std::string& path) {
+    ConnectAttempt attempt;
+    if (!fitsSocketAddress(path)) {
+        attempt.error = ENAMETOOLONG;
+        return attempt;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        attempt.error = errno;
+        return attempt;
+    }
+    attempt.attempted = true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int error = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = errno == EINTR ? finishInterruptedConnect(fd) : errno;
+    }
+    if (error == 0) {
+        const auto user = peerUser(fd);
+        if (!user || *user != ::geteuid()) {
+            error = EPERM;
+        }
+    }
+    if (error != 0) {
+        ::close(fd);
+        attempt.error = error;
+        return attempt;
+    }
+    attempt.fd = fd;
+    return attempt;
+}
+
+} // namespace bridge

@@ -1,0 +1,26 @@
+#pragma once
+
+// Opening the browser-adapter socket from a client, and telling who is at the other end.
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace bridge {
+
+struct ConnectAttempt {
+    int fd = -1;            // the connected socket, or -1
+    int error = 0;          // errno of the failed step
+    bool attempted = false; // false: no socket could be made or the path does not fit
+};
+
+// Connects to the socket at `path` and accepts it only when the listening process runs as this
+// process's own user: a socket file that another user placed there could read every frame. A
+// foreign peer fails with EPERM. A path longer than kMaxSocketPathBytes is not tried.
+ConnectAttempt connectToSocket(const std::string& path);
+
+// The user of the process at the other end of a connected local socket.
+std::optional<uid_t> peerUser(int fd);
+
+} // namespace bridge

@@ -1,0 +1,154 @@
+#include "native-host/NativeHost.h"
+
+#include "BrowserBridge/Frame.h"
+#include "BrowserBridge/SocketConnection.h"
+#include "BrowserBridge/SocketLocation.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <thread>
+
+namespace nativehost {
+
+namespace {
+
+enum class ReadOutcome { ok, stopped };
+
+// Reads exactly `count` bytes, waiting on the input and the stop descriptor together. Data that
+// is readable is read even when the peer has hung up as well, so a frame written just before
+// the other side closed is not lost; a hang-up or error ends the read only when nothing is
+// readable.
+ReadOutcome readPolled(int fd, char* buffer, std::size_t count, const RelayControl& control) {
+    while (count > 0) {
+        if (!control.running()) {
+            return ReadOutcome::stopped;
+        }
+        pollfd entries[2] = {{fd, POLLIN, 0}, {control.stopFd(), POLLIN, 0}};
+        if (::poll(entries, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return ReadOutcome::stopped;
+        }
+        if (entries[1].revents != 0) {
+            return ReadOutcome::stopped;
+        }
+        if ((entries[0].revents & POLLIN) == 0) {
+            if ((entries[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                return ReadOutcome::stopped;
+            }
+            continue;
+        }
+        const ssize_t got = ::read(fd, buffer, count);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return ReadOutcome::stopped;
+        }
+        if (got == 0) {
+            return ReadOutcome::stopped;
+        }
+        buffer += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return ReadOutcome::ok;
+}
+
+} // namespace
+
+RelayControl::RelayControl()
+    : stopFd_(::eventfd(0, EFD_CLOEXEC)) {}
+
+RelayControl::~RelayControl() {
+    if (stopFd_ >= 0) {
+        ::close(stopFd_);
+    }
+}
+
+void RelayControl::stop() {
+    running_.store(false, std::memory_order_release);
+    const std::uint64_t one = 1;
+    while (::write(stopFd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+}
+
+void RelayControl::waitForStop() const {
+    // The event counter is never read back, so the descriptor stays readable once stopped.
+    pollfd entry{stopFd_, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&entry, 1, -1);
+        if (ready > 0 && (entry.revents & POLLIN) != 0) {
+            return;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return;
+        }
+    }
+}
+
+std::vector<std::string> socketCandidates(const std::string& home) {
+    if (home.empty()) {
+        return {};
+    }
+    return {bridge::socketPath(home, bridge::kDebugContainer),
+            bridge::socketPath(home, bridge::kReleaseContainer)};
+}
+
+int connectToCore(const std::vector<std::string>& candidates) {
+    for (const auto& path : candidates) {
+        const bridge::ConnectAttempt attempt = bridge::connectToSocket(path);
+        if (attempt.fd >= 0) {
+            return attempt.fd;
+        }
+    }
+    return -1;
+}
+
+void relay(int input, int output, RelayControl& control) {
+    std::string body;
+    unsigned char header[bridge::kHeaderSize];
+    while (control.running()) {
+        if (readPolled(input, reinterpret_cast<char*>(header), sizeof header, control) !=
+            ReadOutcome::ok) {
+            break;
+        }
+        const std::uint32_t length = bridge::decodeHeader(header);
+        if (!bridge::isValidLength(length)) {
+            break;
+        }
+        body.resize(length);
+        if (readPolled(input, body.data(), length, control) != ReadOutcome::ok) {
+            break;
+        }
+        if (!control.running() || !bridge::writeFrame(output, body)) {
+            break;
+        }
+    }
+    body.clear();
+    body.shrink_to_fit();
+    control.stop();
+}
+
+int run(int input, int output, const std::string& home) {
+    const int fd = connectToCore(socketCandidates(home));
+    if (fd < 0) {
+        return 1;
+    }
+    RelayControl control;
+    std::thread stdinToIpc(relay, input, fd, std::ref(control));
+    std::thread ipcToStdout(relay, fd, output, std::ref(control));
+    control.waitForStop();
+    ::shutdown(fd, SHUT_RDWR);
+    stdinToIpc.join();
+    ipcToStdout.join();
+    ::close(fd);
+    return 0;
+}
+
+} // namespace nativehost

@@ -1,0 +1,42 @@
+#pragma once
+
+// The core's side of the browser-adapter socket: a local stream socket at the release
+// container's "Data/tmp/o.sock" under the home folder, served on a thread of its own. It
+// accepts any number of adapters of this user (other users' peers are refused), reads their
+// frames, and counts a connection as the browser that its connect handshake
+// ({"message": "connect", "browser": name}) names, until that connection closes. Each change of
+// a browser's connected state reaches BrowserDetector's connection callbacks on the server's
+// thread. It answers nothing; what arrives is logged by size, not content.
+//
+// Started by Core::init and stopped by Core::deinit; tests may start and stop it on their own.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvncore {
+
+class BrowserAdapterServer {
+public:
+    // Creates the socket's folder (mode 0700) and listens. False when it cannot, or when
+    // another live server already listens there (that one is left alone).
+    static bool start(const std::string& home);
+    static void stop();
+    static bool isRunning();
+    static std::string socketPath();
+
+    // The lower-case keys of the browsers with at least one announced connection, sorted.
+    static std::vector<std::string> connectedBrowsers();
+    static bool isBrowserConnected(const std::string& key);
+    // Open connections, announced or not.
+    static int connectionCount();
+
+    // Writes one frame to every connection of that browser; answers how many took it whole.
+    static int pushFrame(const std::string& browserKey, const std::string& body);
+    // Sees every frame that arrives, on the server's thread, with the connection's browser key
+    // (empty before its handshake). For tests; none by default.
+    using FrameObserver = std::function<void(const std::string& browser, const std::string& body)>;
+    static void setFrameObserver(FrameObserver observer);
+};
+
+} // namespace qvncore

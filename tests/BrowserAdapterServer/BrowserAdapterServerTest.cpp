@@ -1,0 +1,323 @@
+// The core's browser-adapter server with real clients on its socket, in a temporary home.
+
+#include "support/BridgeTestSupport.h"
+
+#include "BrowserBridge/SocketConnection.h"
+#include "qvncore/BrowserAdapterServer.h"
+#include "qvncore/BrowserDetector.h"
+#include "qvncore/Core.h"
+#include "qvncore/Logger.h"
+#include "qvncore/WorkspaceManager.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/base_sink.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <condition_variable>
+#include <future>
+
+using bridgetest::frame;
+using bridgetest::header;
+using bridgetest::TempHome;
+using qvncore::BrowserAdapterServer;
+
+namespace {
+
+template <typename Condition>
+bool waitOn(std::mutex& mutex, std::condition_variable& changed, Condition condition) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(10), condition);
+}
+
+// Log lines of the core, waited for as they come.
+class LogWaiter : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    bool waitFor(const std::string& line) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+        });
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines_.emplace_back(msg.payload.data(), msg.payload.size());
+        changed_.notify_all();
+    }
+    void flush_() override {}
+
+private:
+    std::condition_variable_any changed_;
+    std::vector<std::string> lines_;
+};
+
+// Records every connection change and every frame the server reports.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, bool>> connections;
+    std::vector<std::pair<std::string, std::string>> frames;
+
+    static void onConnection(void* context, const char* browser, bool connected) {
+        auto* self = static_cast<Recorder*>(context);
+        std::lock_guard lock(self->mutex);
+        self->connections.emplace_back(browser, connected);
+        self->changed.notify_all();
+    }
+    bool waitForConnections(std::size_t count) {
+        return waitOn(mutex, changed, [&] { return connections.size() >= count; });
+    }
+    bool waitForFrames(std::size_t count) {
+        return waitOn(mutex, changed, [&] { return frames.size() >= count; });
+    }
+};
+
+class Client {
+public:
+    explicit Client(const std::string& path)
+        : fd_(bridge::connectToSocket(path).fd) {}
+    ~Client() { close(); }
+    bool valid() const { return fd_ >= 0; }
+    bool send(const std::string& body) { return bridge::writeFrame(fd_, body); }
+    bool sendRaw(const std::string& bytes) {
+        return bridge::writeAll(fd_, bytes.data(), bytes.size());
+    }
+    bool announce(const std::string& browser) {
+        return send("{\"message\":\"connect\",\"browser\":\"" + browser + "\"}");
+    }
+    bridge::FrameRead read() { return bridge::readFrame(fd_); }
+    void close() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+class BrowserAdapterServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qvncore::Logger::addSink(log);
+        callbackId =
+            qvncore::BrowserDetector::addConnectionCallbackC(&recorder, &Recorder::onConnection);
+        BrowserAdapterServer::setFrameObserver(
+            [this](const std::string& browser, const std::string& body) {
+                std::lock_guard lock(recorder.mutex);
+                recorder.frames.emplace_back(browser, body);
+                recorder.changed.notify_all();
+            });
+        ASSERT_TRUE(BrowserAdapterServer::start(home.path()));
+        path = BrowserAdapterServer::socketPath();
+    }
+    void TearDown() override {
+        BrowserAdapterServer::stop();
+        BrowserAdapterServer::setFrameObserver(nullptr);
+        qvncore::BrowserDetector::removeConnectionCallback(callbackId);
+        qvncore::Logger::removeSink(log);
+    }
+
+    TempHome home;
+    std::shared_ptr<LogWaiter> log = std::make_shared<LogWaiter>();
+    Recorder recorder;
+    unsigned long callbackId = 0;
+    std::string path;
+};
+
+TEST_F(BrowserAdapterServerTest, ListensInAFolderOnlyItsUserMayEnter) {
+    EXPECT_EQ(path, home.socketPath());
+    struct stat info {};
+    ASSERT_EQ(::stat(bridge::socketFolder(home.path(), bridge::kReleaseContainer).c_str(), &info),
+              0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISSOCK(info.st_mode));
+    BrowserAdapterServer::stop();
+    EXPECT_NE(::lstat(path.c_str(), &info), 0) << "the socket file goes with the server";
+}
+
+TEST_F(BrowserAdapterServerTest, TheHandshakeMarksTheBrowserConnectedUntilItsConnectionCloses) {
+    Client chrome(path);
+    ASSERT_TRUE(chrome.valid());
+    ASSERT_TRUE(chrome.send("{\"tabs\":[]}"));
+    ASSERT_TRUE(recorder.waitForFrames(1));
+    EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("chrome"));
+    EXPECT_EQ(recorder.frames[0], (std::pair<std::string, std::string>{"", "{\"tabs\":[]}"}));
+
+    ASSERT_TRUE(chrome.announce("Chrome"));
+    ASSERT_TRUE(recorder.waitForConnections(1));
+    EXPECT_EQ(recorder.connections[0], (std::pair<std::string, bool>{"chrome", true}));
+    EXPECT_TRUE(qvncore::WorkspaceManager::browserConnected("chrome"));
+    EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("firefox"));
+    EXPECT_EQ(BrowserAdapterServer::connectedBrowsers(), std::vector<std::string>{"chrome"});
+    for (const auto& status : qvncore::Core::browserStatuses()) {
+        EXPECT_EQ(status.connected, status.browserType == "chrome") << status.browserType;
+    }
+
+    chrome.close();
+    ASSERT_TRUE(recorder.waitForConnections(2));
+    EXPECT_EQ(recorder.connections[1], (std::pair<std::string, bool>{"chrome", false}));
+    EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("chrome"));
+    EXPECT_TRUE(BrowserAdapterServer::connectedBrowsers().empty());
+}
+
+TEST_F(BrowserAdapterServerTest, ABrowserStaysConnectedWhileAnyOfItsConnectionsIsOpen) {
+    Client first(path);
+    Client second(path);
+    Client firefox(path);
+    ASSERT_TRUE(first.announce("chrome"));
+    ASSERT_TRUE(second.announce("chrome"));
+    ASSERT_TRUE(firefox.announce("firefox"));
+    ASSERT_TRUE(recorder.waitForFrames(3));
+    EXPECT_EQ(BrowserAdapterServer::connectedBrowsers(),
+              (std::vector<std::string>{"chrome", "firefox"}));
+    first.close();
+    firefox.close();
+    ASSERT_TRUE(recorder.waitForConnections(3));
+    EXPECT_EQ(BrowserAdapterServer::connectedBrowsers(), std::vector<std::string>{"chrome"});
+    // Each browser changed state once each way at most: chrome came once, firefox came and went.
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.connections, (std::vector<std::pair<std::string, bool>>{
+                                        {"chrome", true}, {"firefox", true}, {"firefox", false}}));
+}
+
+TEST_F(BrowserAdapterServerTest, FramesArePushedToTheConnectionsOfOneBrowser) {
+    Client chrome(path);
+    Client firefox(path);
+    ASSERT_TRUE(chrome.announce("chrome"));
+    ASSERT_TRUE(firefox.announce("firefox"));
+    ASSERT_TRUE(recorder.waitForConnections(2));
+    EXPECT_EQ(BrowserAdapterServer::pushFrame("firefox", "{\"restore\":1}"), 1);
+    EXPECT_EQ(BrowserAdapterServer::pushFrame("edge", "{\"restore\":1}"), 0);
+    EXPECT_EQ(BrowserAdapterServer::pushFrame("firefox", ""), 0) << "no frame holds nothing";
+    EXPECT_EQ(firefox.read().body, "{\"restore\":1}");
+    // A frame of the largest size goes through whole.
+    const std::string body = "\"" + std::string(bridge::kMaxFrameLength - 2, 'z') + "\"";
+    auto reader = std::async(std::launch::async, [&chrome] { return chrome.read(); });
+    EXPECT_EQ(BrowserAdapterServer::pushFrame("chrome", body), 1);
+    EXPECT_EQ(reader.get().body, body);
+}
+
+TEST_F(BrowserAdapterServerTest, SplitAndJoinedFramesArriveWhole) {
+    Client client(path);
+    const std::string bytes = frame("{\"n\":1}") + frame("{\"n\":2}");
+    ASSERT_TRUE(client.sendRaw(bytes.substr(0, 1)));
+    ASSERT_TRUE(client.sendRaw(bytes.substr(1, 3)));
+    ASSERT_TRUE(client.sendRaw(bytes.substr(4)));
+    ASSERT_TRUE(recorder.waitForFrames(2));
+    EXPECT_EQ(recorder.frames[0].second, "{\"n\":1}");
+    EXPECT_EQ(recorder.frames[1].second, "{\"n\":2}");
+}
+
+TEST_F(BrowserAdapterServerTest, ALengthOutsideTheRuleClosesOnlyThatConnection) {
+    for (const std::uint32_t length : {0u, 1048577u}) {
+        Client good(path);
+        Client bad(path);
+        const std::size_t before = recorder.frames.size();
+        ASSERT_TRUE(good.announce("edge"));
+        ASSERT_TRUE(bad.announce("brave"));
+        ASSERT_TRUE(recorder.waitForFrames(before + 2));
+        ASSERT_TRUE(bad.sendRaw(header(length)));
+        ASSERT_TRUE(
+            log->waitFor("BrowserAdapterServer: closed a connection that announced a frame of " +
+                         std::to_string(length) + " bytes"));
+        EXPECT_EQ(bad.read().status, bridge::FrameRead::Status::end);
+        EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("brave"));
+        EXPECT_EQ(BrowserAdapterServer::pushFrame("edge", "{}"), 1);
+        EXPECT_EQ(good.read().body, "{}");
+    }
+}
+
+TEST_F(BrowserAdapterServerTest, ServesManyClientsAtOnce) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 40; ++i) {
+        clients.push_back(std::make_unique<Client>(path));
+        ASSERT_TRUE(clients.back()->valid());
+        ASSERT_TRUE(clients.back()->send("{\"i\":" + std::to_string(i) + "}"));
+    }
+    ASSERT_TRUE(recorder.waitForFrames(40));
+    EXPECT_EQ(BrowserAdapterServer::connectionCount(), 40);
+    clients.clear();
+    EXPECT_TRUE(bridgetest::waitUntil([] { return BrowserAdapterServer::connectionCount() == 0; }));
+}
+
+TEST_F(BrowserAdapterServerTest, StoppingReportsEveryBrowserDisconnected) {
+    Client chrome(path);
+    ASSERT_TRUE(chrome.announce("chrome"));
+    ASSERT_TRUE(recorder.waitForConnections(1));
+    BrowserAdapterServer::stop();
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.connections.back(), (std::pair<std::string, bool>{"chrome", false}));
+    EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("chrome"));
+}
+
+TEST_F(BrowserAdapterServerTest, AStaleSocketFileIsReplacedAndALiveServerIsLeftAlone) {
+    BrowserAdapterServer::stop();
+    // Left by a run that ended without stopping.
+    ::close(bridgetest::listenAt(path));
+    EXPECT_TRUE(BrowserAdapterServer::start(home.path()));
+    Client client(path);
+    EXPECT_TRUE(client.valid());
+    BrowserAdapterServer::stop();
+
+    bridgetest::FakeCore other(path);
+    EXPECT_FALSE(BrowserAdapterServer::start(home.path()));
+    EXPECT_TRUE(log->waitFor("BrowserAdapterServer: another server listens at " + path +
+                             "; this one does not serve"));
+    Client toOther(path);
+    EXPECT_TRUE(toOther.valid()) << "the other server still has its socket";
+}
+
+TEST_F(BrowserAdapterServerTest, PeersOfAnotherUserAreRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to connect as another user";
+    }
+    // Let another user reach the socket, so that only the peer check stands in its way.
+    std::string folder = bridge::socketFolder(home.path(), bridge::kReleaseContainer);
+    for (std::string p = folder; p.size() >= home.path().size(); p = p.substr(0, p.rfind('/'))) {
+        ::chmod(p.c_str(), 0755);
+    }
+    ::chmod(path.c_str(), 0777);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ::_exit(3);
+        }
+        const std::string hello = frame("{\"message\":\"connect\",\"browser\":\"chrome\"}");
+        (void)!::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+        char byte;
+        // The server closes the connection without reading it.
+        ::_exit(::read(fd, &byte, 1) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(log->waitFor("BrowserAdapterServer: refused a peer of user 65534"));
+    EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("chrome"));
+}
+
+TEST(BrowserDetectorTest, CallbacksAreRegisteredAndRemovedById) {
+    EXPECT_EQ(qvncore::BrowserDetector::addConnectionCallbackC(nullptr, nullptr), 0u);
+    Recorder recorder;
+    const auto id =
+        qvncore::BrowserDetector::addConnectionCallbackC(&recorder, &Recorder::onConnection);
+    EXPECT_NE(id, 0u);
+    qvncore::BrowserDetector::notifyConnectionChanged("opera", true);
+    qvncore::BrowserDetector::removeConnectionCallback(id);
+    qvncore::BrowserDetector::notifyConnectionChanged("opera", false);
+    EXPECT_EQ(recorder.connections, (std::vector<std::pair<std::string, bool>>{{"opera", true}}));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "support/BridgeTestSupport.h"
+
+#include "BrowserBridge/SocketConnection.h"
+#include "BrowserBridge/SocketLocation.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+using bridgetest::TempHome;
+
+namespace {
+
+TEST(SocketLocationTest, PathLayoutUnderTheHomeFolder) {
+    EXPECT_EQ(bridge::socketPath("/home/a", bridge::kReleaseContainer),
+              std::string("/home/a/Library/Containers/") + bridge::kReleaseContainer +
+                  "/Data/tmp/o.sock");
+    EXPECT_EQ(bridge::socketFolder("/home/a", bridge::kDebugContainer),
+              std::string("/home/a/Library/Containers/") + bridge::kDebugContainer + "/Data/tmp");
+}
+
+TEST(SocketLocationTest, PathsOf103BytesFitAndOf104DoNot) {
+    EXPECT_TRUE(bridge::fitsSocketAddress(std::string(103, 'a')));
+    EXPECT_FALSE(bridge::fitsSocketAddress(std::string(104, 'a')));
+    EXPECT_FALSE(bridge::fitsSocketAddress(""));
+}
+
+TEST(SocketLocationTest, AnEmptyHomeFallsBackToThePasswordDatabase) {
+    TempHome home;
+    EXPECT_EQ(bridge::homeFolder(), home.path());
+    ::setenv("HOME", "", 1);
+    EXPECT_EQ(bridge::homeFolder(), bridge::passwordDatabaseHome());
+    EXPECT_FALSE(bridge::passwordDatabaseHome().empty());
+}
+
+TEST(SocketConnectionTest, ConnectsToAListenerOfThisUser) {
+    TempHome home;
+    const std::string path = home.socketPath();
+    const int listener = bridgetest::listenAt(path);
+    ASSERT_GE(listener, 0);
+    const bridge::ConnectAttempt attempt = bridge::connectToSocket(path);
+    ASSERT_GE(attempt.fd, 0);
+    EXPECT_EQ(bridge::peerUser(attempt.fd), ::geteuid());
+    ::close(attempt.fd);
+    ::close(listener);
+}
+
+TEST(SocketConnectionTest, FailuresCarryTheRealErrno) {
+    TempHome home;
+    const std::string path = home.socketPath();
+    bridge::ConnectAttempt attempt = bridge::connectToSocket(path);
+    EXPECT_EQ(attempt.fd, -1);
+    EXPECT_TRUE(attempt.attempted);
+    EXPECT_EQ(attempt.error, ENOENT);
+
+    // A socket file that nobody listens on any more.
+    const int listener = bridgetest::listenAt(path);
+    ::close(listener);
+    attempt = bridge::connectToSocket(path);
+    EXPECT_EQ(attempt.error, ECONNREFUSED);
+
+    attempt = bridge::connectToSocket(std::string(104, 'a'));
+    EXPECT_FALSE(attempt.attempted);
+    EXPECT_EQ(attempt.error, ENAMETOOLONG);
+}
+
+TEST(SocketConnectionTest, AListenerOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to listen as another user";
+    }
+    TempHome home;
+    const std::string folder = home.path() + "/shared";
+    std::filesystem::create_directories(folder);
+    ::chmod(home.path().c_str(), 0755);
+    ::chmod(folder.c_str(), 0777);
+    const std::string path = folder + "/o.sock";
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Another user (nobody) listens at the path.
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::chmod(path.c_str(), 0777) != 0 || ::listen(fd, 4) != 0) {
+            ::_exit(3);
+        }
+        char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        // Listens until the parent ends it.
+        for (;;) {
+            ::pause();
+        }
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const bridge::ConnectAttempt attempt = bridge::connectToSocket(path);
+    EXPECT_EQ(attempt.fd, -1);
+    EXPECT_EQ(attempt.error, EPERM);
+    ::close(ready[1]);
+    ::close(ready[0]);
+    ::kill(child, SIGTERM);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+} // namespace

@@ -34,6 +34,7 @@ namespace {
 const std::string kTag = "BrowserAdapterServer: ";
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr long kSendTimeoutSeconds = 10;
+constexpr std::size_t kMaxHandshakeBytes = 4096;
 
 // One adapter's connection. The descriptor closes with the last reference, so a push that
 // still holds one never writes to a number that a later connection has reused.
@@ -200,7 +201,10 @@ void handleFrame(ServerState& s, const std::shared_ptr<Connection>& connection,
     Changes changes;
     std::string browser;
     BrowserAdapterServer::FrameObserver observer;
-    const auto message = nlohmann::json::parse(body, nullptr, false);
+    // Only a small frame can be a handshake; the rest pass unparsed.
+    const auto message = body.size() <= kMaxHandshakeBytes
+                             ? nlohmann::json::parse(body, nullptr, false)
+                             : nlohmann::json();
     {
         std::lock_guard lock(s.mutex);
         if (message.is_object() && message.value("message", nlohmann::json()) == "connect") {

@@ -53,7 +53,9 @@ public:
             ::kill(pid_, SIGKILL);
             waitForExit(10);
         }
-        ::close(output_);
+        if (output_ >= 0) {
+            ::close(output_);
+        }
         ::close(pidFd_);
     }
 
@@ -80,6 +82,11 @@ public:
         ::waitpid(pid_, &status, 0);
         exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         return exitCode_;
+    }
+    // The browser stops reading: its end of standard output goes away.
+    void closeOutput() {
+        ::close(output_);
+        output_ = -1;
     }
     // Reads standard output to its end; true when it ended with nothing more on it.
     bool outputEnds() {
@@ -163,6 +170,16 @@ TEST_F(NativeHostTest, AFinalFrameBeforeTheCoreClosesIsRelayedThenTheHostExits) 
     EXPECT_EQ(host.read().body, "{\"last\":true}");
     EXPECT_TRUE(host.outputEnds());
     EXPECT_EQ(host.waitForExit(10), 0);
+}
+
+TEST_F(NativeHostTest, ABrowserThatStopsReadingEndsTheHostWithoutABrokenPipeSignal) {
+    FakeCore core(home.socketPath());
+    HostProcess host;
+    ASSERT_TRUE(core.waitForClients(1));
+    host.closeOutput();
+    ASSERT_TRUE(core.push("{\"unread\":true}"));
+    EXPECT_EQ(host.waitForExit(10), 0) << "128 + 13 would be SIGPIPE";
+    EXPECT_TRUE(core.waitForNoClients());
 }
 
 TEST_F(NativeHostTest, AnInvalidLengthFromTheBrowserEndsTheHostAfterEarlierFrames) {

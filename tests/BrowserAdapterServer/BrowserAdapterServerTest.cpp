@@ -297,8 +297,9 @@ TEST_F(BrowserAdapterServerTest, PeersOfAnotherUserAreRefused) {
         const std::string hello = frame("{\"message\":\"connect\",\"browser\":\"chrome\"}");
         (void)!::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
         char byte;
-        // The server closes the connection without reading it.
-        ::_exit(::read(fd, &byte, 1) == 0 ? 0 : 4);
+        // The server closes the connection without reading it: the end of the stream, or a
+        // reset since the handshake was left unread.
+        ::_exit(::read(fd, &byte, 1) <= 0 ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -48,6 +48,7 @@ inline std::vector<std::string> serviceLines(LogCapture& log) {
     std::vector<std::string> out;
     for (const auto& text : log.texts()) {
         if (text.rfind("Core: ", 0) != 0 && text.rfind("AudioPlayer: ", 0) != 0 &&
+            text.rfind("BrowserAdapterServer: ", 0) != 0 &&
             text.rfind("[SettingsDiagnostics]", 0) != 0) {
             out.push_back(text);
         }

@@ -1,8 +1,9 @@
 #pragma once
 
-// Turns SIGINT and SIGTERM into a Qt signal on the main thread, so the program shuts down
-// through the same path as a normal quit. Only async-signal-safe work happens in the handler:
-// it writes the signal number into a socket pair that the event loop watches.
+// Turns the signals it is given (SIGINT, SIGTERM, SIGHUP) into a Qt signal on the main thread, so
+// the program shuts down through the same path as a normal quit. Only async-signal-safe work
+// happens in the handler: it writes the signal number into a socket pair that the event loop
+// watches.
 
 #include <QObject>
 #include <QSocketNotifier>

@@ -3,6 +3,7 @@
 #include "Utilities/CrashHandler.h"
 #include "Windows/ScreenPresenters.h"
 #include "app/AppVersion.h"
+#include "app/EarlyExitGuard.h"
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "app/SingleInstance.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(quorvane::kShortVersion);
     QApplication::setQuitOnLastWindowClosed(false);
 
-    UnixSignalWatcher signalWatcher({SIGINT, SIGTERM});
+    // SIGHUP (the session ending) quits like SIGTERM: the windows go back, the marker goes.
+    UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [](int number) {
         qvncore::Logger::info("Quorvane: received signal " + std::to_string(number) + ", quitting");
         QApplication::quit();
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
     platform::dispatch::MainQueue::async(
         [] { QuorvaneAppDelegate::shared().applicationDidFinishLaunching(); });
 
+    EarlyExitGuard::install();
     const int status = QApplication::exec();
 
     qvncore::Logger::info("Quorvane: shutting down");
@@ -128,5 +131,6 @@ int main(int argc, char** argv) {
     }
     platform::SharedInstances::resetAll();
     x11.reset();
+    EarlyExitGuard::disarm();
     return status;
 }

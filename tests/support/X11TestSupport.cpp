@@ -458,6 +458,21 @@ bool TestClient::start() {
     return false;
 }
 
+int TestClient::presses(size_t index) {
+    process_.waitForReadyRead(0);
+    while (process_.canReadLine()) {
+        const QList<QByteArray> words = process_.readLine().trimmed().split(' ');
+        if (words.size() >= 2 && words[0] == "press") {
+            const size_t window = words[1].toUInt();
+            if (presses_.size() <= window) {
+                presses_.resize(window + 1);
+            }
+            ++presses_[window];
+        }
+    }
+    return index < presses_.size() ? presses_[index] : 0;
+}
+
 void TestClient::send(const std::string& command) {
     process_.write(QByteArray::fromStdString(command + "\n"));
     process_.waitForBytesWritten(5000);

@@ -166,9 +166,12 @@ public:
     void send(const std::string& command);
     // Asks it to quit and waits (bounded) until it ended.
     void quit();
+    // How many button presses window `index` has received so far (without waiting).
+    int presses(size_t index = 0);
 
 private:
     std::vector<uint32_t> windows_;
+    std::vector<int> presses_;
 };
 
 class PrivateXServer {

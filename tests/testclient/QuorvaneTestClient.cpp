@@ -2,7 +2,8 @@
 //
 // Options set up the windows; commands on stdin change them while it runs. Once every window
 // is created (and mapped, unless --unmapped), it prints one line "window <id>" per window and
-// then "ready". It exits on "quit", when stdin closes (so a test that dies leaves no client
+// then "ready"; afterwards one line "press <index> <button> <x> <y>" for every button press a
+// window receives. It exits on "quit", when stdin closes (so a test that dies leaves no client
 // behind) or when its last window is closed.
 //
 //   --title TEXT          title (_NET_WM_NAME and WM_NAME); window i > 0 gets " i" appended
@@ -301,7 +302,12 @@ private:
             mask |= XCB_CW_OVERRIDE_REDIRECT;
             values.push_back(1);
         }
-        values.push_back(XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE);
+        uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (!inputOnly) {
+            // Reported on stdout, so a test sees which presses reached the window.
+            events |= XCB_EVENT_MASK_BUTTON_PRESS;
+        }
+        values.push_back(events);
         const auto [x, y] = options_.position.value_or(std::make_pair(0, 0));
         xcb_create_window(connection_, inputOnly ? 0 : XCB_COPY_FROM_PARENT, window, screen_->root,
                           static_cast<int16_t>(x), static_cast<int16_t>(y),
@@ -408,6 +414,16 @@ private:
                 const uint32_t values[] = {allowed.width, allowed.height};
                 xcb_configure_window(connection_, configure->window,
                                      XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+            }
+            break;
+        }
+        case XCB_BUTTON_PRESS: {
+            auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
+            const auto found = std::find(windows_.begin(), windows_.end(), press->event);
+            if (found != windows_.end()) {
+                std::printf("press %td %u %d %d\n", found - windows_.begin(),
+                            unsigned(press->detail), press->event_x, press->event_y);
+                std::fflush(stdout);
             }
             break;
         }

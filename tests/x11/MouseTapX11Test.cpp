@@ -770,6 +770,9 @@ TEST_F(MouseTapX11Test, AClickPassedOnStillReachesTheWindowManagersBindings) {
     pointer.press();
     pointer.release();
     EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == back.window(); }, 5s, &probe));
+    EXPECT_TRUE(waitUntil([&] { return back.presses() == 1; }, 5s, &probe))
+        << "and the client itself receives the press";
+    EXPECT_EQ(front.presses(), 0);
 }
 
 } // namespace

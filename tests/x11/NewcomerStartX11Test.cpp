@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <map>
 #include <sstream>
@@ -62,8 +64,11 @@ protected:
         }
     }
 
-    void startProgram() {
+    void startProgram(const std::string& display = {}) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (!display.empty()) {
+            environment.insert("DISPLAY", QString::fromStdString(display));
+        }
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
@@ -252,6 +257,39 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     saveScreenshot("newcomer-after-quit");
     EXPECT_FALSE(QFile::exists(home.path() + "/data/app.quorvane.Quorvane/crash.marker"))
         << "a clean shutdown";
+}
+
+std::string crashMarker(const QTemporaryDir& home) {
+    return (home.path() + "/data/app.quorvane.Quorvane/crash.marker").toStdString();
+}
+
+// The session ending (SIGHUP) quits as SIGTERM does: a clean shutdown.
+TEST_F(NewcomerStartX11Test, TheSessionEndingQuitsCleanly) {
+    startProgram();
+    ASSERT_TRUE(waitForLog("[Startup] preload: done", 60s)) << logText().toStdString();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(crashMarker(home))));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGHUP), 0);
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << logText().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(logged("Quorvane: received signal 1, quitting"));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(crashMarker(home))));
+}
+
+// The X server going away ends the program with a line in the log and no crash: the next
+// launch does not report one.
+TEST_F(NewcomerStartX11Test, ALostXServerIsALoggedExitWithoutACrash) {
+    auto server = std::make_unique<PrivateXServer>();
+    ASSERT_TRUE(server->start());
+    startProgram(server->display());
+    ASSERT_TRUE(waitForLog("[Startup] preload: done", 60s)) << logText().toStdString();
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(crashMarker(home))));
+    server.reset();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << logText().toStdString();
+    EXPECT_TRUE(logged("Quorvane: lost the connection to the X server, quitting"))
+        << logText().toStdString();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(crashMarker(home))));
 }
 
 } // namespace

@@ -14,4 +14,9 @@ xcb_connection_t* qtConnection() {
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
+bool qtConnectionLost() {
+    xcb_connection_t* connection = qtConnection();
+    return connection != nullptr && xcb_connection_has_error(connection) != 0;
+}
+
 } // namespace platform::x11

@@ -11,5 +11,7 @@ namespace platform::x11 {
 
 // None unless Qt runs on X11.
 xcb_connection_t* qtConnection();
+// Whether Qt runs on X11 and its connection to the X server has broken.
+bool qtConnectionLost();
 
 } // namespace platform::x11

@@ -167,10 +167,8 @@ signals:
     void searchResultsChanged();
     void editErrorMessageChanged();
 
-    // Neighbours connect to these: the menu-bar item rebuilds its menu (recent workspaces), the
-    // Explorer window hides before a workspace switch.
+    // The menu-bar item rebuilds its menu (recent workspaces) on this.
     void menuNeedsRebuild();
-    void explorerShouldHide();
     // A workspace operation failed; the text says which and why.
     void operationFailed(const QString& message);
 

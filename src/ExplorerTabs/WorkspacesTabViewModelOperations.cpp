@@ -8,6 +8,7 @@
 #include "ExplorerTabs/FirstSaveConfirmation.h"
 #include "ExplorerTabs/ValidationAlertPresenter.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "QvnShared/QvnNotifications.h"
@@ -118,7 +119,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::ensureFirstSaveConfirmation() {
 }
 
 void WorkspacesTabViewModel::hideExplorer() {
-    emit explorerShouldHide();
+    ExplorerPresenter::shared().hide();
 }
 
 void WorkspacesTabViewModel::closeThumbnailCards() {

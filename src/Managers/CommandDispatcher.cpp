@@ -1,9 +1,9 @@
 #include "Managers/CommandDispatcher.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/QvnNotifications.h"
-#include "Windows/ExplorerWindow.h"
 #include "platform/DetachedTask.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunningApplication.h"
@@ -79,11 +79,11 @@ void CommandDispatcher::execute(int32_t value, const std::string& parameter) {
     const auto command = static_cast<Command>(value);
     switch (command) {
     case Command::toggleExplorer:
-        ExplorerWindow::shared().toggleVisibility(std::nullopt, kRequester);
+        ExplorerPresenter::shared().toggleVisibility(std::nullopt, kRequester);
         return;
     case Command::closeExplorer:
-        if (ExplorerWindow::shared().isVisible()) {
-            ExplorerWindow::shared().toggleVisibility(std::nullopt, kRequester);
+        if (ExplorerPresenter::shared().isVisible()) {
+            ExplorerPresenter::shared().toggleVisibility(std::nullopt, kRequester);
         }
         return;
     case Command::previousWorkspace:
@@ -98,7 +98,7 @@ void CommandDispatcher::execute(int32_t value, const std::string& parameter) {
         }
         return;
     case Command::openPermissions:
-        ExplorerWindow::shared().toggleVisibility(SidebarItem::permissions(), kRequester);
+        ExplorerPresenter::shared().toggleVisibility(SidebarItem::permissions(), kRequester);
         return;
     default:
         break;

@@ -1,5 +1,7 @@
 #include "Managers/DesktopVisibilityManager.h"
 
+#include "Managers/ExplorerPresenter.h"
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/DetachedTask.h"
@@ -9,7 +11,6 @@
 #include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/Workspace.h"
-#include "qvncore/Logger.h"
 
 #include <QCoreApplication>
 #include <QMetaType>
@@ -72,12 +73,9 @@ void DesktopVisibilityManager::setupNotificationObserver() {
 QCoro::Task<void> DesktopVisibilityManager::show(bool show) {
     if (show) {
         hideAllWindows();
-        if (explorerHooks.usesBlur && explorerHooks.hideBlurBackdrops) {
-            if (explorerHooks.usesBlur()) {
-                explorerHooks.hideBlurBackdrops();
-            }
-        } else {
-            logMissingExplorer();
+        // The Explorer stays on screen while the desktop is shown, without its backdrop.
+        if (ExplorerPresenter::shared().usesBlur()) {
+            BlurWindowController::shared().hide();
         }
         co_return;
     }
@@ -86,20 +84,8 @@ QCoro::Task<void> DesktopVisibilityManager::show(bool show) {
     if (alive.expired() || !completed) {
         co_return;
     }
-    if (explorerHooks.isVisible && explorerHooks.showBlur) {
-        if (explorerHooks.isVisible()) {
-            explorerHooks.showBlur();
-        }
-    } else {
-        logMissingExplorer();
-    }
-}
-
-void DesktopVisibilityManager::logMissingExplorer() {
-    if (!loggedMissingExplorer_) {
-        loggedMissingExplorer_ = true;
-        qvncore::Logger::info("[ShowDesktop] No Explorer window yet: its blur backdrop is left "
-                              "as it is");
+    if (ExplorerPresenter::shared().isVisible()) {
+        ExplorerPresenter::shared().showBlur();
     }
 }
 

@@ -14,7 +14,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -24,18 +23,6 @@ public:
     DesktopVisibilityManager();
     DesktopVisibilityManager(const DesktopVisibilityManager&) = delete;
     DesktopVisibilityManager& operator=(const DesktopVisibilityManager&) = delete;
-
-    // The Explorer window and the blur backdrops, reached through these until those windows
-    // exist; an unset hook is skipped with one log line.
-    struct ExplorerHooks {
-        std::function<bool()> usesBlur;
-        // The Explorer's window exists and is visible.
-        std::function<bool()> isVisible;
-        std::function<void()> showBlur;
-        // Closes every blur backdrop window.
-        std::function<void()> hideBlurBackdrops;
-    };
-    ExplorerHooks explorerHooks;
 
     // In the order they were hidden.
     std::vector<int32_t> hiddenApps;
@@ -54,12 +41,10 @@ public:
 private:
     void setupNotificationObserver();
     QCoro::Task<void> show(bool show);
-    void logMissingExplorer();
 
     bool restoring_ = false;
     // Raised by every hide pass, so a restore that resumes after one knows it was overtaken.
     uint64_t hideGeneration_ = 0;
-    bool loggedMissingExplorer_ = false;
     // Cleared first on destruction, so a task that resumes later finds the manager gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     platform::ScopedObserver observer_;

@@ -3,12 +3,12 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Extensions/CategoryTypeExtension.h"
 #include "Managers/CommandDispatcher.h"
+#include "Managers/ExplorerPresenter.h"
 #include "Managers/SettingsManager.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/LogCollector.h"
-#include "Windows/ExplorerWindow.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
@@ -216,7 +216,7 @@ void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
     using Kind = HotkeyAction::Kind;
     switch (action.kind) {
     case Kind::openExplorerTab:
-        ExplorerWindow::shared().toggleVisibility(action.tab, "HotkeyManager");
+        ExplorerPresenter::shared().toggleVisibility(action.tab, "HotkeyManager");
         break;
     case Kind::cycleDimming:
         CommandDispatcher::shared().execute(Command::cycleDimming, "");

@@ -1,6 +1,7 @@
 #include "Managers/MenuBarServices.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/ExplorerPresenter.h"
 #include "Managers/HotkeyManager.h"
 #include "platform/DetachedTask.h"
 #include "platform/SharedInstances.h"
@@ -31,9 +32,8 @@ QCoro::Task<void> openFromMenu(std::string id) {
     co_await WorkspacesTabViewModel::shared().open(std::move(id));
 }
 
-// The workspace entries act on the workspace list model. Until the Explorer window and the
-// hotkey manager are there, the Explorer entry is shown disabled, and a request that still
-// arrives is logged as not carried out.
+// The workspace entries act on the workspace list model, the Explorer entry on the Explorer
+// presenter (disabled while no Explorer is connected).
 class StandardMenuBarServices : public MenuBarServices {
 public:
     bool workspacesAvailable() override { return true; }
@@ -62,9 +62,9 @@ public:
         platform::startDetached(openFromMenu(id), "open workspace from the menu");
     }
 
-    bool explorerAvailable() override { return false; }
+    bool explorerAvailable() override { return ExplorerPresenter::shared().isConnected(); }
     void toggleExplorer() override {
-        qvncore::Logger::warn("[MenuBar] Open Explorer: there is no Explorer window yet");
+        ExplorerPresenter::shared().toggleVisibility(std::nullopt, "MenuBar");
     }
 
     std::optional<Qt::KeyboardModifier> modifierFlag(const std::string& name) override {

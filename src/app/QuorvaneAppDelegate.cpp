@@ -1,6 +1,7 @@
 #include "app/QuorvaneAppDelegate.h"
 
 #include "Managers/DesktopVisibilityManager.h"
+#include "Managers/ExplorerPresenter.h"
 #include "Managers/MenuBarManager.h"
 #include "Managers/PermissionManager.h"
 #include "Managers/SettingsManager.h"
@@ -9,7 +10,6 @@
 #include "Updates/UpdaterWindowLevelManager.h"
 #include "Utilities/BundleInfo.h"
 #include "Utilities/CrashHandler.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/PermissionsDialogWindow.h"
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
@@ -182,8 +182,8 @@ void QuorvaneAppDelegate::applicationDidFinishLaunching() {
 }
 
 bool QuorvaneAppDelegate::applicationShouldHandleReopen() {
-    if (currentPhase_ == Phase::initialized && !ExplorerWindow::shared().isVisible()) {
-        ExplorerWindow::shared().toggleVisibility(std::nullopt, "QuorvaneAppDelegate");
+    if (currentPhase_ == Phase::initialized && !ExplorerPresenter::shared().isVisible()) {
+        ExplorerPresenter::shared().toggleVisibility(std::nullopt, "QuorvaneAppDelegate");
     }
     return true;
 }
@@ -197,7 +197,7 @@ void QuorvaneAppDelegate::userNotificationCenterDidReceive(
         }
         // The Explorer selects its tab itself once it exists; until then the controller logs
         // that nothing could be shown.
-        auto& explorer = ExplorerWindow::shared();
+        auto& explorer = ExplorerPresenter::shared();
         if (!explorer.isVisible()) {
             explorer.toggleVisibility(SidebarItem{SidebarItem::Kind::notifications, std::nullopt},
                                       "QuorvaneAppDelegate");

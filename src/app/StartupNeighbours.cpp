@@ -3,6 +3,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
+#include "Managers/ExplorerPresenter.h"
 #include "Managers/HotkeyManager.h"
 #include "Managers/Tooltips.h"
 #include "Managers/VoiceCommander.h"
@@ -18,7 +19,6 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/SystemErrorDialogWindow.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
@@ -99,8 +99,8 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          }},
         {"ExplorerWindow", false,
          [] {
-             // The controller the services reach; the Explorer's own window connects to it.
-             ExplorerWindow::shared();
+             // The presenter the services reach; the Explorer's own window connects to it.
+             ExplorerPresenter::shared();
          }},
         {"HotkeyManager", false,
          [] {

@@ -8,6 +8,7 @@
 #include "qvncore/Core.h"
 #include "qvncore/Database.h"
 #include "qvncore/Settings.h"
+#include "support/RecordingExplorer.h"
 
 #include <QSignalSpy>
 
@@ -183,11 +184,11 @@ TEST_F(WorkspaceOperationsTest, CreatingStartsAFreshSavedWorkspaceWithTwoPanelsA
     makeArrangement({Rect(100, 100, 300, 600)});
     saveNew("Old");
     BusRecorder recorder;
-    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
     ASSERT_TRUE(run(model().createNew(QString("  Fresh  "))));
     EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Old", "Fresh"}));
     EXPECT_EQ(model().nameTextField(), "Fresh");
-    EXPECT_EQ(hides.count(), 1);
+    EXPECT_EQ(explorer->hides, 1);
     EXPECT_EQ(recorder.names(), (std::vector<std::string>{bus::panelArrangementNotification,
                                                           bus::panelChangedNotification}));
     EXPECT_EQ(recorder.posts[0].userInfo.value(bus::keys::panels).toInt(), 2);
@@ -203,7 +204,7 @@ TEST_F(WorkspaceOperationsTest, OpeningStoresAMissingScreenshotOfTheWorkspaceBei
     ASSERT_FALSE(WorkspaceManager::getWorkspace(b)->getScreenshot());
     platform::sim::SimulatedDesktop::shared().setScreenRecordingAllowed(true);
     const QUuid trigger = model().workspaceListRefreshTrigger();
-    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
 
     ASSERT_TRUE(run(model().open(a)));
 
@@ -212,7 +213,7 @@ TEST_F(WorkspaceOperationsTest, OpeningStoresAMissingScreenshotOfTheWorkspaceBei
     EXPECT_EQ(model().nameTextField(), "A");
     EXPECT_EQ(model().workspaces().front().numTimesOpened, 1);
     EXPECT_NE(model().workspaceListRefreshTrigger(), trigger);
-    EXPECT_EQ(hides.count(), 1);
+    EXPECT_EQ(explorer->hides, 1);
     EXPECT_TRUE(sounds().empty() || sounds().back() != workspaceSound(29)) << "no sound here";
 }
 
@@ -228,11 +229,11 @@ TEST_F(WorkspaceOperationsTest, OpeningAWorkspaceTheListDoesNotShowRenewsNoTrigg
 TEST_F(WorkspaceOperationsTest, AFailedOpenIsReportedAndChangesNothing) {
     const std::string a = saveNew("A");
     QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
-    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
     EXPECT_FALSE(run(model().open("no-such-id")));
     EXPECT_EQ(model().currentWorkspaceId(), a);
     EXPECT_EQ(failures.count(), 1);
-    EXPECT_EQ(hides.count(), 0);
+    EXPECT_EQ(explorer->hides, 0);
     EXPECT_TRUE(logMentions("Failed to open workspace: no-such-id"));
 }
 
@@ -250,19 +251,19 @@ TEST_F(WorkspaceOperationsTest, OpeningLoadsTheWorkspacesPanelsAndAnnouncesThem)
 TEST_F(WorkspaceOperationsTest, NextAndPreviousStopAtTheEndsSilently) {
     const std::string a = saveNew("A");
     const std::string b = saveNew("B");
-    QSignalSpy hides(&model(), &WorkspacesTabViewModel::explorerShouldHide);
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
     AudioPlayer::clearPlayedSounds();
 
     model().nextWorkspace(); // B is the last
     EXPECT_EQ(model().currentWorkspaceId(), b);
     EXPECT_TRUE(sounds().empty());
-    EXPECT_EQ(hides.count(), 0);
+    EXPECT_EQ(explorer->hides, 0);
 
     model().previousWorkspace();
     EXPECT_EQ(model().currentWorkspaceId(), a);
     EXPECT_EQ(model().nameTextField(), "A");
     EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(29)}));
-    EXPECT_EQ(hides.count(), 1);
+    EXPECT_EQ(explorer->hides, 1);
     EXPECT_EQ(model().workspaces().front().numTimesOpened, 1) << "the list was refreshed";
 
     model().previousWorkspace(); // A is the first

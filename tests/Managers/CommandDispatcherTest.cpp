@@ -169,7 +169,7 @@ TEST_F(CommandDispatcherTest, UnknownValuesAreLoggedOncePerCommand) {
 }
 
 TEST_F(CommandDispatcherTest, WithoutAnExplorerItsCommandsAreLoggedAndNothingElseHappens) {
-    ExplorerWindow::shared().connect(nullptr);
+    ExplorerPresenter::shared().connect(nullptr);
     for (auto command :
          {Command::toggleExplorer, Command::closeExplorer, Command::openPermissions}) {
         run(command);

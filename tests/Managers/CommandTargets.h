@@ -1,11 +1,11 @@
 #pragma once
 
-// A stand-in for the Explorer window that records what the hotkeys and commands asked of it, and
-// saved workspaces for them to switch between.
+// Saved workspaces for the hotkeys and commands to switch between, and the Explorer stand-in that
+// records what they asked of it.
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
-#include "Windows/ExplorerWindow.h"
 #include "qvncore/WorkspaceManager.h"
+#include "support/RecordingExplorer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +15,6 @@
 #include <vector>
 
 namespace quorvane::testing {
-
-class RecordingExplorer : public ExplorerWindow::Presenter {
-public:
-    bool isVisible() const override { return visible; }
-    void toggleVisibility(std::optional<SidebarItem> tab) override {
-        toggles.push_back(tab);
-        visible = !visible;
-    }
-
-    bool visible = false;
-    std::vector<std::optional<SidebarItem>> toggles;
-
-    static std::shared_ptr<RecordingExplorer> connect() {
-        auto explorer = std::make_shared<RecordingExplorer>();
-        ExplorerWindow::shared().connect(explorer);
-        return explorer;
-    }
-};
 
 // Saves a copy of the current workspace under each name, in order, and lets the workspace list
 // model read the saved list; answers their identifiers. The last one stays current.

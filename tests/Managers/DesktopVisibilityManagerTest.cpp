@@ -1,7 +1,9 @@
 #include "Managers/DesktopVisibilityManager.h"
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "NativeDesktopLayer/WindowTrackingTest.h"
 #include "platform/Dispatch.h"
 #include "platform/Workspace.h"
+#include "support/RecordingExplorer.h"
 
 #include <QCoreApplication>
 
@@ -236,6 +238,40 @@ TEST_F(DesktopVisibilityManagerTest, OnlyLayerZeroWindowsCount) {
     WinInfo(window, "Untitled", 3, 401, "com.example.editor", "Editor", CGRect(100, 100, 400, 300));
     EXPECT_FALSE(DesktopVisibilityManager::isAppVisible(401));
     EXPECT_FALSE(DesktopVisibilityManager::isAppVisible(402));
+}
+
+// The Explorer stays on screen while the desktop is shown: its backdrop goes with the hide pass
+// and comes back after the restore, through the Explorer presenter.
+TEST_F(DesktopVisibilityManagerTest, TheExplorersBackdropGoesWithTheHideAndReturnsAfterTheRestore) {
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
+    explorer->blur = true;
+    explorer->visible = true;
+    visibleApp(501);
+    BlurWindowController::shared().show(platform::NSWindowLevel::statusBar);
+    ASSERT_FALSE(BlurWindowController::shared().windows().empty());
+
+    toggle(true);
+    EXPECT_TRUE(BlurWindowController::shared().windows().empty());
+    EXPECT_EQ(explorer->blurShows, 0);
+    toggle(false);
+    EXPECT_EQ(explorer->blurShows, 1);
+
+    // A restore without a show lays it again all the same; a hidden Explorer gets none.
+    toggle(false);
+    EXPECT_EQ(explorer->blurShows, 2);
+    explorer->visible = false;
+    toggle(true);
+    toggle(false);
+    EXPECT_EQ(explorer->blurShows, 2);
+}
+
+TEST_F(DesktopVisibilityManagerTest, AnExplorerWithoutBlurKeepsOtherBackdrops) {
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
+    visibleApp(502);
+    BlurWindowController::shared().show(platform::NSWindowLevel::statusBar);
+    toggle(true);
+    EXPECT_FALSE(BlurWindowController::shared().windows().empty());
+    BlurWindowController::shared().hide();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "platform/NotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
 #include "support/QuorvaneTest.h"
+#include "support/RecordingExplorer.h"
 
 #include <QAction>
 #include <QDir>
@@ -379,6 +380,17 @@ TEST_F(MenuBarManagerTest, RendersTheMenuWithItsRecentWorkspaces) {
     ASSERT_TRUE(canvas.save(QString(QUORVANE_SCREENSHOT_DIR) + "/tray-menu.png"));
     // Fifteen rows, five of them separators: taller than wide rows would allow otherwise.
     EXPECT_GT(main.height(), 10 * 16);
+}
+
+// The program's own services answer the Explorer entry from the connected Explorer, and the entry
+// toggles it with no tab.
+TEST_F(MenuBarManagerTest, TheStandardExplorerEntryFollowsTheConnectedExplorer) {
+    MenuBarServices& standard = MenuBarServices::standard();
+    EXPECT_FALSE(standard.explorerAvailable());
+    const auto explorer = quorvane::testing::RecordingExplorer::connect();
+    EXPECT_TRUE(standard.explorerAvailable());
+    standard.toggleExplorer();
+    EXPECT_EQ(explorer->toggles, (std::vector<std::optional<SidebarItem>>{std::nullopt}));
 }
 
 } // namespace

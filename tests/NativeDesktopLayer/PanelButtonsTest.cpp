@@ -8,12 +8,12 @@
 #include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "QvnShared/ModelState.h"
 #include "QvnShared/QvnNotifications.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/FirstSaveDialog.h"
 #include "platform/LogFormat.h"
 #include "platform/RunningApplication.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
+#include "support/RecordingExplorer.h"
 
 #include "MouseTest.h"
 #include "support/PanelRegistration.h"
@@ -31,17 +31,15 @@ const Rect kLeft(277, 135, 432, 540);
 const Rect kRight(731, 135, 432, 540);
 
 // The Explorer as the buttons see it: shown and hidden by the toggle.
-class FakeExplorer : public ExplorerWindow::Presenter {
+class FakeExplorer : public quorvane::testing::RecordingExplorer {
 public:
-    bool visible = false;
     std::vector<std::optional<SidebarItem>> shownWith;
-    int hides = 0;
+    int toggleHides = 0;
 
-    bool isVisible() const override { return visible; }
     void toggleVisibility(std::optional<SidebarItem> tab) override {
         if (visible) {
             visible = false;
-            ++hides;
+            ++toggleHides;
             return;
         }
         visible = true;
@@ -54,7 +52,7 @@ protected:
     void SetUp() override {
         MouseTest::SetUp();
         explorer = std::make_shared<FakeExplorer>();
-        ExplorerWindow::shared().connect(explorer);
+        ExplorerPresenter::shared().connect(explorer);
         PanelButtonHandler::shared();
         // The pop-out and thumbnail buttons act through the cards, which the preload makes.
         DetachedWindowManager::shared();
@@ -237,11 +235,11 @@ TEST_F(PanelButtonsTest, TheExplorerButtonsToggleTheExplorerOnTheirTab) {
               (std::vector<std::optional<SidebarItem>>{
                   SidebarItem::workspaces(),
                   SidebarItem::configCategory(qvncore::CategoryType::personalization)}));
-    EXPECT_EQ(explorer->hides, 2);
+    EXPECT_EQ(explorer->toggleHides, 2);
 }
 
 TEST_F(PanelButtonsTest, WithoutAnExplorerItsButtonsAreDisabledAndSayWhyWhenPressed) {
-    ExplorerWindow::shared().connect(nullptr);
+    ExplorerPresenter::shared().connect(nullptr);
     makeArrangement({kLeft});
     const PanInfo panel = PanInfo::getPanInfo(slot(1));
     EXPECT_FALSE(background().isButtonEnabled(panel, TrackingAreas::workspacesButton));

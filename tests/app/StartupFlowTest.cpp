@@ -5,7 +5,6 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/CrashHandler.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/PermissionsDialog.h"
 #include "Windows/PermissionsDialogWindow.h"
 #include "Windows/StartupDialogWindow.h"
@@ -20,6 +19,7 @@
 #include "qvncore/Settings.h"
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
+#include "support/RecordingExplorer.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -419,15 +419,13 @@ TEST_F(StartupFlowTest, StartupSettingsReadOneAndTrueInAnyCaseAsOn) {
     }
 }
 
-// The Explorer as the services reach it, observable.
-class RecordingExplorer : public ExplorerWindow::Presenter {
+// The Explorer as the services reach it, observable; a toggle leaves it as it is.
+class RecordingExplorer : public quorvane::testing::RecordingExplorer {
 public:
-    bool visible = false;
-    int toggles = 0;
+    int toggleCount = 0;
     std::vector<SidebarItem> tabs;
-    bool isVisible() const override { return visible; }
     void toggleVisibility(std::optional<SidebarItem> tab) override {
-        ++toggles;
+        ++toggleCount;
         if (tab) {
             tabs.push_back(*tab);
         }
@@ -436,28 +434,28 @@ public:
 
 TEST_F(StartupFlowTest, TheStartupChoiceEndsStartupAndReopenWaitsForIt) {
     auto explorer = std::make_shared<RecordingExplorer>();
-    ExplorerWindow::shared().connect(explorer);
+    ExplorerPresenter::shared().connect(explorer);
     setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, "1");
     launch();
     EXPECT_EQ(delegate().currentPhase(), Phase::showingStartupDialog);
     EXPECT_TRUE(StartupDialogWindow::shared().isVisible());
     EXPECT_TRUE(delegate().applicationShouldHandleReopen());
-    EXPECT_EQ(explorer->toggles, 0) << "nothing before start-up is done";
+    EXPECT_EQ(explorer->toggleCount, 0) << "nothing before start-up is done";
 
     StartupDialogWindow::shared().handleSelection(StartupOption::createNew);
     runUntilIdle();
     EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
     EXPECT_TRUE(delegate().applicationShouldHandleReopen());
-    EXPECT_EQ(explorer->toggles, 1);
+    EXPECT_EQ(explorer->toggleCount, 1);
     EXPECT_TRUE(explorer->tabs.empty()) << "the Explorer opens on its current tab";
     explorer->visible = true;
     delegate().applicationShouldHandleReopen();
-    EXPECT_EQ(explorer->toggles, 1) << "a visible Explorer stays untouched";
+    EXPECT_EQ(explorer->toggleCount, 1) << "a visible Explorer stays untouched";
 }
 
 TEST_F(StartupFlowTest, ANotificationClickShowsTheNotificationsTabAndOpensTheMessage) {
     auto explorer = std::make_shared<RecordingExplorer>();
-    ExplorerWindow::shared().connect(explorer);
+    ExplorerPresenter::shared().connect(explorer);
     int completions = 0;
     delegate().userNotificationCenterDidReceive("message-7", [&] {
         ++completions;

@@ -6,13 +6,13 @@
 
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Managers/BrowserType.h"
+#include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BundleImages.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "QvnShared/WinInfo.h"
-#include "Windows/ExplorerWindow.h"
 #include "platform/RunningApplication.h"
 #include "qvncore/WorkspaceManager.h"
 
@@ -105,7 +105,7 @@ bool BackgroundWindow::isButtonEnabled(const PanInfo& panelInfo, TrackingAreas t
     case TrackingAreas::workspacesButton:
     case TrackingAreas::settingsButton:
         // They open the Explorer window; without one a press can only log that it is missing.
-        return ExplorerWindow::shared().isConnected();
+        return ExplorerPresenter::shared().isConnected();
     case TrackingAreas::pinButton: {
         if (countVisibleWindows(panelInfo) == 0) {
             return false;

@@ -1,5 +1,6 @@
 #include "NativeDesktopLayer/CALayer/ForegroundWindow.h"
 
+#include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BundleMovies.h"
 #include "NativeDesktopLayer/CALayer/ForegroundFeedbackState.h"
 #include "NativeDesktopLayer/CALayer/MediaMoviePlayer.h"
@@ -33,12 +34,6 @@ std::unique_ptr<MoviePlayer> makePlayer() {
     return factory ? factory() : std::make_unique<MediaMoviePlayer>();
 }
 
-// The Explorer window is not part of the program yet. When it is, the overlay sits one level
-// below it: this answers its window's level.
-std::optional<int> explorerWindowLevel() {
-    return std::nullopt;
-}
-
 // The screen frame's size rounded outward to whole points, at the origin.
 CGRect layerFrame(const CGRect& screen) {
     const CGRect whole = screen.integral();
@@ -64,8 +59,8 @@ ForegroundWindow::ForegroundWindow()
     contentLayer_ = platform::CALayer::make();
     contentLayer_->name = "contentLayer";
     contentLayer_->frame = screenFrame_ ? layerFrame(*screenFrame_) : CGRect::zero();
-    const std::optional<int> explorer = explorerWindowLevel();
-    WindowFrame::setLevel(*this, explorer ? *explorer - 1 : platform::NSWindowLevel::statusBar);
+    // One level below the Explorer, so the Explorer stays in front of the overlap markers.
+    WindowFrame::setLevel(*this, ExplorerPresenter::shared().windowLevel() - 1);
     setupObservers();
     if (!screenFrame_) {
         qvncore::Logger::error("Failed to get screenFrame in ForegroundWindow()");

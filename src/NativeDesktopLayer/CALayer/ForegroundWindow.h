@@ -1,8 +1,8 @@
 #pragma once
 
 // The foreground overlay: a transparent, click-through window over the whole main screen, just
-// below the Explorer window (or at the status-bar level, 25, without one) and above every
-// application window. It carries the overlap markers in its feedback layer (drawn by the overlap
+// below the Explorer window's level (the status-bar level, 25) and above every application
+// window. It carries the overlap markers in its feedback layer (drawn by the overlap
 // indicator; "qvnShowFGFeedback" with "on" and "qvnRedrawFGFeedback" on the desktop-layer bus)
 // and plays a movie of the program's own on request ("qvnPlayVideo" with "name",
 // "qvnPauseVideo", "qvnCancelVideo"), full-screen with aspect fill, above the markers. It

@@ -9,12 +9,12 @@
 #include "ExplorerTabs/SidebarItem.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/BrowserType.h"
+#include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
-#include "Windows/ExplorerWindow.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "platform/LayerHostWindow.h"
@@ -225,10 +225,10 @@ void PanelButtonHandler::handleButtonClick(uint64_t panelID, TrackingAreas track
     platform::NotificationCenter& bus = platform::NotificationCenter::workspaceCenter();
     switch (tracking) {
     case TrackingAreas::workspacesButton:
-        ExplorerWindow::shared().toggleVisibility(SidebarItem::workspaces(), kRequester);
+        ExplorerPresenter::shared().toggleVisibility(SidebarItem::workspaces(), kRequester);
         break;
     case TrackingAreas::settingsButton:
-        ExplorerWindow::shared().toggleVisibility(
+        ExplorerPresenter::shared().toggleVisibility(
             SidebarItem::configCategory(qvncore::CategoryType::personalization), kRequester);
         break;
     case TrackingAreas::saveButton:

@@ -1,6 +1,7 @@
 // The panel-edge drag of PanelResizeMonitor: hit zones, the press, the resize steps shared with
 // the window-resize proxy, the release and the resize cursor.
 
+#include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
@@ -11,7 +12,6 @@
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
-#include "Windows/ExplorerWindow.h"
 #include "platform/Dispatch.h"
 #include "platform/NSApplication.h"
 #include "platform/NSScreen.h"
@@ -479,11 +479,9 @@ NSCursor PanelResizeMonitor::cursorForEdge(TrackingAreas zone) {
 }
 
 bool PanelResizeMonitor::isPointOverExplorerWindow(CGPoint point) const {
-    const QWidget* window = ExplorerWindow::shared().window;
-    if (!window || !window->isVisible()) {
+    const std::optional<CGRect> frame = ExplorerPresenter::shared().visibleFrame();
+    if (!frame) {
         return false;
     }
-    const QRect frame = window->frameGeometry();
-    return yFlipped(CGRect(frame.x(), frame.y(), frame.width(), frame.height())).contains(point) ||
-           !BlurWindowController::shared().windows().empty();
+    return frame->contains(point) || !BlurWindowController::shared().windows().empty();
 }

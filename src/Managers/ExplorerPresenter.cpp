@@ -1,0 +1,85 @@
+#include "Managers/ExplorerPresenter.h"
+
+#include "Utilities/WindowFrame.h"
+#include "platform/NSScreen.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <QWidget>
+
+ExplorerPresenter& ExplorerPresenter::shared() {
+    return platform::SharedInstances::get<ExplorerPresenter>();
+}
+
+void ExplorerPresenter::disconnect(const Explorer* explorer) {
+    if (explorer_.get() == explorer) {
+        explorer_.reset();
+    }
+}
+
+bool ExplorerPresenter::isVisible() const {
+    return explorer_ && explorer_->isVisible();
+}
+
+void ExplorerPresenter::toggleVisibility(std::optional<SidebarItem> tab,
+                                         const std::string& requester) {
+    if (!explorer_) {
+        logMissing(requester);
+        return;
+    }
+    explorer_->toggleVisibility(tab);
+}
+
+void ExplorerPresenter::show(const std::string& requester) {
+    if (!explorer_) {
+        logMissing(requester);
+        return;
+    }
+    explorer_->show();
+}
+
+void ExplorerPresenter::hide() {
+    if (explorer_) {
+        explorer_->hide();
+    }
+}
+
+std::optional<platform::CGRect> ExplorerPresenter::visibleFrame() const {
+    if (!explorer_ || !explorer_->isVisible()) {
+        return std::nullopt;
+    }
+    const QWidget* window = explorer_->window();
+    if (!window) {
+        return std::nullopt;
+    }
+    // With the title bar and borders the window manager adds: a point over them is over the
+    // Explorer too.
+    const QRect g = window->frameGeometry();
+    const auto screens = platform::NSScreen::screens();
+    const double primaryHeight = screens.empty() ? 0.0 : screens.front().frame.height();
+    return platform::CGRect(g.x(), g.y(), g.width(), g.height()).yFlipped(primaryHeight);
+}
+
+int ExplorerPresenter::windowLevel() const {
+    if (explorer_) {
+        if (QWidget* window = explorer_->window()) {
+            return WindowFrame::level(*window);
+        }
+    }
+    return kWindowLevel;
+}
+
+bool ExplorerPresenter::usesBlur() const {
+    return explorer_ && explorer_->usesBlur();
+}
+
+void ExplorerPresenter::showBlur() {
+    if (explorer_) {
+        explorer_->showBlur();
+    }
+}
+
+void ExplorerPresenter::logMissing(const std::string& requester) const {
+    qvncore::Logger::warn("[Explorer] " + requester +
+                          ": the Explorer window is not available, nothing was shown or hidden");
+}

@@ -249,19 +249,24 @@ TEST_F(DesktopVisibilityManagerTest, TheExplorersBackdropGoesWithTheHideAndRetur
     visibleApp(501);
     BlurWindowController::shared().show(platform::NSWindowLevel::statusBar);
     ASSERT_FALSE(BlurWindowController::shared().windows().empty());
+    // The restore brings the applications back 50 ms apart.
+    const auto restore = [] {
+        toggle(false);
+        advance(1.0);
+    };
 
     toggle(true);
     EXPECT_TRUE(BlurWindowController::shared().windows().empty());
     EXPECT_EQ(explorer->blurShows, 0);
-    toggle(false);
+    restore();
     EXPECT_EQ(explorer->blurShows, 1);
 
     // A restore without a show lays it again all the same; a hidden Explorer gets none.
-    toggle(false);
+    restore();
     EXPECT_EQ(explorer->blurShows, 2);
     explorer->visible = false;
     toggle(true);
-    toggle(false);
+    restore();
     EXPECT_EQ(explorer->blurShows, 2);
 }
 

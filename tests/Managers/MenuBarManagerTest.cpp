@@ -294,8 +294,9 @@ TEST_F(MenuBarManagerTest, UntilItsNeighboursExistTheMenuOffersOnlyWhatWorks) {
     // A request that still arrives is logged, not pretended.
     log().clear();
     manager().perform(entry(menu, "Open Explorer"));
-    EXPECT_EQ(log().texts(), (std::vector<std::string>{
-                                 "[MenuBar] Open Explorer: there is no Explorer window yet"}));
+    EXPECT_EQ(log().texts(), (std::vector<std::string>{"[Explorer] MenuBar: the Explorer window is "
+                                                       "not available, nothing was shown or "
+                                                       "hidden"}));
 }
 
 // The Qt menu is only made while there is a tray; these tests drive the same path through a

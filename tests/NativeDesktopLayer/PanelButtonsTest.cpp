@@ -8,7 +8,6 @@
 #include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "QvnShared/ModelState.h"
 #include "QvnShared/QvnNotifications.h"
-#include "Windows/FirstSaveDialog.h"
 #include "platform/LogFormat.h"
 #include "platform/RunningApplication.h"
 #include "qvncore/FeatureFlags.h"

@@ -17,6 +17,7 @@
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
+#include "platform/UserNotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
@@ -177,6 +178,13 @@ void QuorvaneAppDelegate::applicationDidFinishLaunching() {
     if (channel == "rc") {
         updaterController_->resetLastCheckTime();
     }
+    const std::weak_ptr<int> alive = lifetime_;
+    platform::UserNotificationCenter::current().setResponseHandler(
+        [this, alive](const std::string& identifier) {
+            if (!alive.expired()) {
+                userNotificationCenterDidReceive(identifier, {});
+            }
+        });
     updaterController_->checkForUpdatesInBackground();
     platform::startDetached(advanceFlow(), "start-up");
 }

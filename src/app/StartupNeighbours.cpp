@@ -19,6 +19,7 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "ViewModels/NotificationsViewModel.h"
 #include "Windows/SystemErrorDialogWindow.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
@@ -117,7 +118,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              WorkspacesTabViewModel::shared();
          }},
-        {"NotificationsViewModel", false, {}},
+        {"NotificationsViewModel", false,
+         [] {
+             NotificationsViewModel::shared();
+         }},
         {"DesktopVisibilityManager", false,
          [] {
              DesktopVisibilityManager::shared();

@@ -81,9 +81,10 @@ void openDatabase(CoreState& s, const std::string& directory) {
                       "; settings are kept in memory only");
         return;
     }
-    s.database = Database::open((std::filesystem::path(directory) / kDatabaseFileName).string(),
-                                {kSettingsTable, kSizesTable, kWorkspaceStateTable},
-                                WorkspaceManager::schema());
+    s.database =
+        Database::open((std::filesystem::path(directory) / kDatabaseFileName).string(),
+                       {kSettingsTable, kSizesTable, kWorkspaceStateTable, MessageManager::kTable},
+                       WorkspaceManager::schema());
     if (!s.database) {
         return;
     }
@@ -127,6 +128,7 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         openDatabase(s, applicationSupportDirectory);
         Settings::settings().attach(s.database ? &*s.database : nullptr);
         WorkspaceManager::attach(s.database ? &*s.database : nullptr);
+        Core::messages().attach(s.database ? &*s.database : nullptr, applicationSupportDirectory);
         if (s.customLayout) {
             s.configuration.reset();
             s.customLayout = false;
@@ -156,6 +158,7 @@ void Core::deinit() {
         CoreState& s = state();
         // A clean shutdown auto-saves the session before the database closes.
         WorkspaceManager::detach();
+        Core::messages().detach();
         Settings::settings().detach();
         configurationLocked(s).resetToDefaults();
         s.minimumSizes.clear();
@@ -164,6 +167,12 @@ void Core::deinit() {
     }
     platform::setDetachedTaskErrorHandler(nullptr);
     Logger::close();
+}
+
+MessageManager& Core::messages() {
+    // Never destroyed: callers keep the reference for the whole run, also during exit.
+    static MessageManager* manager = new MessageManager();
+    return *manager;
 }
 
 std::string Core::coreVersion() {

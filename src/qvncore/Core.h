@@ -7,6 +7,7 @@
 #include "qvncore/BrowserStatus.h"
 #include "qvncore/ConfigurationLayout.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/MessageManager.h"
 #include "qvncore/Rectangle.h"
 
 #include <string>
@@ -41,6 +42,9 @@ public:
     static void reportSystemError(const std::string& message, bool isFatal);
     static std::string applicationSupportDirectory();
     static std::string resourceDirectory();
+
+    // The in-app messages, the same object for the whole run (empty while the core is stopped).
+    static MessageManager& messages();
 
     static FeatureFlag::State featureState(Feature feature) {
         return FeatureFlags::featureState(feature);

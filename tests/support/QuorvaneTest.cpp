@@ -38,6 +38,10 @@ void QuorvaneTest::SetUp() {
     setenv("HOME", home.toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").toUtf8().constData(), 1);
+    // Tests never reach the session bus of whoever runs them (their notifications would pop up
+    // there); a test that needs a bus starts a private one.
+    setenv("DBUS_SESSION_BUS_ADDRESS",
+           ("unix:path=" + home + "/no-session-bus").toUtf8().constData(), 1);
 
     platform::dispatch::ManualClock::install();
     platform::SharedInstances::resetAll();

@@ -1,0 +1,41 @@
+#pragma once
+
+// What the message centre derives from a core message record: its identity as text, its date,
+// the label, symbol and colour of its type, and a plain-text preview of its HTML body (cached
+// per id until the cache is emptied). Main thread only.
+
+#include "Components/SystemColor.h"
+#include "qvncore/Message.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace MessageDisplay {
+
+// The id decoded as UTF-8; bad sequences become U+FFFD.
+QString idText(const qvncore::Message& message);
+// The identity of a message in lists; equal to idText.
+inline QString id(const qvncore::Message& message) {
+    return idText(message);
+}
+// createdAt() as a strict internet date-time; none when it is not one.
+std::optional<QDateTime> date(const qvncore::Message& message);
+
+QString typeLabel(const qvncore::Message& message);
+// The symbol name (see SymbolImage).
+QString icon(const qvncore::Message& message);
+SystemColor iconColor(const qvncore::Message& message);
+
+// The body as plain text: a short body without "<" as it stands, anything else through
+// fastStripHTML. Computed once per id until clearPlainTextCache().
+QString plainTextPreview(const qvncore::Message& message);
+void clearPlainTextCache();
+int plainTextCacheSize();
+
+// Tags removed, then &nbsp; &amp; &lt; &gt; &quot; &#39; decoded in that order, then trimmed;
+// a text without both "<" and ">" comes back unchanged. Always a value.
+std::optional<QString> fastStripHTML(const QString& text);
+
+} // namespace MessageDisplay

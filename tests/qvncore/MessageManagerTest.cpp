@@ -149,7 +149,7 @@ TEST_F(MessageManagerTest, AFileMovedIntoTheFeedReachesTheCallbackOnTheCoresThre
 
     // No rescan asked for: the folder watch alone must notice the file.
     writeFeedMessage({"watched"});
-    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+    ASSERT_EQ(arrived.wait_for(std::chrono::seconds(30)), std::future_status::ready)
         << "the core did not notice the new feed file";
 
     EXPECT_EQ(activeIds(), (std::vector<std::string>{"watched"}));

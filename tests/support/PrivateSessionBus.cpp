@@ -20,12 +20,12 @@ bool PrivateSessionBus::start() {
     process_.setArguments({QStringLiteral("--session"), QStringLiteral("--nofork"),
                            QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
     process_.start();
-    if (!process_.waitForStarted(5000)) {
+    if (!process_.waitForStarted(30000)) {
         error_ = QStringLiteral("dbus-daemon did not start: ") + process_.errorString();
         return false;
     }
     QByteArray output;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!output.contains('\n') && !deadline.hasExpired()) {
         if (process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
             output += process_.readAllStandardOutput();

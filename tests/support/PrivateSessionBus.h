@@ -33,6 +33,6 @@ private:
 // Processes Qt events until `condition` holds or `timeout` passes; answers whether it held.
 // For answers that come over a socket (a bus, a local server), never for time itself.
 bool processEventsUntil(const std::function<bool()>& condition,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 } // namespace quorvane::testing

@@ -1,0 +1,374 @@
+#include "Windows/Notifications/NotificationsTabView.h"
+
+#include "Components/DesignSystem.h"
+#include "Components/StyledLabel.h"
+#include "Components/SymbolView.h"
+#include "Components/SystemFont.h"
+#include "ViewModels/MessageDisplay.h"
+#include "ViewModels/NotificationsViewModel.h"
+#include "Windows/Notifications/FilterTab.h"
+#include "Windows/Notifications/NotificationDetailView.h"
+#include "Windows/Notifications/NotificationRow.h"
+#include "Windows/Notifications/SymbolTextButton.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/SystemSound.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+class HeaderBar : public QWidget {
+public:
+    explicit HeaderBar(QWidget* parent)
+        : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), DesignSystem::Colors::windowBackground().resolve(palette()));
+        QColor rule = DesignSystem::Colors::separator().resolve(palette());
+        rule.setAlphaF(rule.alphaF() * 0.15);
+        painter.fillRect(QRect(0, height() - 1, width(), 1), rule);
+    }
+};
+
+class EmptyCircle : public QWidget {
+public:
+    explicit EmptyCircle(QWidget* parent)
+        : QWidget(parent) {
+        setFixedSize(80, 80);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = DesignSystem::Colors::controlBackground().resolve(palette());
+        fill.setAlphaF(fill.alphaF() * 0.3);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(rect());
+    }
+};
+
+} // namespace
+
+NotificationsTabView::NotificationsTabView(QWidget* parent)
+    : QWidget(parent)
+    , viewModel_(NotificationsViewModel::shared()) {
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window,
+                        DesignSystem::Colors::windowBackground().resolve(palette()));
+    setPalette(background);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* layered = new QWidget(this);
+    layers_ = new QStackedLayout(layered);
+    outer->addWidget(layered);
+
+    listLayer_ = new QWidget(layered);
+    listLayer_->setMinimumHeight(400);
+    auto* list = new QVBoxLayout(listLayer_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+
+    auto* header = new HeaderBar(listLayer_);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(24, 12, 24, 12);
+    headerLayout->setSpacing(16);
+    auto* tabRow = new QHBoxLayout();
+    tabRow->setSpacing(4);
+    for (NotificationFilter filter : allNotificationFilters) {
+        auto* tab = new FilterTab(filter, header);
+        connect(tab, &QAbstractButton::clicked, this,
+                [this, filter] { setSelectedFilter(filter); });
+        tabRow->addWidget(tab);
+        tabs_.push_back(tab);
+    }
+    headerLayout->addLayout(tabRow);
+    headerLayout->addStretch();
+    auto* bulk = new QHBoxLayout();
+    bulk->setSpacing(12);
+    markAllReadButton_ = new SymbolTextButton(
+        QStringLiteral("eye"), 11, QFont::Normal, QStringLiteral("Mark All Read"),
+        DesignSystem::Typography::caption(), DesignSystem::Colors::secondary(),
+        QStringLiteral("Mark all notifications as read"), header);
+    dismissAllButton_ = new SymbolTextButton(
+        QStringLiteral("xmark.circle"), 11, QFont::Normal, QStringLiteral("Dismiss All"),
+        DesignSystem::Typography::caption(), DesignSystem::Colors::secondary(),
+        QStringLiteral("Dismiss all notifications"), header);
+    connect(markAllReadButton_, &QPushButton::clicked, this, &NotificationsTabView::markAllRead);
+    connect(dismissAllButton_, &QPushButton::clicked, this, &NotificationsTabView::dismissAll);
+    bulk->addWidget(markAllReadButton_);
+    bulk->addWidget(dismissAllButton_);
+    headerLayout->addLayout(bulk);
+    list->addWidget(header);
+
+    auto* body = new QWidget(listLayer_);
+    listOrEmpty_ = new QStackedLayout(body);
+    scroll_ = new QScrollArea(body);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rowsHost_ = new QWidget(scroll_);
+    rowsLayout_ = new QVBoxLayout(rowsHost_);
+    rowsLayout_->setContentsMargins(16, 12, 16, 12);
+    rowsLayout_->setSpacing(4);
+    rowsLayout_->addStretch(1);
+    scroll_->setWidget(rowsHost_);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        const QScrollBar* bar = scroll_->verticalScrollBar();
+        if (value >= bar->maximum() - bar->pageStep()) {
+            materializeMore();
+        }
+    });
+    listOrEmpty_->addWidget(scroll_);
+
+    emptyState_ = new QWidget(body);
+    auto* empty = new QVBoxLayout(emptyState_);
+    empty->setSpacing(20);
+    empty->addStretch(1);
+    auto* circle = new EmptyCircle(emptyState_);
+    auto* circleLayout = new QVBoxLayout(circle);
+    circleLayout->setContentsMargins(0, 0, 0, 0);
+    emptySymbol_ = new SymbolView(QStringLiteral("checkmark.circle"), 36, circle);
+    QColor symbolColor = DesignSystem::Colors::secondary().resolve(palette());
+    symbolColor.setAlphaF(symbolColor.alphaF() * 0.6);
+    emptySymbol_->setBrush(QBrush(symbolColor));
+    circleLayout->addWidget(emptySymbol_, 0, Qt::AlignCenter);
+    empty->addWidget(circle, 0, Qt::AlignHCenter);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(8);
+    texts->setContentsMargins(32, 0, 32, 0);
+    emptyTitle_ = new StyledLabel(QString(), DesignSystem::Typography::title2(),
+                                  DesignSystem::Colors::primary(), emptyState_);
+    emptyTitle_->setAlignment(Qt::AlignCenter);
+    emptyMessage_ = new StyledLabel(QString(), DesignSystem::Typography::body(),
+                                    DesignSystem::Colors::secondary(), emptyState_);
+    emptyMessage_->setAlignment(Qt::AlignCenter);
+    emptyMessage_->setWordWrap(true);
+    texts->addWidget(emptyTitle_);
+    texts->addWidget(emptyMessage_);
+    empty->addLayout(texts);
+    empty->addStretch(1);
+    listOrEmpty_->addWidget(emptyState_);
+    list->addWidget(body, 1);
+
+    layers_->addWidget(listLayer_);
+
+    connect(&viewModel_, &NotificationsViewModel::messagesChanged, this,
+            &NotificationsTabView::rebuild);
+    connect(&viewModel_, &NotificationsViewModel::openMessageRequested, this,
+            &NotificationsTabView::openPendingMessage);
+    rebuild();
+    openPendingMessage();
+}
+
+NotificationsTabView::~NotificationsTabView() = default;
+
+std::vector<qvncore::Message> NotificationsTabView::pinnedMessages() const {
+    std::vector<qvncore::Message> out;
+    for (const auto& message : viewModel_.messages()) {
+        if (message.pinned) {
+            out.push_back(message);
+        }
+    }
+    return out;
+}
+
+std::vector<qvncore::Message> NotificationsTabView::filteredMessages() const {
+    return selectedFilter_ == NotificationFilter::all ? viewModel_.messages() : pinnedMessages();
+}
+
+void NotificationsTabView::setSelectedFilter(NotificationFilter filter) {
+    if (filter == selectedFilter_) {
+        return;
+    }
+    selectedFilter_ = filter;
+    materialized_ = kRowBatch;
+    rebuild();
+}
+
+void NotificationsTabView::rebuild() {
+    const auto shown = filteredMessages();
+    const int all = static_cast<int>(viewModel_.messages().size());
+    const int pinned = static_cast<int>(pinnedMessages().size());
+    for (FilterTab* tab : tabs_) {
+        tab->setState(tab->filter() == selectedFilter_,
+                      tab->filter() == NotificationFilter::all ? all : pinned);
+    }
+    markAllReadButton_->setVisible(!shown.empty());
+    dismissAllButton_->setVisible(!shown.empty());
+    if (shown.empty()) {
+        emptySymbol_->setSymbolName(emptyStateSymbol(selectedFilter_));
+        emptyTitle_->setText(emptyStateTitle(selectedFilter_));
+        emptyMessage_->setText(emptyStateMessage(selectedFilter_));
+        listOrEmpty_->setCurrentWidget(emptyState_);
+    } else {
+        listOrEmpty_->setCurrentWidget(scroll_);
+    }
+    rebuildRows();
+}
+
+NotificationRow* NotificationsTabView::makeRow(const qvncore::Message& message) {
+    const std::string id = message.id;
+    auto* row = new NotificationRow(
+        message,
+        [this, id] {
+            viewModel_.markRead(id);
+            for (const auto& current : viewModel_.messages()) {
+                if (current.id == id) {
+                    openMessage(current);
+                    return;
+                }
+            }
+        },
+        [this, id] { viewModel_.dismiss(id, true); }, [this, id] { viewModel_.togglePin(id); },
+        [this, id] { viewModel_.markRead(id); }, rowsHost_);
+    return row;
+}
+
+void NotificationsTabView::rebuildRows() {
+    const auto shown = filteredMessages();
+    const size_t wanted = std::min(shown.size(), static_cast<size_t>(materialized_));
+    QHash<QString, NotificationRow*> kept;
+    std::vector<NotificationRow*> order;
+    order.reserve(wanted);
+    for (size_t i = 0; i < wanted; ++i) {
+        const QString id = MessageDisplay::idText(shown[i]);
+        NotificationRow* row = rowsById_.take(id);
+        if (row == nullptr) {
+            row = makeRow(shown[i]);
+        } else {
+            row->setMessage(shown[i]);
+        }
+        kept.insert(id, row);
+        order.push_back(row);
+    }
+    // Rows whose messages left the list (or the batch) go.
+    for (NotificationRow* row : std::as_const(rowsById_)) {
+        rowsLayout_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    rowsById_ = std::move(kept);
+    // Lay the rows out in list order, before the closing stretch.
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int at = rowsLayout_->indexOf(order[i]);
+        if (at != static_cast<int>(i)) {
+            if (at >= 0) {
+                rowsLayout_->removeWidget(order[i]);
+            }
+            rowsLayout_->insertWidget(static_cast<int>(i), order[i]);
+        }
+        order[i]->show();
+    }
+    rowOrder_ = std::move(order);
+}
+
+void NotificationsTabView::materializeMore() {
+    if (static_cast<size_t>(materialized_) >= filteredMessages().size()) {
+        return;
+    }
+    materialized_ += kRowBatch;
+    rebuildRows();
+}
+
+std::vector<NotificationRow*> NotificationsTabView::rows() const {
+    return rowOrder_;
+}
+
+FilterTab* NotificationsTabView::filterTab(NotificationFilter filter) const {
+    for (FilterTab* tab : tabs_) {
+        if (tab->filter() == filter) {
+            return tab;
+        }
+    }
+    return nullptr;
+}
+
+bool NotificationsTabView::isShowingEmptyState() const {
+    return listOrEmpty_->currentWidget() == emptyState_;
+}
+
+QString NotificationsTabView::emptyStateTitleText() const {
+    return emptyTitle_->text();
+}
+
+void NotificationsTabView::markAllRead() {
+    viewModel_.markAllRead();
+}
+
+void NotificationsTabView::dismissAll() {
+    const auto snapshot = filteredMessages();
+    if (snapshot.empty()) {
+        return;
+    }
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::click));
+    for (const auto& message : snapshot) {
+        viewModel_.dismiss(message.id, false);
+    }
+}
+
+void NotificationsTabView::openMessage(const qvncore::Message& message) {
+    selectedMessage_ = message;
+    const QString id = MessageDisplay::idText(message);
+    if (detail_ == nullptr) {
+        detail_ = new NotificationDetailView(
+            id, [this] { closeDetail(); },
+            [this] {
+                if (selectedMessage_) {
+                    viewModel_.togglePin(selectedMessage_->id);
+                }
+            },
+            this);
+        layers_->addWidget(detail_);
+    } else {
+        detail_->setMessageId(id);
+    }
+    layers_->setCurrentWidget(detail_);
+}
+
+void NotificationsTabView::closeDetail() {
+    selectedMessage_.reset();
+    layers_->setCurrentWidget(listLayer_);
+    if (detail_ != nullptr) {
+        layers_->removeWidget(detail_);
+        detail_->deleteLater();
+        detail_ = nullptr;
+    }
+}
+
+void NotificationsTabView::openPendingMessage() {
+    const auto id = viewModel_.takePendingOpenMessageId();
+    if (!id) {
+        return;
+    }
+    std::optional<std::string> found;
+    for (const auto& message : viewModel_.messages()) {
+        if (MessageDisplay::idText(message) == *id) {
+            found = message.id;
+            break;
+        }
+    }
+    // An id that names no message is ignored, without a word.
+    if (!found) {
+        return;
+    }
+    viewModel_.markRead(*found);
+    for (const auto& current : viewModel_.messages()) {
+        if (current.id == *found) {
+            openMessage(current);
+            return;
+        }
+    }
+}

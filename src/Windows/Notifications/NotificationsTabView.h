@@ -1,0 +1,96 @@
+#pragma once
+
+// The notifications tab of the Explorer: a header with the All / Pinned filter tabs and, while
+// the filter shows messages, "Mark All Read" and "Dismiss All"; below it the message rows (or
+// an empty state). A click on a row, or a click on a system notification, marks the message
+// read and opens its page over the list; Back returns to the list with the same filter.
+//
+// The screen owns no message data: every list and action is the shared model's. Rows are made
+// as they scroll into view. A notification click that came before the screen existed is
+// opened when it is created.
+
+#include "Windows/Notifications/NotificationFilter.h"
+#include "qvncore/Message.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <vector>
+
+class FilterTab;
+class NotificationDetailView;
+class NotificationRow;
+class NotificationsViewModel;
+class QScrollArea;
+class QStackedLayout;
+class QVBoxLayout;
+class StyledLabel;
+class SymbolTextButton;
+class SymbolView;
+
+class NotificationsTabView : public QWidget {
+    Q_OBJECT
+public:
+    explicit NotificationsTabView(QWidget* parent = nullptr);
+    ~NotificationsTabView() override;
+
+    NotificationFilter selectedFilter() const { return selectedFilter_; }
+    void setSelectedFilter(NotificationFilter filter);
+    const std::optional<qvncore::Message>& selectedMessage() const { return selectedMessage_; }
+
+    std::vector<qvncore::Message> pinnedMessages() const;
+    std::vector<qvncore::Message> filteredMessages() const;
+
+    void dismissAll();
+    void markAllRead();
+    // What the list's row callbacks and the page's Back do.
+    void openMessage(const qvncore::Message& message);
+    void closeDetail();
+
+    // What the screen shows now (tests look at it).
+    FilterTab* filterTab(NotificationFilter filter) const;
+    SymbolTextButton* markAllReadButton() const { return markAllReadButton_; }
+    SymbolTextButton* dismissAllButton() const { return dismissAllButton_; }
+    bool isShowingEmptyState() const;
+    QString emptyStateTitleText() const;
+    // The rows made so far, in list order.
+    std::vector<NotificationRow*> rows() const;
+    NotificationDetailView* detailView() const { return detail_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    // Rows made at first and added each time the list is scrolled near its end.
+    static constexpr int kRowBatch = 40;
+
+private:
+    void rebuild();
+    void rebuildRows();
+    void openPendingMessage();
+    void materializeMore();
+    NotificationRow* makeRow(const qvncore::Message& message);
+
+    NotificationsViewModel& viewModel_;
+    std::optional<qvncore::Message> selectedMessage_;
+    NotificationFilter selectedFilter_ = NotificationFilter::all;
+
+    QStackedLayout* layers_ = nullptr;
+    QWidget* listLayer_ = nullptr;
+    std::vector<FilterTab*> tabs_;
+    SymbolTextButton* markAllReadButton_ = nullptr;
+    SymbolTextButton* dismissAllButton_ = nullptr;
+    QStackedLayout* listOrEmpty_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* rowsHost_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    QWidget* emptyState_ = nullptr;
+    SymbolView* emptySymbol_ = nullptr;
+    StyledLabel* emptyTitle_ = nullptr;
+    StyledLabel* emptyMessage_ = nullptr;
+    NotificationDetailView* detail_ = nullptr;
+
+    // Rows by message id, so a row keeps its own state while its message stays listed.
+    QHash<QString, NotificationRow*> rowsById_;
+    std::vector<NotificationRow*> rowOrder_;
+    int materialized_ = kRowBatch;
+};

@@ -205,6 +205,9 @@ NotificationRow::NotificationRow(qvncore::Message message, std::function<void()>
     layout->addLayout(buttons);
 
     setAttribute(Qt::WA_Hover);
+    // The card is placed by hand (it slides with the swipe), so the row has no layout to tell a
+    // list its height: without this a scroll area would squeeze the rows to nothing.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refresh();
 }
 

@@ -4,7 +4,7 @@
 // the label, symbol and colour of its type, and a plain-text preview of its HTML body (cached
 // per id until the cache is emptied). Main thread only.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 #include "qvncore/Message.h"
 
 #include <QDateTime>

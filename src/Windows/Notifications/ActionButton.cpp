@@ -1,7 +1,7 @@
 #include "Windows/Notifications/ActionButton.h"
 
 #include "Components/ConditionalTooltip.h"
-#include "Components/SymbolImage.h"
+#include "Components/DesignSystem/SymbolImage.h"
 
 #include <QPainter>
 

@@ -3,7 +3,7 @@
 // The small round icon button of a message row: a symbol over a circle that shows only while
 // the pointer is over the button.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 
 #include <QAbstractButton>
 #include <QString>

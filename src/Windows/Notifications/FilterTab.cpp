@@ -1,8 +1,8 @@
 #include "Windows/Notifications/FilterTab.h"
 
-#include "Components/DesignSystem.h"
-#include "Components/SymbolImage.h"
-#include "Components/SystemFont.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
 
 #include <QPainter>
 #include <QPainterPath>

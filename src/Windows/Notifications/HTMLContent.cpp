@@ -1,6 +1,6 @@
 #include "Windows/Notifications/HTMLContent.h"
 
-#include "Components/Appearance.h"
+#include "Components/DesignSystem/Appearance.h"
 #include "Windows/Notifications/SafeTextDocument.h"
 
 #include <QRegularExpression>

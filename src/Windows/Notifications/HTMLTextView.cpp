@@ -1,6 +1,6 @@
 #include "Windows/Notifications/HTMLTextView.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/StyledLabel.h"
 #include "ViewModels/MessageDisplay.h"
 #include "Windows/Notifications/MessageImageView.h"

@@ -1,10 +1,10 @@
 #include "Windows/Notifications/NotificationRow.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "Components/StyledLabel.h"
-#include "Components/SymbolImage.h"
 #include "Components/SymbolView.h"
-#include "Components/SystemFont.h"
 #include "ViewModels/MessageDates.h"
 #include "ViewModels/MessageDisplay.h"
 #include "Windows/Notifications/ActionButton.h"

@@ -6,7 +6,7 @@
 // horizontal swipe (more than 40 points left dismisses, right pins). The row changes nothing
 // itself: every action calls the list's callback.
 
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 #include "qvncore/Message.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "Windows/Notifications/NotificationsTabView.h"
 
-#include "Components/DesignSystem.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
-#include "Components/SystemFont.h"
 #include "ViewModels/MessageDisplay.h"
 #include "ViewModels/NotificationsViewModel.h"
 #include "Windows/Notifications/FilterTab.h"

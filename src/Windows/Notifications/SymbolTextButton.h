@@ -3,7 +3,7 @@
 // A plain button whose label is a symbol and a text in one colour, padded 4 above and below and
 // 8 at the sides; the whole padded rectangle takes the click.
 
-#include "Components/SystemColor.h"
+#include "Components/DesignSystem/SystemColor.h"
 
 #include <QFont>
 #include <QPushButton>

@@ -59,6 +59,8 @@ public:
     void setResponseHandler(std::function<void(const std::string& identifier)> handler);
 
     bool hasBus() const { return connection_.isConnected(); }
+    // Whether the server has said if it exists and reads markup; until then bodies are escaped.
+    bool hasServerAnswer() const { return serverAnswered_.has_value(); }
     // The application URI of the launcher entry ("application://<desktop file>").
     static QString launcherEntryUri();
     static QString launcherEntryPath();

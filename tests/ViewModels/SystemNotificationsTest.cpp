@@ -158,6 +158,9 @@ TEST_F(SystemNotificationsTest, AServerWithoutMarkupGetsThePlainText) {
     startServer();
     NotificationsViewModel::shared();
     ASSERT_TRUE(processEventsUntil([&] { return !listener_.updates.empty(); }));
+    // Until the server has said that it reads no markup, bodies are escaped as the safe default.
+    ASSERT_TRUE(processEventsUntil(
+        [] { return platform::UserNotificationCenter::current().hasServerAnswer(); }));
     writeFeedMessage({"m", 0, "2026-12-01T10:00:00Z", "a <b>bold</b> & plain"});
     rescanFeed();
     runUntilIdle();

@@ -187,10 +187,19 @@ void WorkspacesTabViewModel::showSaveWorkspaceDialog() {
 }
 
 void WorkspacesTabViewModel::toggleTag(const QString& tag) {
+    // Canonically equivalent spellings are one tag, as the core counts them.
+    const QString key = tag.normalized(QString::NormalizationForm_C);
     QSet<QString> tags = selectedTags_;
-    if (tags.contains(tag)) {
-        tags.remove(tag);
-    } else {
+    bool removed = false;
+    for (auto it = tags.begin(); it != tags.end();) {
+        if (it->normalized(QString::NormalizationForm_C) == key) {
+            it = tags.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    if (!removed) {
         tags.insert(tag);
     }
     setSelectedTags(tags);
@@ -287,12 +296,21 @@ void WorkspacesTabViewModel::capturePanelArrangement() {
     if (!panels) {
         return;
     }
-    qvncore::WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+    editShownWorkspace([&](qvncore::Workspace& workspace) {
         // Only a real change marks the workspace modified (a load posts a change too).
         if (workspace.arrangement != *panels) {
             workspace.setArrangement(std::move(*panels));
         }
     });
+}
+
+void WorkspacesTabViewModel::editShownWorkspace(
+    const std::function<void(qvncore::Workspace&)>& edit) {
+    if (switchingFrom_) {
+        qvncore::WorkspaceManager::updateCurrentWorkspace(*switchingFrom_, edit);
+        return;
+    }
+    qvncore::WorkspaceManager::updateCurrentWorkspace(edit);
 }
 
 void WorkspacesTabViewModel::rebuildMenu() {

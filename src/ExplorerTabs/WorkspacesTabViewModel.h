@@ -31,6 +31,7 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -174,6 +175,7 @@ signals:
 
 private:
     friend class OperationTurn;
+    friend class WorkspaceSwitch;
 
     bool devAridodEnabled() const;
     void updateTagLeaderboard();
@@ -184,6 +186,9 @@ private:
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();
     void updateTagsToWorkspace();
+    // Writes an edit of what the model shows into the workspace it shows: while an open or a
+    // delete replaces the current workspace off the main thread, that is the one being left.
+    void editShownWorkspace(const std::function<void(qvncore::Workspace&)>& edit);
     void syncAfterWorkspaceSwitch();
     void debounceSearch();
     void setSearchResults(std::vector<MatchResult> value);
@@ -238,6 +243,8 @@ private:
     std::string firstSaveCompletedKey_;
 
     bool operationInProgress_ = false;
+    // The workspace the model shows while an operation replaces the current one; none otherwise.
+    std::optional<std::string> switchingFrom_;
     std::deque<std::coroutine_handle<>> waitingOperations_;
     platform::ScopedObserver panelChangedObserver_;
 };

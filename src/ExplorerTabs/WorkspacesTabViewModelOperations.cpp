@@ -39,6 +39,17 @@ std::vector<std::string> toCoreTexts(const QStringList& texts) {
     return out;
 }
 
+// Tags compare in their canonical form: "café" typed decomposed is the tag "café".
+QString canonicalTag(const QString& tag) {
+    return tag.normalized(QString::NormalizationForm_C);
+}
+
+bool containsTag(const QStringList& tags, const QString& tag) {
+    const QString key = canonicalTag(tag);
+    return std::any_of(tags.begin(), tags.end(),
+                       [&](const QString& t) { return canonicalTag(t) == key; });
+}
+
 // Stores a screenshot of the workspace being left when it has none (a saved one only).
 void storeScreenshotOfCurrentIfMissing(bool currentIsSaved) {
     if (currentIsSaved && WorkspaceManager::hasCurrentWorkspace() &&
@@ -57,6 +68,23 @@ public:
     ~OperationTurn() { model_->endTurn(); }
     OperationTurn(const OperationTurn&) = delete;
     OperationTurn& operator=(const OperationTurn&) = delete;
+
+private:
+    WorkspacesTabViewModel* model_;
+};
+
+// Marks the span in which an operation replaces the current workspace off the main thread, from
+// before the core's work until the model shows the result: edits made meanwhile belong to the
+// workspace being left.
+class WorkspaceSwitch {
+public:
+    explicit WorkspaceSwitch(WorkspacesTabViewModel* model)
+        : model_(model) {
+        model_->switchingFrom_ = model_->currentWorkspaceId();
+    }
+    ~WorkspaceSwitch() { model_->switchingFrom_.reset(); }
+    WorkspaceSwitch(const WorkspaceSwitch&) = delete;
+    WorkspaceSwitch& operator=(const WorkspaceSwitch&) = delete;
 
 private:
     WorkspacesTabViewModel* model_;
@@ -150,7 +178,7 @@ WorkspacesTabViewModel::generateUniqueWorkspaceName(const std::vector<WorkspaceD
 
 void WorkspacesTabViewModel::updateTagsToWorkspace() {
     const std::vector<std::string> tags = toCoreTexts(tags_);
-    WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+    editShownWorkspace([&](qvncore::Workspace& workspace) {
         workspace.tags = tags;
         workspace.modified = true;
     });
@@ -254,6 +282,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::createNew(std::optional<QString> name)
         bool cleared = false;
         bool saved = false;
     };
+    WorkspaceSwitch switching(this);
     auto creating = platform::dispatch::onGlobalQueue([newName] {
         Outcome outcome;
         outcome.cleared = WorkspaceManager::clearSession();
@@ -284,6 +313,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
     OperationTurn turn(this);
 
     const bool saved = isCurrentWorkspaceSaved();
+    WorkspaceSwitch switching(this);
     auto opening = platform::dispatch::onGlobalQueue([saved, id] {
         storeScreenshotOfCurrentIfMissing(saved);
         return WorkspaceManager::openSavedWorkspace(id);
@@ -360,7 +390,9 @@ QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
 
     const bool current = id == currentWorkspaceId();
     bool startedNewSession = false;
+    std::optional<WorkspaceSwitch> switching;
     if (current) {
+        switching.emplace(this);
         auto leaving =
             platform::dispatch::onGlobalQueue([] { return WorkspaceManager::newSession(); });
         startedNewSession = co_await leaving;
@@ -448,7 +480,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveEditedWorkspace(QString name, QStr
 
 void WorkspacesTabViewModel::addTag() {
     const QString tag = tagsTextField_.trimmed();
-    if (tag.isEmpty() || tags_.contains(tag)) {
+    if (tag.isEmpty() || containsTag(tags_, tag)) {
         return;
     }
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::tagAdded));
@@ -461,7 +493,8 @@ void WorkspacesTabViewModel::addTag() {
 
 void WorkspacesTabViewModel::removeTag(const QString& tag) {
     QStringList tags = tags_;
-    tags.removeAll(tag);
+    const QString key = canonicalTag(tag);
+    tags.removeIf([&](const QString& t) { return canonicalTag(t) == key; });
     setTags(tags);
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::tagRemoved));
     updateTagsToWorkspace();

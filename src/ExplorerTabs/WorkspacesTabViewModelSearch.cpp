@@ -4,6 +4,7 @@
 // case is ignored only by lower-casing both sides.
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Utilities/Graphemes.h"
 #include "platform/Dispatch.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
@@ -78,7 +79,7 @@ std::optional<std::pair<int, MatchType>> scoreTerm(const QString& name, const QS
     if (name == term) {
         return std::pair{100, MatchType::name};
     }
-    if (term.size() >= 4 && name.startsWith(term)) {
+    if (Graphemes::count(term) >= 4 && name.startsWith(term)) {
         return std::pair{80, MatchType::name};
     }
     // A whole-word match is a containment too, so the word check runs only where it can hold.
@@ -128,13 +129,13 @@ scoreKey(const QString& name, const QStringList& tags, const QStringList& terms)
 } // namespace
 
 bool WorkspacesTabViewModel::fuzzyMatch(const QString& text, const QString& pattern) {
-    if (pattern.size() < 3 || text.isEmpty()) {
+    // Characters as a person counts them: an emoji is one, not two UTF-16 units.
+    const QStringList lowerPattern = Graphemes::split(pattern.toLower());
+    if (lowerPattern.size() < 3 || text.isEmpty()) {
         return false;
     }
-    const QString lowerText = text.toLower();
-    const QString lowerPattern = pattern.toLower();
     qsizetype cursor = 0;
-    for (const QChar c : lowerText) {
+    for (const QString& c : Graphemes::split(text.toLower())) {
         if (c == lowerPattern[cursor] && ++cursor == lowerPattern.size()) {
             return true;
         }

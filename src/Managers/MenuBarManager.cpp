@@ -5,6 +5,7 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Updates/SoftwareUpdaterController.h"
+#include "Utilities/Graphemes.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
@@ -307,7 +308,8 @@ MenuBarManager::getMenuKeyEquivalent(qvncore::ApplicationSettingKey key) const {
         }
     }
     const QString last = pieces.back();
-    if (last.size() != 1 || last.startsWith('<')) {
+    // One character as a person sees it ("↩︎" is two UTF-16 units).
+    if (Graphemes::count(last) != 1 || last.startsWith('<')) {
         return std::nullopt;
     }
     result.key = last.toLower();

@@ -72,10 +72,21 @@ std::string SystemErrorDialogWindow::displayedLogPath(const std::string& logDire
 void SystemErrorDialogWindow::show(const std::string& title, const std::string& message,
                                    const std::optional<std::string>& logPath,
                                    std::function<void()> onContinue) {
-    errorTitle_ = title;
-    errorMessage_ = message;
-    errorLogPath_ = logPath;
-    onContinue_ = std::move(onContinue);
+    Report report{title, message, logPath, std::move(onContinue)};
+    // Replacing a report whose caller waits for Continue would leave that caller waiting for
+    // good (the crash step of start-up is one): the new one is shown once it is continued.
+    if (onContinue_ && isVisible()) {
+        waiting_.push_back(std::move(report));
+        return;
+    }
+    present(std::move(report));
+}
+
+void SystemErrorDialogWindow::present(Report report) {
+    errorTitle_ = std::move(report.title);
+    errorMessage_ = std::move(report.message);
+    errorLogPath_ = std::move(report.logPath);
+    onContinue_ = std::move(report.onContinue);
     // Fresh content for every report: nothing copied, no state left from the last one.
     if (window() != nullptr) {
         delete content_;
@@ -101,6 +112,11 @@ void SystemErrorDialogWindow::continueClicked() {
     onContinue_ = nullptr;
     if (action) {
         action();
+    }
+    if (!waiting_.empty() && !(onContinue_ && isVisible())) {
+        Report next = std::move(waiting_.front());
+        waiting_.pop_front();
+        present(std::move(next));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
 #include "app/StartupNeighbours.h"
+#include "app/WorkspaceModelWiring.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
@@ -26,7 +27,9 @@
 #include "qvncore/SystemSound.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cctype>
@@ -327,14 +330,16 @@ QCoro::Task<void> QuorvaneAppDelegate::playStartupMovie() {
     }
     auto resume = std::make_shared<Resume>();
     movieCompletion_ = resume;
-    // A movie that never starts (no player, no movie) ends no player item: the limit ends the
-    // wait instead.
+    // A movie that never starts (no player, no movie) or hangs ends no player item: the limit
+    // ends the wait instead, and stops the movie so its overlay does not stay over the desktop.
     const std::weak_ptr<Resume> guard = resume;
     platform::dispatch::MainQueue::asyncAfter(kStartupMovieTimeLimit, [guard] {
         if (auto waiting = guard.lock(); waiting && !waiting->fired) {
             qvncore::Logger::warn("[Startup] the start-up movie did not end within its time "
                                   "limit; going on");
             waiting->fire();
+            platform::NotificationCenter::workspaceCenter().post(
+                qvnshared::notifications::cancelVideoNotification);
         }
     });
     platform::NotificationCenter::workspaceCenter().post(
@@ -397,6 +402,7 @@ void QuorvaneAppDelegate::runFinalWiring() {
         StartupNeighbours::current().subscribeVoiceCommands();
     }
     auto& menuBar = MenuBarManager::shared();
+    WorkspaceModelWiring::connect();
     menuBar.setUpdaterController(updaterController_);
     if (menuBar.hasStatusItem()) {
         menuBar.updateMenu();
@@ -414,6 +420,11 @@ void QuorvaneAppDelegate::applicationShouldTerminate() {
         DesktopVisibilityManager::shared().restoreBeforeQuit();
     }
     for (QWidget* window : QApplication::topLevelWidgets()) {
+        window->hide();
+    }
+    // The desktop layer's window is no widget: without this its dimming would stay on screen
+    // while the windows move back.
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
         window->hide();
     }
     platform::NotificationCenter::workspaceCenter().post(

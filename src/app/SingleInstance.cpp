@@ -4,43 +4,57 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 
 #include <cstdio>
 
 namespace {
 
-// One socket per lock folder, so a test's own folder never meets the user's program.
-QString socketName(const std::string& directory) {
-    const QByteArray hash =
-        QCryptographicHash::hash(QByteArray::fromStdString(directory), QCryptographicHash::Sha1)
+QString keyHash(const std::string& key) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1)
             .toHex()
-            .left(16);
-    return QString(kBundleIdentifier) + "-" + QString::fromLatin1(hash);
+            .left(16));
+}
+
+// One socket per instance key, so a test's own folder never meets the user's program.
+QString socketName(const std::string& key) {
+    return QString(kBundleIdentifier) + "-" + keyHash(key);
 }
 
 } // namespace
 
-SingleInstance::SingleInstance(const std::string& directory)
-    : directory_(directory) {}
+SingleInstance::SingleInstance(const std::string& key, const std::string& lockDirectory)
+    : key_(key)
+    , lockDirectory_(lockDirectory) {}
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::acquire() {
-    if (directory_.empty()) {
-        std::fprintf(stderr, "Quorvane: no application-support folder; not checking for "
-                             "another running instance\n");
-        return true;
+std::string SingleInstance::defaultLockDirectory() {
+    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        return runtime.toStdString();
     }
-    const QString folder = QString::fromStdString(directory_);
+    return QDir::tempPath().toStdString();
+}
+
+std::string SingleInstance::lockFilePath(const std::string& key, const std::string& lockDirectory) {
+    return (QString::fromStdString(lockDirectory) + "/" + kBundleIdentifier + "-" + keyHash(key) +
+            ".lock")
+        .toStdString();
+}
+
+bool SingleInstance::acquire() {
+    const QString folder = QString::fromStdString(lockDirectory_);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr,
                      "Quorvane: cannot create %s; not checking for another running "
                      "instance\n",
-                     directory_.c_str());
+                     lockDirectory_.c_str());
         return true;
     }
-    lock_ = std::make_unique<QLockFile>(folder + "/" + kLockFileName);
+    lock_ = std::make_unique<QLockFile>(QString::fromStdString(lockFilePath(key_, lockDirectory_)));
     lock_->setStaleLockTime(0);
     if (!lock_->tryLock(0)) {
         if (lock_->error() == QLockFile::LockFailedError) {
@@ -49,7 +63,7 @@ bool SingleInstance::acquire() {
             return false;
         }
         std::fprintf(stderr, "Quorvane: cannot write the instance lock in %s; going on\n",
-                     directory_.c_str());
+                     lockDirectory_.c_str());
         lock_.reset();
         return true;
     }
@@ -58,7 +72,7 @@ bool SingleInstance::acquire() {
 }
 
 void SingleInstance::listen() {
-    const QString name = socketName(directory_);
+    const QString name = socketName(key_);
     // Holding the lock means any socket of that name was left by a process that died.
     QLocalServer::removeServer(name);
     server_ = std::make_unique<QLocalServer>();
@@ -83,7 +97,7 @@ void SingleInstance::listen() {
 
 void SingleInstance::askRunningInstanceToShow() {
     QLocalSocket socket;
-    socket.connectToServer(socketName(directory_));
+    socket.connectToServer(socketName(key_));
     if (socket.waitForConnected(1000)) {
         socket.write("show\n");
         socket.waitForBytesWritten(1000);

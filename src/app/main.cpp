@@ -1,3 +1,4 @@
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/SystemErrorManager.h"
 #include "Utilities/AppSupport.h"
 #include "Utilities/CrashHandler.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     });
 
     // Decided before anything touches the crash marker, the core library or the desktop: a
-    // second launch only asks the running one to show itself.
+    // second launch only asks the running one to show itself. The lock is in the runtime
+    // folder, so the decision holds also when the data folder cannot be made.
     const std::string supportDirectory = getAppSupportDirectory();
     SingleInstance instance(supportDirectory);
     if (!instance.acquire()) {
@@ -93,6 +95,13 @@ int main(int argc, char** argv) {
                         supportDirectory.empty() ? std::string()
                                                  : QApplication::applicationDirPath().toStdString(),
                         0);
+    // A database another program held at start comes back once it is free: the workspace
+    // list and the menu follow it.
+    qvncore::Core::onStorageRestored([] {
+        if (platform::SharedInstances::exists<WorkspacesTabViewModel>()) {
+            WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
+        }
+    });
     // Installed before the start-up preload, which makes the tap.
     x11->makeCurrent();
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");

@@ -2,6 +2,7 @@
 
 #include "BrowserBridge/SocketLocation.h"
 #include "platform/DetachedTask.h"
+#include "platform/Dispatch.h"
 #include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
@@ -47,6 +48,11 @@ struct CoreState {
     };
     std::vector<ErrorCallback> errorCallbacks;
     int nextErrorCallbackId = 1;
+    // Reports made before anyone subscribed: handed to the first subscriber.
+    std::vector<std::pair<std::string, bool>> pendingErrors;
+    // Counts the starts, so a reopening queued for an earlier run does nothing.
+    uint64_t generation = 0;
+    std::function<void()> storageRestoredHandler;
 };
 
 CoreState& state() {
@@ -70,6 +76,91 @@ std::optional<Rectangle> parseSize(const std::string& text) {
     return Rectangle(0, 0, (*object)["width"].get<int>(), (*object)["height"].get<int>());
 }
 
+std::string databasePath(const std::string& directory) {
+    return (std::filesystem::path(directory) / kDatabaseFileName).string();
+}
+
+std::optional<Database> openStore(const std::string& directory, bool* busy) {
+    return Database::open(
+        databasePath(directory),
+        {kSettingsTable, kSizesTable, kWorkspaceStateTable, MessageManager::kTable},
+        WorkspaceManager::schema(), busy);
+}
+
+void loadMinimumSizes(CoreState& s) {
+    for (const auto& [identifier, text] : s.database->readAll(kSizesTable)) {
+        if (auto size = parseSize(text)) {
+            s.minimumSizes[identifier] = *size;
+        } else {
+            Logger::warn("Core: ignoring the unreadable learned size of " + identifier);
+        }
+    }
+}
+
+// Said to the user once per run (through the system-error callbacks), not only logged: every
+// change of this run is lost at its end unless the database comes back.
+void reportMemoryOnly(CoreState& s, const std::string& why) {
+    s.pendingErrors.emplace_back(
+        "The database could not be opened (" + why +
+            "). Settings and workspaces are kept in memory only, and saving a workspace fails "
+            "until the database can be written again.",
+        false);
+}
+
+void scheduleReopen(uint64_t generation);
+
+// The store was busy at start: once the other program lets go, it is opened off the main
+// thread and taken over on it.
+void tryReopen(uint64_t generation, std::string directory) {
+    bool busy = false;
+    auto opened = openStore(directory, &busy);
+    if (!opened) {
+        if (busy) {
+            scheduleReopen(generation);
+        } else {
+            Logger::error("Core: the database stays unavailable this run");
+        }
+        return;
+    }
+    auto database = std::make_shared<Database>(std::move(*opened));
+    platform::dispatch::MainQueue::async([generation, database] {
+        std::function<void()> handler;
+        {
+            std::lock_guard lock(state().mutex);
+            CoreState& s = state();
+            if (!s.initialized || s.generation != generation || s.database) {
+                return;
+            }
+            s.database.emplace(std::move(*database));
+            loadMinimumSizes(s);
+            Settings::settings().adopt(&*s.database);
+            WorkspaceManager::adopt(&*s.database);
+            configurationLocked(s).load();
+            handler = s.storageRestoredHandler;
+        }
+        Logger::info("Core: the database is free again; settings and workspaces are stored "
+                     "from now on");
+        if (handler) {
+            handler();
+        }
+    });
+}
+
+void scheduleReopen(uint64_t generation) {
+    platform::dispatch::MainQueue::asyncAfter(Core::kStoreReopenInterval, [generation] {
+        std::string directory;
+        {
+            std::lock_guard lock(state().mutex);
+            if (!state().initialized || state().generation != generation) {
+                return;
+            }
+            directory = state().applicationSupportDirectory;
+        }
+        platform::dispatch::GlobalQueue::async(
+            [generation, directory] { tryReopen(generation, directory); });
+    });
+}
+
 void openDatabase(CoreState& s, const std::string& directory) {
     if (directory.empty()) {
         return;
@@ -79,22 +170,23 @@ void openDatabase(CoreState& s, const std::string& directory) {
     if (ec) {
         Logger::error("Core: could not create " + directory + ": " + ec.message() +
                       "; settings are kept in memory only");
+        reportMemoryOnly(s, "its folder " + directory + " cannot be created: " + ec.message());
         return;
     }
-    s.database =
-        Database::open((std::filesystem::path(directory) / kDatabaseFileName).string(),
-                       {kSettingsTable, kSizesTable, kWorkspaceStateTable, MessageManager::kTable},
-                       WorkspaceManager::schema());
+    bool busy = false;
+    s.database = openStore(directory, &busy);
     if (!s.database) {
+        if (busy) {
+            reportMemoryOnly(s, "another program holds " + databasePath(directory) +
+                                    "; it is opened as soon as it is free");
+            scheduleReopen(s.generation);
+        } else {
+            reportMemoryOnly(s, databasePath(directory) + " cannot be opened or created; see "
+                                                          "the log for the reason");
+        }
         return;
     }
-    for (const auto& [identifier, text] : s.database->readAll(kSizesTable)) {
-        if (auto size = parseSize(text)) {
-            s.minimumSizes[identifier] = *size;
-        } else {
-            Logger::warn("Core: ignoring the unreadable learned size of " + identifier);
-        }
-    }
+    loadMinimumSizes(s);
 }
 
 } // namespace
@@ -120,6 +212,8 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
     {
         std::lock_guard lock(state().mutex);
         CoreState& s = state();
+        s.generation += 1;
+        s.pendingErrors.clear();
         std::error_code existsError;
         s.firstRun = !applicationSupportDirectory.empty() &&
                      !std::filesystem::exists(std::filesystem::path(applicationSupportDirectory) /
@@ -164,6 +258,9 @@ void Core::deinit() {
         s.minimumSizes.clear();
         s.database.reset();
         s.errorCallbacks.clear();
+        s.pendingErrors.clear();
+        s.storageRestoredHandler = nullptr;
+        s.generation += 1;
     }
     platform::setDetachedTaskErrorHandler(nullptr);
     Logger::close();
@@ -185,10 +282,26 @@ bool Core::firstRun() {
 }
 
 int Core::onSystemErrorC(SystemErrorCallback callback, void* context) {
-    std::lock_guard lock(state().mutex);
-    const int id = state().nextErrorCallbackId++;
-    state().errorCallbacks.push_back({id, callback, context});
+    std::vector<std::pair<std::string, bool>> pending;
+    int id = 0;
+    {
+        std::lock_guard lock(state().mutex);
+        id = state().nextErrorCallbackId++;
+        state().errorCallbacks.push_back({id, callback, context});
+        pending.swap(state().pendingErrors);
+    }
+    // What went wrong before anyone listened (the database at start) reaches the first one.
+    for (const auto& [message, isFatal] : pending) {
+        if (callback != nullptr) {
+            callback(context, message.c_str(), isFatal);
+        }
+    }
     return id;
+}
+
+void Core::onStorageRestored(std::function<void()> handler) {
+    std::lock_guard lock(state().mutex);
+    state().storageRestoredHandler = std::move(handler);
 }
 
 void Core::reportSystemError(const std::string& message, bool isFatal) {
@@ -196,6 +309,10 @@ void Core::reportSystemError(const std::string& message, bool isFatal) {
     {
         std::lock_guard lock(state().mutex);
         callbacks = state().errorCallbacks;
+        if (callbacks.empty()) {
+            state().pendingErrors.emplace_back(message, isFatal);
+            return;
+        }
     }
     // Called outside the lock: a callback may ask the core for anything.
     for (const auto& entry : callbacks) {

@@ -10,6 +10,7 @@
 #include "qvncore/MessageManager.h"
 #include "qvncore/Rectangle.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@ namespace qvncore {
 class Core {
 public:
     // Opens the log in `<applicationSupportDirectory>/log` and the configuration database
-    // "qvncore.sqlite" in the directory (both created when missing). An empty directory (the
+    // "qvncore.sqlite" in the directory (both created when missing). A database that cannot be
+    // opened leaves settings and workspaces in memory and is reported once as a system error;
+    // one that another program holds is tried again every few seconds. An empty directory (the
     // program could not determine one) leaves the log on standard error only and the
     // configuration in memory. `flags` is reserved and passed as 0. Answers false when the core
     // was already started.
@@ -38,7 +41,12 @@ public:
     // the core can go on. The context is handed back unchanged. Registrations last until the
     // core shuts down. Answers the registration's identifier (from 1).
     using SystemErrorCallback = void (*)(void* context, const char* message, bool isFatal);
+    // Reports made before the first registration are kept and handed to it.
     static int onSystemErrorC(SystemErrorCallback callback, void* context);
+    // A database that another program held at start is opened once it is free; then, on the
+    // main thread, the settings and saved workspaces are loaded from it and `handler` runs.
+    static void onStorageRestored(std::function<void()> handler);
+    static constexpr double kStoreReopenInterval = 5.0;
     static void reportSystemError(const std::string& message, bool isFatal);
     static std::string applicationSupportDirectory();
     static std::string resourceDirectory();

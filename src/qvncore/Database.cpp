@@ -57,7 +57,7 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
         sqlite3_close(handle);
         return nullptr;
     }
-    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds.load());
+    sqlite3_busy_timeout(handle, Database::openBusyTimeout());
 
     auto fail = [&](const std::string& text, OpenFailure kind) {
         if (failure == OpenFailure::none) {
@@ -90,11 +90,11 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
         }
         sqlite3_free(message);
     };
-    // Write-ahead logging: readers never wait for a writer, and a commit needs no flush to disk
-    // to survive the end of the process (only a power loss may take the last commits back,
-    // never leaving a half-written one).
-    run("PRAGMA journal_mode=WAL");
-    run("PRAGMA synchronous=NORMAL");
+    // The tables are made and checked in one transaction that is committed only when all of
+    // them are usable: a file of another program is rolled back untouched and can be set aside
+    // as it was found.
+    run("BEGIN");
+    const bool began = failure == OpenFailure::none;
     for (const auto& table : tables) {
         run("CREATE TABLE IF NOT EXISTS \"" + table +
             "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
@@ -111,10 +111,20 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
     for (const auto& statement : schema) {
         run(statement);
     }
+    run("COMMIT");
+    if (began && failure != OpenFailure::none) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    // Write-ahead logging: readers never wait for a writer, and a commit needs no flush to disk
+    // to survive the end of the process (only a power loss may take the last commits back,
+    // never leaving a half-written one).
+    run("PRAGMA journal_mode=WAL");
+    run("PRAGMA synchronous=NORMAL");
     if (failure != OpenFailure::none) {
         sqlite3_close(handle);
         return nullptr;
     }
+    sqlite3_busy_timeout(handle, busyTimeoutMilliseconds.load());
     return handle;
 }
 
@@ -214,9 +224,16 @@ int Database::busyTimeout() {
     return busyTimeoutMilliseconds.load();
 }
 
+int Database::openBusyTimeout() {
+    return std::min(busyTimeoutMilliseconds.load(), 1000);
+}
+
 std::optional<Database> Database::open(const std::string& path,
                                        const std::vector<std::string>& tables,
-                                       const std::vector<std::string>& schema) {
+                                       const std::vector<std::string>& schema, bool* busy) {
+    if (busy) {
+        *busy = false;
+    }
     const auto companions = readCompanions(path);
     std::string error;
     OpenFailure failure = OpenFailure::none;
@@ -224,9 +241,12 @@ std::optional<Database> Database::open(const std::string& path,
         return Database(handle, path);
     }
     if (failure == OpenFailure::busy) {
+        if (busy) {
+            *busy = true;
+        }
         Logger::error("Core: the database " + path + " stayed locked by another program for " +
-                      std::to_string(busyTimeout()) + " ms (" + error +
-                      "); it is left as it is and settings are kept in memory only this run");
+                      std::to_string(openBusyTimeout()) + " ms (" + error +
+                      "); it is left as it is and opened once it is free");
         return std::nullopt;
     }
     if (failure != OpenFailure::damaged) {
@@ -314,12 +334,23 @@ bool Database::change(const std::string& sql, const std::string& key, const std:
     return false;
 }
 
-bool Database::transaction(const std::string& what, const std::function<bool(sqlite3*)>& body) {
+bool Database::transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
+                           bool* busy) {
     std::lock_guard lock(*mutex_);
+    if (busy) {
+        *busy = false;
+    }
     if (!handle_) {
         return false;
     }
+    auto noteBusy = [&] {
+        const int code = sqlite3_errcode(handle_) & 0xff;
+        if (busy && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) {
+            *busy = true;
+        }
+    };
     if (!execute("BEGIN IMMEDIATE")) {
+        noteBusy();
         Logger::error("Core: could not start to " + what + " in " + path_ + ": " + errorText());
         return false;
     }
@@ -332,6 +363,7 @@ bool Database::transaction(const std::string& what, const std::function<bool(sql
     if (ok && execute("COMMIT")) {
         return true;
     }
+    noteBusy();
     const std::string error = errorText();
     execute("ROLLBACK");
     Logger::error("Core: could not " + what + " in " + path_ + ": " + error);

@@ -9,7 +9,8 @@
 // A file that SQLite reports as not a database or as corrupt, or that fails its integrity check,
 // is moved aside with its journal (never deleted: the user or support may still want them) and a
 // fresh database takes its place. A file that another program holds locked is not damaged: the
-// operation waits for it, then fails on its own and leaves the file alone.
+// operation waits for it, then fails on its own and leaves the file alone. Nothing is written to
+// a file before it has passed every check, so a file set aside is the one that was found.
 
 #include <functional>
 #include <memory>
@@ -37,14 +38,20 @@ public:
     // `schema` statements (CREATE ... IF NOT EXISTS) of the tables that are not key/value.
     // Answers none when no usable database can be had at that path (the caller then keeps its
     // values in memory only). Everything unusual is logged.
+    // `busy` (when given) tells whether the failure was another program holding the file
+    // locked: the caller may try again once it is free.
     static std::optional<Database> open(const std::string& path,
                                         const std::vector<std::string>& tables,
-                                        const std::vector<std::string>& schema = {});
+                                        const std::vector<std::string>& schema = {},
+                                        bool* busy = nullptr);
 
     // How long a call waits for a lock another connection holds before it gives up; by
     // default 10 s. Applies to databases opened afterwards.
     static void setBusyTimeout(int milliseconds);
     static int busyTimeout();
+    // How long opening waits for such a lock: at most a second, since the program's start
+    // waits for it; a store still busy then is opened again later.
+    static int openBusyTimeout();
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
 
@@ -59,7 +66,9 @@ public:
     // Runs `body` on the connection inside one write transaction, under the connection's lock:
     // its changes are committed together when it answers true and rolled back otherwise, so a
     // crash leaves all of them or none. `what` names the operation in the log.
-    bool transaction(const std::string& what, const std::function<bool(sqlite3*)>& body);
+    // `busy` (when given) tells whether a failure was another program holding the lock.
+    bool transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
+                     bool* busy = nullptr);
     // Runs `body` on the connection under its lock (reads).
     void read(const std::function<void(sqlite3*)>& body);
     // The connection's last error, with a note when another program held the database locked.

@@ -52,6 +52,24 @@ void Settings::attach(Database* database) {
     }
 }
 
+void Settings::adopt(Database* database) {
+    std::lock_guard lock(mutex_);
+    auto written = std::move(values_);
+    values_.clear();
+    database_ = database;
+    if (!database_) {
+        values_ = std::move(written);
+        return;
+    }
+    for (auto& [key, value] : database_->readAll(kTable)) {
+        values_[key] = std::move(value);
+    }
+    for (auto& [key, value] : written) {
+        database_->put(kTable, key, value);
+        values_[key] = std::move(value);
+    }
+}
+
 void Settings::detach() {
     std::lock_guard lock(mutex_);
     values_.clear();

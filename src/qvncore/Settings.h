@@ -40,6 +40,9 @@ public:
     // and forget them again.
     void attach(Database* database);
     void detach();
+    // A store that could not be opened at start and can be now: its values are loaded, and
+    // the values written meanwhile (kept in memory) are written into it and win.
+    void adopt(Database* database);
 
 private:
     std::recursive_mutex mutex_;

@@ -76,7 +76,8 @@ public:
     // The effective value: the workspace's own, the application's or the default, as the
     // application-wide switches decide; `defaultValue` when all of them are empty.
     template <class T> T setting(WorkspaceSetting setting, T defaultValue) const;
-    // Stores the value (also one that then fails validation) and answers the validation.
+    // Validates the value and stores it only when it passes; a rejected value leaves the stored
+    // one as it was. Answers the validation.
     template <class T> Validation setSetting(WorkspaceSetting setting, const T& value);
 
 private:
@@ -127,13 +128,15 @@ template <class T> T Workspace::setting(WorkspaceSetting setting, T defaultValue
 
 template <class T> Validation Workspace::setSetting(WorkspaceSetting setting, const T& value) {
     static_assert(std::is_same_v<T, int>, "workspace settings are written as integers");
-    configuration_.setSetting(setting, std::to_string(value));
-    const std::string error = configuration_.validate(setting);
-    if (error.empty()) {
-        modified = true;
-        return {};
+    WorkspaceConfiguration candidate = configuration_;
+    candidate.setSetting(setting, std::to_string(value));
+    const std::string error = candidate.validate(setting);
+    if (!error.empty()) {
+        return Validation(setting, error);
     }
-    return Validation(setting, error);
+    configuration_ = std::move(candidate);
+    modified = true;
+    return {};
 }
 
 } // namespace qvncore

@@ -12,7 +12,9 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <map>
 #include <mutex>
@@ -43,10 +45,23 @@ std::string tableSchema(const char* table, const char* firstColumn, bool keyedBy
            "wallpaperPath TEXT NOT NULL, screenshot BLOB)";
 }
 
+// How long the session writer waits before it tries again when another program held the
+// database locked.
+constexpr double kSessionRetryDelay = 1.0;
+
 struct ManagerState {
     std::recursive_mutex mutex;
     bool attached = false;
     Database* database = nullptr;
+    // Counts the attachments, so a session write queued for an earlier one does nothing.
+    uint64_t generation = 0;
+    // Counts the changes of the current workspace; `writtenVersion` is the last one on disk.
+    // Read by the session writer inside its transaction, hence atomic.
+    std::atomic<uint64_t> sessionVersion{0};
+    uint64_t writtenVersion = 0;
+    bool writerScheduled = false;
+    bool writerActive = false;
+    std::condition_variable_any writerDone;
     // In the order of first saving; `positions` runs parallel to it.
     std::vector<Workspace> saved;
     std::vector<int64_t> positions;
@@ -242,11 +257,99 @@ bool writeLastOpened(sqlite3* db, const std::string& id) {
 
 // Runs the writes in one transaction; without a database there is nothing to write and the
 // change is kept for this run only.
+//
+// Any of these writes may write the session: a session write queued before it must not land
+// after it, so it counts as a change that the queued one checks for.
+void scheduleSessionWriteLocked(ManagerState& s);
+
 bool persist(ManagerState& s, const std::string& what, const std::function<bool(sqlite3*)>& body) {
     if (!s.database) {
         return true;
     }
-    return s.database->transaction(what, body);
+    const uint64_t version = s.sessionVersion.fetch_add(1) + 1;
+    if (s.database->transaction(what, body)) {
+        s.writtenVersion = version;
+        return true;
+    }
+    return false;
+}
+
+// Saved workspaces exist only in the database: without one a save is a failure, never a
+// success that quietly ends with the run.
+bool canStoreLocked(const ManagerState& s, const std::string& what) {
+    if (s.attached && !s.database) {
+        Logger::error("Core: could not " + what +
+                      ": the database could not be opened, nothing reaches the disk");
+        return false;
+    }
+    return true;
+}
+
+void runSessionWriter(uint64_t generation);
+
+void scheduleSessionWriteLocked(ManagerState& s) {
+    if (s.writerScheduled || !s.attached || !s.database) {
+        return;
+    }
+    s.writerScheduled = true;
+    const uint64_t generation = s.generation;
+    platform::dispatch::GlobalQueue::async([generation] { runSessionWriter(generation); });
+}
+
+// Writes the latest current workspace as the session, off the main thread: when another
+// program holds the database, the wait and the retries happen here, never in the caller.
+void runSessionWriter(uint64_t generation) {
+    ManagerState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.attached || s.generation != generation || !s.database) {
+        if (s.generation == generation) {
+            s.writerScheduled = false;
+        }
+        return;
+    }
+    const uint64_t version = s.sessionVersion.load();
+    if (version == s.writtenVersion) {
+        s.writerScheduled = false;
+        return;
+    }
+    const Workspace snapshot = s.current;
+    Database* database = s.database;
+    s.writerActive = true;
+    lock.unlock();
+
+    bool superseded = false;
+    bool busy = false;
+    const bool ok = database->transaction(
+        "auto-save the session",
+        [&](sqlite3* db) {
+            // A later write of the session got there first: this snapshot is older.
+            if (s.sessionVersion.load() != version) {
+                superseded = true;
+                return true;
+            }
+            return writeSession(db, snapshot);
+        },
+        &busy);
+
+    lock.lock();
+    s.writerActive = false;
+    s.writerDone.notify_all();
+    if (ok && !superseded) {
+        s.writtenVersion = std::max(s.writtenVersion, version);
+    }
+    if (superseded || (ok && s.sessionVersion.load() != s.writtenVersion)) {
+        // Changed meanwhile: write the newer state.
+        platform::dispatch::GlobalQueue::async([generation] { runSessionWriter(generation); });
+        return;
+    }
+    if (!ok && busy) {
+        // Kept in memory and written once the other program lets go.
+        platform::dispatch::MainQueue::asyncAfter(kSessionRetryDelay, [generation] {
+            platform::dispatch::GlobalQueue::async([generation] { runSessionWriter(generation); });
+        });
+        return;
+    }
+    s.writerScheduled = false;
 }
 
 std::optional<size_t> indexOf(const ManagerState& s, const std::string& id) {
@@ -260,6 +363,10 @@ std::optional<size_t> indexOf(const ManagerState& s, const std::string& id) {
 
 int64_t nextPosition(const ManagerState& s) {
     return s.positions.empty() ? 1 : *std::max_element(s.positions.begin(), s.positions.end()) + 1;
+}
+
+void waitForSessionWriterLocked(ManagerState& s, std::unique_lock<std::recursive_mutex>& lock) {
+    s.writerDone.wait(lock, [&] { return !s.writerActive; });
 }
 
 bool autoSaveLocked(ManagerState& s) {
@@ -297,6 +404,9 @@ bool openLocked(ManagerState& s, size_t index) {
 
 // Stores `workspace` as a saved workspace (appended when its id is new) and makes it current.
 bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what) {
+    if (!canStoreLocked(s, what)) {
+        return false;
+    }
     const TimePoint time = now();
     workspace.lastSaved = time;
     if (micros(workspace.dateCreated) == 0) {
@@ -413,7 +523,11 @@ std::vector<std::string> WorkspaceManager::schema() {
 
 void WorkspaceManager::attach(Database* database) {
     ManagerState& s = state();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    waitForSessionWriterLocked(s, lock);
+    s.generation += 1;
+    s.writerScheduled = false;
+    s.writtenVersion = s.sessionVersion.load();
     s.attached = true;
     s.database = database;
     s.saved.clear();
@@ -426,9 +540,35 @@ void WorkspaceManager::attach(Database* database) {
     }
 }
 
+void WorkspaceManager::adopt(Database* database) {
+    ManagerState& s = state();
+    std::unique_lock lock(s.mutex);
+    if (!s.attached || s.database || !database) {
+        return;
+    }
+    s.database = database;
+    s.saved.clear();
+    s.positions.clear();
+    s.autoSaved.reset();
+    s.lastOpenedId.clear();
+    loadLocked(s);
+    // This run's current workspace stays; written when it changed since the start.
+    if (s.sessionVersion.load() != s.writtenVersion) {
+        scheduleSessionWriteLocked(s);
+    }
+}
+
+bool WorkspaceManager::isStored() {
+    std::lock_guard lock(state().mutex);
+    return state().database != nullptr;
+}
+
 void WorkspaceManager::detach() {
     ManagerState& s = state();
-    std::lock_guard lock(s.mutex);
+    std::unique_lock lock(s.mutex);
+    waitForSessionWriterLocked(s, lock);
+    s.generation += 1;
+    s.writerScheduled = false;
     if (s.attached && s.database) {
         autoSaveLocked(s);
     }
@@ -470,8 +610,22 @@ void WorkspaceManager::updateCurrentWorkspace(const std::function<void(Workspace
                          edited.modified != s.current.modified;
     s.current = std::move(edited);
     if (changed && s.attached) {
-        autoSaveLocked(s);
+        s.sessionVersion.fetch_add(1);
+        scheduleSessionWriteLocked(s);
     }
+}
+
+bool WorkspaceManager::updateCurrentWorkspace(const std::string& id,
+                                              const std::function<void(Workspace&)>& edit) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.current.id != id) {
+        Logger::info("Core: an edit for the workspace " + id +
+                     " came after it stopped being the current one; it is not applied");
+        return false;
+    }
+    updateCurrentWorkspace(edit);
+    return true;
 }
 
 Validation WorkspaceManager::save() {
@@ -488,6 +642,12 @@ Validation WorkspaceManager::save() {
     }
     if (!validation.empty()) {
         return validation;
+    }
+    if (s.attached && !s.database) {
+        canStoreLocked(s, "save the workspace " + s.current.id);
+        return Validation(WorkspaceSetting::storage,
+                          "The workspace was not saved: the database could not be opened, so "
+                          "nothing can be written to the disk. See the log for the reason.");
     }
     Workspace workspace = s.current;
     if (screenshot) {
@@ -639,7 +799,7 @@ bool WorkspaceManager::saveMetadata(const Workspace& workspace) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
     const auto index = indexOf(s, workspace.id);
-    if (!index) {
+    if (!index || !canStoreLocked(s, "save the name and tags of " + workspace.id)) {
         return false;
     }
     Workspace updated = s.saved[*index];

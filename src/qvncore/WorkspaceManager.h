@@ -11,7 +11,12 @@
 // replaced by a change of this run's current workspace.
 //
 // Called from the main thread and from detached tasks at once: every call is synchronised on
-// the manager's lock and hands out copies.
+// the manager's lock and hands out copies. Changes of the current workspace are auto-saved by a
+// writer on the global queue, so a database held by another program never stalls the caller;
+// the change is written once it is free.
+//
+// Without a database (it could not be opened) workspaces live in memory: saving then fails,
+// since a save that never reaches the disk would be lost with the run.
 //
 // The saved list's order (workspaceAt) is the order in which the workspaces were first saved.
 // nextWorkspace()/previousWorkspace() step through that order without wrapping: from an
@@ -43,6 +48,11 @@ public:
     // Changes the current workspace in place, then auto-saves the session when it changed.
     // Names and tags are repaired to valid UTF-8 afterwards.
     static void updateCurrentWorkspace(const std::function<void(Workspace&)>& edit);
+    // The same, only while the workspace with `id` is the current one: an edit made for a
+    // workspace that an open or a delete has replaced meanwhile must not reach its successor.
+    // Answers whether the edit was applied.
+    static bool updateCurrentWorkspace(const std::string& id,
+                                       const std::function<void(Workspace&)>& edit);
 
     // Saves the current workspace (with a fresh screenshot of the desktop when one can be
     // taken) under its id. A setting the workspace holds that fails validation, or a failed
@@ -88,6 +98,11 @@ public:
     // session and forget everything at a clean shutdown.
     static void attach(Database* database);
     static void detach();
+    // The database that could not be opened at start can be now: the saved workspaces are
+    // loaded from it, and this run's current workspace stays.
+    static void adopt(Database* database);
+    // False while the workspaces live in memory only (saves then fail).
+    static bool isStored();
     // The tables, for the database's schema.
     static std::vector<std::string> schema();
 };

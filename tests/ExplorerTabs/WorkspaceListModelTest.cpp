@@ -215,6 +215,10 @@ TEST_F(WorkspaceListModelTest, ValidNamesAndTagToggles) {
     model().toggleTag("Work");
     EXPECT_EQ(model().selectedTags(), (QSet<QString>{"home"}));
     EXPECT_EQ(tags.count(), 3);
+    // One tag however it is spelled: the decomposed "café" toggles the composed one off.
+    model().toggleTag(QString::fromUtf8("caf\xC3\xA9"));
+    model().toggleTag(QString::fromUtf8("cafe\xCC\x81"));
+    EXPECT_EQ(model().selectedTags(), (QSet<QString>{"home"}));
 
     model().showNewWorkspaceDialog();
     model().showCopyWorkspaceDialog();

@@ -248,6 +248,50 @@ TEST_F(WorkspaceOperationsTest, OpeningLoadsTheWorkspacesPanelsAndAnnouncesThem)
     EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
 }
 
+TEST_F(WorkspaceOperationsTest, EditsMadeWhileAnOpenRunsStayWithTheWorkspaceBeingLeft) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    const std::string one = saveNew("One panel");
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600), Rect(744, 100, 300, 600)});
+    const std::string three = saveNew("Three panels");
+
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"a panel change",
+         [] {
+             platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+         }},
+        {"a tag added",
+         [] {
+             platform::dispatch::MainQueue::async([] {
+                 model().setTagsTextField("late");
+                 model().addTag();
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(model().open(three)));
+        std::optional<bool> opened;
+        // The core's work is queued first, the edit after it, the model's follow-up last.
+        platform::startDetached(collect(model().open(one), &opened), "open");
+        c.edit();
+        runUntilIdle();
+        ASSERT_EQ(opened, true);
+        const auto current = WorkspaceManager::currentWorkspace();
+        EXPECT_EQ(current.id, one);
+        EXPECT_EQ(current.arrangement.size(), 1u);
+        EXPECT_TRUE(current.tags.empty());
+        EXPECT_EQ(PanInfo::getArrangementCount(), 1);
+        ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+        EXPECT_EQ(WorkspaceManager::getWorkspace(one)->arrangement.size(), 1u);
+        EXPECT_TRUE(WorkspaceManager::getWorkspace(one)->tags.empty());
+        EXPECT_EQ(WorkspaceManager::getWorkspace(three)->arrangement.size(), 3u);
+    }
+}
+
 TEST_F(WorkspaceOperationsTest, NextAndPreviousStopAtTheEndsSilently) {
     const std::string a = saveNew("A");
     const std::string b = saveNew("B");
@@ -380,6 +424,15 @@ TEST_F(WorkspaceOperationsTest, TagsOfTheCurrentWorkspaceWithTheirSounds) {
     EXPECT_EQ(WorkspaceManager::currentWorkspace().tags, (std::vector<std::string>{"work"}));
     model().removeTag("work");
     EXPECT_TRUE(WorkspaceManager::currentWorkspace().tags.empty());
+
+    // Canonically equivalent spellings are one tag.
+    model().setTagsTextField(QString::fromUtf8("caf\xC3\xA9"));
+    model().addTag();
+    model().setTagsTextField(QString::fromUtf8("cafe\xCC\x81"));
+    model().addTag();
+    EXPECT_EQ(model().tags().size(), 1);
+    model().removeTag(QString::fromUtf8("cafe\xCC\x81"));
+    EXPECT_TRUE(model().tags().isEmpty());
 }
 
 TEST_F(WorkspaceOperationsTest, OperationsRunOneAtATimeInTheOrderAsked) {

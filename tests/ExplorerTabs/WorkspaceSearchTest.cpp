@@ -89,6 +89,12 @@ TEST_F(WorkspaceSearchTest, TermsScoreByTheFirstRuleThatHolds) {
          {MatchType::name}},
         {QString::fromUtf8("Ärger im büro"), {}, QString::fromUtf8("ärger"), 80, {MatchType::name}},
         {QString::fromUtf8("日本 notes"), {}, QString::fromUtf8("日本"), 60, {MatchType::name}},
+        // Two emoji are two characters (four UTF-16 units): too short for the prefix rule.
+        {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x9A\x80 desk"),
+         {},
+         QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x9A\x80"),
+         60,
+         {MatchType::name}},
     };
     for (const auto& c : cases) {
         const QStringList terms = c.query.toLower().split(' ', Qt::SkipEmptyParts);
@@ -111,8 +117,18 @@ TEST_F(WorkspaceSearchTest, FuzzyMatchWantsThreeLettersInOrder) {
         bool expected;
     };
     const Case cases[] = {
-        {"workspace", "wsp", true}, {"workspace", "ws", false}, {"workspace", "psw", false},
-        {"", "abc", false},         {"ABC", "abc", true},       {"a-b-c", "abc", true},
+        {"workspace", "wsp", true},
+        {"workspace", "ws", false},
+        {"workspace", "psw", false},
+        {"", "abc", false},
+        {"ABC", "abc", true},
+        {"a-b-c", "abc", true},
+        // Characters as a person counts them: two emoji are two, three are enough.
+        {"a\xF0\x9F\x98\x80"
+         "b\xF0\x9F\x9A\x80",
+         "\xF0\x9F\x98\x80\xF0\x9F\x9A\x80", false},
+        {"x\xF0\x9F\x98\x80y\xF0\x9F\x9A\x80z\xF0\x9F\x98\x80",
+         "\xF0\x9F\x98\x80\xF0\x9F\x9A\x80\xF0\x9F\x98\x80", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WorkspacesTabViewModel::fuzzyMatch(c.text, c.pattern), c.expected)

@@ -182,6 +182,9 @@ TEST_F(MenuBarManagerTest, KeyEquivalentsComeFromTheHotkeyTexts) {
         {" ctrl + alt + k ", MenuBarKeyEquivalent{"k", Qt::ControlModifier | Qt::AltModifier}},
         {"Hyper+Ctrl+K", MenuBarKeyEquivalent{"k", Qt::ControlModifier}},
         {"++Ctrl++K++", MenuBarKeyEquivalent{"k", Qt::ControlModifier}},
+        // One character with its presentation selector, two UTF-16 units.
+        {"Ctrl+\xE2\x86\xA9\xEF\xB8\x8E",
+         MenuBarKeyEquivalent{QString::fromUtf8("\xE2\x86\xA9\xEF\xB8\x8E"), Qt::ControlModifier}},
         {"Ctrl+Space", std::nullopt},
         {"Ctrl+F5", std::nullopt},
         {"Ctrl+<122>", std::nullopt},

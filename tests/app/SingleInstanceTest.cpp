@@ -3,6 +3,7 @@
 #include "support/QuorvaneTest.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -37,6 +38,7 @@ protected:
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
+        environment.insert("XDG_RUNTIME_DIR", runtimePath());
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -44,6 +46,17 @@ protected:
         EXPECT_TRUE(process->waitForStarted(10000));
         processes.emplace_back(process);
         return process;
+    }
+    QString runtimePath() const {
+        QDir().mkpath(home.path() + "/runtime");
+        QFile::setPermissions(home.path() + "/runtime",
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return home.path() + "/runtime";
+    }
+    QString lockPath() const {
+        return QString::fromStdString(SingleInstance::lockFilePath(
+            (home.path() + "/data/app.quorvane.Quorvane").toStdString(),
+            runtimePath().toStdString()));
     }
     QString supportPath(const QString& name) const {
         return home.path() + "/data/app.quorvane.Quorvane/" + name;
@@ -67,7 +80,7 @@ TEST_F(SingleInstanceTest, ASecondLaunchExitsAtOnceAndLeavesTheFirstsFilesAlone)
     QByteArray output;
     const QString marker = supportPath("crash.marker");
     const QString database = supportPath("qvncore.sqlite");
-    const QString lock = supportPath(SingleInstance::kLockFileName);
+    const QString lock = lockPath();
     // Bounded: the first run is settled once its preload is done (its last logged step before
     // it waits for the start-up dialogs).
     ASSERT_TRUE(QTest::qWaitFor(
@@ -100,13 +113,37 @@ TEST_F(SingleInstanceTest, ASecondLaunchExitsAtOnceAndLeavesTheFirstsFilesAlone)
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceItsHolderIsGone) {
     const std::string folder = home.path().toStdString() + "/locks";
     {
-        SingleInstance first(folder);
+        SingleInstance first("key", folder);
         ASSERT_TRUE(first.acquire());
-        SingleInstance second(folder);
+        SingleInstance second("key", folder);
         EXPECT_FALSE(second.acquire());
+        SingleInstance other("another key", folder);
+        EXPECT_TRUE(other.acquire());
     }
-    SingleInstance later(folder);
+    SingleInstance later("key", folder);
     EXPECT_TRUE(later.acquire());
+}
+
+TEST_F(SingleInstanceTest, WithADataFolderThatCannotBeMadeASecondLaunchStillExits) {
+    // A file where the data folder belongs: nothing can be written there.
+    QFile blocker(home.path() + "/data");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QProcess* first = startProgram();
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += first->readAll();
+            return output.contains("[Startup] preload: done");
+        },
+        20000))
+        << output.toStdString();
+
+    QProcess* second = startProgram();
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAll().contains("already running"));
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "app/QuorvaneAppDelegate.h"
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/MenuBarManager.h"
 #include "Managers/PermissionManager.h"
 #include "Managers/SettingsManager.h"
+#include "Managers/SystemErrorManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/CrashHandler.h"
 #include "Windows/PermissionsDialog.h"
@@ -11,6 +13,7 @@
 #include "Windows/StartupSession.h"
 #include "Windows/SystemErrorDialogWindow.h"
 #include "app/StartupNeighbours.h"
+#include "platform/DetachedTask.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/sim/SimulatedDesktop.h"
@@ -21,9 +24,13 @@
 #include "support/QuorvaneTest.h"
 #include "support/RecordingExplorer.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -284,6 +291,30 @@ TEST_F(StartupFlowTest, ACrashBeforeShowsTheCrashDialogAndClosingItContinues) {
     EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
 }
 
+TEST_F(StartupFlowTest, ASystemErrorWhileTheCrashDialogIsOpenWaitsAndStartUpGoesOn) {
+    delegate().setHadPreviousCrash(true);
+    QFile marker(QString::fromStdString(applicationSupportPath()) + "/crash.marker");
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    ASSERT_TRUE(CrashHandler::install());
+    SystemErrorManager::shared().subscribeToSystemErrors();
+    launch();
+    ASSERT_EQ(delegate().currentPhase(), Phase::showingCrashDialog);
+
+    qvncore::Core::reportSystemError("The database is busy", /*isFatal*/ false);
+    runUntilIdle();
+    auto& dialog = SystemErrorDialogWindow::shared();
+    EXPECT_EQ(dialog.errorTitle(), "Application Crash") << "the crash report stays in front";
+    EXPECT_EQ(dialog.waitingReports(), 1U);
+
+    closeByHand(dialog.window());
+    runUntilIdle();
+    EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_TRUE(dialog.isVisible()) << "the waiting report comes next";
+    EXPECT_EQ(dialog.errorTitle(), "Database Connection Error");
+    EXPECT_EQ(dialog.waitingReports(), 0U);
+}
+
 TEST_F(StartupFlowTest, MissingPermissionsWaitForTheDialogAndStrayGrantsAreIgnored) {
     setPanels(true);
     SimulatedDesktop::shared().setAccessibilityTrusted(false);
@@ -387,6 +418,10 @@ TEST_F(StartupFlowTest, TheMovieStepEndsOnEveryWayTheMovieCanEnd) {
         advance(c.waited > 0 ? 0.5 : 0);
         runUntilIdle();
         EXPECT_EQ(delegate().currentPhase(), Phase::initialized) << c.name;
+        if (c.waited > 0) {
+            // The limit also stops the movie, so its overlay does not stay up.
+            EXPECT_EQ(desktopBus->count(qvnshared::notifications::cancelVideoNotification), 1);
+        }
     }
 }
 
@@ -470,6 +505,51 @@ TEST_F(StartupFlowTest, ANotificationClickShowsTheNotificationsTabAndOpensTheMes
     EXPECT_EQ(uiBus->posts.back().userInfo.value("messageId").toString(), "message-7");
 }
 
+QCoro::Task<void> awaitOperation(QCoro::Task<bool> task, std::optional<bool>* result) {
+    *result = co_await std::move(task);
+}
+
+TEST_F(StartupFlowTest, TheTrayMenuFollowsTheWorkspaceListAndFailuresReachTheUser) {
+    launch();
+    ASSERT_EQ(delegate().currentPhase(), Phase::initialized);
+    QMenu menu;
+    MenuBarManager::shared().attachMenu(menu);
+    auto recentTitles = [] {
+        std::vector<QString> titles;
+        for (const auto& entry : MenuBarManager::shared().menu()) {
+            if (entry.title == "Recent Workspaces") {
+                for (const auto& recent : entry.submenu) {
+                    titles.push_back(recent.title);
+                }
+            }
+        }
+        return titles;
+    };
+    ASSERT_EQ(recentTitles(), (std::vector<QString>{"No Recent Workspaces"}));
+
+    std::optional<bool> saved;
+    platform::startDetached(awaitOperation(WorkspacesTabViewModel::shared().saveAs("Desk"), &saved),
+                            "save");
+    runUntilIdle();
+    ASSERT_EQ(saved, true);
+    EXPECT_EQ(recentTitles(), (std::vector<QString>{"Desk"})) << "without opening the menu";
+
+    std::optional<bool> opened;
+    platform::startDetached(awaitOperation(WorkspacesTabViewModel::shared().open("gone"), &opened),
+                            "open");
+    runUntilIdle();
+    ASSERT_EQ(opened, false);
+    QMessageBox* alert = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "WorkspaceFailureAlert" && widget->isVisible()) {
+            alert = static_cast<QMessageBox*>(widget);
+        }
+    }
+    ASSERT_NE(alert, nullptr) << "a failed open is shown, not only logged";
+    EXPECT_TRUE(alert->informativeText().contains("gone"));
+    alert->close();
+}
+
 TEST_F(StartupFlowTest, TerminationRestoresWindowsBeforeTheMarkerGoesAndTheCoreStops) {
     ASSERT_FALSE(CrashHandler::install());
     const QString marker = QString::fromStdString(applicationSupportPath()) + "/crash.marker";
@@ -484,7 +564,18 @@ TEST_F(StartupFlowTest, TerminationRestoresWindowsBeforeTheMarkerGoesAndTheCoreS
                                  markerAtRestore = QFile::exists(marker);
                                  coreAtRestore = qvncore::Core::isInitialized();
                              }));
+    // A window of the program that is no widget, as the desktop layer's is.
+    QWindow layerWindow;
+    layerWindow.show();
+    bool layerShownAtRestore = true;
+    platform::ScopedObserver hidden(
+        bus, bus.addObserver(qvnshared::notifications::restoreOriginalNotification,
+                             platform::Delivery::inlineOnPostingThread,
+                             [&](const platform::Notification&) {
+                                 layerShownAtRestore = layerWindow.isVisible();
+                             }));
     delegate().applicationShouldTerminate();
+    EXPECT_FALSE(layerShownAtRestore) << "hidden before the windows move back";
     EXPECT_TRUE(markerAtRestore);
     EXPECT_TRUE(coreAtRestore);
     EXPECT_FALSE(QFile::exists(marker));

@@ -2,12 +2,14 @@
 #include "qvncore/Database.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/QuorvaneTest.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace qvncore;
 using quorvane::testing::QuorvaneTest;
@@ -19,6 +21,10 @@ namespace fs = std::filesystem;
 class SettingsStoreTest : public QuorvaneTest {
 protected:
     fs::path databasePath() const { return fs::path(applicationSupportPath()) / "qvncore.sqlite"; }
+    static std::string bytesOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 };
 
 TEST_F(SettingsStoreTest, ValuesSurviveARestartOfTheCore) {
@@ -109,9 +115,12 @@ TEST_F(SettingsStoreTest, DatabaseWithForeignTablesIsSetAsideToo) {
                            nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(handle);
+    const std::string found = bytesOf(databasePath());
 
     ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
     EXPECT_TRUE(fs::exists(databasePath().string() + ".damaged"));
+    EXPECT_EQ(bytesOf(databasePath().string() + ".damaged"), found)
+        << "the file set aside is the one that was found, byte for byte";
     EXPECT_TRUE(Settings::settings().writeString("k", "v"));
     restartCore();
     EXPECT_EQ(Settings::settings().readString("k", ""), "v");
@@ -220,6 +229,23 @@ protected:
         }
     }
 
+    // The name of the auto-saved session as the file holds it now; empty when none.
+    std::string storedSessionName() {
+        sqlite3* reader = nullptr;
+        std::string name;
+        if (sqlite3_open(databasePath().c_str(), &reader) == SQLITE_OK) {
+            sqlite3_stmt* select = nullptr;
+            if (sqlite3_prepare_v2(reader, "SELECT name FROM session WHERE slot = 1", -1, &select,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(select) == SQLITE_ROW) {
+                name = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            }
+            sqlite3_finalize(select);
+        }
+        sqlite3_close(reader);
+        return name;
+    }
+
     bool logMentions(const std::string& part) {
         for (const auto& text : log().texts()) {
             if (text.find(part) != std::string::npos) {
@@ -247,6 +273,69 @@ TEST_F(LockedDatabaseTest, ADatabaseLockedAtStartIsLeftAloneNotTakenForDamage) {
     release();
     restartCore();
     EXPECT_EQ(Settings::settings().readString("kept", ""), "yes");
+}
+
+void collectError(void* context, const char* message, bool /*isFatal*/) {
+    static_cast<std::vector<std::string>*>(context)->push_back(message);
+}
+
+TEST_F(LockedDatabaseTest, AStoreBusyAtStartIsSaidOnceRefusesSavesAndComesBackOnceFree) {
+    ASSERT_TRUE(WorkspaceManager::saveAs("Kept", true));
+    Core::deinit();
+    holdLock(true);
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+    int restored = 0;
+    Core::onStorageRestored([&] { ++restored; });
+
+    EXPECT_FALSE(WorkspaceManager::isStored());
+    const Validation refused = WorkspaceManager::save();
+    ASSERT_EQ(refused.size(), 1u) << "a save that cannot reach the disk is a failed save";
+    EXPECT_EQ(refused.begin()->first, WorkspaceSetting::storage);
+    EXPECT_FALSE(WorkspaceManager::saveAs("Lost", true));
+    EXPECT_FALSE(Settings::settings().writeString("during", "1"));
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Edited"; });
+
+    // Said once, to the first one who listens, with a title the dialog files under the database.
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    Core::onSystemErrorC(&collectError, &first);
+    Core::onSystemErrorC(&collectError, &second);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(first[0].find("database"), std::string::npos) << first[0];
+    EXPECT_NE(first[0].find("memory"), std::string::npos) << first[0];
+    EXPECT_TRUE(second.empty());
+
+    advance(Core::kStoreReopenInterval);
+    runUntilIdle();
+    EXPECT_FALSE(WorkspaceManager::isStored()) << "still held";
+    EXPECT_EQ(restored, 0);
+
+    release();
+    advance(Core::kStoreReopenInterval);
+    runUntilIdle();
+    EXPECT_TRUE(WorkspaceManager::isStored());
+    EXPECT_EQ(restored, 1);
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(), (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().name, "Edited") << "this run's work stays";
+    EXPECT_TRUE(WorkspaceManager::save().empty());
+
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("during", ""), "1");
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(),
+              (std::vector<std::string>{"Kept", "Edited"}));
+    EXPECT_FALSE(fs::exists(databasePath().string() + ".damaged"));
+}
+
+TEST_F(LockedDatabaseTest, AChangeMadeWhileLockedIsWrittenOnceTheLockGoes) {
+    holdLock(false);
+    // Returns at once: the wait for the lock happens on the global queue.
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Meanwhile"; });
+    runUntilIdle();
+    EXPECT_EQ(storedSessionName(), "") << "not written while held";
+    release();
+    advance(1.0);
+    runUntilIdle();
+    EXPECT_EQ(storedSessionName(), "Meanwhile");
 }
 
 TEST_F(LockedDatabaseTest, AWriteWhileLockedFailsAloneWithAClearError) {

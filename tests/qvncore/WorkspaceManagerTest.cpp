@@ -238,9 +238,9 @@ TEST_F(WorkspaceManagerTest, SaveMetadataWritesNameAndTagsOfTheSavedWorkspaceOnl
 }
 
 TEST_F(WorkspaceManagerTest, AnInvalidSettingIsReportedAndNothingIsSaved) {
-    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) {
-        EXPECT_FALSE(w.setSetting<int>(WorkspaceSetting::dimLevel, 250).empty());
-    });
+    // A value that never passed validation (written around it, as a damaged store could hold).
+    WorkspaceManager::updateCurrentWorkspace(
+        [](Workspace& w) { w.configuration().setSetting(WorkspaceSetting::dimLevel, "250"); });
     const Validation validation = WorkspaceManager::save();
     ASSERT_EQ(validation.size(), 1u);
     EXPECT_EQ(validation.begin()->first, WorkspaceSetting::dimLevel);

@@ -84,7 +84,7 @@ TEST_F(WorkspaceSettingsTest, IntegersAreReadLikeAStream) {
     }
 }
 
-TEST_F(WorkspaceSettingsTest, SetSettingWritesEvenAnInvalidValueButMarksOnlyValidOnes) {
+TEST_F(WorkspaceSettingsTest, SetSettingStoresOnlyAValidValueAndMarksOnlyThen) {
     Validation accepted = workspace.setSetting<int>(WorkspaceSetting::dimLevel, 55);
     EXPECT_TRUE(accepted.empty());
     EXPECT_TRUE(workspace.isModified());
@@ -96,9 +96,12 @@ TEST_F(WorkspaceSettingsTest, SetSettingWritesEvenAnInvalidValueButMarksOnlyVali
         ASSERT_EQ(rejected.size(), 1u) << invalid;
         EXPECT_EQ(rejected.at(WorkspaceSetting::dimLevel),
                   "The dimmer level must be a whole number from 0 to 100.");
-        EXPECT_EQ(fresh.configuration().setting(WorkspaceSetting::dimLevel),
-                  std::to_string(invalid));
+        EXPECT_TRUE(fresh.configuration().values().empty()) << "nothing was stored";
         EXPECT_FALSE(fresh.isModified());
+
+        // A rejected value leaves the one stored before in place.
+        EXPECT_FALSE(workspace.setSetting<int>(WorkspaceSetting::dimLevel, invalid).empty());
+        EXPECT_EQ(workspace.configuration().setting(WorkspaceSetting::dimLevel), "55");
     }
     for (int boundary : {0, 100}) {
         EXPECT_TRUE(workspace.setSetting<int>(WorkspaceSetting::dimLevel, boundary).empty());

@@ -273,6 +273,13 @@ void BackgroundWindow::hideRightSideFlyouts(int64_t panelID, CALayer& container)
             LayerRegistry::existingShapeLayer(container, "rightBottomFlyoutStroke_" + id)) {
         layer->isHidden = true;
     }
+    // The separator between the split and remove buttons goes with them: a panel that stopped
+    // being the rightmost would otherwise keep it drawn over its new neighbour.
+    if (auto separator = contentView().subviewWithIdentifier(
+            "rightSeparator_" + id + "_" +
+            std::to_string(static_cast<int>(TrackingAreas::removePanelButton)))) {
+        separator->setHidden(true);
+    }
 }
 
 void BackgroundWindow::redrawButton(const PanelRenderState& state, TrackingAreas tracking,

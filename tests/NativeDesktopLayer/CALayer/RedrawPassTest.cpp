@@ -175,6 +175,21 @@ TEST_F(RedrawPassTest, RemovingTheRightmostPanelMovesTheAddRemoveFlyout) {
         static_cast<int64_t>(slot(2)), ViewTag::ViewType::buttonIcon, TrackingAreas::splitButton)));
 }
 
+TEST_F(RedrawPassTest, AddingAPanelTakesTheOldRightmostPanelsSeparatorAway) {
+    const std::string removeButton =
+        "_" + std::to_string(static_cast<int>(TrackingAreas::removePanelButton));
+    standardArrangement(2);
+    pointAt(slot(2), TrackingAreas::addRemoveGroup);
+    pass();
+    ASSERT_TRUE(shows("rightSeparator_" + id(slot(2)) + removeButton));
+    standardArrangement(3);
+    pointAt(slot(3), TrackingAreas::addRemoveGroup);
+    pass();
+    EXPECT_TRUE(shows("rightSeparator_" + id(slot(3)) + removeButton));
+    EXPECT_FALSE(shows("rightSeparator_" + id(slot(2)) + removeButton))
+        << "drawn over the new panel";
+}
+
 TEST_F(RedrawPassTest, ADetachedWindowLeavesTheTrayAndForcesAFullRedraw) {
     standardArrangement(1);
     windowInPanel(slot(1), 700, "Editor");

@@ -1,0 +1,30 @@
+#include "app/WorkspaceModelWiring.h"
+
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/MenuBarManager.h"
+
+#include <QMessageBox>
+
+namespace WorkspaceModelWiring {
+
+void connect() {
+    auto& model = WorkspacesTabViewModel::shared();
+    auto& menuBar = MenuBarManager::shared();
+    QObject::connect(&model, &WorkspacesTabViewModel::menuNeedsRebuild, &menuBar,
+                     &MenuBarManager::updateMenu, Qt::UniqueConnection);
+    QObject::connect(&model, &WorkspacesTabViewModel::operationFailed, &menuBar,
+                     [](const QString& message) { showFailure(message); });
+}
+
+QMessageBox* showFailure(const QString& message) {
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvane"),
+                        QStringLiteral("The workspace operation failed"), QMessageBox::Ok);
+    alert->setInformativeText(message);
+    alert->setObjectName("WorkspaceFailureAlert");
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+    return alert;
+}
+
+} // namespace WorkspaceModelWiring

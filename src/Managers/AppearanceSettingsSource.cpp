@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QVariant>
@@ -24,6 +23,18 @@ QVariant unwrap(QVariant value) {
         value = value.value<QDBusVariant>().variant();
     }
     return value;
+}
+
+// Asked with the same short timeout as every other call: the bus interface's own question
+// waits 25 s for a bus that does not answer, on the main thread.
+bool portalRunning(const QDBusConnection& bus) {
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask << QString::fromLatin1(kPortalService);
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, kCallTimeoutMilliseconds);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().constFirst().toBool();
 }
 
 std::optional<QVariant> readSetting(const QDBusConnection& bus, const char* key) {
@@ -131,8 +142,7 @@ std::string PortalAppearanceSettings::tintNameFor(const std::array<double, 3>& r
 PortalAppearanceSettings::Reading PortalAppearanceSettings::readPortal() {
     Reading reading;
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || bus.interface() == nullptr ||
-        !bus.interface()->isServiceRegistered(QString::fromLatin1(kPortalService)).value()) {
+    if (!bus.isConnected() || !portalRunning(bus)) {
         return reading;
     }
     if (const auto scheme = readSetting(bus, "color-scheme")) {

@@ -35,8 +35,9 @@ UpdaterWindowLevelManager::~UpdaterWindowLevelManager() {
 
 bool UpdaterWindowLevelManager::isUpdaterWindow(const QWidget& window) {
     const char* name = window.metaObject()->className();
+    // Anywhere in the name: a class in a namespace carries the namespace in front.
     for (const char* prefix : kUpdaterClassPrefixes) {
-        if (std::strncmp(name, prefix, std::strlen(prefix)) == 0) {
+        if (std::strstr(name, prefix) != nullptr) {
             return true;
         }
     }

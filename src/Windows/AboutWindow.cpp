@@ -28,18 +28,23 @@ std::string AboutWindow::coreVersionText(const std::string& coreVersion) {
     return text;
 }
 
+namespace {
+constexpr int kWidth = 520;
+constexpr int kHeight = 480;
+} // namespace
+
 AboutWindow::AboutWindow()
     : Window(/*usesBlur*/ false, /*preload*/ false) {
     auto* window = new QWidget(nullptr, Qt::Window);
     window->setObjectName("AboutWindow");
     window->setWindowTitle("About Quorvane");
-    window->setFixedSize(400, 300);
+    window->setFixedSize(kWidth, kHeight);
     auto* content = new DialogContent(window);
-    content->setGeometry(0, 0, 400, 300);
+    content->setGeometry(0, 0, kWidth, kHeight);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(12, 0, 12, 0);
     column->setSpacing(0);
-    column->addSpacing(24);
+    column->addSpacing(48);
     const QIcon icon = QApplication::windowIcon();
     if (!icon.isNull()) {
         auto* image = new QLabel(content);
@@ -65,6 +70,7 @@ AboutWindow::AboutWindow()
     column->addWidget(appVersion);
     column->addSpacing(4);
     column->addWidget(coreVersion);
+    column->addSpacing(24);
     column->addStretch(1);
     auto* footer = DialogParts::centredText("© Quorvane contributors. All rights reserved.",
                                             DesignSystem::Typography::caption(),

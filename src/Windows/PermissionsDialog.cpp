@@ -153,7 +153,7 @@ PermissionsDialog::PermissionsDialog(std::function<void()> onComplete, QWidget* 
 
     checklist_ = new QWidget(this);
     auto* rows = new QVBoxLayout(checklist_);
-    rows->setContentsMargins(24, 0, 24, 0);
+    rows->setContentsMargins(32, 0, 32, 0);
     rows->setSpacing(16);
     accessibilityRow_ = new PermissionChecklistRow(
         "hand.tap.fill", QColor(0, 122, 255), QColor(50, 173, 230), "Accessibility",

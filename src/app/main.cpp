@@ -14,8 +14,10 @@
 #include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Session.h"
+#include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
+#include "qvncore/QtSoundOutput.h"
 
 #include <QApplication>
 
@@ -105,6 +107,7 @@ int main(int argc, char** argv) {
     // Installed before the start-up preload, which makes the tap.
     x11->makeCurrent();
     qvncore::Logger::info("Quorvane " + quorvane::versionString() + " started");
+    qvncore::AudioPlayer::setOutput(std::make_shared<qvncore::QtSoundOutput>());
     qvncore::Logger::info(x11->desktop() ? "Quorvane: using the X11 desktop"
                                          : "Quorvane: using the simulated desktop");
     CrashHandler::logStartupFindings();
@@ -139,6 +142,7 @@ int main(int argc, char** argv) {
         qvncore::Logger::error("Quorvane: background work did not finish before shutdown");
     }
     platform::SharedInstances::resetAll();
+    qvncore::AudioPlayer::setOutput(nullptr);
     x11.reset();
     EarlyExitGuard::disarm();
     return status;

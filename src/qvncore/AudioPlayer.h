@@ -1,11 +1,17 @@
 #pragma once
 
-// User-interface sounds by number. A request returns at once; the program has no sound files
-// of its own yet, so a request is logged and remembered (tests read what was asked for).
+// User-interface sounds by number, as explorer sounds and workspace sounds. A request returns
+// at once: it is logged and remembered (tests read what was asked for), and, while the Audio
+// settings group of its kind (workspace sounds, Explorer sounds) is on, the number's sound of
+// the freedesktop sound theme plays on the installed output. Without an output (tests, by
+// default) nothing is heard.
 
+#include <memory>
 #include <vector>
 
 namespace qvncore {
+
+class SoundOutput;
 
 class AudioPlayer {
 public:
@@ -24,6 +30,9 @@ public:
 
     static std::vector<Request> playedSounds();
     static void clearPlayedSounds();
+
+    // Where the sounds are heard; none: silent.
+    static void setOutput(std::shared_ptr<SoundOutput> output);
 };
 
 } // namespace qvncore

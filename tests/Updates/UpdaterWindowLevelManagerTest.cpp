@@ -14,6 +14,16 @@ public:
         : QWidget(nullptr, Qt::Window) {}
 };
 
+namespace updates {
+// The same framework's window with its namespace in front of the class name.
+class SoftwareUpdateProgressWindow : public QWidget {
+    Q_OBJECT
+public:
+    SoftwareUpdateProgressWindow()
+        : QWidget(nullptr, Qt::Window) {}
+};
+} // namespace updates
+
 // Any other window of the program.
 class ExplorerLikeWindow : public QWidget {
     Q_OBJECT
@@ -38,6 +48,9 @@ TEST_F(UpdaterWindowLevelManagerTest, UpdateWindowsAreRaisedToTheExplorersLevelO
     EXPECT_EQ(WindowFrame::level(updater), 26);
     EXPECT_EQ(WindowFrame::level(other), 3);
     EXPECT_EQ(WindowFrame::level(plain), 0);
+    updates::SoftwareUpdateProgressWindow progress;
+    progress.show();
+    EXPECT_EQ(WindowFrame::level(progress), 26) << progress.metaObject()->className();
 
     // One that is lowered again is raised when it next becomes active or is shown.
     WindowFrame::setLevel(updater, 0);

@@ -262,9 +262,13 @@ bool writeLastOpened(sqlite3* db, const std::string& id) {
 // after it, so it counts as a change that the queued one checks for.
 void scheduleSessionWriteLocked(ManagerState& s);
 
-bool persist(ManagerState& s, const std::string& what, const std::function<bool(sqlite3*)>& body) {
+bool persist(ManagerState& s, const std::string& what, const std::function<bool(sqlite3*)>& body,
+             bool writesSession = true) {
     if (!s.database) {
         return true;
+    }
+    if (!writesSession) {
+        return s.database->transaction(what, body);
     }
     const uint64_t version = s.sessionVersion.fetch_add(1) + 1;
     if (s.database->transaction(what, body)) {
@@ -760,17 +764,20 @@ bool WorkspaceManager::deleteWorkspace(const std::string& id) {
     const bool wasCurrent = s.current.id == id;
     const bool wasLastOpened = s.lastOpenedId == id;
     Workspace fresh = freshWorkspace();
-    const bool ok = persist(s, "delete the workspace " + id, [&](sqlite3* db) {
-        Statement remove(db, std::string("DELETE FROM ") + kWorkspacesTable + " WHERE id = ?1");
-        bool done = remove && remove.text(1, id) && remove.done();
-        if (done && wasLastOpened) {
-            done = writeLastOpened(db, "");
-        }
-        if (done && wasCurrent) {
-            done = writeSession(db, fresh);
-        }
-        return done;
-    });
+    const bool ok = persist(
+        s, "delete the workspace " + id,
+        [&](sqlite3* db) {
+            Statement remove(db, std::string("DELETE FROM ") + kWorkspacesTable + " WHERE id = ?1");
+            bool done = remove && remove.text(1, id) && remove.done();
+            if (done && wasLastOpened) {
+                done = writeLastOpened(db, "");
+            }
+            if (done && wasCurrent) {
+                done = writeSession(db, fresh);
+            }
+            return done;
+        },
+        wasCurrent);
     if (!ok) {
         return false;
     }
@@ -813,10 +820,13 @@ bool WorkspaceManager::saveMetadata(const Workspace& workspace) {
         current.name = updated.name;
         current.tags = updated.tags;
     }
-    const bool ok = persist(s, "save the name and tags of " + workspace.id, [&](sqlite3* db) {
-        return writeSaved(db, s.positions[*index], updated) &&
-               (!isCurrent || writeSession(db, current));
-    });
+    const bool ok = persist(
+        s, "save the name and tags of " + workspace.id,
+        [&](sqlite3* db) {
+            return writeSaved(db, s.positions[*index], updated) &&
+                   (!isCurrent || writeSession(db, current));
+        },
+        isCurrent);
     if (!ok) {
         return false;
     }

@@ -272,6 +272,13 @@ std::optional<Database> Database::open(const std::string& path,
     return std::nullopt;
 }
 
+void Database::limitLockWait(int milliseconds) {
+    std::lock_guard lock(*mutex_);
+    if (handle_) {
+        sqlite3_busy_timeout(handle_, std::min(std::max(milliseconds, 0), busyTimeout()));
+    }
+}
+
 std::vector<std::pair<std::string, std::string>> Database::readAll(const std::string& table) {
     std::lock_guard lock(*mutex_);
     std::vector<std::pair<std::string, std::string>> rows;

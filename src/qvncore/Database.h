@@ -56,6 +56,9 @@ public:
     Database& operator=(Database&& other) noexcept;
 
     const std::string& path() const { return path_; }
+    // Shortens how long this connection waits for another program's lock from now on (the
+    // last write at shutdown must not hold up quitting).
+    void limitLockWait(int milliseconds);
 
     // Every row of a table, in key order. An unreadable table gives what could be read.
     std::vector<std::pair<std::string, std::string>> readAll(const std::string& table);

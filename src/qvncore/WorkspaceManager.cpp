@@ -574,6 +574,8 @@ void WorkspaceManager::detach() {
     s.generation += 1;
     s.writerScheduled = false;
     if (s.attached && s.database) {
+        // A store another program holds must not keep the program from quitting for long.
+        s.database->limitLockWait(Database::openBusyTimeout());
         autoSaveLocked(s);
     }
     s.attached = false;

@@ -6,10 +6,12 @@
 
 #include <QBuffer>
 #include <QColor>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace qvncore {
@@ -103,15 +105,29 @@ bool Screenshot::grab() {
     const auto windows = platform::CGWindowListCopyWindowInfo(
         platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID);
     if (windows) {
+        // The program's own windows are left out: the desktop layer covers the whole screen.
+        const auto self = static_cast<int32_t>(QCoreApplication::applicationPid());
         QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.scale(scale, scale);
         // The list is front to back; painting back to front leaves the front window on top.
         for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
             const auto& bounds = it->bounds;
-            if (!(bounds.size.width >= 1) || !(bounds.size.height >= 1)) {
+            if (!(bounds.size.width >= 1) || !(bounds.size.height >= 1) || it->ownerPID == self) {
                 continue;
             }
-            painter.drawImage(QPointF(bounds.origin.x, bounds.origin.y), renderWindow(*it));
+            const QRectF target(bounds.origin.x, bounds.origin.y, bounds.size.width,
+                                bounds.size.height);
+            // The window's own pixels, fetched at about the size they are drawn; a schematic
+            // only where the desktop cannot give them.
+            const QSize fit(std::max(1, static_cast<int>(std::ceil(target.width() * scale))),
+                            std::max(1, static_cast<int>(std::ceil(target.height() * scale))));
+            auto pixels = desktop.windowImage(it->number, fit);
+            if (pixels && !pixels->isNull()) {
+                painter.drawImage(target, *pixels);
+            } else {
+                painter.drawImage(target.topLeft(), renderWindow(*it));
+            }
         }
     }
     std::vector<unsigned char> bytes = encodePng(image);

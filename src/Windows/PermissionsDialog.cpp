@@ -1,5 +1,7 @@
 #include "Windows/PermissionsDialog.h"
 
+#include "Components/AppearAnimation.h"
+
 #include "Components/CustomProgressView.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
@@ -136,22 +138,30 @@ PermissionsDialog::PermissionsDialog(std::function<void()> onComplete, QWidget* 
     column->setSpacing(0);
     column->addSpacing(48);
 
-    badge_ = new IconBadge("lock.shield", 36, DesignSystem::Colors::accent(), 80, this);
-    column->addWidget(badge_, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
+    // The header is a widget of its own so that it can make its entry.
+    header_ = new QWidget(this);
+    header_->setObjectName("header");
+    auto* header = new QVBoxLayout(header_);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(0);
+    badge_ = new IconBadge("lock.shield", 36, DesignSystem::Colors::accent(), 80, header_);
+    header->addWidget(badge_, 0, Qt::AlignHCenter);
+    header->addSpacing(16);
     title_ = DialogParts::centredText("", DesignSystem::Typography::title1(),
-                                      DesignSystem::Colors::primary(), this);
+                                      DesignSystem::Colors::primary(), header_);
     title_->setObjectName("title");
     subtitle_ = DialogParts::centredText("", DesignSystem::Typography::body(),
-                                         DesignSystem::Colors::secondary(), this);
+                                         DesignSystem::Colors::secondary(), header_);
     subtitle_->setObjectName("subtitle");
     subtitle_->setContentsMargins(28, 0, 28, 0);
-    column->addWidget(title_);
-    column->addSpacing(8);
-    column->addWidget(subtitle_);
+    header->addWidget(title_);
+    header->addSpacing(8);
+    header->addWidget(subtitle_);
+    column->addWidget(header_);
     column->addSpacing(24);
 
     checklist_ = new QWidget(this);
+    checklist_->setObjectName("checklist");
     auto* rows = new QVBoxLayout(checklist_);
     rows->setContentsMargins(32, 0, 32, 0);
     rows->setSpacing(16);
@@ -209,6 +219,10 @@ QString PermissionsDialog::waitingMessage() const {
 }
 
 void PermissionsDialog::appeared() {
+    // The entry: the header comes down and the checklist up into place.
+    const auto curve = AnimationCurve::easeOut(kAppearDuration);
+    AppearAnimation::run(*header_, kAppearDelay, curve, -kAppearOffset);
+    AppearAnimation::run(*checklist_, kAppearDelay, curve, kAppearOffset);
     manager_.requestPermissions();
     if (manager_.allPermissionsGranted()) {
         showCompletionAnimation();

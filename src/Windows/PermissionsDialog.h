@@ -64,6 +64,10 @@ public:
     PermissionChecklistRow* screenRecordingRow() const { return screenRecordingRow_; }
 
     static constexpr double kCompletionDelay = 1.8;
+    // The entry of the header and the checklist when the dialog appears.
+    static constexpr double kAppearDelay = 0.1;
+    static constexpr double kAppearDuration = 0.4;
+    static constexpr double kAppearOffset = 10;
 
 private:
     void checkPermissionsAndAnimate();
@@ -82,6 +86,7 @@ private:
     IconBadge* badge_;
     QLabel* title_;
     QLabel* subtitle_;
+    QWidget* header_ = nullptr;
     QWidget* checklist_;
     PermissionChecklistRow* accessibilityRow_;
     PermissionChecklistRow* screenRecordingRow_;

@@ -1,5 +1,6 @@
 #include "Windows/StartupDialogWindow.h"
 
+#include "Components/AppearAnimation.h"
 #include "Components/CustomProgressView.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/PlaceholderThumbnailView.h"
@@ -24,6 +25,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+
+#include <cmath>
+
+#include <algorithm>
 
 namespace {
 
@@ -157,9 +162,16 @@ void StartupWorkspaceCard::setLoading(bool loading) {
     applyLook();
 }
 
-void StartupWorkspaceCard::setShown(bool shown) {
-    isShown_ = shown;
-    applyLook();
+void StartupWorkspaceCard::appear() {
+    laidOut_ = pos();
+    entry_.run(AnimationCurve::easeOut(kEntryDuration), [this](double progress) {
+        shownProgress_ = std::clamp(progress, 0.0, 1.0);
+        if (laidOut_) {
+            move(laidOut_->x(),
+                 laidOut_->y() + static_cast<int>(std::lround(kEntryOffset * (1.0 - progress))));
+        }
+        applyLook();
+    });
 }
 
 void StartupWorkspaceCard::applyLook() {
@@ -167,7 +179,7 @@ void StartupWorkspaceCard::applyLook() {
     setEnabled(active);
     icon_->setVisible(!isLoading_);
     spinner_->setVisible(isLoading_);
-    const double opacity = (isShown_ ? 1.0 : 0.0) * (active ? 1.0 : 0.5);
+    const double opacity = shownProgress_ * (active ? 1.0 : 0.5);
     opacity_->setOpacity(opacity);
     opacity_->setEnabled(opacity < 1.0);
     update();
@@ -221,16 +233,21 @@ StartupDialogWindow::StartupDialogWindow()
     header_ = new QWidget(content);
     auto* headerLayout = new QVBoxLayout(header_);
     headerLayout->setSpacing(20);
-    headerLayout->addWidget(new LogoTile(header_), 0, Qt::AlignHCenter);
-    auto* texts = new QVBoxLayout();
+    logo_ = new LogoTile(header_);
+    logo_->setObjectName("logo");
+    headerLayout->addWidget(logo_, 0, Qt::AlignHCenter);
+    texts_ = new QWidget(header_);
+    texts_->setObjectName("texts");
+    auto* texts = new QVBoxLayout(texts_);
+    texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
     texts->addWidget(DialogParts::centredText("Welcome to Quorvane®",
                                               DesignSystem::Typography::title1(),
-                                              DesignSystem::Colors::primary(), header_));
+                                              DesignSystem::Colors::primary(), texts_));
     texts->addWidget(DialogParts::centredText("Choose how you'd like to start",
                                               DesignSystem::Typography::body(),
-                                              DesignSystem::Colors::secondary(), header_));
-    headerLayout->addLayout(texts);
+                                              DesignSystem::Colors::secondary(), texts_));
+    headerLayout->addWidget(texts_);
     column->addWidget(header_);
     column->addSpacing(24);
 
@@ -281,12 +298,14 @@ StartupWorkspaceCard* StartupDialogWindow::card(StartupOption option) const {
 void StartupDialogWindow::show() {
     Window::show();
     // The entry: the logo and texts first, then the cards one after another.
+    AppearAnimation::run(*logo_, 0.1, AnimationCurve::spring(0.5, 0.7, 0));
+    AppearAnimation::run(*texts_, 0.3, AnimationCurve::easeOut(0.4));
     const std::weak_ptr<int> alive = lifetime_;
     const double delays[] = {0.5, 0.6, 0.7};
     for (size_t i = 0; i < cards_.size(); ++i) {
         platform::dispatch::MainQueue::asyncAfter(delays[i], [this, alive, i] {
             if (!alive.expired()) {
-                cards_[i]->setShown(true);
+                cards_[i]->appear();
             }
         });
     }

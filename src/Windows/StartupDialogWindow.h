@@ -5,6 +5,7 @@
 // back. The dialog carries out the choice, hides and calls `onDismiss`. Closing the window
 // quits the program.
 
+#include "Components/ViewAnimation.h"
 #include "Windows/DialogParts.h"
 #include "Windows/Window.h"
 
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QByteArray>
+#include <QPoint>
 
 #include <array>
 #include <functional>
@@ -46,7 +48,12 @@ public:
     bool isHovering() const { return isHovering_; }
     bool hasScreenshot() const { return hasScreenshot_; }
     void setLoading(bool loading);
-    void setShown(bool shown);
+    // The card's entry: fades in and rises the last 15 points into its place.
+    void appear();
+    // 0 before its entry, 1 once in place.
+    double shownProgress() const { return shownProgress_; }
+    static constexpr double kEntryOffset = 15;
+    static constexpr double kEntryDuration = 0.4;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -60,7 +67,9 @@ private:
     bool isAvailable_;
     bool isLoading_ = false;
     bool isHovering_ = false;
-    bool isShown_ = false;
+    double shownProgress_ = 0;
+    std::optional<QPoint> laidOut_;
+    ViewAnimation entry_;
     bool hasScreenshot_;
     SymbolView* icon_;
     CustomProgressView* spinner_;
@@ -95,5 +104,7 @@ private:
     std::optional<StartupOption> loadingOption_;
     std::array<StartupWorkspaceCard*, 3> cards_{};
     QWidget* header_ = nullptr;
+    QWidget* logo_ = nullptr;
+    QWidget* texts_ = nullptr;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

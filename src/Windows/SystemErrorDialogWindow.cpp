@@ -1,5 +1,6 @@
 #include "Windows/SystemErrorDialogWindow.h"
 
+#include "Components/AppearAnimation.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
@@ -25,6 +26,9 @@ namespace {
 
 constexpr int kWidth = 480;
 constexpr int kHeight = 420;
+constexpr double kAppearDelay = 0.1;
+constexpr double kAppearDuration = 0.4;
+constexpr double kAppearOffset = 10;
 
 QLabel* monospaced(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -95,6 +99,16 @@ void SystemErrorDialogWindow::present(Report report) {
     }
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::errorAlert));
     Window::show();
+    // The entry: the header comes down and the lower section up into place.
+    if (content_ != nullptr) {
+        const auto curve = AnimationCurve::easeOut(kAppearDuration);
+        if (auto* header = content_->findChild<QWidget*>("header")) {
+            AppearAnimation::run(*header, kAppearDelay, curve, -kAppearOffset);
+        }
+        if (auto* lower = content_->findChild<QWidget*>("lowerSection")) {
+            AppearAnimation::run(*lower, kAppearDelay, curve, kAppearOffset);
+        }
+    }
 }
 
 bool SystemErrorDialogWindow::windowShouldClose() {
@@ -130,10 +144,16 @@ QWidget* SystemErrorDialogWindow::buildContent() {
     column->setSpacing(0);
     column->addSpacing(48);
 
+    // The header and the lower section are their own widgets so they can make their entry.
+    auto* headerBox = new QWidget(content);
+    headerBox->setObjectName("header");
+    auto* header = new QVBoxLayout(headerBox);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(0);
     auto* badge = new IconBadge("exclamationmark.triangle.fill", 36,
                                 SystemColor(SystemColor::Role::systemRed), 80, content);
-    column->addWidget(badge, 0, Qt::AlignHCenter);
-    column->addSpacing(16);
+    header->addWidget(badge, 0, Qt::AlignHCenter);
+    header->addSpacing(16);
     auto* title = DialogParts::centredText(QString::fromStdString(errorTitle_),
                                            DesignSystem::Typography::title1(),
                                            DesignSystem::Colors::primary(), content);
@@ -143,12 +163,15 @@ QWidget* SystemErrorDialogWindow::buildContent() {
                                              DesignSystem::Colors::secondary(), content);
     message->setObjectName("message");
     message->setContentsMargins(28, 0, 28, 0);
-    column->addWidget(title);
-    column->addSpacing(8);
-    column->addWidget(message);
+    header->addWidget(title);
+    header->addSpacing(8);
+    header->addWidget(message);
+    column->addWidget(headerBox);
     column->addSpacing(24);
 
-    auto* lower = new QVBoxLayout();
+    auto* lowerBox = new QWidget(content);
+    lowerBox->setObjectName("lowerSection");
+    auto* lower = new QVBoxLayout(lowerBox);
     lower->setSpacing(12);
     lower->setContentsMargins(20, 0, 20, 0);
     if (errorLogPath_ && !errorLogPath_->empty()) {
@@ -217,7 +240,7 @@ QWidget* SystemErrorDialogWindow::buildContent() {
     }
     lower->addSpacing(8);
     lower->addLayout(actions);
-    column->addLayout(lower);
+    column->addWidget(lowerBox);
     column->addStretch(1);
 
     QColor supportColor = DesignSystem::Colors::secondary().resolve(content->palette());

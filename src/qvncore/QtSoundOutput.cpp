@@ -2,6 +2,7 @@
 
 #include "qvncore/Logger.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>

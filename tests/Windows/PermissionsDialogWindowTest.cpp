@@ -1,5 +1,7 @@
 #include "Windows/PermissionsDialogWindow.h"
 
+#include "Components/AppearAnimation.h"
+
 #include "Managers/PermissionManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
@@ -57,7 +59,17 @@ TEST_F(PermissionsDialogWindowTest, WalksAPersonThroughGrantingBothPermissions) 
     auto& window = PermissionsDialogWindow::shared();
     EXPECT_FALSE(window.window()->isVisible()) << "preloaded off-screen, not shown";
     window.show();
-    advance(0.3);
+    // The header and the checklist make their entry before the picture is taken.
+    auto* header = dialog().findChild<QWidget*>("header");
+    auto* checklist = dialog().findChild<QWidget*>("checklist");
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(checklist, nullptr);
+    advance(0.05);
+    EXPECT_FALSE(AppearAnimation::isDone(*header));
+    EXPECT_FALSE(AppearAnimation::isDone(*checklist));
+    advance(0.55);
+    EXPECT_TRUE(AppearAnimation::isDone(*header));
+    EXPECT_TRUE(AppearAnimation::isDone(*checklist));
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(title(), "Grant Permissions");
     EXPECT_EQ(status(), "Waiting for Accessibility permission...");

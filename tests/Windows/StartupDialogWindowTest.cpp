@@ -1,5 +1,7 @@
 #include "Windows/StartupDialogWindow.h"
 
+#include "Components/AppearAnimation.h"
+
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
@@ -75,7 +77,7 @@ protected:
             ++dismissed;
         };
         dialog.show();
-        advance(1.0);
+        advance(1.2);
         return dialog;
     }
     static void press(StartupOption option) {
@@ -224,6 +226,35 @@ TEST_F(StartupDialogWindowTest, TheChoicesContinueReopenOrLeaveTheStoredWorkspac
         EXPECT_EQ(WorkspacesTabViewModel::shared().currentWorkspaceId(), current.id)
             << "the list model follows the core";
     }
+}
+
+TEST_F(StartupDialogWindowTest, TheEntryShowsTheLogoThenTheTextsThenTheCardsOneAfterAnother) {
+    auto& dialog = StartupDialogWindow::shared();
+    dialog.show();
+    auto* logo = dialog.window()->findChild<QWidget*>("logo");
+    auto* texts = dialog.window()->findChild<QWidget*>("texts");
+    ASSERT_NE(logo, nullptr);
+    ASSERT_NE(texts, nullptr);
+    auto progress = [&](StartupOption option) {
+        return dialog.card(option)->shownProgress();
+    };
+
+    advance(0.05);
+    EXPECT_FALSE(AppearAnimation::isDone(*logo));
+    EXPECT_EQ(progress(StartupOption::autoSaved), 0.0);
+    advance(0.5); // 0.55 s: the first card is on its way, the others wait
+    EXPECT_GT(progress(StartupOption::autoSaved), 0.0);
+    EXPECT_LT(progress(StartupOption::autoSaved), 1.0);
+    EXPECT_EQ(progress(StartupOption::lastSaved), 0.0);
+    const int risingY = dialog.card(StartupOption::autoSaved)->y();
+    advance(2.0);
+    EXPECT_TRUE(AppearAnimation::isDone(*logo));
+    EXPECT_TRUE(AppearAnimation::isDone(*texts));
+    for (auto option :
+         {StartupOption::autoSaved, StartupOption::lastSaved, StartupOption::createNew}) {
+        EXPECT_EQ(progress(option), 1.0);
+    }
+    EXPECT_GT(risingY, dialog.card(StartupOption::autoSaved)->y()) << "rises into its place";
 }
 
 TEST_F(StartupDialogWindowTest, ClosingTheWindowQuits) {

@@ -1,5 +1,7 @@
 #include "Windows/SystemErrorDialogWindow.h"
 
+#include "Components/AppearAnimation.h"
+
 #include "Managers/SystemErrorManager.h"
 #include "Utilities/LogCollector.h"
 #include "Utilities/WindowFrame.h"
@@ -55,6 +57,25 @@ protected:
         return event.isAccepted();
     }
 };
+
+TEST_F(SystemErrorDialogWindowTest, TheHeaderAndTheLowerSectionMakeTheirEntry) {
+    SystemErrorDialogWindow::shared().show("Title", "Message", std::nullopt, nullptr);
+    auto* header = dialog()->findChild<QWidget*>("header");
+    auto* lower = dialog()->findChild<QWidget*>("lowerSection");
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(lower, nullptr);
+    advance(0.05);
+    EXPECT_FALSE(AppearAnimation::isDone(*header));
+    EXPECT_FALSE(AppearAnimation::isDone(*lower));
+    advance(0.2);
+    const int headerY = header->y();
+    const int lowerY = lower->y();
+    advance(0.4);
+    EXPECT_TRUE(AppearAnimation::isDone(*header));
+    EXPECT_TRUE(AppearAnimation::isDone(*lower));
+    EXPECT_LT(headerY, header->y()) << "comes down into place";
+    EXPECT_GT(lowerY, lower->y()) << "comes up into place";
+}
 
 TEST_F(SystemErrorDialogWindowTest, WithContinueOffersQuitAndContinueAndHidesBeforeContinuing) {
     auto& dialogWindow = SystemErrorDialogWindow::shared();

@@ -528,8 +528,8 @@ TEST_F(StartupFlowTest, TheTrayMenuFollowsTheWorkspaceListAndFailuresReachTheUse
     ASSERT_EQ(recentTitles(), (std::vector<QString>{"No Recent Workspaces"}));
 
     std::optional<bool> saved;
-    platform::startDetached(awaitOperation(WorkspacesTabViewModel::shared().saveAs("Desk"), &saved),
-                            "save");
+    platform::startDetached(
+        awaitOperation(WorkspacesTabViewModel::shared().saveAs(QString("Desk")), &saved), "save");
     runUntilIdle();
     ASSERT_EQ(saved, true);
     EXPECT_EQ(recentTitles(), (std::vector<QString>{"Desk"})) << "without opening the menu";

@@ -282,6 +282,8 @@ TEST_F(WorkspaceManagerTest, TheSessionIsAutoSavedOnEveryChangeAndPickedUpNextRu
         w.setArrangement({Panel(0, 0, 640, 480, "1")});
     });
     const std::string id = WorkspaceManager::currentWorkspace().id;
+    // The change is written off the caller's thread, by the session writer on the global queue.
+    runUntilIdle();
     // An unexpected end: the database files are copied as they are now, before any shutdown
     // could write, and put back after it.
     const fs::path crashed = fs::path(homePath().toStdString()) / "crashed";

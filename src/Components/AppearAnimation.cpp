@@ -1,6 +1,6 @@
 #include "Components/AppearAnimation.h"
 
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 #include "platform/Dispatch.h"
 
 #include <QGraphicsOpacityEffect>

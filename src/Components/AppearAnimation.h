@@ -4,7 +4,7 @@
 // into the place its layout gives it (negative: from above). Runs on the dispatch layer's
 // clock, so tests drive it with the manual clock. The widget is transparent until it starts.
 
-#include "Components/AnimationCurve.h"
+#include "Components/DesignSystem/AnimationCurve.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 // back. The dialog carries out the choice, hides and calls `onDismiss`. Closing the window
 // quits the program.
 
-#include "Components/ViewAnimation.h"
+#include "Components/DesignSystem/ViewAnimation.h"
 #include "Windows/DialogParts.h"
 #include "Windows/Window.h"
 

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace quorvane::workspaces {
 namespace {

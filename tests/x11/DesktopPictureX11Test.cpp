@@ -12,6 +12,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
 using namespace quorvane::testing::x11;
 using platform::x11::X11Desktop;
 

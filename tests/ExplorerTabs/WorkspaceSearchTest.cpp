@@ -89,12 +89,13 @@ TEST_F(WorkspaceSearchTest, TermsScoreByTheFirstRuleThatHolds) {
          {MatchType::name}},
         {QString::fromUtf8("Ärger im büro"), {}, QString::fromUtf8("ärger"), 80, {MatchType::name}},
         {QString::fromUtf8("日本 notes"), {}, QString::fromUtf8("日本"), 60, {MatchType::name}},
-        // Two emoji are two characters (four UTF-16 units): too short for the prefix rule.
+        // Two emoji are two characters (four UTF-16 units): too short for the prefix rule, and
+        // not word characters, so only the plain containment rule holds.
         {QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x9A\x80 desk"),
          {},
          QString::fromUtf8("\xF0\x9F\x98\x80\xF0\x9F\x9A\x80"),
-         60,
-         {MatchType::name}},
+         20,
+         {MatchType::fuzzy}},
     };
     for (const auto& c : cases) {
         const QStringList terms = c.query.toLower().split(' ', Qt::SkipEmptyParts);

@@ -67,9 +67,8 @@ TEST_F(PermissionsDialogWindowTest, WalksAPersonThroughGrantingBothPermissions) 
     advance(0.05);
     EXPECT_FALSE(AppearAnimation::isDone(*header));
     EXPECT_FALSE(AppearAnimation::isDone(*checklist));
-    advance(0.55);
-    EXPECT_TRUE(AppearAnimation::isDone(*header));
-    EXPECT_TRUE(AppearAnimation::isDone(*checklist));
+    // The polls below count from the show, so the whole walk keeps its 0.3 s start.
+    advance(0.25);
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(title(), "Grant Permissions");
     EXPECT_EQ(status(), "Waiting for Accessibility permission...");
@@ -85,6 +84,8 @@ TEST_F(PermissionsDialogWindowTest, WalksAPersonThroughGrantingBothPermissions) 
 
     grant(true, false);
     advance(PermissionManager::kPollInterval);
+    EXPECT_TRUE(AppearAnimation::isDone(*header));
+    EXPECT_TRUE(AppearAnimation::isDone(*checklist));
     EXPECT_EQ(status(), "Waiting for Screen Recording permission...");
     EXPECT_EQ(dialog().accessibilityRow()->trailingSymbol(), "checkmark.circle.fill");
     EXPECT_TRUE(dialog().accessibilityRow()->isDisabled()) << "dimmed while the other waits";

@@ -1,7 +1,7 @@
 #include "Managers/ExplorerPresenter.h"
 
 #include "Utilities/WindowFrame.h"
-#include "platform/NSScreen.h"
+#include "platform/QtScreenSpace.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 
@@ -54,10 +54,7 @@ std::optional<platform::CGRect> ExplorerPresenter::visibleFrame() const {
     }
     // With the title bar and borders the window manager adds: a point over them is over the
     // Explorer too.
-    const QRect g = window->frameGeometry();
-    const auto screens = platform::NSScreen::screens();
-    const double primaryHeight = screens.empty() ? 0.0 : screens.front().frame.height();
-    return platform::CGRect(g.x(), g.y(), g.width(), g.height()).yFlipped(primaryHeight);
+    return platform::QtScreenSpace::fromQt(window->frameGeometry());
 }
 
 int ExplorerPresenter::windowLevel() const {

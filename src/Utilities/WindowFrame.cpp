@@ -1,6 +1,6 @@
 #include "Utilities/WindowFrame.h"
 
-#include "platform/NSScreen.h"
+#include "platform/QtScreenSpace.h"
 #include "platform/WindowLevels.h"
 
 #include <QVariant>
@@ -15,30 +15,18 @@ namespace WindowFrame {
 
 namespace {
 
-// Qt's origin is the top-left corner of the primary screen, the bottom-left space's origin its
-// bottom-left corner: the flip goes by the primary screen's height.
 platform::WindowLevels& levels() {
     return platform::WindowLevels::shared();
-}
-
-double primaryHeight() {
-    const auto screens = platform::NSScreen::screens();
-    return screens.empty() ? 0.0 : screens.front().frame.height();
 }
 
 } // namespace
 
 CGRect frame(const QWidget& window) {
-    const QRect g = window.geometry();
-    return CGRect(g.x(), g.y(), g.width(), g.height()).yFlipped(primaryHeight());
+    return platform::QtScreenSpace::fromQt(window.geometry());
 }
 
 void setFrame(QWidget& window, const CGRect& frame) {
-    const CGRect topLeft = frame.yFlipped(primaryHeight());
-    window.setGeometry(static_cast<int>(std::lround(topLeft.minX())),
-                       static_cast<int>(std::lround(topLeft.minY())),
-                       static_cast<int>(std::lround(topLeft.width())),
-                       static_cast<int>(std::lround(topLeft.height())));
+    window.setGeometry(platform::QtScreenSpace::toQt(frame));
 }
 
 namespace {

@@ -35,7 +35,9 @@ constexpr int kHeight = 480;
 
 AboutWindow::AboutWindow()
     : Window(/*usesBlur*/ false, /*preload*/ false) {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    // Titled and closable, nothing more: no minimise or maximise button.
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint);
     window->setObjectName("AboutWindow");
     window->setWindowTitle("About Quorvane");
     window->setFixedSize(kWidth, kHeight);

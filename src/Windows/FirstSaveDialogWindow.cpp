@@ -51,7 +51,8 @@ QUrl FirstSaveDialogWindow::supportURL() {
 
 void FirstSaveDialogWindow::createWindow() {
     auto* window =
-        new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        // No title bar: the dialog draws all of itself and its Cancel closes it.
+        new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setWindowTitle(QString());
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,10 @@ PermissionsDialogWindow& PermissionsDialogWindow::shared() {
 
 PermissionsDialogWindow::PermissionsDialogWindow()
     : Window(/*usesBlur*/ false, /*preload*/ true) {
-    auto* window = new QWidget(nullptr, Qt::Window);
+    // Closing it is the way out of the program before the permissions are there: the window
+    // manager's title bar stays, with the close button alone.
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                            Qt::WindowCloseButtonHint);
     window->setObjectName("PermissionsDialogWindow");
     window->setWindowTitle("Quorvane");
     window->resize(440, 524);

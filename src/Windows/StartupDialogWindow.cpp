@@ -220,7 +220,8 @@ StartupDialogWindow& StartupDialogWindow::shared() {
 StartupDialogWindow::StartupDialogWindow()
     : Window(/*usesBlur*/ true, /*preload*/ true) {
     viewModel_.loadWorkspaceData();
-    auto* window = new QWidget(nullptr, Qt::Window);
+    // No title bar: the dialog draws all of itself.
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setObjectName("StartupDialogWindow");
     window->setWindowTitle("Quorvane");
     window->setFixedSize(kWidth, kHeight);

@@ -47,7 +47,8 @@ SystemErrorDialogWindow& SystemErrorDialogWindow::shared() {
 
 SystemErrorDialogWindow::SystemErrorDialogWindow()
     : Window(/*usesBlur*/ false, /*preload*/ true) {
-    auto* window = new QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // No title bar and no close button: the dialog draws all of itself and closes by its button.
+    auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setObjectName("SystemErrorDialogWindow");
     window->setWindowTitle("Quorvane");
     window->setFixedSize(kWidth, kHeight);

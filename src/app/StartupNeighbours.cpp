@@ -16,6 +16,7 @@
 #include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/PanelMouseHandlers.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
@@ -60,7 +61,7 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
              BackgroundLayerController::shared();
              // The background window asks for the panel-button handler while it is built, so
              // that handler registers with the tap first and is asked before the edge resize.
-             PanelButtonHandler::shared();
+             PanelMouseHandlers::registerInProgramOrder();
          }},
         {"MouseEventTapManager", true,
          [] {

@@ -90,6 +90,19 @@ TEST_F(DimmerSliderTest, APressAndItsDragSetTheLevelFromThePointersHeight) {
     EXPECT_EQ(level().currentStep(), 0);
 }
 
+TEST_F(DimmerSliderTest, ALostReleaseEndsTheDragWhereItWasLastSeen) {
+    makeArrangement({kLeft, kRight});
+    const CGRect s = strip();
+    input().pressLeft(CGPoint(s.midX(), s.maxY()));
+    input().dragLeft(CGPoint(s.midX(), s.midY()));
+    ASSERT_EQ(level().currentStep(), 50);
+    input().loseRelease();
+    // The next press, far above the strip's top, has nothing to do with the lost drag.
+    input().pressLeft(CGPoint(s.midX() + 600, s.maxY() + 100));
+    EXPECT_EQ(level().currentStep(), 50) << "the level stays where the drag left it";
+    EXPECT_FALSE(slider().isTrackingDrag);
+}
+
 TEST_F(DimmerSliderTest, PressesTheStripCannotTakePassOn) {
     enum class Setup { noPanel, unregisteredSlot, emptyStrip, noLeftColumn, covered };
     for (const Setup setup : {Setup::noPanel, Setup::unregisteredSlot, Setup::emptyStrip,

@@ -1,5 +1,6 @@
 // Fixture for the mouse handlers: the placement fixture (one 1440 x 900 screen, a recording
-// background window) with the simulated pointer, the tap and the panel-resize monitor, and a
+// background window) with the simulated pointer, the tap, the panel-button handler and the
+// panel-resize monitor (registered in the program's order), and a
 // planted overlap marker that shows whether the markers were hidden since. Points given to the
 // helpers are in the model's top-left space and converted to pointer positions.
 #pragma once
@@ -7,6 +8,7 @@
 #include "NativeDesktopLayer/CALayer/ForegroundFeedbackState.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/PanelMouseHandlers.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/AudioPlayer.h"
@@ -23,9 +25,16 @@ class MouseTest : public PlacementTest {
 protected:
     void SetUp() override {
         PlacementTest::SetUp();
-        PanelResizeMonitor::shared();
+        if (withoutTap_) {
+            input().setTapCreationFails(true);
+        }
+        PanelMouseHandlers::registerInProgramOrder();
         runUntilIdle();
     }
+
+    // Set by a fixture's constructor: the program runs without a tap, as when another client
+    // holds the button grab.
+    bool withoutTap_ = false;
 
     static SimulatedInput& input() { return SimulatedInput::shared(); }
     static PanelResizeMonitor& monitor() { return PanelResizeMonitor::shared(); }

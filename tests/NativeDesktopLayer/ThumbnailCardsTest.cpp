@@ -6,6 +6,7 @@
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
+#include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
@@ -13,16 +14,19 @@
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
 #include "platform/AXConstants.h"
+#include "platform/NSScreen.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/SystemSound.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QWindow>
 
 namespace quorvane::mouse {
 namespace {
@@ -48,8 +52,9 @@ protected:
     static DetachedWindowManager& cards() { return DetachedWindowManager::shared(); }
 
     // A window of the application placed into an arrangement panel the way the puller does.
-    static uint32_t windowInPanel(uint64_t panelID, const std::string& title = "Report") {
-        const uint32_t window = trackWindow(kPid, CGRect(300, 200, 640, 400));
+    static uint32_t windowInPanel(uint64_t panelID, const std::string& title = "Report",
+                                  int32_t pid = kPid) {
+        const uint32_t window = trackWindow(pid, CGRect(300, 200, 640, 400));
         desktop().setTitle(window, title);
         WinInfo::setTitle(window, title);
         Accessibility::shared().movePanel(PanInfo::panelIDFromWindowID(window), panelID,
@@ -411,6 +416,55 @@ TEST_F(CardDragTest, ACardDroppedOffThePanelsStaysWhereItWasDroppedInsideTheScre
     EXPECT_TRUE(logHas("dropped outside panels, leaving detached window="));
 }
 
+TEST_F(CardDragTest, ALostReleaseCancelsTheTapsCardDragWithoutADrop) {
+    const uint32_t window = cardFromLeftPanel();
+    DetachedWindowView* card = cards().card(window);
+    const CGPoint start = centreOf(*card);
+    input().pressLeft(start);
+    const CGPoint right = at(kRight.x + 200, kRight.y + 270);
+    input().dragLeft(CGPoint(start.x, start.y + 20));
+    input().dragLeft(right);
+    const CGRect dragged = card->getWindowFrame();
+    input().loseRelease();
+
+    // An unrelated click somewhere else.
+    input().pressLeft(at(1400, 880));
+    input().releaseLeft(at(1400, 880));
+    runUntilIdle();
+    EXPECT_TRUE(cards().isDetached(window)) << "nothing docks";
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), 0u);
+    EXPECT_EQ(card->getWindowFrame(), dragged) << "the card stays where it was dragged";
+    EXPECT_FALSE(cards().hasActiveDetachedDrag());
+    EXPECT_EQ(background().count("backgroundFeedback(false)"), 1);
+}
+
+// With a screen left of the primary one, Qt's space starts at that screen's corner while the
+// model's starts at the primary's: a card opens where the model puts it, and a press over it is
+// found over it.
+TEST_F(CardDragTest, WithAScreenLeftOfThePrimaryACardOpensOnThePrimaryAndIsFoundThere) {
+    const platform::NSScreen primary = platform::NSScreen::screens().front();
+    desktop().setDisplays(
+        {platform::sim::SimDisplay{1, CGRect(0, 0, 1440, 900), primary.visibleFrame},
+         platform::sim::SimDisplay{2, CGRect(-1920, -100, 1920, 1080), {}}});
+    runUntilIdle();
+    const uint32_t window = cardFromLeftPanel();
+    DetachedWindowView* card = cards().card(window);
+    const CGRect frame = card->getWindowFrame();
+    EXPECT_TRUE(primary.frame.contains(frame)) << "on the primary screen";
+    const QWindow* shown = nullptr;
+    for (QWindow* candidate : QGuiApplication::topLevelWindows()) {
+        if (candidate->isVisible() && candidate->winId() == card->windowNumber()) {
+            shown = candidate;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    // The left screen reaches 100 points higher than the primary: Qt's space starts there.
+    EXPECT_EQ(shown->geometry().topLeft(),
+              QPoint(int(frame.minX()) + 1920, int(900 - frame.maxY()) + 100));
+    const CGPoint centre = centreOf(*card);
+    EXPECT_TRUE(DesktopOcclusion::isOverOwnWindow(centre));
+}
+
 TEST_F(CardDragTest, TheCardsOwnGestureDragsItWhileThisProgramIsActive) {
     const uint32_t window = cardFromLeftPanel();
     input().setApplicationActive(true);
@@ -562,11 +616,61 @@ TEST_F(WindowDragTest, AFreeWindowReleasedOffThePanelsRemembersItsPlaceForThePop
 }
 
 TEST_F(WindowDragTest, MovesWithoutTheButtonOrDuringAnEdgeDragAreNotFollowed) {
-    makeArrangement({kLeft});
+    makeArrangement({kLeft, kRight});
     const uint32_t window = windowInPanel(slot(1));
     userMoves(window, CGPoint(300, 300));
     EXPECT_FALSE(cards().windowBeingDragged.has_value());
     EXPECT_FALSE(cards().isDetached(window));
+
+    // The shared edge dragged: the fitted windows move with the button held.
+    const CGPoint edge = middleOf(slot(1), TrackingAreas::rightEdge);
+    ASSERT_FALSE(input().pressLeft(edge));
+    ASSERT_TRUE(monitor().isResizeDragActive());
+    input().dragLeft(CGPoint(edge.x + 40, edge.y));
+    userMoves(window, CGPoint(320, 300));
+    EXPECT_FALSE(cards().windowBeingDragged.has_value());
+    EXPECT_FALSE(cards().isDetached(window));
+    input().releaseLeft(CGPoint(edge.x + 40, edge.y));
+    runUntilIdle();
+    EXPECT_FALSE(cards().isDetached(window));
+}
+
+// A press that one of the program's handlers took reached no window: a window that moves
+// while it is held (the program moving it, as a panel's remove button does) is no drag.
+TEST_F(WindowDragTest, AMoveWhileAButtonPressIsHeldIsTheProgramsOwn) {
+    makeArrangement({kLeft, kRight});
+    const uint32_t window = windowInPanel(slot(2));
+    const CGPoint button = middleOf(slot(2), TrackingAreas::removePanelButton);
+    EXPECT_FALSE(input().pressLeft(button)) << "the button takes the press";
+    runUntilIdle();
+    userMoves(window, CGPoint(kLeft.x, kLeft.y));
+    advance(0.1);
+    input().releaseLeft(button);
+    runUntilIdle();
+
+    EXPECT_FALSE(cards().isDetached(window)) << "no card";
+    EXPECT_FALSE(minimized(window));
+    EXPECT_FALSE(cards().windowBeingDragged.has_value());
+}
+
+class WindowDragWithoutTapTest : public WindowDragTest {
+protected:
+    WindowDragWithoutTapTest() { withoutTap_ = true; }
+};
+
+// Without a tap no release would reach the card manager: a window drag starts nothing, and
+// leaves nothing behind for the next one.
+TEST_F(WindowDragWithoutTapTest, NoDragStartsAndNoneIsLeftOver) {
+    ASSERT_FALSE(MouseEventTapManager::shared().hasTap());
+    makeArrangement({kLeft, kRight});
+    const uint32_t window = windowInPanel(slot(1));
+    input().pressLeft(at(kLeft.x + 100, kLeft.y + 10));
+    userMoves(window, CGPoint(kLeft.x + 20, kLeft.y + 20));
+    input().releaseLeft(at(kLeft.x + 120, kLeft.y + 30));
+    runUntilIdle();
+    EXPECT_FALSE(cards().isDetached(window));
+    EXPECT_FALSE(minimized(window));
+    EXPECT_FALSE(cards().windowBeingDragged.has_value());
 }
 
 // ---- The pop-out button
@@ -650,6 +754,13 @@ TEST_F(ThumbnailCardsTest, WithoutFreeSpaceTheAlertComesAfterThePressAndCanBeSil
 TEST_F(ThumbnailCardsTest, WithEveryTrayWindowHiddenOrCardedTheButtonsDoNothing) {
     makeArrangement({kLeft});
     const uint32_t window = windowInPanel(slot(1));
+    startApp(kPid + 1, "org.example.Notes");
+    const uint32_t hidden = windowInPanel(slot(1), "Notes", kPid + 1);
+    ASSERT_EQ(PopoutButtons::frontTrayWindow(slot(1)), hidden);
+    desktop().hideApplication(kPid + 1);
+    runUntilIdle();
+    ASSERT_TRUE(WinInfo::isHidden(hidden));
+    EXPECT_EQ(PopoutButtons::frontTrayWindow(slot(1)), window) << "a hidden window is skipped";
     cards().detach(window, WinInfo::getRect(window), CGPoint(100, 100), true);
     ASSERT_TRUE(cards().isDetached(window));
     EXPECT_EQ(PopoutButtons::frontTrayWindow(slot(1)), std::nullopt);

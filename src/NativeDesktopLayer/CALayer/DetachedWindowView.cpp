@@ -12,6 +12,7 @@
 #include "platform/LogFormat.h"
 #include "platform/NSApplication.h"
 #include "platform/NSEvent.h"
+#include "platform/QtScreenSpace.h"
 #include "platform/WindowCompositing.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/Logger.h"
@@ -36,9 +37,9 @@ constexpr double kCornerRadius = 10;
 // Pointer travel (points) before a press on the card becomes a pan of it.
 constexpr double kPanStartDistance = 3;
 
-// A position in Qt's global top-left space as a pointer position.
+// A position in Qt's global space as a pointer position.
 CGPoint pointerPosition(const QPointF& global) {
-    return CGPoint(global.x(), Screen::full().height() - global.y());
+    return platform::QtScreenSpace::pointFromQt(global);
 }
 
 // A rectangle of the card's bottom-left based layout in the widget's top-left coordinates.

@@ -2,6 +2,7 @@
 
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/QtScreenSpace.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,10 +22,7 @@ bool DesktopOcclusion::isOverOwnWindow(CGPoint point) {
         if (!window->isVisible() || window->flags().testFlag(Qt::WindowTransparentForInput)) {
             continue;
         }
-        // Qt places windows in the top-left space of the model; the point is bottom-left.
-        const QRect frame = window->frameGeometry();
-        const CGRect rect = yFlipped(CGRect(frame.x(), frame.y(), frame.width(), frame.height()));
-        if (rect.contains(point)) {
+        if (platform::QtScreenSpace::fromQt(window->frameGeometry()).contains(point)) {
             return true;
         }
     }

@@ -114,6 +114,8 @@ public:
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;
+    // A card drag whose release was lost is cancelled: the card stays, nothing docks.
+    bool handleLostMouseUp(platform::CGPoint lastSeen) override;
 
     // MouseEventTapObserver.
     void mouseEventTapDidReceive(platform::CGEventType eventType, platform::CGPoint point,

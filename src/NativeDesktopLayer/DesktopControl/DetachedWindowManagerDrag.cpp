@@ -8,6 +8,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
@@ -75,6 +76,19 @@ bool DetachedWindowManager::handleMouseUp(CGPoint /*point*/) {
     return handleMouseUpFallback();
 }
 
+bool DetachedWindowManager::handleLostMouseUp(CGPoint lastSeen) {
+    if (dragSession) {
+        qvncore::Logger::info(
+            "[DetachedWindow] Release never came; cancelling the drag of window=" +
+            formatWindowNumber(dragSession->windowID));
+        cancelDetachedDrag();
+        hideFeedback();
+        resetDragState();
+        return true;
+    }
+    return handleMouseUp(lastSeen);
+}
+
 // ---- The tap observer: every left-button event, before the handlers
 
 void DetachedWindowManager::mouseEventTapDidReceive(CGEventType eventType, CGPoint point,
@@ -90,6 +104,16 @@ void DetachedWindowManager::mouseEventTapDidReceive(CGEventType eventType, CGPoi
         }
     }
     if (!windowBeingDragged) {
+        return;
+    }
+    if (eventType == CGEventType::leftMouseDown) {
+        // A new press while a window's drag is still followed: its release never came. The
+        // drag ends where it was, without a drop.
+        qvncore::Logger::info("[DetachedWindow] Release never came; ending the drag of window=" +
+                              formatWindowNumber(*windowBeingDragged));
+        cancelDetachedDrag();
+        hideFeedback();
+        resetDragState();
         return;
     }
     if (isDetached(*windowBeingDragged)) {
@@ -281,6 +305,16 @@ void DetachedWindowManager::resetDragState() {
 
 void DetachedWindowManager::handleWindowMoved(uint32_t windowID, CGRect rect) {
     if (!leftButtonHeld() || PanelResizeMonitor::shared().isResizeDragActive()) {
+        return;
+    }
+    const MouseEventTapManager& tap = MouseEventTapManager::shared();
+    // Without the tap no release would ever end the drag: none starts.
+    if (!tap.hasTap()) {
+        return;
+    }
+    // A press one of our handlers took (a panel button, the dim strip) reached no window, so
+    // the user drags none: a move while it is held is the program's own doing.
+    if (tap.activeHandler() != nullptr) {
         return;
     }
     if (windowBeingDragged) {

@@ -27,6 +27,9 @@ public:
     virtual bool handleMouseDragged(platform::CGPoint point) = 0;
     // While active; the answer is not used.
     virtual bool handleMouseUp(platform::CGPoint point) = 0;
+    // While active, when the release never came (the next press arrived first): the gesture ends
+    // where the pointer was last seen in it. By default as a release there.
+    virtual bool handleLostMouseUp(platform::CGPoint lastSeen) { return handleMouseUp(lastSeen); }
     // Throttled pointer movement; the answer is not used.
     virtual bool handleMouseMoved(platform::CGPoint point) {
         (void)point;

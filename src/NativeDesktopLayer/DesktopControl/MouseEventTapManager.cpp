@@ -156,7 +156,7 @@ CGEventTapDecision MouseEventTapManager::handleEvent(CGEventType type, const CGE
         if (activeHandler_) {
             qvncore::Logger::warn(
                 "MouseEventTapManager: Clearing stale active handler on new mouseDown");
-            endPressWithoutRelease(point);
+            endPressWithoutRelease();
         }
         if (isOverAppWindow(point)) {
             return CGEventTapDecision::passOn;
@@ -178,6 +178,7 @@ CGEventTapDecision MouseEventTapManager::handleEvent(CGEventType type, const CGE
 
 bool MouseEventTapManager::routeToHandlers(CGPoint point, CGEventType eventType) {
     if (MouseEventHandler* active = activeHandler_) {
+        lastActivePoint_ = point;
         if (eventType == CGEventType::leftMouseUp) {
             activeHandler_ = nullptr;
             active->handleMouseUp(point);
@@ -191,6 +192,7 @@ bool MouseEventTapManager::routeToHandlers(CGPoint point, CGEventType eventType)
     for (MouseEventHandler* handler : snapshot) {
         if (handler->canHandle(point) && handler->handleMouseDown(point)) {
             activeHandler_ = handler;
+            lastActivePoint_ = point;
             return true;
         }
     }
@@ -198,12 +200,13 @@ bool MouseEventTapManager::routeToHandlers(CGPoint point, CGEventType eventType)
 }
 
 // The release of the last press never came (another program broke the grab, the pointer left
-// the screen): the handler still gets a release, so it cleans up exactly as after a real one.
-void MouseEventTapManager::endPressWithoutRelease(CGPoint point) {
+// the screen): the handler still ends its gesture, where it last saw the pointer (the new
+// press's position has nothing to do with it), so it cleans up as after a real release.
+void MouseEventTapManager::endPressWithoutRelease() {
     MouseEventHandler* stale = activeHandler_;
     activeHandler_ = nullptr;
     if (stale) {
-        stale->handleMouseUp(point);
+        stale->handleLostMouseUp(lastActivePoint_);
     }
 }
 
@@ -321,7 +324,7 @@ void MouseEventTapManager::dispatchMouseMoved() {
         // The left button is up while a handler still owns a press: its release was lost.
         qvncore::Logger::warn(
             "MouseEventTapManager: Left button is up without a mouseUp; ending the press");
-        endPressWithoutRelease(location);
+        endPressWithoutRelease();
     }
     const std::vector<MouseEventHandler*> snapshot = handlers_;
     for (MouseEventHandler* handler : snapshot) {

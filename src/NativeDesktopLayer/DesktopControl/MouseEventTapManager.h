@@ -57,7 +57,7 @@ private:
     void notifyObservers(platform::CGEventType eventType, platform::CGPoint point,
                          const platform::CGEvent& event);
     bool isOverAppWindow(platform::CGPoint point);
-    void endPressWithoutRelease(platform::CGPoint point);
+    void endPressWithoutRelease();
 
     void setupMouseMovedMonitoring();
     void updateMouseMovedMonitoring();
@@ -68,6 +68,8 @@ private:
     std::shared_ptr<platform::CGEventTap> eventTap;
     std::vector<MouseEventHandler*> handlers_;
     MouseEventHandler* activeHandler_ = nullptr;
+    // Where the active handler's press or its last drag was.
+    platform::CGPoint lastActivePoint_;
     std::vector<MouseEventTapObserver*> observers_;
     platform::MouseMonitorToken localMouseMovedMonitor = 0;
     platform::MouseMonitorToken globalMouseMovedMonitor = 0;

@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NSApplication.h"
 #include "platform/NSScreen.h"
+#include "platform/QtScreenSpace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -93,7 +93,7 @@ TEST_F(DimmerSliderTest, APressAndItsDragSetTheLevelFromThePointersHeight) {
 TEST_F(DimmerSliderTest, ALostReleaseEndsTheDragWhereItWasLastSeen) {
     makeArrangement({kLeft, kRight});
     const CGRect s = strip();
-    input().pressLeft(CGPoint(s.midX(), s.maxY()));
+    ASSERT_FALSE(input().pressLeft(CGPoint(s.midX(), s.minY()))) << "the press is taken";
     input().dragLeft(CGPoint(s.midX(), s.midY()));
     ASSERT_EQ(level().currentStep(), 50);
     input().loseRelease();

@@ -81,8 +81,8 @@ bool DetachedWindowManager::handleLostMouseUp(CGPoint lastSeen) {
         qvncore::Logger::info(
             "[DetachedWindow] Release never came; cancelling the drag of window=" +
             formatWindowNumber(dragSession->windowID));
+        // Ending the card's drag takes the drop-target feedback away.
         cancelDetachedDrag();
-        hideFeedback();
         resetDragState();
         return true;
     }
@@ -111,8 +111,11 @@ void DetachedWindowManager::mouseEventTapDidReceive(CGEventType eventType, CGPoi
         // drag ends where it was, without a drop.
         qvncore::Logger::info("[DetachedWindow] Release never came; ending the drag of window=" +
                               formatWindowNumber(*windowBeingDragged));
-        cancelDetachedDrag();
-        hideFeedback();
+        if (dragSession) {
+            cancelDetachedDrag(); // takes the drop-target feedback away
+        } else {
+            hideFeedback();
+        }
         resetDragState();
         return;
     }

@@ -18,6 +18,7 @@
 //
 // Waits are on X events (poll on the connections) with a bound, never sleeps.
 
+#include "TestClientProcess.h"
 #include "X11BenchMain.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
@@ -84,46 +85,9 @@ struct Geometry {
     friend bool operator==(const Geometry&, const Geometry&) = default;
 };
 
-// quorvane-test-client with its windows; it exits when its stdin closes.
-class Client {
-public:
-    bool start(const QStringList& options) {
-        process_.start(QUORVANE_TEST_CLIENT, options);
-        // Fifty windows that the window manager places one by one take a while on a busy machine.
-        const QDeadlineTimer deadline(90000);
-        while (!deadline.hasExpired()) {
-            if (!process_.canReadLine() && !process_.waitForReadyRead(1000)) {
-                continue;
-            }
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line == "ready") {
-                    return true;
-                }
-                if (line.startsWith("window ")) {
-                    windows.push_back(line.mid(7).toUInt());
-                }
-            }
-        }
-        return false;
-    }
-    void send(const QByteArray& command) {
-        process_.write(command + "\n");
-        process_.waitForBytesWritten(1000);
-    }
-    ~Client() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    std::vector<uint32_t> windows;
-
-private:
-    QProcess process_;
-};
+using Client = TestClientProcess;
+// Fifty windows that the window manager places one by one take a while on a busy machine.
+constexpr int kClientStartTimeoutMs = 90000;
 
 // What a person sees of the top-level windows (the window manager's frames): every geometry
 // each one takes while mapped, with the time it was seen.
@@ -446,9 +410,9 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
     }
     // openbox's <size> is the client area; the decorations are those of any normal window.
     Client probe;
-    if (!probe.start({"--geometry", "400x300+20+20"}) || !runUntil(observer, *program.desktop, [&] {
-            return observer.frameOf(probe.windows[0]).has_value();
-        })) {
+    if (!probe.start({"--geometry", "400x300+20+20"}, kClientStartTimeoutMs) ||
+        !runUntil(observer, *program.desktop,
+                  [&] { return observer.frameOf(probe.windows[0]).has_value(); })) {
         state.SkipWithError("the test client did not start");
         return;
     }
@@ -482,10 +446,12 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
     Client ours;
     Client theirs;
     if (!ours.start({"--title", "Document", "--geometry", "400x300+900+500", "--unmapped",
-                     "--windows", QString::number(kRounds + 1)}) ||
+                     "--windows", QString::number(kRounds + 1)},
+                    kClientStartTimeoutMs) ||
         !theirs.start({"--title", "Ruled", "--geometry", "400x300+900+500", "--unmapped",
                        "--windows", QString::number(kRounds + 1), "--class", kRuleClass, "--type",
-                       "dialog"})) {
+                       "dialog"},
+                      kClientStartTimeoutMs)) {
         state.SkipWithError("the test clients did not start");
         return;
     }
@@ -628,7 +594,8 @@ void BM_ClosePlacedWindow(benchmark::State& state) {
     }
     Client ours;
     if (!ours.start({"--title", "Document", "--geometry", "400x300+900+500", "--unmapped",
-                     "--windows", QString::number(kRounds + 1)})) {
+                     "--windows", QString::number(kRounds + 1)},
+                    kClientStartTimeoutMs)) {
         state.SkipWithError("the test client did not start");
         return;
     }

@@ -10,6 +10,7 @@
 // Both measure wall time. The main queue runs on the manual clock (as in the other benchmarks);
 // X events are waited for on the connection, never slept for.
 
+#include "TestClientProcess.h"
 #include "X11BenchMain.h"
 
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
@@ -53,46 +54,7 @@ using qvnshared::PanInfo;
 using qvnshared::Rect;
 using qvnshared::WinInfo;
 
-// quorvane-test-client with its windows; it exits when its stdin closes.
-class Client {
-public:
-    bool start(const QStringList& options) {
-        process_.start(QUORVANE_TEST_CLIENT, options);
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired()) {
-            if (!process_.canReadLine() && !process_.waitForReadyRead(1000)) {
-                continue;
-            }
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine().trimmed();
-                if (line == "ready") {
-                    return true;
-                }
-                if (line.startsWith("window ")) {
-                    windows.push_back(line.mid(7).toUInt());
-                }
-            }
-        }
-        return false;
-    }
-    void send(const QByteArray& command) {
-        process_.write(command + "\n");
-        process_.waitForBytesWritten(1000);
-    }
-    int64_t pid() const { return process_.processId(); }
-    ~Client() {
-        process_.closeWriteChannel();
-        if (!process_.waitForFinished(3000)) {
-            process_.kill();
-            process_.waitForFinished(3000);
-        }
-    }
-
-    std::vector<uint32_t> windows;
-
-private:
-    QProcess process_;
-};
+using Client = TestClientProcess;
 
 // Takes in X events and runs the main queue until the condition holds (at most 5 s).
 bool waitFor(X11Desktop& desktop, const std::function<bool()>& condition) {

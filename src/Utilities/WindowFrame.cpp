@@ -25,6 +25,10 @@ CGRect frame(const QWidget& window) {
     return platform::QtScreenSpace::fromQt(window.geometry());
 }
 
+CGRect outerFrame(const QWidget& window) {
+    return platform::QtScreenSpace::fromQt(window.frameGeometry());
+}
+
 void setFrame(QWidget& window, const CGRect& frame) {
     window.setGeometry(platform::QtScreenSpace::toQt(frame));
 }

@@ -13,6 +13,9 @@ namespace WindowFrame {
 
 // The window's frame, bottom-left based.
 platform::CGRect frame(const QWidget& window);
+// The frame with the title bar and borders the window manager adds (the same as frame() where
+// there is none), bottom-left based.
+platform::CGRect outerFrame(const QWidget& window);
 // Moves and sizes the window to a bottom-left based frame (whole points).
 void setFrame(QWidget& window, const platform::CGRect& frame);
 

@@ -70,6 +70,14 @@ void Window::show() {
         return;
     }
     centerWindow();
+    orderFrontAndFadeIn();
+    showBlur();
+}
+
+void Window::orderFrontAndFadeIn() {
+    if (!window_) {
+        return;
+    }
     bringToFront();
     fade_.run(AnimationCurve::easeInOut(kFadeDuration),
               [window = window_, from = WindowFrame::alpha(*window_)](double progress) {
@@ -77,7 +85,6 @@ void Window::show() {
                       WindowFrame::setAlpha(*window, from + (1.0 - from) * progress);
                   }
               });
-    showBlur();
 }
 
 void Window::hide() {

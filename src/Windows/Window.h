@@ -62,6 +62,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Orders the window front (key when it can be) and fades it in from its current alpha.
+    void orderFrontAndFadeIn();
 
 private:
     void bringToFront();

@@ -1,5 +1,6 @@
 #include "app/QuorvaneAppDelegate.h"
 
+#include "ExplorerTabs/ExplorerViewModel.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/ExplorerPresenter.h"
 #include "Managers/MenuBarManager.h"
@@ -206,13 +207,8 @@ void QuorvaneAppDelegate::userNotificationCenterDidReceive(
         if (alive.expired()) {
             return;
         }
-        // The Explorer selects its tab itself once it exists; until then the controller logs
-        // that nothing could be shown.
-        auto& explorer = ExplorerPresenter::shared();
-        if (!explorer.isVisible()) {
-            explorer.toggleVisibility(SidebarItem{SidebarItem::Kind::notifications, std::nullopt},
-                                      "QuorvaneAppDelegate");
-        }
+        ExplorerViewModel::shared().setSelectedTab(SidebarItem::notifications());
+        ExplorerPresenter::shared().show("QuorvaneAppDelegate");
         platform::NotificationCenter::defaultCenter().post(
             qvnshared::notifications::openNotificationMessage, {},
             QVariantMap{{"messageId", QString::fromStdString(messageId)}});

@@ -3,7 +3,6 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
-#include "Managers/ExplorerPresenter.h"
 #include "Managers/HotkeyManager.h"
 #include "Managers/Tooltips.h"
 #include "Managers/VoiceCommander.h"
@@ -21,6 +20,7 @@
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "ViewModels/NotificationsViewModel.h"
+#include "Windows/ExplorerWindow.h"
 #include "Windows/SystemErrorDialogWindow.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
@@ -101,8 +101,8 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          }},
         {"ExplorerWindow", false,
          [] {
-             // The presenter the services reach; the Explorer's own window connects to it.
-             ExplorerPresenter::shared();
+             // Built and rendered once off screen; the services reach it through the presenter.
+             ExplorerWindow::connectToPresenter();
          }},
         {"HotkeyManager", false,
          [] {

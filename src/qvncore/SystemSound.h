@@ -20,6 +20,7 @@ enum class SystemSound : int {
     windowPoppedOut = 36,
     tagRemoved = 41,
     workspaceSaved = 44,
+    explorerToggled = 47,
     feedbackShown = 48,
     groupOff = 50,
     groupOn = 51,

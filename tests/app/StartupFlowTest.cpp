@@ -1,5 +1,6 @@
 #include "app/QuorvaneAppDelegate.h"
 
+#include "ExplorerTabs/ExplorerViewModel.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/MenuBarManager.h"
 #include "Managers/PermissionManager.h"
@@ -468,10 +469,11 @@ public:
 };
 
 TEST_F(StartupFlowTest, TheStartupChoiceEndsStartupAndReopenWaitsForIt) {
-    auto explorer = std::make_shared<RecordingExplorer>();
-    ExplorerPresenter::shared().connect(explorer);
     setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, "1");
     launch();
+    // In place of the Explorer the preload built.
+    auto explorer = std::make_shared<RecordingExplorer>();
+    ExplorerPresenter::shared().connect(explorer);
     EXPECT_EQ(delegate().currentPhase(), Phase::showingStartupDialog);
     EXPECT_TRUE(StartupDialogWindow::shared().isVisible());
     EXPECT_TRUE(delegate().applicationShouldHandleReopen());
@@ -499,8 +501,9 @@ TEST_F(StartupFlowTest, ANotificationClickShowsTheNotificationsTabAndOpensTheMes
     });
     EXPECT_EQ(completions, 1);
     runUntilIdle();
-    ASSERT_EQ(explorer->tabs.size(), 1U);
-    EXPECT_EQ(explorer->tabs[0], (SidebarItem{SidebarItem::Kind::notifications, std::nullopt}));
+    EXPECT_EQ(ExplorerViewModel::shared().selectedTab(), SidebarItem::notifications());
+    EXPECT_EQ(explorer->shows, 1) << "shown, not toggled";
+    EXPECT_EQ(explorer->toggleCount, 0);
     ASSERT_EQ(uiBus->count(qvnshared::notifications::openNotificationMessage), 1);
     EXPECT_EQ(uiBus->posts.back().userInfo.value("messageId").toString(), "message-7");
 }

@@ -1,0 +1,66 @@
+#include "Windows/ExplorerDetailScreens.h"
+
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <QWidget>
+
+#include <set>
+#include <string>
+
+namespace ExplorerDetailScreens {
+
+namespace {
+
+QWidget* emptyScreen(const SidebarItem& item, QWidget* parent) {
+    auto* screen = new QWidget(parent);
+    screen->setObjectName(QString::fromStdString("empty:" + item.id()));
+    return screen;
+}
+
+// The tabs already said to be missing, per process (a shared instance, so each test starts anew).
+struct LoggedScreens {
+    std::set<std::string> ids;
+};
+
+// A tab whose screen is not part of the program yet: an empty screen, and one log line per tab.
+QWidget* notBuiltYet(const SidebarItem& item, QWidget* parent) {
+    if (platform::SharedInstances::get<LoggedScreens>().ids.insert(item.id()).second) {
+        qvncore::Logger::info("[Explorer] The " + item.displayTitle().toStdString() +
+                              " screen is not built yet; its tab shows an empty screen");
+    }
+    return emptyScreen(item, parent);
+}
+
+} // namespace
+
+QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
+    using Kind = SidebarItem::Kind;
+    switch (item.kind) {
+    case Kind::configCategory:
+        // The settings screen of `*item.category`, with SettingsManager::shared().
+        return notBuiltYet(item, parent);
+    case Kind::workspaces:
+        // The workspaces screen, with WorkspacesTabViewModel::shared(); it starts from a fresh
+        // capture of the whole desktop each time it is built.
+        return notBuiltYet(item, parent);
+    case Kind::notifications:
+        // The message-centre screen, with NotificationsViewModel::shared().
+        return notBuiltYet(item, parent);
+    case Kind::wallpaperGallery:
+        // The wallpaper gallery, with a new gallery model of its own.
+        return notBuiltYet(item, parent);
+    case Kind::permissions:
+        // The permissions screen, with PermissionManager::shared().
+        return notBuiltYet(item, parent);
+    case Kind::browserAdapters:
+        // The browser-adapters screen, observing BrowserExtensionsTabViewModel::shared().
+        return notBuiltYet(item, parent);
+    case Kind::contactSupport:
+    case Kind::quickStart:
+        return emptyScreen(item, parent);
+    }
+    return emptyScreen(item, parent);
+}
+
+} // namespace ExplorerDetailScreens

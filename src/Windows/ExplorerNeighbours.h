@@ -1,0 +1,23 @@
+#pragma once
+
+// What the Explorer shows of models that other parts of the program own: the message centre's
+// unread count (the title on the notifications tab and the dot on its row) and whether some
+// installed browser still lacks its adapter (the dot on the Browser Adapters row). This is the
+// one place they are connected; until a model is built it answers nothing to show and says so
+// once in the log.
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <functional>
+
+namespace ExplorerNeighbours {
+
+int unreadCount();
+// Runs `changed` whenever the unread count changes, while `context` lives.
+QMetaObject::Connection observeUnreadCount(QObject* context, std::function<void()> changed);
+
+// Some installed browser has no adapter and its adapter is not disabled.
+bool browsersLackAdapters();
+
+} // namespace ExplorerNeighbours

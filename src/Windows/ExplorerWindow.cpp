@@ -1,0 +1,327 @@
+#include "Windows/ExplorerWindow.h"
+
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/AppearanceManager.h"
+#include "Managers/DesktopVisibilityManager.h"
+#include "NativeDesktopLayer/CALayer/BlurWindowController.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/ApplicationIdentity.h"
+#include "Utilities/WindowFrame.h"
+#include "Windows/ExplorerView.h"
+#include "platform/Dispatch.h"
+#include "platform/GlobalMouseDownMonitor.h"
+#include "platform/NSApplication.h"
+#include "platform/NSEvent.h"
+#include "platform/NSScreen.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/Logger.h"
+#include "qvncore/SystemSound.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSettings>
+#include <QStringList>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <QWindow>
+
+using platform::CGRect;
+
+namespace {
+
+constexpr int kContentWidth = 1024;
+constexpr int kContentHeight = 620;
+
+// The user defaults: the program's settings file under XDG_CONFIG_HOME.
+QSettings userDefaults() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kBundleIdentifier,
+                     "UserDefaults");
+}
+
+QString frameKey() {
+    return QStringLiteral("NSWindow Frame ") + QString::fromLatin1(ExplorerWindow::kFrameName);
+}
+
+// "x y width height", bottom-left based, as the frame is kept.
+QString frameText(const CGRect& frame) {
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(frame.minX())
+        .arg(frame.minY())
+        .arg(frame.width())
+        .arg(frame.height());
+}
+
+std::optional<CGRect> frameFrom(const QString& text) {
+    const QStringList parts = text.split(' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4) {
+        return std::nullopt;
+    }
+    double values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].toDouble(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+    }
+    if (values[2] <= 0 || values[3] <= 0) {
+        return std::nullopt;
+    }
+    return CGRect(values[0], values[1], values[2], values[3]);
+}
+
+} // namespace
+
+// Presses delivered to the program's own windows: one on a blur backdrop hides the Explorer.
+// Each press reaches the native window before its widgets, once, so the filter looks at the
+// windows only. The press itself always goes on to the backdrop.
+class ExplorerWindow::LocalMouseMonitor : public QObject {
+public:
+    explicit LocalMouseMonitor(ExplorerWindow& explorer)
+        : explorer_(&explorer) {
+        qApp->installEventFilter(this);
+    }
+    ~LocalMouseMonitor() override {
+        if (qApp) {
+            qApp->removeEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonPress &&
+            event->type() != QEvent::NonClientAreaMouseButtonPress) {
+            return false;
+        }
+        auto* window = qobject_cast<QWindow*>(watched);
+        if (!explorer_ || !window || !isBlurWindow(window) || !explorer_->autoHideGuard()) {
+            return false;
+        }
+        qvncore::Logger::info("[Explorer] Hiding: clicked blur window");
+        explorer_->hideLater();
+        return false;
+    }
+
+private:
+    static bool isBlurWindow(const QWindow* window) {
+        const BlurWindowController& blur = BlurWindowController::shared();
+        for (const QWidget* backdrop : blur.windows()) {
+            if (backdrop->windowHandle() == window) {
+                return blur.isBlurWindow(backdrop);
+            }
+        }
+        return false;
+    }
+
+    QPointer<ExplorerWindow> explorer_;
+};
+
+ExplorerWindow& ExplorerWindow::shared() {
+    return platform::SharedInstances::get<ExplorerWindow>();
+}
+
+void ExplorerWindow::connectToPresenter() {
+    // Not owned: the window lives as long as its shared instance and disconnects itself when it
+    // goes.
+    ExplorerPresenter::shared().connect(std::shared_ptr<ExplorerPresenter::Explorer>(
+        &shared(), [](ExplorerPresenter::Explorer*) {}));
+}
+
+ExplorerWindow::ExplorerWindow()
+    : Window(/*usesBlur*/ true, /*preload*/ true) {
+    createExplorer();
+}
+
+ExplorerWindow::~ExplorerWindow() {
+    focusMonitors_.clear();
+    ExplorerPresenter::shared().disconnect(this);
+}
+
+void ExplorerWindow::createExplorer() {
+    if (Window::window()) {
+        return;
+    }
+    auto* window = new QWidget(nullptr, Qt::Window);
+    window->setObjectName(kFrameName);
+    window->resize(kContentWidth, kContentHeight);
+    WindowFrame::setLevel(*window, ExplorerPresenter::kWindowLevel);
+    WindowFrame::setAlpha(*window, 0.0);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new ExplorerView(window);
+    layout->addWidget(view_);
+    setWindow(window);
+    restoreFrame();
+    installFocusMonitors();
+    preloadViewHierarchy();
+    frameAutosave_ = true;
+}
+
+void ExplorerWindow::restoreFrame() {
+    QWidget* window = Window::window();
+    const std::optional<CGRect> saved = frameFrom(userDefaults().value(frameKey()).toString());
+    if (!saved) {
+        centerWindow();
+        return;
+    }
+    WindowFrame::setFrame(*window, *saved);
+    // A frame kept from a screen that is gone (a monitor unplugged since) would open the
+    // window where nobody can see it.
+    if (!isWindowOnScreen(WindowFrame::outerFrame(*window))) {
+        centerWindow();
+    }
+}
+
+void ExplorerWindow::saveFrame() {
+    QWidget* window = Window::window();
+    if (!frameAutosave_ || !window || !window->isVisible()) {
+        return;
+    }
+    userDefaults().setValue(frameKey(), frameText(WindowFrame::frame(*window)));
+}
+
+bool ExplorerWindow::isWindowOnScreen(const CGRect& frame) {
+    const CGRect titleStrip(frame.minX(), frame.maxY() - kTitleStripHeight, frame.width(),
+                            kTitleStripHeight);
+    for (const platform::NSScreen& screen : platform::NSScreen::screens()) {
+        const CGRect overlap = screen.frame.intersection(titleStrip);
+        if (!overlap.isNull() && overlap.width() > frame.width() / 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ExplorerWindow::show() {
+    QWidget* window = Window::window();
+    if (window && !isWindowOnScreen(WindowFrame::outerFrame(*window))) {
+        centerWindow();
+    }
+    AppearanceManager::shared().refresh();
+    platform::NSApplication::activateIgnoringOtherApps();
+    if (!window) {
+        return;
+    }
+    orderFrontAndFadeIn();
+    showBlur();
+}
+
+void ExplorerWindow::toggleVisibility(std::optional<SidebarItem> tab) {
+    if (isVisible()) {
+        hide();
+        return;
+    }
+    if (tab) {
+        ExplorerViewModel::shared().setSelectedTab(*tab);
+    }
+    WorkspacesTabViewModel& workspaces = WorkspacesTabViewModel::shared();
+    workspaces.captureScreenshotIfNeeded();
+    workspaces.setThumbnailReloadTrigger(QUuid::createUuid());
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::explorerToggled));
+    show();
+    platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::explorerDidShow);
+}
+
+void ExplorerWindow::hide() {
+    saveFrame();
+    Window::hide();
+}
+
+bool ExplorerWindow::isAutoHideSuspended() const {
+    return ExplorerPresenter::shared().isAutoHideSuspended();
+}
+
+void ExplorerWindow::setAutoHideSuspended(bool suspended) {
+    ExplorerPresenter::shared().setAutoHideSuspended(suspended);
+}
+
+void ExplorerWindow::installFocusMonitors() {
+    if (!focusMonitors_.empty()) {
+        return;
+    }
+    const QPointer<ExplorerWindow> self(this);
+    // A press in another program, while this one is not the active one and the pointer is
+    // outside the Explorer (a window floating over it may take the press).
+    focusMonitors_.push_back(
+        platform::GlobalMouseDownMonitor::shared().addMonitor([self](platform::CGPoint) {
+            if (!self || !self->autoHideGuard() || platform::NSApplication::isActive()) {
+                return;
+            }
+            const CGRect frame = WindowFrame::outerFrame(*self->window());
+            if (frame.contains(platform::NSEvent::mouseLocation())) {
+                return;
+            }
+            qvncore::Logger::info("[Explorer] Hiding: click outside app");
+            self->hideLater();
+        }));
+    focusMonitors_.push_back(std::make_shared<LocalMouseMonitor>(*this));
+
+    // The program stops being the active one: as the platform reports it, and as Qt sees it
+    // when the window system gives the focus to another program.
+    struct ResignActiveMonitor {
+        platform::ScopedObserver observer;
+        QMetaObject::Connection stateChanges;
+        ~ResignActiveMonitor() { QObject::disconnect(stateChanges); }
+    };
+    auto resign = std::make_shared<ResignActiveMonitor>();
+    auto& center = platform::NotificationCenter::defaultCenter();
+    resign->observer = platform::ScopedObserver(
+        center,
+        center.addObserver(platform::NSApplicationDidResignActiveNotification,
+                           platform::Delivery::mainQueue, [self](const platform::Notification&) {
+                               platform::dispatch::MainQueue::async([self] {
+                                   if (self) {
+                                       self->appLostFocus();
+                                   }
+                               });
+                           }));
+    resign->stateChanges = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
+                                            this, [self](Qt::ApplicationState state) {
+                                                if (state == Qt::ApplicationActive) {
+                                                    return;
+                                                }
+                                                platform::dispatch::MainQueue::async([self] {
+                                                    if (self) {
+                                                        self->appLostFocus();
+                                                    }
+                                                });
+                                            });
+    focusMonitors_.push_back(std::move(resign));
+}
+
+bool ExplorerWindow::autoHideGuard() const {
+    return isVisible() && !isAutoHideSuspended() &&
+           !DesktopVisibilityManager::shared().isDesktopVisible;
+}
+
+void ExplorerWindow::appLostFocus() {
+    if (!autoHideGuard()) {
+        return;
+    }
+    qvncore::Logger::info("[Explorer] Hiding: app lost focus");
+    hide();
+}
+
+void ExplorerWindow::hideLater() {
+    const QPointer<ExplorerWindow> self(this);
+    platform::dispatch::MainQueue::async([self] {
+        if (self) {
+            self->hide();
+        }
+    });
+}
+
+bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool handled = Window::eventFilter(watched, event);
+    if (watched == Window::window() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        saveFrame();
+    }
+    return handled;
+}

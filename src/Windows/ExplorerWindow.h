@@ -1,0 +1,82 @@
+#pragma once
+
+// The Explorer: the program's main window, one process-wide instance. It builds its window once
+// (the Explorer view: sidebar, toolbar and the selected tab's screen), renders it once off screen
+// so the first show is immediate, and is reached by the services through the Explorer presenter
+// (Managers/ExplorerPresenter.h), to which the application connects it.
+//
+// It hides by itself (auto-hide) on a press in another program while this one is not active and
+// the pointer is outside its frame, on a press on a blur backdrop, and when the program stops
+// being the active one; never while the presenter's auto-hide is suspended or the desktop is
+// being shown. Each hide decided by a monitor runs afterwards, on the main queue.
+//
+// Its frame is kept across runs under "ExplorerWindow" in the user defaults. The first show after
+// start-up centres it at its kept size (the off-screen render left it off screen); later shows
+// keep the place the user left it at, unless less than half of its title strip is on a screen.
+
+#include "ExplorerTabs/SidebarItem.h"
+#include "Managers/ExplorerPresenter.h"
+#include "Windows/Window.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ExplorerView;
+
+class ExplorerWindow : public Window, public ExplorerPresenter::Explorer {
+public:
+    static ExplorerWindow& shared();
+    // Creates the shared instance when needed and makes it the Explorer the presenter forwards
+    // to; the application does this in its preload.
+    static void connectToPresenter();
+    ExplorerWindow();
+    ~ExplorerWindow() override;
+
+    // The name the frame is kept under.
+    static constexpr const char* kFrameName = "ExplorerWindow";
+    // The height of the title strip that must be more than half on a screen.
+    static constexpr double kTitleStripHeight = 28;
+
+    // ExplorerPresenter::Explorer.
+    bool isVisible() const override { return Window::isVisible(); }
+    void toggleVisibility(std::optional<SidebarItem> tab) override;
+    // Centres the window only when its title strip is off screen; no sound, nothing posted.
+    void show() override;
+    // Keeps the frame the user left it at, then hides.
+    void hide() override;
+    QWidget* window() const override { return Window::window(); }
+    bool usesBlur() const override { return Window::usesBlur(); }
+    void showBlur() override { Window::showBlur(); }
+
+    bool isAutoHideSuspended() const;
+    void setAutoHideSuspended(bool suspended);
+
+    ExplorerView* view() const { return view_; }
+
+    // Whether more than half of the title strip of a window with `frame` (bottom-left based,
+    // decorations included) lies on one screen.
+    static bool isWindowOnScreen(const platform::CGRect& frame);
+
+    // How many focus monitors were installed (global, local, resign-active): always 3.
+    size_t focusMonitorCount() const { return focusMonitors_.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class LocalMouseMonitor;
+
+    void createExplorer();
+    void installFocusMonitors();
+    bool autoHideGuard() const;
+    void hideLater();
+    void appLostFocus();
+    void restoreFrame();
+    void saveFrame();
+
+    ExplorerView* view_ = nullptr;
+    // Tokens of the three auto-hide monitors; they live as long as the controller.
+    std::vector<std::shared_ptr<void>> focusMonitors_;
+    bool frameAutosave_ = false;
+};

@@ -1,0 +1,310 @@
+#include "Windows/ExplorerView.h"
+
+#include "Components/BadgeComponentView.h"
+#include "Components/DesignSystem/Appearance.h"
+#include "Components/HotkeyRecorderView.h"
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "Managers/HotkeyManager.h"
+#include "Managers/SettingsManager.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Utilities/ProductLinks.h"
+#include "Windows/DialogScreenshot.h"
+#include "Windows/ExplorerDetailScreens.h"
+#include "Windows/ExplorerToolbar.h"
+#include "Windows/ExplorerWindow.h"
+#include "Windows/SidebarView.h"
+#include "platform/URLOpener.h"
+#include "platform/sim/SimulatedInput.h"
+#include "qvncore/AudioPlayer.h"
+#include "support/QuorvaneTest.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using qvncore::ApplicationSettingKey;
+using qvncore::AudioPlayer;
+using qvncore::CategoryType;
+using qvncore::SettingsGroupType;
+
+constexpr AudioPlayer::Request kClick{AudioPlayer::Kind::explorer, 17};
+
+class ExplorerViewTest : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        savedPalette_ = QApplication::palette();
+        platform::URLOpener::setHandler([this](const QUrl& url) { opened.push_back(url); });
+        ExplorerWindow::connectToPresenter();
+    }
+    void TearDown() override {
+        QApplication::setPalette(savedPalette_);
+        QuorvaneTest::TearDown();
+    }
+
+    static ExplorerWindow& explorer() { return ExplorerWindow::shared(); }
+    static ExplorerView& view() { return *explorer().view(); }
+    static SidebarView& sidebar() { return *view().sidebar(); }
+    static ExplorerViewModel& model() { return ExplorerViewModel::shared(); }
+
+    static void clickRow(const SidebarItem& item) {
+        SidebarRow* row = sidebar().row(item);
+        ASSERT_NE(row, nullptr) << item.id();
+        QTest::mouseClick(row, Qt::LeftButton);
+        runUntilIdle();
+    }
+
+    static std::shared_ptr<SettingData> hotkeySetting(ApplicationSettingKey key) {
+        for (const auto& group :
+             SettingsManager::shared().settingsGroups(CategoryType::personalization)) {
+            for (const auto& setting : group->settings) {
+                if (group->groupType == SettingsGroupType::hotkeys && setting->key == key) {
+                    return setting;
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    static void registerHotkeys() {
+        platform::NotificationCenter::defaultCenter().post(
+            qvnshared::notifications::registerHotkeys);
+        runUntilIdle();
+        ASSERT_TRUE(HotkeyManager::shared().isRegistered());
+    }
+
+    std::vector<QUrl> opened;
+
+private:
+    QPalette savedPalette_;
+};
+
+TEST_F(ExplorerViewTest, TheSidebarShowsTheSectionsRowsAndTooltips) {
+    EXPECT_EQ(sidebar().sectionTitles(),
+              (std::vector<QString>{"General", "Customization", "Settings", "Need Help?"}));
+    std::vector<std::string> ids;
+    for (const SidebarRow* row : sidebar().rows()) {
+        ids.push_back(row->item().id());
+        const bool untipped = row->item() == SidebarItem::notifications() ||
+                              row->item() == SidebarItem::permissions();
+        EXPECT_EQ(row->toolTip().isEmpty(), untipped) << ids.back();
+        EXPECT_EQ(row->toolTip(), row->item().tooltipText());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"workspaces", "notifications", "wallpaperGallery",
+                                             "category_0", "category_1", "category_2", "category_3",
+                                             "permissions", "browserAdapters", "contactSupport",
+                                             "quickStart"}));
+    EXPECT_GE(sidebar().width(), SidebarView::kMinimumWidth);
+    EXPECT_TRUE(sidebar().row(SidebarItem::workspaces())->isSelected());
+}
+
+TEST_F(ExplorerViewTest, ATabRowSelectsItsTabAndTheActionRowsOnlyOpenTheirPages) {
+    AudioPlayer::clearPlayedSounds();
+    clickRow(SidebarItem::permissions());
+    EXPECT_EQ(model().selectedTab(), SidebarItem::permissions());
+    EXPECT_TRUE(sidebar().row(SidebarItem::permissions())->isSelected());
+    EXPECT_FALSE(sidebar().row(SidebarItem::workspaces())->isSelected());
+    EXPECT_EQ(AudioPlayer::playedSounds(), (std::vector<AudioPlayer::Request>{kClick}));
+    EXPECT_EQ(explorer().window()->windowTitle(), "Permissions");
+
+    AudioPlayer::clearPlayedSounds();
+    clickRow(SidebarItem::contactSupport());
+    clickRow(SidebarItem::quickStart());
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(ProductLinks::kSupportPage),
+                                         QUrl(ProductLinks::kGettingStarted)}));
+    EXPECT_EQ(model().selectedTab(), SidebarItem::permissions());
+    EXPECT_TRUE(sidebar().row(SidebarItem::permissions())->isSelected());
+    EXPECT_FALSE(sidebar().row(SidebarItem::quickStart())->isSelected());
+    EXPECT_TRUE(AudioPlayer::playedSounds().empty()) << "no click for the action rows";
+}
+
+TEST_F(ExplorerViewTest, TheTitleFollowsTheTabAndTheUnreadCount) {
+    struct Case {
+        SidebarItem tab;
+        int unread;
+        QString title;
+    };
+    const Case cases[] = {
+        {SidebarItem::workspaces(), 3, "Workspaces"},
+        {SidebarItem::notifications(), 0, "Notifications"},
+        {SidebarItem::notifications(), 3, "Notifications (3)"},
+        {SidebarItem::notifications(), 12, "Notifications (12)"},
+        {SidebarItem::wallpaperGallery(), 0, "Wallpaper Gallery"},
+        {SidebarItem::configCategory(CategoryType::visual), 0, "Visual"},
+        {SidebarItem::configCategory(CategoryType::previewFeatures), 0, "Preview Features"},
+        {SidebarItem::permissions(), 0, "Permissions"},
+        {SidebarItem::browserAdapters(), 0, "Browser Adapters"},
+        {SidebarItem::contactSupport(), 0, "Support & Feedback"},
+        {SidebarItem::quickStart(), 0, "Quick Start"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ExplorerView::navigationTitle(c.tab, c.unread), c.title) << c.tab.id();
+    }
+    model().setSelectedTab(SidebarItem::configCategory(CategoryType::audio));
+    EXPECT_EQ(explorer().window()->windowTitle(), "Audio");
+}
+
+TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
+    for (const SidebarItem& item : SidebarItem::allCases()) {
+        std::unique_ptr<QWidget> screen(ExplorerDetailScreens::currentDetailView(item, nullptr));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->objectName().toStdString(), "empty:" + item.id());
+    }
+    // Said once per tab not built yet; the two page actions are empty by design.
+    EXPECT_EQ(log().count("[Explorer] The Workspaces screen is not built yet; its tab shows an "
+                          "empty screen"),
+              1);
+    std::unique_ptr<QWidget> again(
+        ExplorerDetailScreens::currentDetailView(SidebarItem::workspaces(), nullptr));
+    EXPECT_EQ(log().count("[Explorer] The Workspaces screen is not built yet; its tab shows an "
+                          "empty screen"),
+              1);
+    EXPECT_FALSE(log().contains("The Quick Start screen"));
+
+    std::vector<std::string> built;
+    view().setDetailFactory([&built](const SidebarItem& item, QWidget* parent) {
+        built.push_back(item.id());
+        return new QWidget(parent);
+    });
+    QPointer<QWidget> first = view().detailScreen();
+    model().setSelectedTab(SidebarItem::workspaces());
+    EXPECT_EQ(view().detailScreen(), first) << "the same tab keeps its screen";
+    model().setSelectedTab(SidebarItem::configCategory(CategoryType::audio));
+    model().setSelectedTab(SidebarItem::configCategory(CategoryType::visual));
+    model().setSelectedTab(SidebarItem::workspaces());
+    EXPECT_EQ(built,
+              (std::vector<std::string>{"workspaces", "category_0", "category_1", "workspaces"}));
+    EXPECT_TRUE(first.isNull()) << "the old screen is gone";
+    EXPECT_EQ(view().detailScreen()->parentWidget()->objectName(), "detailColumn");
+}
+
+// A screen that records a hotkey while its tab changes, or while the Explorer hides by itself,
+// lets go: no global hotkey stays suspended.
+TEST_F(ExplorerViewTest, ARecordingNeverOutlivesItsScreenOrTheShownExplorer) {
+    registerHotkeys();
+    QPointer<HotkeyRecorderView> recorder;
+    view().setDetailFactory([&recorder](const SidebarItem& item, QWidget* parent) {
+        auto* screen = new QWidget(parent);
+        if (item.kind == SidebarItem::Kind::configCategory) {
+            auto* column = new QVBoxLayout(screen);
+            recorder = new HotkeyRecorderView(
+                hotkeySetting(ApplicationSettingKey::openExplorerHotkey), screen);
+            column->addWidget(recorder);
+        }
+        return screen;
+    });
+    const auto startRecording = [&recorder] {
+        ASSERT_TRUE(recorder);
+        QTest::mouseClick(recorder, Qt::LeftButton);
+        runUntilIdle();
+        ASSERT_TRUE(recorder->isRecording());
+        ASSERT_TRUE(HotkeyManager::shared().isSuspended());
+    };
+
+    explorer().toggleVisibility(SidebarItem::configCategory(CategoryType::personalization));
+    startRecording();
+    model().setSelectedTab(SidebarItem::workspaces());
+    EXPECT_TRUE(recorder.isNull());
+    EXPECT_FALSE(HotkeyManager::shared().isSuspended()) << "after a tab change";
+
+    model().setSelectedTab(SidebarItem::configCategory(CategoryType::personalization));
+    runUntilIdle();
+    startRecording();
+    platform::sim::SimulatedInput::shared().setApplicationActive(false);
+    runUntilIdle();
+    ASSERT_FALSE(explorer().isVisible());
+    EXPECT_TRUE(log().contains("[Explorer] Hiding: app lost focus"));
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(HotkeyManager::shared().isSuspended()) << "after an auto-hide";
+    EXPECT_TRUE(HotkeyManager::shared().isRegistered());
+}
+
+TEST_F(ExplorerViewTest, TheToolbarShowsTheOpenHotkeyOnItsTabAndQuickStartOpensTheGuide) {
+    ExplorerToolbar& toolbar = *view().toolbar();
+    hotkeySetting(ApplicationSettingKey::openExplorerHotkey)->setStringValue("");
+    registerHotkeys();
+    EXPECT_EQ(toolbar.hotkeyHint(), nullptr) << "no hotkey opens the Explorer";
+
+    // Recorded in the settings: the hint shows without reopening, on the workspaces tab only.
+    hotkeySetting(ApplicationSettingKey::openExplorerHotkey)->setStringValue("Ctrl+Alt+E");
+    platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::hotkeyChanged);
+    runUntilIdle();
+    ASSERT_NE(toolbar.hotkeyHint(), nullptr);
+    EXPECT_FALSE(toolbar.hotkeyHint()->text().isEmpty());
+    EXPECT_EQ(toolbar.hotkeyHint()->text().toStdString(),
+              *HotkeyManager::shared().formattedHotkey(SidebarItem::workspaces()));
+    model().setSelectedTab(SidebarItem::permissions());
+    EXPECT_EQ(toolbar.hotkeyHint(), nullptr);
+    model().setSelectedTab(SidebarItem::workspaces());
+    EXPECT_NE(toolbar.hotkeyHint(), nullptr);
+
+    // The hotkey group switched off: no hint on any tab.
+    HotkeyManager::shared().unregisterAll();
+    runUntilIdle();
+    EXPECT_EQ(toolbar.hotkeyHint(), nullptr);
+
+    QuickStartButton* quickStart = toolbar.quickStartButton();
+    ASSERT_NE(quickStart, nullptr);
+    EXPECT_EQ(quickStart->toolTip(), "Open the Quick Start guide.");
+    QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+    QApplication::sendEvent(quickStart, &enter);
+    EXPECT_TRUE(quickStart->isHovering());
+    AudioPlayer::clearPlayedSounds();
+    QTest::mouseClick(quickStart, Qt::LeftButton);
+    EXPECT_EQ(AudioPlayer::playedSounds(), (std::vector<AudioPlayer::Request>{kClick}));
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl(ProductLinks::kGettingStarted)}));
+    EXPECT_EQ(model().selectedTab(), SidebarItem::workspaces());
+}
+
+TEST_F(ExplorerViewTest, ABadgeFillsWithItsGradientOverItsBackgroundAndOutlinesOnlyWithABorder) {
+    const auto pixelAt = [](BadgeComponentView& badge, QPoint point) {
+        badge.resize(badge.sizeHint());
+        QImage image(badge.size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        badge.render(&image);
+        return image.pixelColor(point);
+    };
+    BadgeComponentView plain("Ctrl Alt E", QFont::DemiBold, SystemColor::fixed(Qt::white),
+                             SystemColor::fixed(Qt::blue), std::nullopt, std::nullopt);
+    BadgeComponentView gradient(
+        "Ctrl Alt E", QFont::DemiBold, SystemColor::fixed(Qt::white), SystemColor::fixed(Qt::blue),
+        SystemColor::fixed(Qt::green),
+        std::vector<SystemColor>{SystemColor::fixed(Qt::red), SystemColor::fixed(Qt::red)});
+    EXPECT_EQ(pixelAt(plain, QPoint(3, 3)), QColor(Qt::blue));
+    EXPECT_EQ(pixelAt(gradient, QPoint(3, 3)), QColor(Qt::red)) << "the gradient, not blue";
+    const QPoint edge(plain.sizeHint().width() / 2, 0);
+    EXPECT_EQ(pixelAt(plain, edge).green(), 0) << "no outline";
+    EXPECT_GT(pixelAt(gradient, edge).green(), 100) << "the border";
+}
+
+// Every tab, in the light and the dark appearance, for people to look at.
+TEST_F(ExplorerViewTest, ScreenshotsOfEveryTab) {
+    explorer().show();
+    runUntilIdle();
+    for (const Appearance appearance : {Appearance::aqua, Appearance::darkAqua}) {
+        QApplication::setPalette(paletteFor(appearance));
+        QApplication::processEvents();
+        for (const SidebarItem& item : SidebarItem::allCases()) {
+            if (item.isAction()) {
+                continue;
+            }
+            model().setSelectedTab(item);
+            runUntilIdle();
+            const QString name = QStringLiteral("explorer-%1-%2")
+                                     .arg(QString::fromStdString(item.id()))
+                                     .arg(appearance == Appearance::aqua ? "light" : "dark");
+            const QImage image =
+                quorvane::testing::saveWindowScreenshot(*explorer().window(), name);
+            EXPECT_EQ(image.size(), explorer().window()->size());
+        }
+    }
+}
+
+} // namespace

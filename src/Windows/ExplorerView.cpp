@@ -71,6 +71,9 @@ void ExplorerView::rebuildDetail() {
     detail_ = factory_(ExplorerViewModel::shared().selectedTab(), detailColumn_);
     if (detail_) {
         detailLayout_->addWidget(detail_, 1);
+        // In a shown window at once, not a turn of the loop later: what the screen holds acts
+        // on what is visible (a recorder stops when it is hidden).
+        detail_->show();
     }
 }
 

@@ -296,7 +296,8 @@ void ExplorerWindow::installFocusMonitors() {
 }
 
 bool ExplorerWindow::autoHideGuard() const {
-    return isVisible() && !isAutoHideSuspended() &&
+    // A hide already on its way is the answer to whatever else asks for one meanwhile.
+    return isVisible() && !hidePending_ && !isAutoHideSuspended() &&
            !DesktopVisibilityManager::shared().isDesktopVisible;
 }
 
@@ -309,9 +310,11 @@ void ExplorerWindow::appLostFocus() {
 }
 
 void ExplorerWindow::hideLater() {
+    hidePending_ = true;
     const QPointer<ExplorerWindow> self(this);
     platform::dispatch::MainQueue::async([self] {
         if (self) {
+            self->hidePending_ = false;
             self->hide();
         }
     });

@@ -78,5 +78,6 @@ private:
     ExplorerView* view_ = nullptr;
     // Tokens of the three auto-hide monitors; they live as long as the controller.
     std::vector<std::shared_ptr<void>> focusMonitors_;
+    bool hidePending_ = false;
     bool frameAutosave_ = false;
 };

@@ -268,7 +268,8 @@ TEST_F(ExplorerViewTest, ABadgeFillsWithItsGradientOverItsBackgroundAndOutlinesO
         badge.resize(badge.sizeHint());
         QImage image(badge.size(), QImage::Format_ARGB32);
         image.fill(Qt::transparent);
-        badge.render(&image);
+        // Without the window's background: a badge without a parent is a window.
+        badge.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
         return image.pixelColor(point);
     };
     BadgeComponentView plain("Ctrl Alt E", QFont::DemiBold, SystemColor::fixed(Qt::white),
@@ -279,7 +280,8 @@ TEST_F(ExplorerViewTest, ABadgeFillsWithItsGradientOverItsBackgroundAndOutlinesO
         std::vector<SystemColor>{SystemColor::fixed(Qt::red), SystemColor::fixed(Qt::red)});
     EXPECT_EQ(pixelAt(plain, QPoint(3, 3)), QColor(Qt::blue));
     EXPECT_EQ(pixelAt(gradient, QPoint(3, 3)), QColor(Qt::red)) << "the gradient, not blue";
-    const QPoint edge(plain.sizeHint().width() / 2, 0);
+    // The left edge, beside the padding: no glyph of the text reaches it.
+    const QPoint edge(0, plain.sizeHint().height() / 2);
     EXPECT_EQ(pixelAt(plain, edge).green(), 0) << "no outline";
     EXPECT_GT(pixelAt(gradient, edge).green(), 100) << "the border";
 }

@@ -119,8 +119,10 @@ TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHide
     probe.pressLeftButton();
     probe.releaseLeftButton();
     ASSERT_TRUE(waitFor([&] { return !explorer.isVisible() && !probe.isViewable(window); }));
+    // With the Explorer's blur on, the backdrop under it covers the screen and takes the click.
     EXPECT_TRUE(log().contains("[Explorer] Hiding: click outside app") ||
-                log().contains("[Explorer] Hiding: app lost focus"));
+                log().contains("[Explorer] Hiding: app lost focus") ||
+                log().contains("[Explorer] Hiding: clicked blur window"));
 
     // The hotkey opens it again.
     ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);

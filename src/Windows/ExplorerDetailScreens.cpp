@@ -1,5 +1,6 @@
 #include "Windows/ExplorerDetailScreens.h"
 
+#include "Windows/Notifications/NotificationsTabView.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 
@@ -45,8 +46,7 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
         // capture of the whole desktop each time it is built.
         return notBuiltYet(item, parent);
     case Kind::notifications:
-        // The message-centre screen, with NotificationsViewModel::shared().
-        return notBuiltYet(item, parent);
+        return new NotificationsTabView(parent);
     case Kind::wallpaperGallery:
         // The wallpaper gallery, with a new gallery model of its own.
         return notBuiltYet(item, parent);

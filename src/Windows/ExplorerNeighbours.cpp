@@ -1,5 +1,6 @@
 #include "Windows/ExplorerNeighbours.h"
 
+#include "ViewModels/NotificationsViewModel.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 
@@ -11,7 +12,6 @@ namespace {
 
 // What was already said to be missing, per process (a shared instance, so each test starts anew).
 struct LoggedNeighbours {
-    bool messageCentre = false;
     bool browserDetection = false;
 };
 
@@ -29,16 +29,13 @@ void notBuiltOnce(bool& said, const std::string& what) {
 } // namespace
 
 int unreadCount() {
-    notBuiltOnce(logged().messageCentre,
-                 "The message centre is not built yet; no unread count is shown");
-    return 0;
+    return NotificationsViewModel::shared().unreadCount();
 }
 
 QMetaObject::Connection observeUnreadCount(QObject* context, std::function<void()> changed) {
-    // Nothing changes before the message centre exists.
-    (void)context;
-    (void)changed;
-    return {};
+    return QObject::connect(&NotificationsViewModel::shared(),
+                            &NotificationsViewModel::unreadCountChanged, context,
+                            [changed = std::move(changed)] { changed(); });
 }
 
 bool browsersLackAdapters() {

@@ -8,6 +8,7 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/ProductLinks.h"
+#include "ViewModels/NotificationsViewModel.h"
 #include "Windows/DialogScreenshot.h"
 #include "Windows/ExplorerDetailScreens.h"
 #include "Windows/ExplorerToolbar.h"
@@ -16,6 +17,7 @@
 #include "platform/URLOpener.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/AudioPlayer.h"
+#include "support/MessageFeedWriter.h"
 #include "support/QuorvaneTest.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,11 +154,35 @@ TEST_F(ExplorerViewTest, TheTitleFollowsTheTabAndTheUnreadCount) {
     EXPECT_EQ(explorer().window()->windowTitle(), "Audio");
 }
 
+// The count is the message centre's own: a message arriving while the tab is shown puts it in
+// the title, and reading it takes it out again.
+TEST_F(ExplorerViewTest, TheNotificationsTitleCountsTheMessageCentresUnreadMessages) {
+    model().setSelectedTab(SidebarItem::notifications());
+    EXPECT_EQ(explorer().window()->windowTitle(), "Notifications");
+    quorvane::testing::writeFeedMessage({"news-1"});
+    quorvane::testing::writeFeedMessage({"news-2"});
+    quorvane::testing::rescanFeed();
+    runUntilIdle();
+    EXPECT_EQ(explorer().window()->windowTitle(), "Notifications (2)");
+    NotificationsViewModel::shared().markRead("news-1");
+    runUntilIdle();
+    EXPECT_EQ(explorer().window()->windowTitle(), "Notifications (1)");
+}
+
 TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
+    // The tabs whose screens are built, by the screen's class; the others are empty.
+    const std::map<SidebarItem::Kind, std::string> builtScreens = {
+        {SidebarItem::Kind::notifications, "NotificationsTabView"},
+    };
     for (const SidebarItem& item : SidebarItem::allCases()) {
         std::unique_ptr<QWidget> screen(ExplorerDetailScreens::currentDetailView(item, nullptr));
         ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(screen->objectName().toStdString(), "empty:" + item.id());
+        const auto built = builtScreens.find(item.kind);
+        if (built != builtScreens.end()) {
+            EXPECT_EQ(screen->metaObject()->className(), built->second) << item.id();
+        } else {
+            EXPECT_EQ(screen->objectName().toStdString(), "empty:" + item.id());
+        }
     }
     // Said once per tab not built yet; the two page actions are empty by design.
     EXPECT_EQ(log().count("[Explorer] The Workspaces screen is not built yet; its tab shows an "

@@ -67,6 +67,18 @@ const QHash<QString, QString>& symbolTable() {
         {"hand.tap.fill", "input-mouse-symbolic"},
         {"plus.square.on.square", "window-new-symbolic"},
         {"x.circle", "window-close-symbolic"},
+        {"bell.fill", "preferences-system-notifications-symbolic"},
+        {"book.closed", "accessories-dictionary-symbolic"},
+        {"book.closed.fill", "accessories-dictionary-symbolic"},
+        {"checkmark.circle", "emblem-ok-symbolic"},
+        {"hand.raised", "emoji-body-symbolic"},
+        {"person.3.fill", "system-users-symbolic"},
+        {"pin.slash", "view-pin-symbolic"},
+        {"square.stack.3d.up", "focus-windows-symbolic"},
+        {"tray.fill", "mail-send-receive-symbolic"},
+        {"arrow.down.circle.fill", "software-update-available-symbolic"},
+        {"megaphone.fill", "emblem-important-symbolic"},
+        {"number.circle.fill", "mail-unread-symbolic"},
     };
     return table;
 }

@@ -1,0 +1,104 @@
+// The message centre with a large feed: reloading and sorting 5,000 messages in the model, and
+// the list screen's first paint with them. The core reads the feed once, from a real folder and
+// database in a temporary home; the dispatch layer runs on the manual clock.
+
+#include "ViewModels/NotificationsViewModel.h"
+#include "Windows/Notifications/NotificationsTabView.h"
+#include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Core.h"
+#include "qvncore/MessageManager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+using platform::dispatch::ManualClock;
+
+constexpr int kMessages = 5000;
+
+class Session {
+public:
+    Session() {
+        setenv("XDG_DATA_HOME", home_.path().toUtf8().constData(), 1);
+        // No desktop notifications on the bus of whoever runs this.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+        const QString support = home_.path() + "/support";
+        QDir().mkpath(support + "/messages");
+        for (int i = 0; i < kMessages; ++i) {
+            char date[32];
+            // Dates out of order, some equal, a few unparsable.
+            std::snprintf(date, sizeof date, "2026-%02d-%02dT%02d:00:00Z", 1 + (i * 7) % 12,
+                          1 + (i * 13) % 28, (i * 5) % 24);
+            QFile file(support + QStringLiteral("/messages/%1.json").arg(i, 5, 10, QChar('0')));
+            file.open(QIODevice::WriteOnly);
+            file.write(
+                QStringLiteral("{\"id\": \"message-%1\", \"type\": %2, \"createdAt\": \"%3\", "
+                               "\"body\": \"<p>Message <b>%1</b> with a short text "
+                               "&amp; a link <a href='https://example.org'>here</a>"
+                               "</p>\"}")
+                    .arg(i)
+                    .arg(i % 4)
+                    .arg(i % 97 == 0 ? QStringLiteral("not a date") : QString::fromLatin1(date))
+                    .toUtf8());
+        }
+        ManualClock::install();
+        platform::SharedInstances::resetAll();
+        qvncore::Core::init("bench", support.toStdString(), "", 0);
+    }
+    ~Session() {
+        platform::SharedInstances::resetAll();
+        qvncore::Core::deinit();
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+void BM_LoadAndSort5000Messages(benchmark::State& state) {
+    Session session;
+    auto& model = NotificationsViewModel::shared();
+    if (model.messages().size() != kMessages) {
+        state.SkipWithError("the feed was not read");
+        return;
+    }
+    for (auto _ : state) {
+        model.loadMessages();
+        benchmark::DoNotOptimize(model.messages().data());
+    }
+}
+BENCHMARK(BM_LoadAndSort5000Messages)->Unit(benchmark::kMillisecond);
+
+void BM_ListFirstPaint5000Messages(benchmark::State& state) {
+    Session session;
+    NotificationsViewModel::shared();
+    for (auto _ : state) {
+        NotificationsTabView view;
+        view.resize(760, 640);
+        view.show();
+        QCoreApplication::sendPostedEvents();
+        const QPixmap painted = view.grab();
+        benchmark::DoNotOptimize(painted.cacheKey());
+    }
+}
+BENCHMARK(BM_ListFirstPaint5000Messages)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// Widgets need an application object.
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

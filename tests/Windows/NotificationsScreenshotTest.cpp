@@ -1,0 +1,104 @@
+// The message centre's screens as a person sees them: the list empty, with 5 and with 200
+// messages, a row swiped open, and a message page in the light and the dark appearance, saved
+// under build/screenshots/.
+
+#include "Components/ComponentTest.h"
+#include "support/MessageFeedWriter.h"
+
+#include "ViewModels/NotificationsViewModel.h"
+#include "Windows/Notifications/NotificationDetailView.h"
+#include "Windows/Notifications/NotificationRow.h"
+#include "Windows/Notifications/NotificationsTabView.h"
+#include "qvncore/Core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace quorvane::testing {
+namespace {
+
+const char* const kBodies[] = {
+    "<p>Version <b>2.4</b> is available with faster workspace switching &amp; fixes.</p>",
+    "<p>Scheduled maintenance of the sync service on Saturday night.</p>",
+    "<p>You have 3 unread items in your shared workspaces.</p>",
+    "<p>Tip: pin a message to keep it at the top of the list.</p>",
+    "<h2>Welcome</h2><p>Thanks for trying <a href=\"https://example.org\">Quorvane</a>. "
+    "Drag windows into panels and save the arrangement as a workspace.</p>"
+    "<ul><li>Panels snap windows</li><li>Workspaces keep the layout</li></ul>",
+};
+
+class NotificationsScreenshotTest : public ComponentTest {
+protected:
+    void feed(int n) {
+        for (int i = 0; i < n; ++i) {
+            char date[32];
+            // Hours before the test clock's "now" (2023-11-14 22:13 UTC), newest first.
+            const int hour = 21 - (i % 20);
+            std::snprintf(date, sizeof date, "2023-11-%02dT%02d:05:00Z", 14 - (i / 20) % 10, hour);
+            writeFeedMessage({"m" + std::to_string(i), i % 4, date, kBodies[i % 5]},
+                             "f" + std::to_string(1000 + i) + ".json");
+        }
+        rescanFeed();
+        auto& manager = qvncore::Core::messages();
+        if (n > 2) {
+            manager.pin("m1");
+            manager.markRead("m2");
+            manager.markRead("m3");
+        }
+        NotificationsViewModel::shared().loadMessages();
+    }
+};
+
+TEST_F(NotificationsScreenshotTest, TheListEmptyWithFiveAndWithTwoHundredMessages) {
+    useAppearance(Appearance::aqua);
+    {
+        NotificationsTabView view;
+        const QImage image = saveScreenshot(view, "notifications-empty", {760, 560});
+        EXPECT_FALSE(image.isNull());
+    }
+    feed(5);
+    {
+        NotificationsTabView view;
+        const QImage image = saveScreenshot(view, "notifications-5", {760, 560});
+        EXPECT_EQ(view.rows().size(), 5u);
+        EXPECT_FALSE(image.isNull());
+    }
+}
+
+TEST_F(NotificationsScreenshotTest, TwoHundredMessagesAndASwipedRow) {
+    useAppearance(Appearance::aqua);
+    feed(200);
+    NotificationsTabView view;
+    saveScreenshot(view, "notifications-200", {760, 560});
+    ASSERT_GE(view.rows().size(), 2u);
+    view.rows()[0]->dragChanged(-70);
+    view.rows()[1]->dragChanged(55);
+    saveScreenshot(view, "notifications-row-swiped", {760, 560});
+}
+
+TEST_F(NotificationsScreenshotTest, AMessagePageInLightAndDark) {
+    feed(5);
+    for (const auto appearance : {Appearance::aqua, Appearance::darkAqua}) {
+        useAppearance(appearance);
+        NotificationsTabView view;
+        view.resize(760, 560);
+        view.show();
+        for (const auto& message : NotificationsViewModel::shared().messages()) {
+            if (message.id == "m4") {
+                view.openMessage(message);
+            }
+        }
+        ASSERT_NE(view.detailView(), nullptr);
+        // The body's parse runs on the main queue.
+        runUntilIdle();
+        runUntilIdle();
+        saveScreenshot(view,
+                       appearance == Appearance::aqua ? "notifications-detail-light"
+                                                      : "notifications-detail-dark",
+                       {760, 560});
+    }
+}
+
+} // namespace
+} // namespace quorvane::testing

@@ -27,28 +27,48 @@ void ProcessRunner::setCurrent(ProcessRunner* runner) {
     installedBackend<ProcessRunner>().store(runner);
 }
 
-ProcessResult SystemProcessRunner::run(const std::string& program,
-                                       const std::vector<std::string>& arguments) {
+namespace {
+
+ProcessOutput runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         bool captureOutput) {
     QStringList args;
     for (const auto& argument : arguments) {
         args << QString::fromStdString(argument);
     }
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.setStandardOutputFile(QProcess::nullDevice());
+    if (!captureOutput) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+    }
     process.start(QString::fromStdString(program), args);
     if (!process.waitForStarted()) {
-        return {false, -1, process.errorString().toStdString()};
+        return {{false, -1, process.errorString().toStdString()}, {}};
     }
     if (!process.waitForFinished(kRunTimeoutMilliseconds)) {
         process.kill();
         process.waitForFinished();
-        return {true, -1, "timed out"};
+        return {{true, -1, "timed out"}, {}};
     }
     if (process.exitStatus() != QProcess::NormalExit) {
-        return {true, -1, "crashed"};
+        return {{true, -1, "crashed"}, {}};
     }
-    return {true, process.exitCode(), {}};
+    std::string output;
+    if (captureOutput) {
+        output = process.readAllStandardOutput().toStdString();
+    }
+    return {{true, process.exitCode(), {}}, std::move(output)};
+}
+
+} // namespace
+
+ProcessResult SystemProcessRunner::run(const std::string& program,
+                                       const std::vector<std::string>& arguments) {
+    return runProcess(program, arguments, false).result;
+}
+
+ProcessOutput SystemProcessRunner::runCapturingOutput(const std::string& program,
+                                                      const std::vector<std::string>& arguments) {
+    return runProcess(program, arguments, true);
 }
 
 std::optional<std::string> SystemProcessRunner::findExecutable(const std::string& name) {

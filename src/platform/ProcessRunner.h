@@ -17,12 +17,23 @@ struct ProcessResult {
     std::string error;
 };
 
+struct ProcessOutput {
+    ProcessResult result;
+    // What the program wrote to standard output.
+    std::string output;
+};
+
 class ProcessRunner {
 public:
     virtual ~ProcessRunner() = default;
 
     virtual ProcessResult run(const std::string& program,
                               const std::vector<std::string>& arguments) = 0;
+    // Like run, keeping standard output in the result. By default: run, with no output.
+    virtual ProcessOutput runCapturingOutput(const std::string& program,
+                                             const std::vector<std::string>& arguments) {
+        return {run(program, arguments), {}};
+    }
     // The full path of a program found on PATH, or none.
     virtual std::optional<std::string> findExecutable(const std::string& name) = 0;
 
@@ -37,6 +48,8 @@ class SystemProcessRunner : public ProcessRunner {
 public:
     ProcessResult run(const std::string& program,
                       const std::vector<std::string>& arguments) override;
+    ProcessOutput runCapturingOutput(const std::string& program,
+                                     const std::vector<std::string>& arguments) override;
     std::optional<std::string> findExecutable(const std::string& name) override;
 };
 

@@ -8,6 +8,7 @@
 #include "qvncore/Logger.h"
 #include "qvncore/Settings.h"
 #include "qvncore/StoredText.h"
+#include "qvncore/SystemWallpapers.h"
 #include "qvncore/VoiceCommander.h"
 #include "qvncore/WorkspaceManager.h"
 
@@ -25,6 +26,7 @@ namespace qvncore {
 namespace {
 
 const char* const kDatabaseFileName = "qvncore.sqlite";
+const char* const kWallpaperFolderName = "wallpapers";
 const char* const kCoreVersion = "1.0.0";
 const char* const kSettingsTable = "settings";
 const char* const kSizesTable = "applicationSizes";
@@ -41,6 +43,8 @@ struct CoreState {
     std::unique_ptr<ApplicationConfiguration> configuration;
     bool customLayout = false;
     bool firstRun = false;
+    // The wallpaper tree is filled from the installed wallpapers once per start of the core.
+    bool wallpapersFilled = false;
     struct ErrorCallback {
         int id;
         Core::SystemErrorCallback callback;
@@ -202,6 +206,7 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         state().version = version;
         state().applicationSupportDirectory = applicationSupportDirectory;
         state().resourceDirectory = resourceDirectory;
+        state().wallpapersFilled = false;
     }
     FeatureFlags::reset();
     if (!applicationSupportDirectory.empty()) {
@@ -335,6 +340,30 @@ std::string Core::version() {
 std::string Core::applicationSupportDirectory() {
     std::lock_guard lock(state().mutex);
     return state().applicationSupportDirectory;
+}
+
+std::string Core::wallPaperPath() {
+    const std::string support = applicationSupportDirectory();
+    if (support.empty()) {
+        return {};
+    }
+    const std::string root = (std::filesystem::path(support) / kWallpaperFolderName).string();
+    // A second caller waits for a running fill instead of reading a half-made tree.
+    static std::mutex fillMutex;
+    std::lock_guard fillLock(fillMutex);
+    {
+        std::lock_guard lock(state().mutex);
+        if (state().wallpapersFilled) {
+            return root;
+        }
+    }
+    const auto result = SystemWallpapers::fill(root, SystemWallpapers::defaultSources());
+    Logger::info("Core: wallpaper tree " + root + " holds " + std::to_string(result.linked) +
+                 " installed wallpapers (" + std::to_string(result.thumbnailsMade) +
+                 " new thumbnails)");
+    std::lock_guard lock(state().mutex);
+    state().wallpapersFilled = true;
+    return root;
 }
 
 std::string Core::resourceDirectory() {

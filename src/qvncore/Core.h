@@ -53,6 +53,11 @@ public:
 
     // The in-app messages, the same object for the whole run (empty while the core is stopped).
     static MessageManager& messages();
+    // The root of the wallpaper tree: "wallpapers" in the application-support directory, with
+    // one folder per category holding images and their ".thumb" previews. The first call of a
+    // run fills it from the system's installed wallpapers (SystemWallpapers), so call it off
+    // the main thread. Empty when the core has no application-support directory.
+    static std::string wallPaperPath();
 
     static FeatureFlag::State featureState(Feature feature) {
         return FeatureFlags::featureState(feature);

@@ -28,6 +28,7 @@ enum class SystemSound : int {
     sortAscending = 53,
     startupDialogShown = 55,
     arrangementChanged = 57,
+    wallpaperApplied = 58,
     thumbnailCreated = 61,
     insufficientSpace = 67,
 };

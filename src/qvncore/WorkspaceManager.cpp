@@ -3,6 +3,7 @@
 #include "platform/Dispatch.h"
 #include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
+#include "qvncore/DesktopWallpaper.h"
 #include "qvncore/Logger.h"
 #include "qvncore/StoredText.h"
 
@@ -379,6 +380,14 @@ bool autoSaveLocked(ManagerState& s) {
                    [&](sqlite3* db) { return writeSession(db, s.current); });
 }
 
+// A workspace that becomes current brings its wallpaper to the desktop; one without a
+// wallpaper leaves the desktop's as it is.
+void applyWallpaperOf(const Workspace& workspace) {
+    if (!workspace.wallpaperPath().empty()) {
+        DesktopWallpaper::applyInBackground(workspace.wallpaperPath());
+    }
+}
+
 // Makes a fresh workspace current. False when the session could not be written.
 bool startFreshLocked(ManagerState& s, const std::string& what) {
     Workspace fresh = freshWorkspace();
@@ -403,6 +412,7 @@ bool openLocked(ManagerState& s, size_t index) {
     s.saved[index] = opened;
     s.current = opened;
     s.lastOpenedId = opened.id;
+    applyWallpaperOf(s.current);
     return true;
 }
 
@@ -614,11 +624,32 @@ void WorkspaceManager::updateCurrentWorkspace(const std::function<void(Workspace
                          edited.configuration().values() != s.current.configuration().values() ||
                          edited.wallpaperPath() != s.current.wallpaperPath() ||
                          edited.modified != s.current.modified;
+    const bool wallpaperChanged = edited.wallpaperPath() != s.current.wallpaperPath();
     s.current = std::move(edited);
     if (changed && s.attached) {
         s.sessionVersion.fetch_add(1);
         scheduleSessionWriteLocked(s);
     }
+    if (wallpaperChanged && s.attached) {
+        applyWallpaperOf(s.current);
+    }
+}
+
+bool WorkspaceManager::setWallpaperPath(const std::string& path) {
+    ManagerState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.attached) {
+        return false;
+    }
+    if (s.current.wallpaperPath() != path) {
+        s.current.setWallpaperPath(path);
+        autoSaveLocked(s);
+    }
+    // Applied also when unchanged: the desktop may have been given another picture since.
+    if (!path.empty()) {
+        DesktopWallpaper::applyInBackground(path);
+    }
+    return true;
 }
 
 bool WorkspaceManager::updateCurrentWorkspace(const std::string& id,
@@ -932,6 +963,7 @@ bool WorkspaceManager::pickUpWhereYouLeftOff() {
         return false;
     }
     s.current = *s.autoSaved;
+    applyWallpaperOf(s.current);
     return true;
 }
 

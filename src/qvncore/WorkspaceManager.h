@@ -53,6 +53,11 @@ public:
     // Answers whether the edit was applied.
     static bool updateCurrentWorkspace(const std::string& id,
                                        const std::function<void(Workspace&)>& edit);
+    // Makes the image at the absolute `path` the current workspace's wallpaper and sets it on
+    // the desktop (also when the workspace already had it). False when there is no current
+    // workspace. A change of the wallpaper through updateCurrentWorkspace, and a workspace that
+    // becomes current by opening, set the desktop's wallpaper too.
+    static bool setWallpaperPath(const std::string& path);
 
     // Saves the current workspace (with a fresh screenshot of the desktop when one can be
     // taken) under its id. A setting the workspace holds that fails validation, or a failed

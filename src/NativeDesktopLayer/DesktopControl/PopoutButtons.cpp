@@ -7,7 +7,7 @@
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
-#include "Utilities/ApplicationIdentity.h"
+#include "Utilities/UserDefaults.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
 #include "qvncore/AudioPlayer.h"
@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSettings>
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -36,12 +35,6 @@ constexpr CGSize kFallbackPopoutSize(400, 300);
 QPointer<QMessageBox>& currentAlert() {
     static QPointer<QMessageBox> alert;
     return alert;
-}
-
-// The standard user defaults: the program's settings file under XDG_CONFIG_HOME.
-QSettings userDefaults() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kBundleIdentifier,
-                     "UserDefaults");
 }
 
 bool isCandidate(uint32_t windowID) {
@@ -68,7 +61,7 @@ void presentAlert(const QString& action) {
     alert->setCheckBox(suppress);
     QObject::connect(alert, &QMessageBox::finished, alert, [suppress](int) {
         if (suppress->isChecked()) {
-            userDefaults().setValue(suppressSpaceWarningKey, true);
+            userDefaults()->setValue(suppressSpaceWarningKey, true);
         }
     });
     currentAlert() = alert;
@@ -79,7 +72,7 @@ void presentAlert(const QString& action) {
 } // namespace
 
 bool isSpaceWarningSuppressed() {
-    return userDefaults().value(suppressSpaceWarningKey, false).toBool();
+    return userDefaults()->value(suppressSpaceWarningKey, false).toBool();
 }
 
 QMessageBox* openAlert() {

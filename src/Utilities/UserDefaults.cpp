@@ -1,0 +1,8 @@
+#include "Utilities/UserDefaults.h"
+
+#include "Utilities/ApplicationIdentity.h"
+
+std::unique_ptr<QSettings> userDefaults() {
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       kBundleIdentifier, "UserDefaults");
+}

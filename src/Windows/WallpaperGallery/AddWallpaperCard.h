@@ -1,0 +1,30 @@
+#pragma once
+
+// The "Add Wallpaper" tile of the gallery's grid: a dashed card that starts the image picker.
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class AddWallpaperCard : public QAbstractButton {
+    Q_OBJECT
+public:
+    AddWallpaperCard(std::function<void()> onAddWallpaper, double cardWidth,
+                     QWidget* parent = nullptr);
+
+    bool isHovering() const { return isHovering_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    QRectF faceRect() const;
+
+    std::function<void()> onAddWallpaper_;
+    double cardWidth_;
+    bool isHovering_ = false;
+};

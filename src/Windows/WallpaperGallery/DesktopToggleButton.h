@@ -1,0 +1,47 @@
+#pragma once
+
+// The gallery's floating Show Desktop button. A click flips the gallery screen's
+// desktop-visible state and asks the desktop-visibility service, through
+// "toggleDesktopVisibility" ("show": the new state), to hide or bring back the other
+// applications; the button then ignores clicks for one second.
+
+#include <QAbstractButton>
+
+#include <functional>
+
+class DesktopToggleButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr double kLockOutSeconds = 1.0;
+
+    // The state lives in the gallery screen: read through `isDesktopVisible`, written through
+    // `setDesktopVisible`.
+    DesktopToggleButton(std::function<bool()> isDesktopVisible,
+                        std::function<void(bool)> setDesktopVisible, QWidget* parent = nullptr);
+
+    bool isHovered() const { return isHovered_; }
+    bool isPressed() const { return isDown(); }
+    bool isTemporarilyDisabled() const { return isTemporarilyDisabled_; }
+    // The symbol and text the button shows now ("" while only the symbol shows).
+    QString symbolName() const;
+    QString labelText() const;
+
+    // Rereads the screen's state (after the screen changed it itself).
+    void refresh();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void clickAction();
+
+    std::function<bool()> isDesktopVisible_;
+    std::function<void(bool)> setDesktopVisible_;
+    bool isHovered_ = false;
+    bool isTemporarilyDisabled_ = false;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};

@@ -1,0 +1,335 @@
+#include "Windows/WallpaperGallery/GalleryTabView.h"
+
+#include "Components/CustomProgressView.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/StyledLabel.h"
+#include "ExplorerTabs/WallpaperApplier.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Windows/WallpaperGallery/DesktopToggleButton.h"
+#include "Windows/WallpaperGallery/FileDialogImagePicker.h"
+#include "Windows/WallpaperGallery/RestoreWallpaperButton.h"
+#include "Windows/WallpaperGallery/SearchAndFilterSection.h"
+#include "Windows/WallpaperGallery/SuccessBanner.h"
+#include "Windows/WallpaperGallery/WallpaperSection.h"
+#include "platform/Dispatch.h"
+#include "platform/NotificationCenter.h"
+
+#include <QEvent>
+#include <QHideEvent>
+#include <QScrollArea>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kOverlayInset = 24;
+constexpr int kOverlaySpacing = 12;
+// The painted buttons carry a margin for their shadows.
+constexpr int kRestoreShadowMargin = 12;
+constexpr int kToggleShadowMargin = 16;
+constexpr int kBannerShadowMargin = 12;
+} // namespace
+
+GalleryTabView::GalleryTabView(QWidget* parent)
+    : QWidget(parent)
+    , viewModel_(std::make_unique<WallpaperGalleryViewModel>()) {
+    viewModel_->setImagePicker(std::make_shared<FileDialogImagePicker>());
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, DesignSystem::Colors::windowBackground().resolve(palette()));
+    setPalette(colours);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    scroller_ = new QScrollArea(this);
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(scroller_);
+
+    auto* content = new QWidget(scroller_);
+    contentColumn_ = new QVBoxLayout(content);
+    contentColumn_->setContentsMargins(0, 16, 0, 24);
+    contentColumn_->setSpacing(20);
+    auto* barHolder = new QWidget(content);
+    auto* barLayout = new QVBoxLayout(barHolder);
+    barLayout->setContentsMargins(24, 0, 24, 0);
+    searchAndFilter_ = new SearchAndFilterSection(barHolder);
+    barLayout->addWidget(searchAndFilter_);
+    contentColumn_->addWidget(barHolder);
+    contentColumn_->addStretch(1);
+    scroller_->setWidget(content);
+
+    searchAndFilter_->setSelectedCategory(selectedCategory_);
+    searchAndFilter_->setAvailableCategories(viewModel_->availableCategories());
+    searchAndFilter_->onSearchTextChanged = [this](const QString& text) {
+        setSearchText(text);
+    };
+    searchAndFilter_->onCategorySelected = [this](const QString& name) {
+        setSelectedCategory(name);
+    };
+
+    banner_ = new SuccessBanner(this);
+    banner_->hide();
+    restoreButton_ = new RestoreWallpaperButton(this);
+    connect(restoreButton_, &QAbstractButton::clicked, this,
+            [this] { restorePreviousWallpaper(); });
+    desktopToggle_ =
+        new DesktopToggleButton([this] { return isDesktopVisible_; },
+                                [this](bool visible) { isDesktopVisible_ = visible; }, this);
+
+    auto* model = viewModel_.get();
+    connect(model, &WallpaperGalleryViewModel::isLoadingChanged, this,
+            [this] { rebuildContent(); });
+    connect(model, &WallpaperGalleryViewModel::wallpapersChanged, this, [this] {
+        rebuildContent();
+        updateFloatingButtons();
+    });
+    connect(model, &WallpaperGalleryViewModel::availableCategoriesChanged, this, [this] {
+        searchAndFilter_->setAvailableCategories(viewModel_->availableCategories());
+        rebuildContent();
+    });
+    connect(model, &WallpaperGalleryViewModel::previousWallpaperPathChanged, this,
+            [this] { updateFloatingButtons(); });
+    connect(model, &WallpaperGalleryViewModel::lastSetWallpaperChanged, this, [this] {
+        // After the action that changed it has finished, like a view's next update.
+        std::weak_ptr<int> alive = lifetime_;
+        platform::dispatch::MainQueue::async([this, alive] {
+            if (!alive.expired()) {
+                lastSetWallpaperChanged();
+            }
+        });
+    });
+    rebuildContent();
+    updateFloatingButtons();
+}
+
+GalleryTabView::~GalleryTabView() {
+    disappear();
+    if (successTimer_) {
+        successTimer_->cancel();
+    }
+}
+
+void GalleryTabView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        viewModel_->loadWallpapers();
+    }
+}
+
+void GalleryTabView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        disappear();
+    }
+}
+
+void GalleryTabView::disappear() {
+    if (!isDesktopVisible_) {
+        return;
+    }
+    isDesktopVisible_ = false;
+    platform::NotificationCenter::defaultCenter().post(
+        qvnshared::notifications::toggleDesktopVisibility, {},
+        {{qvnshared::notifications::keys::show, false}});
+    desktopToggle_->refresh();
+}
+
+void GalleryTabView::setSearchText(const QString& text) {
+    if (text == searchText_) {
+        return;
+    }
+    searchText_ = text;
+    searchAndFilter_->setSearchText(text);
+    rebuildContent();
+}
+
+void GalleryTabView::setSelectedCategory(const QString& category) {
+    selectedCategory_ = category;
+    searchAndFilter_->setSelectedCategory(category);
+    rebuildContent();
+}
+
+QStringList GalleryTabView::visibleCategories() const {
+    QStringList names;
+    for (const QString& name : viewModel_->availableCategories()) {
+        if (name == WallpaperGalleryViewModel::kAllCategory) {
+            continue;
+        }
+        if (selectedCategory_ == WallpaperGalleryViewModel::kAllCategory ||
+            name == selectedCategory_) {
+            names << name;
+        }
+    }
+    return names;
+}
+
+bool GalleryTabView::isShowingLoadingView() const {
+    return loadingView_ != nullptr;
+}
+
+void GalleryTabView::rebuildContent() {
+    setUpdatesEnabled(false);
+    delete loadingView_;
+    loadingView_ = nullptr;
+    for (WallpaperSection* section : sections_) {
+        delete section;
+    }
+    sections_.clear();
+    QWidget* content = scroller_->widget();
+    // Inserted before the closing stretch.
+    auto insert = [this](QWidget* widget) {
+        contentColumn_->insertWidget(contentColumn_->count() - 1, widget);
+    };
+
+    if (viewModel_->isLoading()) {
+        loadingView_ = new QWidget(content);
+        auto* column = new QVBoxLayout(loadingView_);
+        column->setContentsMargins(0, 100, 0, 0);
+        column->setSpacing(16);
+        column->addWidget(new CustomProgressView(32, std::nullopt, loadingView_), 0,
+                          Qt::AlignHCenter);
+        auto* text = new StyledLabel("Loading wallpapers...", DesignSystem::Typography::body(),
+                                     DesignSystem::Colors::secondary(), loadingView_);
+        column->addWidget(text, 0, Qt::AlignHCenter);
+        insert(loadingView_);
+        setUpdatesEnabled(true);
+        return;
+    }
+
+    const QString all = WallpaperGalleryViewModel::kAllCategory;
+    const QString mine = WallpaperGalleryViewModel::myWallpapersCategory;
+    const bool expandable = selectedCategory_ == all;
+    auto addWallpaper = [model = viewModel_.get()] {
+        model->addWallpaper();
+    };
+    if (!viewModel_->hasUserWallpapers() &&
+        (selectedCategory_ == all || selectedCategory_ == mine)) {
+        auto* section = new WallpaperSection(
+            mine, {WallpaperItem::addButton(mine)}, expandable, [](const WallpaperItem&) {},
+            addWallpaper, kCardWidth, content);
+        insert(section);
+        sections_.push_back(section);
+    }
+    for (const QString& name : visibleCategories()) {
+        std::vector<WallpaperItem> items = viewModel_->wallpapers(name, searchText_);
+        if (items.empty()) {
+            continue;
+        }
+        auto* section = new WallpaperSection(
+            name, std::move(items), expandable,
+            [this](const WallpaperItem& item) { wallpaperSet(item); }, addWallpaper, kCardWidth,
+            content);
+        insert(section);
+        sections_.push_back(section);
+    }
+    setUpdatesEnabled(true);
+}
+
+void GalleryTabView::updateFloatingButtons() {
+    restoreButton_->setVisible(viewModel_->previousWallpaperPath().has_value());
+    desktopToggle_->setVisible(!viewModel_->wallpapers().empty());
+    placeOverlays();
+}
+
+bool GalleryTabView::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest) {
+        placeOverlays();
+    }
+    return QWidget::event(event);
+}
+
+void GalleryTabView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void GalleryTabView::placeOverlays() {
+    // A column at the bottom-right corner, aligned to its trailing edge; the painted buttons'
+    // shadow margins lie outside the visible spacing.
+    if (!banner_ || !restoreButton_ || !desktopToggle_) {
+        return; // still being built
+    }
+    int bottom = height() - kOverlayInset;
+    int right = width() - kOverlayInset;
+    if (!desktopToggle_->isHidden()) {
+        const QSize size = desktopToggle_->sizeHint();
+        desktopToggle_->setGeometry(right + kToggleShadowMargin - size.width(),
+                                    bottom + kToggleShadowMargin - size.height(), size.width(),
+                                    size.height());
+        bottom -= size.height() - 2 * kToggleShadowMargin + kOverlaySpacing;
+        desktopToggle_->raise();
+    }
+    if (!restoreButton_->isHidden()) {
+        const QSize size = restoreButton_->sizeHint();
+        restoreButton_->setGeometry(right + kRestoreShadowMargin - size.width(),
+                                    bottom + kRestoreShadowMargin - size.height(), size.width(),
+                                    size.height());
+        restoreButton_->raise();
+    }
+    if (!banner_->isHidden()) {
+        const QSize size = banner_->sizeHint();
+        banner_->setGeometry((width() - size.width()) / 2, 16 - kBannerShadowMargin, size.width(),
+                             size.height());
+        banner_->raise();
+    }
+}
+
+void GalleryTabView::showSuccess(const QString& message) {
+    if (successTimer_) {
+        successTimer_->cancel();
+    }
+    successMessage_ = message;
+    banner_->setMessage(message);
+    banner_->show();
+    placeOverlays();
+    std::weak_ptr<int> alive = lifetime_;
+    successTimer_ = platform::dispatch::makeWorkItem([this, alive] {
+        if (alive.expired()) {
+            return;
+        }
+        successMessage_.reset();
+        banner_->hide();
+    });
+    platform::dispatch::MainQueue::asyncAfter(kBannerSeconds, successTimer_);
+}
+
+void GalleryTabView::wallpaperSet(const WallpaperItem& item) {
+    const auto& last = viewModel_->lastSetWallpaper();
+    viewModel_->setPreviousWallpaperPath(last ? std::optional<QString>(last->fullImagePath)
+                                              : std::nullopt);
+    viewModel_->setLastSetWallpaper(item);
+}
+
+void GalleryTabView::lastSetWallpaperChanged() {
+    if (!viewModel_->lastSetWallpaper()) {
+        return;
+    }
+    // No haptic engine on this system: the banner is the feedback.
+    showSuccess("Wallpaper set");
+}
+
+void GalleryTabView::restorePreviousWallpaper() {
+    const std::optional<QString> previous = viewModel_->previousWallpaperPath();
+    if (!previous) {
+        return;
+    }
+    const auto& last = viewModel_->lastSetWallpaper();
+    const std::optional<QString> nextPrevious =
+        last ? std::optional<QString>(last->fullImagePath) : std::nullopt;
+    // The record changes only once the workspace has taken the wallpaper.
+    if (!WallpaperApplier::applyToCurrentWorkspace(*previous)) {
+        return;
+    }
+    viewModel_->setPreviousWallpaperPath(nextPrevious);
+    std::optional<WallpaperItem> restored;
+    for (const auto& item : viewModel_->wallpapers()) {
+        if (!item.isAddButton && item.fullImagePath == *previous) {
+            restored = item;
+            break;
+        }
+    }
+    viewModel_->setLastSetWallpaper(restored);
+    showSuccess("Wallpaper restored");
+}

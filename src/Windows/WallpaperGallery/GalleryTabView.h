@@ -1,0 +1,90 @@
+#pragma once
+
+// The Explorer's "Wallpaper Gallery" screen: the search and category bar, one section per
+// category, the success banner, and the floating Restore Wallpaper and Show Desktop buttons.
+// It owns its gallery model, so every new screen starts afresh; it loads the gallery each time
+// it is shown, and brings the other applications back when it goes while the desktop is shown.
+//
+// Start reading at rebuildContent(); applying and restoring are at the end of the file.
+
+#include "ExplorerTabs/WallpaperGalleryViewModel.h"
+#include "platform/DispatchWorkItem.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DesktopToggleButton;
+class QScrollArea;
+class QVBoxLayout;
+class RestoreWallpaperButton;
+class SearchAndFilterSection;
+class SuccessBanner;
+class WallpaperSection;
+
+class GalleryTabView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kCardWidth = 162;
+    static constexpr double kBannerSeconds = 2.5;
+
+    explicit GalleryTabView(QWidget* parent = nullptr);
+    ~GalleryTabView() override;
+
+    WallpaperGalleryViewModel& viewModel() { return *viewModel_; }
+
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const QString& selectedCategory() const { return selectedCategory_; }
+    void setSelectedCategory(const QString& category);
+    const std::optional<QString>& successMessage() const { return successMessage_; }
+    bool isDesktopVisible() const { return isDesktopVisible_; }
+
+    // The category names that get a section, in order.
+    QStringList visibleCategories() const;
+
+    // Records a wallpaper applied from a card (the sections call it).
+    void wallpaperSet(const WallpaperItem& item);
+    void restorePreviousWallpaper();
+
+    // What is on screen, for tests.
+    bool isShowingLoadingView() const;
+    const std::vector<WallpaperSection*>& sections() const { return sections_; }
+    SearchAndFilterSection* searchAndFilter() const { return searchAndFilter_; }
+    SuccessBanner* banner() const { return banner_; }
+    RestoreWallpaperButton* restoreButton() const { return restoreButton_; }
+    DesktopToggleButton* desktopToggle() const { return desktopToggle_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void rebuildContent();
+    void updateFloatingButtons();
+    void placeOverlays();
+    void showSuccess(const QString& message);
+    void lastSetWallpaperChanged();
+    void disappear();
+
+    std::unique_ptr<WallpaperGalleryViewModel> viewModel_;
+    QString searchText_;
+    QString selectedCategory_ = WallpaperGalleryViewModel::kAllCategory;
+    std::optional<QString> successMessage_;
+    platform::dispatch::WorkItemPtr successTimer_;
+    bool isDesktopVisible_ = false;
+
+    QScrollArea* scroller_ = nullptr;
+    QVBoxLayout* contentColumn_ = nullptr;
+    SearchAndFilterSection* searchAndFilter_ = nullptr;
+    QWidget* loadingView_ = nullptr;
+    std::vector<WallpaperSection*> sections_;
+    SuccessBanner* banner_ = nullptr;
+    RestoreWallpaperButton* restoreButton_ = nullptr;
+    DesktopToggleButton* desktopToggle_ = nullptr;
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
+};

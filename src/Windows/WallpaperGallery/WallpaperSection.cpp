@@ -1,0 +1,160 @@
+#include "Windows/WallpaperGallery/WallpaperSection.h"
+
+#include "Components/ConditionalTooltip.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SystemFont.h"
+#include "Components/StyledLabel.h"
+#include "Windows/WallpaperGallery/AddWallpaperCard.h"
+#include "Windows/WallpaperGallery/WallpaperCard.h"
+
+#include <QPushButton>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kInset = 24;
+constexpr int kColumnSpacing = 16;
+constexpr int kRowSpacing = 16;
+constexpr int kHeaderSpacing = 12;
+} // namespace
+
+WallpaperSection::WallpaperSection(const QString& title, std::vector<WallpaperItem> wallpapers,
+                                   bool expandable,
+                                   std::function<void(const WallpaperItem&)> onWallpaperSet,
+                                   std::function<void()> onAddWallpaper, double cardWidth,
+                                   QWidget* parent)
+    : QWidget(parent)
+    , title_(title)
+    , wallpapers_(std::move(wallpapers))
+    , expandable_(expandable)
+    , onWallpaperSet_(std::move(onWallpaperSet))
+    , onAddWallpaper_(std::move(onAddWallpaper))
+    , cardWidth_(cardWidth) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    titleLabel_ = new StyledLabel(title_, systemFont(20, QFont::DemiBold),
+                                  DesignSystem::Colors::primary(), this);
+    titleLabel_->setTextFormat(Qt::PlainText);
+    if (expandable_ && static_cast<int>(wallpapers_.size()) > kFoldedCount) {
+        auto* fold = new QPushButton(this);
+        fold->setFlat(true);
+        fold->setCursor(Qt::PointingHandCursor);
+        fold->setFont(systemFont(13));
+        QPalette colours = fold->palette();
+        colours.setColor(QPalette::ButtonText, DesignSystem::Colors::accent().resolve(palette()));
+        fold->setPalette(colours);
+        fold->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0; }");
+        connect(fold, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
+        foldButton_ = fold;
+    }
+    updateFoldButton();
+    rebuildCards();
+}
+
+std::vector<WallpaperItem> WallpaperSection::displayedWallpapers() const {
+    if (!expandable_ || expanded_ || static_cast<int>(wallpapers_.size()) <= kFoldedCount) {
+        return wallpapers_;
+    }
+    return {wallpapers_.begin(), wallpapers_.begin() + kFoldedCount};
+}
+
+void WallpaperSection::setExpanded(bool expanded) {
+    if (expanded == expanded_) {
+        return;
+    }
+    expanded_ = expanded;
+    updateFoldButton();
+    rebuildCards();
+    updateGeometry();
+}
+
+void WallpaperSection::updateFoldButton() {
+    if (!foldButton_) {
+        return;
+    }
+    foldButton_->setText(expanded_ ? QString("Show Less")
+                                   : QString("Show All (%1)").arg(wallpapers_.size()));
+    conditionalHelp(foldButton_,
+                    expanded_ ? QString("Collapse category") : "View all wallpapers in " + title_);
+    foldButton_->adjustSize();
+}
+
+void WallpaperSection::rebuildCards() {
+    for (QWidget* card : cards_) {
+        delete card;
+    }
+    cards_.clear();
+    for (const WallpaperItem& item : displayedWallpapers()) {
+        QWidget* card = nullptr;
+        if (item.isAddButton) {
+            card = new AddWallpaperCard(onAddWallpaper_, cardWidth_, this);
+        } else {
+            card = new WallpaperCard(
+                item, cardWidth_,
+                [this, item] {
+                    if (onWallpaperSet_) {
+                        onWallpaperSet_(item);
+                    }
+                },
+                this);
+        }
+        card->show();
+        cards_.push_back(card);
+    }
+    layoutCards();
+}
+
+int WallpaperSection::columnsFor(int width) const {
+    const double available = width - 2 * kInset + kColumnSpacing;
+    return std::max(1, static_cast<int>(available / (cardWidth_ + kColumnSpacing)));
+}
+
+int WallpaperSection::heightForWidth(int width) const {
+    const int header = titleLabel_->sizeHint().height();
+    const int count = static_cast<int>(cards_.size());
+    if (count == 0) {
+        return header;
+    }
+    const int rows = (count + columnsFor(width) - 1) / columnsFor(width);
+    const int cardHeight = cards_.front()->sizeHint().height();
+    return header + kHeaderSpacing + rows * cardHeight + (rows - 1) * kRowSpacing;
+}
+
+QSize WallpaperSection::sizeHint() const {
+    const int width = 2 * kInset + 4 * static_cast<int>(cardWidth_) + 3 * kColumnSpacing;
+    return {width, heightForWidth(width)};
+}
+
+void WallpaperSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutCards();
+}
+
+void WallpaperSection::layoutCards() {
+    const QSize title = titleLabel_->sizeHint();
+    titleLabel_->setGeometry(kInset, 0, title.width(), title.height());
+    if (foldButton_) {
+        const QSize fold = foldButton_->sizeHint();
+        // On the title's baseline, at the trailing edge.
+        const int baseline = titleLabel_->fontMetrics().ascent();
+        const int foldBaseline = foldButton_->fontMetrics().ascent() +
+                                 (fold.height() - foldButton_->fontMetrics().height()) / 2;
+        foldButton_->setGeometry(width() - kInset - fold.width(), baseline - foldBaseline,
+                                 fold.width(), fold.height());
+    }
+    const int columns = columnsFor(width());
+    int top = title.height() + kHeaderSpacing;
+    for (size_t i = 0; i < cards_.size(); ++i) {
+        const int column = static_cast<int>(i) % columns;
+        const int row = static_cast<int>(i) / columns;
+        const QSize size = cards_[i]->sizeHint();
+        const QRect face(kInset + column * (static_cast<int>(cardWidth_) + kColumnSpacing),
+                         top + row * (size.height() + kRowSpacing), size.width(), size.height());
+        // The card's widget reaches past its face into the spacing, for its shadow and scale.
+        const int m = WallpaperCard::kOverhang;
+        cards_[i]->setGeometry(face.adjusted(-m, -m, m, m));
+    }
+}

@@ -1,0 +1,373 @@
+#include "Windows/WallpaperGallery/GalleryTabView.h"
+#include "../Components/ComponentTest.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "ExplorerTabs/GalleryExplorer.h"
+#include "ExplorerTabs/WallpaperGalleryTestSupport.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Windows/WallpaperGallery/AddWallpaperCard.h"
+#include "Windows/WallpaperGallery/CategoryPill.h"
+#include "Windows/WallpaperGallery/DesktopToggleButton.h"
+#include "Windows/WallpaperGallery/RestoreWallpaperButton.h"
+#include "Windows/WallpaperGallery/SearchAndFilterSection.h"
+#include "Windows/WallpaperGallery/SuccessBanner.h"
+#include "Windows/WallpaperGallery/WallpaperCard.h"
+#include "Windows/WallpaperGallery/WallpaperPreview.h"
+#include "Windows/WallpaperGallery/WallpaperSection.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/Core.h"
+#include "qvncore/WorkspaceManager.h"
+#include "support/BusRecorder.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <cstdlib>
+#include <optional>
+
+using quorvane::testing::BusRecorder;
+using quorvane::testing::writeFile;
+using quorvane::testing::writeImage;
+using qvncore::AudioPlayer;
+
+namespace {
+
+class GalleryTabViewTest : public quorvane::testing::ComponentTest {
+protected:
+    void SetUp() override {
+        ComponentTest::SetUp();
+        const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+        previousDataDirs_ = dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt;
+        setenv("XDG_DATA_DIRS", (homePath() + "/nothing").toUtf8().constData(), 1);
+        root = QString::fromStdString(qvncore::Core::wallPaperPath());
+    }
+    void TearDown() override {
+        screen.reset();
+        runUntilIdle();
+        ComponentTest::TearDown();
+        if (previousDataDirs_) {
+            setenv("XDG_DATA_DIRS", previousDataDirs_->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_DIRS");
+        }
+    }
+
+    void synced(const QString& relative, QColor color = QColor(60, 130, 190)) {
+        writeImage(root + "/" + relative, {640, 400}, color);
+        const QString base = relative.left(relative.lastIndexOf('.'));
+        writeImage(root + "/" + base + ".thumb", {320, 200}, color, "jpeg");
+    }
+
+    GalleryTabView& open(QSize size = {820, 640}) {
+        screen = std::make_unique<GalleryTabView>();
+        screen->resize(size);
+        screen->show();
+        settle();
+        return *screen;
+    }
+
+    QStringList sectionTitles() const {
+        QStringList titles;
+        for (auto* section : screen->sections()) {
+            titles << section->title();
+        }
+        return titles;
+    }
+
+    WallpaperSection* section(const QString& title) const {
+        for (auto* s : screen->sections()) {
+            if (s->title() == title) {
+                return s;
+            }
+        }
+        return nullptr;
+    }
+
+    WallpaperCard* card(const QString& title, int index) const {
+        return qobject_cast<WallpaperCard*>(section(title)->cards().at(index));
+    }
+
+    // Loads, draws, and lets the cards that were drawn load their thumbnails.
+    static void settle() {
+        for (int i = 0; i < 2; ++i) {
+            runUntilIdle();
+            QApplication::processEvents();
+        }
+        runUntilIdle();
+    }
+
+    int appliedSounds() const {
+        int count = 0;
+        for (const auto& request : AudioPlayer::playedSounds()) {
+            count += request.sound == 58;
+        }
+        return count;
+    }
+
+    QString root;
+    std::unique_ptr<GalleryTabView> screen;
+
+private:
+    std::optional<std::string> previousDataDirs_;
+};
+
+TEST_F(GalleryTabViewTest, LoadsOnShowWithSectionsPerCategory) {
+    synced("Nature/lake.jpg");
+    synced("City/night.jpg");
+    screen = std::make_unique<GalleryTabView>();
+    screen->resize(800, 600);
+    EXPECT_TRUE(screen->isShowingLoadingView());
+    screen->show();
+    EXPECT_TRUE(screen->isShowingLoadingView());
+    EXPECT_TRUE(screen->desktopToggle()->isHidden());
+    EXPECT_TRUE(screen->restoreButton()->isHidden());
+    runUntilIdle();
+    EXPECT_FALSE(screen->isShowingLoadingView());
+    // No images of the user's own: the add-only section comes first.
+    EXPECT_EQ(sectionTitles(), (QStringList{"My Wallpapers", "City", "Nature"}));
+    EXPECT_TRUE(qobject_cast<AddWallpaperCard*>(section("My Wallpapers")->cards().at(0)));
+    EXPECT_FALSE(screen->desktopToggle()->isHidden());
+    EXPECT_EQ(screen->searchAndFilter()->pills().size(), 3u);
+
+    screen->setSelectedCategory("My Wallpapers");
+    EXPECT_EQ(sectionTitles(), QStringList{"My Wallpapers"});
+    screen->setSelectedCategory("City");
+    EXPECT_EQ(sectionTitles(), QStringList{"City"});
+    EXPECT_FALSE(section("City")->isExpandable());
+    screen->setSelectedCategory("Gone");
+    EXPECT_TRUE(sectionTitles().isEmpty());
+
+    screen->setSelectedCategory("All");
+    screen->searchAndFilter()->searchField()->setText("lake");
+    emit screen->searchAndFilter()->searchField()->textEdited("lake");
+    EXPECT_EQ(sectionTitles(), (QStringList{"My Wallpapers", "Nature"}));
+    EXPECT_FALSE(screen->searchAndFilter()->clearButton()->isHidden());
+    screen->searchAndFilter()->clearButton()->click();
+    EXPECT_EQ(screen->searchText(), "");
+    EXPECT_TRUE(screen->searchAndFilter()->clearButton()->isHidden());
+    EXPECT_EQ(sectionTitles().size(), 3);
+}
+
+TEST_F(GalleryTabViewTest, LongCategoriesFoldToEightWithShowAll) {
+    for (int i = 0; i < 9; ++i) {
+        synced(QString("Nature/n%1.jpg").arg(i), QColor::fromHsv(i * 36, 160, 200));
+    }
+    for (int i = 0; i < 8; ++i) {
+        synced(QString("City/c%1.jpg").arg(i), QColor::fromHsv(200 + i * 5, 120, 160));
+    }
+    open({820, 900});
+    WallpaperSection* nature = section("Nature");
+    ASSERT_TRUE(nature);
+    EXPECT_EQ(nature->cards().size(), 8u);
+    ASSERT_TRUE(nature->foldButton());
+    EXPECT_EQ(nature->foldButton()->text(), "Show All (9)");
+    EXPECT_EQ(nature->foldButton()->toolTip(), "View all wallpapers in Nature");
+    EXPECT_FALSE(section("City")->foldButton()); // exactly eight: no fold button
+    saveScreenshot(*screen, "wallpaper-gallery-folded", {820, 900});
+
+    nature->foldButton()->click();
+    EXPECT_EQ(nature->cards().size(), 9u);
+    EXPECT_EQ(nature->foldButton()->text(), "Show Less");
+    EXPECT_EQ(nature->foldButton()->toolTip(), "Collapse category");
+    nature->foldButton()->click();
+    EXPECT_EQ(nature->cards().size(), 8u);
+
+    // A single category shows everything, without a fold button.
+    screen->setSelectedCategory("Nature");
+    EXPECT_EQ(section("Nature")->cards().size(), 9u);
+    EXPECT_FALSE(section("Nature")->foldButton());
+}
+
+TEST_F(GalleryTabViewTest, ApplyingAndRestoringSwapTheTwoLatestWallpapers) {
+    synced("Nature/a.jpg");
+    synced("Nature/b.jpg");
+    open();
+    WallpaperCard* a = card("Nature", 0);
+    WallpaperCard* b = card("Nature", 1);
+    const QString pathA = root + "/Nature/a.jpg";
+    const QString pathB = root + "/Nature/b.jpg";
+
+    a->click();
+    // The card has only started: nothing is recorded before the workspace takes it.
+    EXPECT_FALSE(screen->viewModel().lastSetWallpaper());
+    runUntilIdle();
+    EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspace().wallpaperPath(), pathA.toStdString());
+    EXPECT_EQ(appliedSounds(), 1);
+    EXPECT_EQ(screen->successMessage(), "Wallpaper set");
+    EXPECT_TRUE(screen->restoreButton()->isHidden());
+
+    advance(2.0);
+    b->click();
+    runUntilIdle();
+    EXPECT_EQ(screen->viewModel().previousWallpaperPath(), pathA);
+    EXPECT_FALSE(screen->restoreButton()->isHidden());
+    // The second banner starts its 2.5 s over.
+    advance(2.0);
+    EXPECT_EQ(screen->successMessage(), "Wallpaper set");
+    advance(0.5);
+    EXPECT_FALSE(screen->successMessage());
+    EXPECT_TRUE(screen->banner()->isHidden());
+
+    screen->restoreButton()->click();
+    EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspace().wallpaperPath(), pathA.toStdString());
+    EXPECT_EQ(screen->successMessage(), "Wallpaper restored");
+    runUntilIdle();
+    // A is in the list: the reaction to the new last wallpaper follows.
+    EXPECT_EQ(screen->successMessage(), "Wallpaper set");
+    EXPECT_EQ(screen->viewModel().lastSetWallpaper()->fullImagePath, pathA);
+    EXPECT_EQ(screen->viewModel().previousWallpaperPath(), pathB);
+
+    screen->restoreButton()->click();
+    runUntilIdle();
+    EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspace().wallpaperPath(), pathB.toStdString());
+    EXPECT_EQ(screen->viewModel().previousWallpaperPath(), pathA);
+    // Restoring plays no sound of its own.
+    EXPECT_EQ(appliedSounds(), 2);
+
+    // A restored wallpaper no longer in the list: "Wallpaper restored" stays.
+    screen->viewModel().setPreviousWallpaperPath(QString("/gone/away.jpg"));
+    screen->restoreButton()->click();
+    runUntilIdle();
+    EXPECT_FALSE(screen->viewModel().lastSetWallpaper());
+    EXPECT_EQ(screen->viewModel().previousWallpaperPath(), pathB);
+    EXPECT_EQ(screen->successMessage(), "Wallpaper restored");
+}
+
+TEST_F(GalleryTabViewTest, NothingIsRecordedWithoutACurrentWorkspaceOrAFile) {
+    synced("Nature/a.jpg");
+    synced("Nature/b.jpg");
+    open();
+    card("Nature", 0)->click();
+    runUntilIdle();
+    card("Nature", 1)->click();
+    runUntilIdle();
+    advance(3);
+    const auto last = screen->viewModel().lastSetWallpaper();
+    const auto previous = screen->viewModel().previousWallpaperPath();
+    AudioPlayer::clearPlayedSounds();
+
+    qvncore::Core::deinit();
+    card("Nature", 0)->click();
+    runUntilIdle();
+    screen->restoreButton()->click();
+    runUntilIdle();
+    EXPECT_EQ(log().count("Cannot set the wallpaper " + (root + "/Nature/a.jpg").toStdString() +
+                          ": there is no current workspace"),
+              2);
+    EXPECT_EQ(appliedSounds(), 0);
+    EXPECT_FALSE(screen->successMessage());
+    EXPECT_EQ(screen->viewModel().lastSetWallpaper(), last);
+    EXPECT_EQ(screen->viewModel().previousWallpaperPath(), previous);
+    restartCore();
+
+    // A wallpaper whose file went away since the load.
+    QFile::remove(root + "/Nature/a.jpg");
+    card("Nature", 0)->click();
+    runUntilIdle();
+    EXPECT_TRUE(
+        log().contains("Wallpaper file not found: " + (root + "/Nature/a.jpg").toStdString()));
+    EXPECT_EQ(appliedSounds(), 0);
+}
+
+TEST_F(GalleryTabViewTest, ShowDesktopTogglePostsAndLocksForOneSecond) {
+    synced("Nature/a.jpg");
+    open();
+    BusRecorder bus(platform::NotificationCenter::defaultCenter(), "toggleDesktopVisibility");
+    DesktopToggleButton* toggle = screen->desktopToggle();
+    EXPECT_EQ(toggle->symbolName(), "eye.fill");
+    EXPECT_EQ(toggle->toolTip(), "Hide all windows to preview desktop");
+
+    toggle->click();
+    ASSERT_EQ(bus.posts.size(), 1u);
+    EXPECT_EQ(bus.posts[0].userInfo.value("show"), QVariant(true));
+    EXPECT_TRUE(screen->isDesktopVisible());
+    EXPECT_EQ(toggle->symbolName(), "eye.slash.fill");
+    EXPECT_EQ(toggle->labelText(), "Restore");
+    EXPECT_EQ(toggle->toolTip(), "Restore all windows");
+
+    advance(0.3);
+    toggle->click();
+    EXPECT_EQ(bus.posts.size(), 1u);
+    advance(0.7);
+    toggle->click();
+    ASSERT_EQ(bus.posts.size(), 2u);
+    EXPECT_EQ(bus.posts[1].userInfo.value("show"), QVariant(false));
+    advance(1.0);
+    toggle->click();
+    EXPECT_EQ(bus.posts.size(), 3u);
+
+    // The screen goes while the desktop is shown: one "show" false brings the windows back.
+    bus.clear();
+    screen.reset();
+    ASSERT_EQ(bus.posts.size(), 1u);
+    EXPECT_EQ(bus.posts[0].userInfo.value("show"), QVariant(false));
+    // The next screen starts with the toggle off.
+    open();
+    EXPECT_FALSE(screen->isDesktopVisible());
+    bus.clear();
+    screen.reset();
+    EXPECT_TRUE(bus.posts.empty());
+}
+
+TEST_F(GalleryTabViewTest, CardPreviewMenuAndThumbnailStates) {
+    synced("Nature/a.jpg", QColor(220, 120, 40));
+    writeFile(root + "/Nature/broken.jpg", "no image");
+    writeFile(root + "/Nature/broken.thumb", "no image");
+    open();
+    WallpaperCard* good = card("Nature", 0);
+    WallpaperCard* broken = card("Nature", 1);
+    EXPECT_TRUE(good->thumbnail().has_value());
+    EXPECT_FALSE(good->isLoading());
+    EXPECT_FALSE(broken->thumbnail().has_value());
+    EXPECT_FALSE(broken->isLoading());
+    saveScreenshot(*screen, "wallpaper-gallery", {820, 640});
+
+    QMenu* menu = good->contextMenu();
+    QStringList entries;
+    for (QAction* action : menu->actions()) {
+        entries << (action->isSeparator() ? "-" : action->text());
+    }
+    EXPECT_EQ(entries, (QStringList{"Set as Wallpaper", "Quick Look", "Reveal in File Manager", "-",
+                                    "Copy File Path"}));
+    menu->actions().at(4)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), root + "/Nature/a.jpg");
+
+    menu->actions().at(1)->trigger();
+    EXPECT_TRUE(good->showPreview());
+    EXPECT_TRUE(GalleryExplorer::isAutoHideSuspended());
+    runUntilIdle();
+    auto* preview = qobject_cast<WallpaperPreview*>(good->previewPopover());
+    ASSERT_TRUE(preview);
+    EXPECT_FALSE(preview->isUnavailable());
+    const QImage shot = preview->grab().toImage();
+    const QString dir = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(dir + "/wallpaper-card-preview.png"));
+    // The image fills the 640 by 400 bound: its middle shows the wallpaper's colour.
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() / 2);
+    EXPECT_NEAR(middle.red(), 220, 4);
+    EXPECT_NEAR(middle.green(), 120, 4);
+    EXPECT_NEAR(middle.blue(), 40, 4);
+    preview->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(good->showPreview());
+    EXPECT_FALSE(GalleryExplorer::isAutoHideSuspended());
+
+    broken->openPreview();
+    runUntilIdle();
+    auto* unavailable = qobject_cast<WallpaperPreview*>(broken->previewPopover());
+    ASSERT_TRUE(unavailable);
+    EXPECT_TRUE(unavailable->isUnavailable());
+    unavailable->close();
+}
+
+TEST_F(GalleryTabViewTest, TheGallerysSymbolsComeFromTheIconTheme) {
+    for (const char* name : {"magnifyingglass", "xmark.circle.fill", "checkmark.circle.fill",
+                             "photo.slash", "photo.circle.fill", "plus.circle.fill", "eye.fill",
+                             "eye.slash.fill", "arrow.uturn.backward.circle.fill"}) {
+        EXPECT_TRUE(SymbolImage::isThemed(name)) << name;
+    }
+}
+
+} // namespace

@@ -134,6 +134,12 @@ void WallpaperSection::resizeEvent(QResizeEvent* event) {
 }
 
 void WallpaperSection::layoutCards() {
+    // A scroll area's column squeezes its rows to the viewport unless they insist on their
+    // height: the section asks for the height its cards need at its width.
+    const int needed = heightForWidth(width() > 0 ? width() : sizeHint().width());
+    if (minimumHeight() != needed) {
+        setMinimumHeight(needed);
+    }
     const QSize title = titleLabel_->sizeHint();
     titleLabel_->setGeometry(kInset, 0, title.width(), title.height());
     if (foldButton_) {

@@ -1,0 +1,129 @@
+#include "Windows/WallpaperGallery/GalleryTabView.h"
+#include "Windows/WallpaperGallery/WallpaperCard.h"
+#include "Windows/WallpaperGallery/WallpaperSection.h"
+#include "platform/ManualClock.h"
+#include "qvncore/Core.h"
+#include "qvncore/WallpaperThumbnail.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+
+constexpr int kCategories = 10;
+constexpr int kPerCategory = 20;
+
+class WallpaperGalleryX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+        previousDataDirs_ = dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt;
+        // The installed wallpapers: a generated tree of 200 images in ten categories.
+        const QString system = homePath() + "/system";
+        setenv("XDG_DATA_DIRS", system.toUtf8().constData(), 1);
+        const char* names[kCategories] = {"Abstract",  "Beaches", "Cities",    "Deserts", "Forests",
+                                          "Gradients", "Lakes",   "Mountains", "Night",   "Space"};
+        for (int c = 0; c < kCategories; ++c) {
+            const QString folder = system + "/backgrounds/" + names[c];
+            QDir().mkpath(folder);
+            for (int i = 0; i < kPerCategory; ++i) {
+                QImage image(960, 600, QImage::Format_RGB32);
+                QPainter painter(&image);
+                QLinearGradient gradient(0, 0, 960, 600);
+                gradient.setColorAt(0, QColor::fromHsv((c * 36 + i * 3) % 360, 150, 230));
+                gradient.setColorAt(1, QColor::fromHsv((c * 36 + 120 + i * 5) % 360, 200, 90));
+                painter.fillRect(image.rect(), gradient);
+                painter.end();
+                ASSERT_TRUE(image.save(folder + QString("/%1-%2.jpg").arg(names[c]).arg(i)));
+            }
+        }
+    }
+    void TearDown() override {
+        QuorvaneTest::TearDown();
+        if (previousDataDirs_) {
+            setenv("XDG_DATA_DIRS", previousDataDirs_->c_str(), 1);
+        } else {
+            unsetenv("XDG_DATA_DIRS");
+        }
+    }
+
+private:
+    std::optional<std::string> previousDataDirs_;
+};
+
+TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
+    auto gallery = std::make_unique<GalleryTabView>();
+    gallery->setWindowTitle("Wallpaper Gallery");
+    gallery->resize(860, 700);
+    gallery->move(100, 60);
+    gallery->show();
+
+    auto allThumbnailsShown = [&] {
+        platform::dispatch::ManualClock::runUntilIdle();
+        if (gallery->isShowingLoadingView() || gallery->sections().empty()) {
+            return false;
+        }
+        int shown = 0;
+        for (auto* section : gallery->sections()) {
+            for (QWidget* widget : section->cards()) {
+                auto* card = qobject_cast<WallpaperCard*>(widget);
+                if (card && card->visibleRegion().isEmpty()) {
+                    continue;
+                }
+                if (card && card->isLoading()) {
+                    return false;
+                }
+                shown += card ? 1 : 0;
+            }
+        }
+        // Until the window is on screen no card is visible yet.
+        return shown > 0;
+    };
+    ASSERT_TRUE(waitUntil(allThumbnailsShown, std::chrono::seconds(60)));
+    // The tree was filled from the installed wallpapers, with a thumbnail for each.
+    const QString tree = QString::fromStdString(qvncore::Core::wallPaperPath());
+    EXPECT_EQ(QDir(tree).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), kCategories);
+    EXPECT_EQ(gallery->viewModel().wallpapers().size(),
+              static_cast<size_t>(kCategories * kPerCategory));
+    // "All": the add-only section, then every category folded to eight.
+    ASSERT_EQ(gallery->sections().size(), static_cast<size_t>(kCategories + 1));
+    WallpaperSection* first = gallery->sections().at(1);
+    EXPECT_EQ(first->title(), "Abstract");
+    EXPECT_EQ(first->cards().size(), 8u);
+    ASSERT_TRUE(first->foldButton());
+    EXPECT_EQ(first->foldButton()->text(), "Show All (20)");
+    auto* visibleCard = qobject_cast<WallpaperCard*>(first->cards().at(0));
+    ASSERT_TRUE(visibleCard->thumbnail().has_value());
+    EXPECT_EQ(visibleCard->thumbnail()->size(), QSize(320, 200));
+    EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11").empty());
+
+    first->foldButton()->click();
+    EXPECT_EQ(first->cards().size(), 20u);
+    ASSERT_TRUE(waitUntil(allThumbnailsShown, std::chrono::seconds(20)));
+    EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11-expanded").empty());
+
+    visibleCard->openPreview();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            platform::dispatch::ManualClock::runUntilIdle();
+            return visibleCard->previewPopover() && visibleCard->previewPopover()->isVisible();
+        },
+        std::chrono::seconds(10)));
+    QApplication::processEvents();
+    EXPECT_FALSE(saveScreenshot("wallpaper-card-preview-x11").empty());
+    visibleCard->previewPopover()->close();
+    gallery.reset();
+}
+
+} // namespace

@@ -1,8 +1,8 @@
 // Adding the user's own images to the gallery: the picker, the copies into the user folder with
 // their thumbnails, and the reload once all are done.
 
-#include "ExplorerTabs/GalleryExplorer.h"
 #include "ExplorerTabs/WallpaperGalleryViewModel.h"
+#include "Managers/ExplorerPresenter.h"
 #include "Utilities/UserDefaults.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
@@ -35,15 +35,15 @@ void WallpaperGalleryViewModel::addWallpaper() {
     const QUrl last = userDefaults()->value(kLastDirectoryKey).toUrl();
     const QString start = last.isLocalFile() ? last.toLocalFile() : QString();
     QPointer<WallpaperGalleryViewModel> model(this);
-    QWidget* sheetParent = GalleryExplorer::window();
+    QWidget* sheetParent = ExplorerPresenter::shared().window();
     const bool freeStanding = sheetParent == nullptr;
     if (freeStanding) {
-        GalleryExplorer::hide();
+        ExplorerPresenter::shared().hide();
     }
     imagePicker_->present("Select wallpaper images", start, sheetParent,
                           [model, freeStanding](const WallpaperImagePicker::Answer& answer) {
                               if (freeStanding) {
-                                  GalleryExplorer::show();
+                                  ExplorerPresenter::shared().show("The wallpaper picker");
                               }
                               if (model) {
                                   model->pickerFinished(answer);

@@ -44,6 +44,10 @@ void ExplorerPresenter::hide() {
     }
 }
 
+QWidget* ExplorerPresenter::window() const {
+    return explorer_ ? explorer_->window() : nullptr;
+}
+
 std::optional<platform::CGRect> ExplorerPresenter::visibleFrame() const {
     if (!explorer_ || !explorer_->isVisible()) {
         return std::nullopt;

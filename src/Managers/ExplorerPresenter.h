@@ -60,6 +60,8 @@ public:
     void show(const std::string& requester);
     // Hiding what is not there needs no word.
     void hide();
+    // The Explorer's window; none while no Explorer is connected or it has not built one yet.
+    QWidget* window() const;
 
     // The window's frame with its decorations (bottom-left based) while it is shown.
     std::optional<platform::CGRect> visibleFrame() const;

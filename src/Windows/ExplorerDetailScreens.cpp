@@ -1,6 +1,7 @@
 #include "Windows/ExplorerDetailScreens.h"
 
 #include "Windows/Notifications/NotificationsTabView.h"
+#include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 
@@ -48,8 +49,8 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
     case Kind::notifications:
         return new NotificationsTabView(parent);
     case Kind::wallpaperGallery:
-        // The wallpaper gallery, with a new gallery model of its own.
-        return notBuiltYet(item, parent);
+        // A new gallery model of its own comes with each screen.
+        return new GalleryTabView(parent);
     case Kind::permissions:
         // The permissions screen, with PermissionManager::shared().
         return notBuiltYet(item, parent);

@@ -643,7 +643,10 @@ bool WorkspaceManager::setWallpaperPath(const std::string& path) {
     }
     if (s.current.wallpaperPath() != path) {
         s.current.setWallpaperPath(path);
-        autoSaveLocked(s);
+        // Written like every other edit of the current workspace: off the caller's thread, so
+        // a store another program holds never stalls the gallery.
+        s.sessionVersion.fetch_add(1);
+        scheduleSessionWriteLocked(s);
     }
     // Applied also when unchanged: the desktop may have been given another picture since.
     if (!path.empty()) {

@@ -173,6 +173,7 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
     // The tabs whose screens are built, by the screen's class; the others are empty.
     const std::map<SidebarItem::Kind, std::string> builtScreens = {
         {SidebarItem::Kind::notifications, "NotificationsTabView"},
+        {SidebarItem::Kind::wallpaperGallery, "GalleryTabView"},
     };
     for (const SidebarItem& item : SidebarItem::allCases()) {
         std::unique_ptr<QWidget> screen(ExplorerDetailScreens::currentDetailView(item, nullptr));

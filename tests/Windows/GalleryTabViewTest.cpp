@@ -1,8 +1,8 @@
 #include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "../Components/ComponentTest.h"
 #include "Components/DesignSystem/SymbolImage.h"
-#include "ExplorerTabs/GalleryExplorer.h"
 #include "ExplorerTabs/WallpaperGalleryTestSupport.h"
+#include "Managers/ExplorerPresenter.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/WallpaperGallery/AddWallpaperCard.h"
 #include "Windows/WallpaperGallery/CategoryPill.h"
@@ -336,7 +336,7 @@ TEST_F(GalleryTabViewTest, CardPreviewMenuAndThumbnailStates) {
 
     menu->actions().at(1)->trigger();
     EXPECT_TRUE(good->showPreview());
-    EXPECT_TRUE(GalleryExplorer::isAutoHideSuspended());
+    EXPECT_TRUE(ExplorerPresenter::shared().isAutoHideSuspended());
     runUntilIdle();
     auto* preview = qobject_cast<WallpaperPreview*>(good->previewPopover());
     ASSERT_TRUE(preview);
@@ -352,7 +352,7 @@ TEST_F(GalleryTabViewTest, CardPreviewMenuAndThumbnailStates) {
     preview->close();
     QApplication::processEvents();
     EXPECT_FALSE(good->showPreview());
-    EXPECT_FALSE(GalleryExplorer::isAutoHideSuspended());
+    EXPECT_FALSE(ExplorerPresenter::shared().isAutoHideSuspended());
 
     broken->openPreview();
     runUntilIdle();

@@ -5,8 +5,8 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
-#include "ExplorerTabs/GalleryExplorer.h"
 #include "ExplorerTabs/WallpaperApplier.h"
+#include "Managers/ExplorerPresenter.h"
 #include "Windows/WallpaperGallery/GalleryPainting.h"
 #include "Windows/WallpaperGallery/WallpaperPreview.h"
 #include "platform/DetachedTask.h"
@@ -138,7 +138,7 @@ void WallpaperCard::openPreview() {
         return;
     }
     showPreview_ = true;
-    GalleryExplorer::setAutoHideSuspended(true);
+    ExplorerPresenter::shared().setAutoHideSuspended(true);
     // The full image is decoded off the main thread, at the preview's size.
     struct Decode {
         static QCoro::Task<void> run(QPointer<WallpaperCard> card, QString path) {
@@ -167,7 +167,7 @@ void WallpaperCard::openPreview() {
 
 void WallpaperCard::previewClosed() {
     showPreview_ = false;
-    GalleryExplorer::setAutoHideSuspended(false);
+    ExplorerPresenter::shared().setAutoHideSuspended(false);
     if (!underMouse()) {
         setHovering(false);
     }

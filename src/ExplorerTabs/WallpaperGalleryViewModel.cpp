@@ -111,7 +111,15 @@ QCoro::Task<void> WallpaperGalleryViewModel::load(QPointer<WallpaperGalleryViewM
         // A newer load has started since: its lists are the current ones.
         co_return;
     }
-    LoadResult result = combine(std::move(synced), std::move(user));
+    // Ordering thousands of paths is work too: it runs beside the scans, not on the main thread.
+    auto combining = platform::dispatch::onGlobalQueue(
+        [synced = std::move(synced), user = std::move(user)]() mutable {
+            return combine(std::move(synced), std::move(user));
+        });
+    LoadResult result = co_await combining;
+    if (!model || generation != model->loadGeneration_) {
+        co_return;
+    }
     model->setWallpapers(std::move(result.wallpapers));
     model->setAvailableCategories(std::move(result.categories));
     model->setIsLoading(false);

@@ -6,9 +6,9 @@
 // the previous wallpaper applied from the gallery (kept for the screen, never changed here).
 //
 // One model per gallery screen, on the main thread. Start reading at loadWallpapers(): the
-// file-system work runs on the global queue and the results come back to the main thread; of
-// two loads that overlap, the one started last stores its lists. Adding is in
-// WallpaperGalleryAdding.cpp.
+// file-system work and the ordering of the lists run on the global queue and the results come
+// back to the main thread; of two loads that overlap, the one started last stores its lists.
+// Adding is in WallpaperGalleryAdding.cpp.
 //
 // Setters store an equal value without telling anyone and signal any other value.
 

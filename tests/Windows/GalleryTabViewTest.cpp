@@ -23,6 +23,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <cstdlib>
 #include <optional>
@@ -86,7 +88,7 @@ protected:
     }
 
     WallpaperCard* card(const QString& title, int index) const {
-        return qobject_cast<WallpaperCard*>(section(title)->cards().at(index));
+        return qobject_cast<WallpaperCard*>(section(title)->cardAt(index));
     }
 
     // Loads, draws, and lets the cards that were drawn load their thumbnails.
@@ -127,7 +129,7 @@ TEST_F(GalleryTabViewTest, LoadsOnShowWithSectionsPerCategory) {
     EXPECT_FALSE(screen->isShowingLoadingView());
     // No images of the user's own: the add-only section comes first.
     EXPECT_EQ(sectionTitles(), (QStringList{"My Wallpapers", "City", "Nature"}));
-    EXPECT_TRUE(qobject_cast<AddWallpaperCard*>(section("My Wallpapers")->cards().at(0)));
+    EXPECT_TRUE(qobject_cast<AddWallpaperCard*>(section("My Wallpapers")->cardAt(0)));
     EXPECT_FALSE(screen->desktopToggle()->isHidden());
     EXPECT_EQ(screen->searchAndFilter()->pills().size(), 3u);
 
@@ -160,7 +162,7 @@ TEST_F(GalleryTabViewTest, LongCategoriesFoldToEightWithShowAll) {
     open({820, 900});
     WallpaperSection* nature = section("Nature");
     ASSERT_TRUE(nature);
-    EXPECT_EQ(nature->cards().size(), 8u);
+    EXPECT_EQ(nature->cardCount(), 8);
     ASSERT_TRUE(nature->foldButton());
     EXPECT_EQ(nature->foldButton()->text(), "Show All (9)");
     EXPECT_EQ(nature->foldButton()->toolTip(), "View all wallpapers in Nature");
@@ -168,16 +170,52 @@ TEST_F(GalleryTabViewTest, LongCategoriesFoldToEightWithShowAll) {
     saveScreenshot(*screen, "wallpaper-gallery-folded", {820, 900});
 
     nature->foldButton()->click();
-    EXPECT_EQ(nature->cards().size(), 9u);
+    EXPECT_EQ(nature->cardCount(), 9);
     EXPECT_EQ(nature->foldButton()->text(), "Show Less");
     EXPECT_EQ(nature->foldButton()->toolTip(), "Collapse category");
     nature->foldButton()->click();
-    EXPECT_EQ(nature->cards().size(), 8u);
+    EXPECT_EQ(nature->cardCount(), 8);
 
     // A single category shows everything, without a fold button.
     screen->setSelectedCategory("Nature");
-    EXPECT_EQ(section("Nature")->cards().size(), 9u);
+    EXPECT_EQ(section("Nature")->cardCount(), 9);
     EXPECT_FALSE(section("Nature")->foldButton());
+}
+
+TEST_F(GalleryTabViewTest, ALongCategoryMakesOnlyTheCardsThatComeIntoView) {
+    constexpr int kCount = 120;
+    for (int i = 0; i < kCount; ++i) {
+        synced(QString("Nature/n%1.jpg").arg(i, 3, 10, QChar('0')),
+               QColor::fromHsv(i * 3, 150, 200));
+    }
+    open({820, 640});
+    screen->setSelectedCategory("Nature");
+    settle();
+    WallpaperSection* nature = section("Nature");
+    ASSERT_TRUE(nature);
+    ASSERT_EQ(nature->cardCount(), kCount);
+    auto made = [nature] {
+        int count = 0;
+        for (int i = 0; i < nature->cardCount(); ++i) {
+            count += nature->createdCardAt(i) != nullptr;
+        }
+        return count;
+    };
+    // Four columns; the view and half a view below it hold a few rows.
+    EXPECT_TRUE(nature->createdCardAt(0));
+    EXPECT_GE(made(), 8);
+    EXPECT_LE(made(), 40);
+    EXPECT_FALSE(nature->createdCardAt(kCount - 1));
+
+    auto* scroller = screen->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroller);
+    scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    settle();
+    auto* last = qobject_cast<WallpaperCard*>(nature->createdCardAt(kCount - 1));
+    ASSERT_TRUE(last) << "the last row came into view";
+    EXPECT_EQ(last->wallpaper().fullImagePath, root + "/Nature/n119.jpg");
+    EXPECT_FALSE(last->isLoading()) << "a card that came into view loads its thumbnail";
+    EXPECT_LT(made(), kCount) << "the rows scrolled past without a stop stay empty";
 }
 
 TEST_F(GalleryTabViewTest, ApplyingAndRestoringSwapTheTwoLatestWallpapers) {

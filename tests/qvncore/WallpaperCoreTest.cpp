@@ -255,6 +255,14 @@ TEST_F(WallpaperCoreTest, TheCurrentWorkspaceCarriesItsWallpaperToTheDesktop) {
     EXPECT_TRUE(runner.calls.empty());
 }
 
+TEST_F(WallpaperCoreTest, ANewWallpaperIsWrittenWithTheSessionForTheNextRun) {
+    ASSERT_TRUE(WorkspaceManager::setWallpaperPath("/pictures/a.jpg"));
+    runUntilIdle();
+    restartCore();
+    ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
+    EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->wallpaperPath(), "/pictures/a.jpg");
+}
+
 TEST_F(WallpaperCoreTest, NoCurrentWorkspaceTakesNoWallpaper) {
     Core::deinit();
     EXPECT_FALSE(WorkspaceManager::setWallpaperPath("/pictures/a.jpg"));

@@ -1,7 +1,12 @@
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "Windows/ExplorerView.h"
+#include "Windows/ExplorerWindow.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 #include "Windows/WallpaperGallery/WallpaperSection.h"
 #include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
 #include "qvncore/Core.h"
 #include "qvncore/WallpaperThumbnail.h"
 #include "support/QuorvaneTest.h"
@@ -27,6 +32,9 @@ class WallpaperGalleryX11Test : public quorvane::testing::QuorvaneTest {
 protected:
     void SetUp() override {
         QuorvaneTest::SetUp();
+        // The model's main screen is the X screen, so the Explorer opens centred on it.
+        platform::sim::SimulatedDesktop::shared().setDisplays({platform::sim::SimDisplay{
+            1, platform::CGRect(0, 0, 1920, 1080), platform::CGRect(0, 0, 1920, 1080)}});
         const char* dataDirs = std::getenv("XDG_DATA_DIRS");
         previousDataDirs_ = dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt;
         // The installed wallpapers: a generated tree of 200 images in ten categories.
@@ -50,6 +58,7 @@ protected:
         }
     }
     void TearDown() override {
+        platform::SharedInstances::resetAll();
         QuorvaneTest::TearDown();
         if (previousDataDirs_) {
             setenv("XDG_DATA_DIRS", previousDataDirs_->c_str(), 1);
@@ -63,11 +72,14 @@ private:
 };
 
 TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
-    auto gallery = std::make_unique<GalleryTabView>();
-    gallery->setWindowTitle("Wallpaper Gallery");
-    gallery->resize(860, 700);
-    gallery->move(100, 60);
-    gallery->show();
+    ExplorerWindow::connectToPresenter();
+    ExplorerWindow& explorer = ExplorerWindow::shared();
+    explorer.toggleVisibility(SidebarItem::wallpaperGallery());
+    platform::dispatch::ManualClock::runUntilIdle();
+    ASSERT_TRUE(explorer.isVisible());
+    QPointer<GalleryTabView> gallery =
+        qobject_cast<GalleryTabView*>(explorer.view()->detailScreen());
+    ASSERT_TRUE(gallery) << "the Wallpaper Gallery tab shows the gallery";
 
     auto allThumbnailsShown = [&] {
         platform::dispatch::ManualClock::runUntilIdle();
@@ -76,8 +88,8 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
         }
         int shown = 0;
         for (auto* section : gallery->sections()) {
-            for (QWidget* widget : section->cards()) {
-                auto* card = qobject_cast<WallpaperCard*>(widget);
+            for (int i = 0; i < section->cardCount(); ++i) {
+                auto* card = qobject_cast<WallpaperCard*>(section->createdCardAt(i));
                 if (card && card->visibleRegion().isEmpty()) {
                     continue;
                 }
@@ -100,16 +112,16 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     ASSERT_EQ(gallery->sections().size(), static_cast<size_t>(kCategories + 1));
     WallpaperSection* first = gallery->sections().at(1);
     EXPECT_EQ(first->title(), "Abstract");
-    EXPECT_EQ(first->cards().size(), 8u);
+    EXPECT_EQ(first->cardCount(), 8);
     ASSERT_TRUE(first->foldButton());
     EXPECT_EQ(first->foldButton()->text(), "Show All (20)");
-    auto* visibleCard = qobject_cast<WallpaperCard*>(first->cards().at(0));
+    auto* visibleCard = qobject_cast<WallpaperCard*>(first->cardAt(0));
     ASSERT_TRUE(visibleCard->thumbnail().has_value());
     EXPECT_EQ(visibleCard->thumbnail()->size(), QSize(320, 200));
     EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11").empty());
 
     first->foldButton()->click();
-    EXPECT_EQ(first->cards().size(), 20u);
+    EXPECT_EQ(first->cardCount(), 20);
     ASSERT_TRUE(waitUntil(allThumbnailsShown, std::chrono::seconds(20)));
     EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11-expanded").empty());
 
@@ -123,7 +135,13 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     QApplication::processEvents();
     EXPECT_FALSE(saveScreenshot("wallpaper-card-preview-x11").empty());
     visibleCard->previewPopover()->close();
-    gallery.reset();
+    platform::dispatch::ManualClock::runUntilIdle();
+
+    // Another tab drops the gallery, and its model with it.
+    ExplorerViewModel::shared().setSelectedTab(SidebarItem::workspaces());
+    platform::dispatch::ManualClock::runUntilIdle();
+    EXPECT_TRUE(gallery.isNull());
+    explorer.hide();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -80,15 +81,18 @@ GalleryTabView::GalleryTabView(QWidget* parent)
 
     auto* model = viewModel_.get();
     connect(model, &WallpaperGalleryViewModel::isLoadingChanged, this,
-            [this] { rebuildContent(); });
+            [this] { scheduleRebuild(); });
     connect(model, &WallpaperGalleryViewModel::wallpapersChanged, this, [this] {
-        rebuildContent();
+        scheduleRebuild();
         updateFloatingButtons();
     });
     connect(model, &WallpaperGalleryViewModel::availableCategoriesChanged, this, [this] {
         searchAndFilter_->setAvailableCategories(viewModel_->availableCategories());
-        rebuildContent();
+        scheduleRebuild();
     });
+    QScrollBar* scrollBar = scroller_->verticalScrollBar();
+    connect(scrollBar, &QScrollBar::valueChanged, this, [this] { scheduleCardCreation(); });
+    connect(scrollBar, &QScrollBar::rangeChanged, this, [this] { scheduleCardCreation(); });
     connect(model, &WallpaperGalleryViewModel::previousWallpaperPathChanged, this,
             [this] { updateFloatingButtons(); });
     connect(model, &WallpaperGalleryViewModel::lastSetWallpaperChanged, this, [this] {
@@ -169,7 +173,55 @@ bool GalleryTabView::isShowingLoadingView() const {
     return loadingView_ != nullptr;
 }
 
+void GalleryTabView::scheduleRebuild() {
+    if (rebuildScheduled_) {
+        return;
+    }
+    rebuildScheduled_ = true;
+    std::weak_ptr<int> alive = lifetime_;
+    platform::dispatch::MainQueue::async([this, alive] {
+        if (!alive.expired() && rebuildScheduled_) {
+            rebuildContent();
+        }
+    });
+}
+
+void GalleryTabView::scheduleCardCreation() {
+    if (cardCreationScheduled_) {
+        return;
+    }
+    cardCreationScheduled_ = true;
+    std::weak_ptr<int> alive = lifetime_;
+    platform::dispatch::MainQueue::async([this, alive] {
+        if (!alive.expired()) {
+            cardCreationScheduled_ = false;
+            createVisibleCards();
+        }
+    });
+}
+
+void GalleryTabView::createVisibleCards() {
+    if (sections_.empty()) {
+        return;
+    }
+    // The sections' places are needed now, not when the layout's own turn comes.
+    scroller_->widget()->layout()->activate();
+    QWidget* viewport = scroller_->viewport();
+    const QRect view = viewport->rect();
+    const QRect wanted = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
+    int budget = kCardsPerTurn;
+    for (WallpaperSection* section : sections_) {
+        const QRect area(section->mapFrom(viewport, wanted.topLeft()), wanted.size());
+        budget -= section->createCardsWithin(area, budget);
+        if (budget <= 0) {
+            scheduleCardCreation();
+            return;
+        }
+    }
+}
+
 void GalleryTabView::rebuildContent() {
+    rebuildScheduled_ = false;
     setUpdatesEnabled(false);
     delete loadingView_;
     loadingView_ = nullptr;
@@ -224,7 +276,11 @@ void GalleryTabView::rebuildContent() {
         insert(section);
         sections_.push_back(section);
     }
+    for (WallpaperSection* section : sections_) {
+        connect(section, &WallpaperSection::cellsChanged, this, [this] { scheduleCardCreation(); });
+    }
     setUpdatesEnabled(true);
+    scheduleCardCreation();
 }
 
 void GalleryTabView::updateFloatingButtons() {
@@ -243,6 +299,7 @@ bool GalleryTabView::event(QEvent* event) {
 void GalleryTabView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
+    scheduleCardCreation();
 }
 
 void GalleryTabView::placeOverlays() {

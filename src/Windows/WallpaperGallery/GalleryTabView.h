@@ -29,6 +29,8 @@ class GalleryTabView : public QWidget {
 public:
     static constexpr double kCardWidth = 162;
     static constexpr double kBannerSeconds = 2.5;
+    // Cards made per turn of the main thread while the grid fills the view.
+    static constexpr int kCardsPerTurn = 12;
 
     explicit GalleryTabView(QWidget* parent = nullptr);
     ~GalleryTabView() override;
@@ -65,6 +67,13 @@ protected:
 
 private:
     void rebuildContent();
+    // The model's lists, categories and loading flag change together at the end of a load: one
+    // rebuild, on the next turn, follows them all.
+    void scheduleRebuild();
+    // Cards are made for the part of the grid in view (and half a view around it), a few per
+    // turn of the main thread, so no turn is spent building a whole long gallery.
+    void scheduleCardCreation();
+    void createVisibleCards();
     void updateFloatingButtons();
     void placeOverlays();
     void showSuccess(const QString& message);
@@ -86,5 +95,7 @@ private:
     SuccessBanner* banner_ = nullptr;
     RestoreWallpaperButton* restoreButton_ = nullptr;
     DesktopToggleButton* desktopToggle_ = nullptr;
+    bool rebuildScheduled_ = false;
+    bool cardCreationScheduled_ = false;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -69,6 +69,7 @@ void WallpaperSection::setExpanded(bool expanded) {
     updateFoldButton();
     rebuildCards();
     updateGeometry();
+    emit cellsChanged();
 }
 
 void WallpaperSection::updateFoldButton() {
@@ -83,28 +84,60 @@ void WallpaperSection::updateFoldButton() {
 }
 
 void WallpaperSection::rebuildCards() {
+    // Opening or folding keeps the cards of the cells that stay, with their thumbnails.
+    std::vector<WallpaperItem> next = displayedWallpapers();
+    std::vector<QWidget*> kept(next.size(), nullptr);
+    for (size_t i = 0; i < std::min(next.size(), displayed_.size()); ++i) {
+        if (next[i] == displayed_[i]) {
+            std::swap(kept[i], cards_[i]);
+        }
+    }
     for (QWidget* card : cards_) {
         delete card;
     }
-    cards_.clear();
-    for (const WallpaperItem& item : displayedWallpapers()) {
-        QWidget* card = nullptr;
-        if (item.isAddButton) {
-            card = new AddWallpaperCard(onAddWallpaper_, cardWidth_, this);
-        } else {
-            card = new WallpaperCard(
-                item, cardWidth_,
-                [this, item] {
-                    if (onWallpaperSet_) {
-                        onWallpaperSet_(item);
-                    }
-                },
-                this);
-        }
-        card->show();
-        cards_.push_back(card);
-    }
+    displayed_ = std::move(next);
+    cards_ = std::move(kept);
     layoutCards();
+}
+
+QWidget* WallpaperSection::makeCard(const WallpaperItem& item) {
+    if (item.isAddButton) {
+        return new AddWallpaperCard(onAddWallpaper_, cardWidth_, this);
+    }
+    return new WallpaperCard(
+        item, cardWidth_,
+        [this, item] {
+            if (onWallpaperSet_) {
+                onWallpaperSet_(item);
+            }
+        },
+        this);
+}
+
+QWidget* WallpaperSection::cardAt(int index) {
+    QWidget*& card = cards_.at(static_cast<size_t>(index));
+    if (!card) {
+        card = makeCard(displayed_[static_cast<size_t>(index)]);
+        card->setGeometry(cellGeometry(index));
+        card->show();
+    }
+    return card;
+}
+
+int WallpaperSection::createCardsWithin(const QRect& area, int budget) {
+    int made = 0;
+    for (int i = 0; i < cardCount() && made < budget; ++i) {
+        if (!cards_[static_cast<size_t>(i)] && cellGeometry(i).intersects(area)) {
+            cardAt(i);
+            ++made;
+        }
+    }
+    return made;
+}
+
+QSize WallpaperSection::faceSize() const {
+    // The same size every card gives as its hint.
+    return QSizeF(cardWidth_, cardWidth_ / WallpaperCard::kAspectRatio).toSize();
 }
 
 int WallpaperSection::columnsFor(int width) const {
@@ -114,13 +147,12 @@ int WallpaperSection::columnsFor(int width) const {
 
 int WallpaperSection::heightForWidth(int width) const {
     const int header = titleLabel_->sizeHint().height();
-    const int count = static_cast<int>(cards_.size());
+    const int count = cardCount();
     if (count == 0) {
         return header;
     }
     const int rows = (count + columnsFor(width) - 1) / columnsFor(width);
-    const int cardHeight = cards_.front()->sizeHint().height();
-    return header + kHeaderSpacing + rows * cardHeight + (rows - 1) * kRowSpacing;
+    return header + kHeaderSpacing + rows * faceSize().height() + (rows - 1) * kRowSpacing;
 }
 
 QSize WallpaperSection::sizeHint() const {
@@ -131,6 +163,19 @@ QSize WallpaperSection::sizeHint() const {
 void WallpaperSection::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutCards();
+}
+
+QRect WallpaperSection::cellGeometry(int index) const {
+    const int columns = columnsFor(width() > 0 ? width() : sizeHint().width());
+    const int column = index % columns;
+    const int row = index / columns;
+    const QSize size = faceSize();
+    const int top = titleLabel_->sizeHint().height() + kHeaderSpacing;
+    const QRect face(kInset + column * (static_cast<int>(cardWidth_) + kColumnSpacing),
+                     top + row * (size.height() + kRowSpacing), size.width(), size.height());
+    // The card's widget reaches past its face into the spacing, for its shadow and scale.
+    const int m = WallpaperCard::kOverhang;
+    return face.adjusted(-m, -m, m, m);
 }
 
 void WallpaperSection::layoutCards() {
@@ -151,16 +196,9 @@ void WallpaperSection::layoutCards() {
         foldButton_->setGeometry(width() - kInset - fold.width(), baseline - foldBaseline,
                                  fold.width(), fold.height());
     }
-    const int columns = columnsFor(width());
-    int top = title.height() + kHeaderSpacing;
-    for (size_t i = 0; i < cards_.size(); ++i) {
-        const int column = static_cast<int>(i) % columns;
-        const int row = static_cast<int>(i) / columns;
-        const QSize size = cards_[i]->sizeHint();
-        const QRect face(kInset + column * (static_cast<int>(cardWidth_) + kColumnSpacing),
-                         top + row * (size.height() + kRowSpacing), size.width(), size.height());
-        // The card's widget reaches past its face into the spacing, for its shadow and scale.
-        const int m = WallpaperCard::kOverhang;
-        cards_[i]->setGeometry(face.adjusted(-m, -m, m, m));
+    for (int i = 0; i < cardCount(); ++i) {
+        if (QWidget* card = cards_[static_cast<size_t>(i)]) {
+            card->setGeometry(cellGeometry(i));
+        }
     }
 }

@@ -3,6 +3,10 @@
 // One category of the gallery: its title, the fold button of a long category ("Show All (n)" /
 // "Show Less") and a grid of cards of a fixed width. An expandable section shows its first
 // eight items until it is opened.
+//
+// The grid is built lazily: the section reserves the height of all its rows at once, but a card
+// exists only once the gallery asks for the part of the section that comes into view
+// (createCardsWithin), so a long category costs the main thread only the cards that are shown.
 
 #include "ExplorerTabs/WallpaperItem.h"
 
@@ -33,11 +37,24 @@ public:
 
     // None while the section has no fold button.
     QAbstractButton* foldButton() const { return foldButton_; }
-    const std::vector<QWidget*>& cards() const { return cards_; }
+
+    // The number of cells of the grid (the displayed wallpapers).
+    int cardCount() const { return static_cast<int>(cards_.size()); }
+    // The card of cell `index`, made now when it does not exist yet.
+    QWidget* cardAt(int index);
+    // The card of cell `index` when it has been made; none otherwise.
+    QWidget* createdCardAt(int index) const { return cards_.at(static_cast<size_t>(index)); }
+    // Makes the missing cards whose cells meet `area` (in the section's coordinates), at most
+    // `budget` of them, in order; answers how many it made.
+    int createCardsWithin(const QRect& area, int budget);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+
+signals:
+    // The set of cells changed (the section was opened or folded): new cells may be in view.
+    void cellsChanged();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -47,6 +64,10 @@ private:
     void updateFoldButton();
     void layoutCards();
     int columnsFor(int width) const;
+    // Where the card of cell `index` goes, its shadow margin included.
+    QRect cellGeometry(int index) const;
+    QSize faceSize() const;
+    QWidget* makeCard(const WallpaperItem& item);
 
     QString title_;
     std::vector<WallpaperItem> wallpapers_;
@@ -57,5 +78,7 @@ private:
     bool expanded_ = false;
     QLabel* titleLabel_;
     QAbstractButton* foldButton_ = nullptr;
+    // The displayed wallpapers and, per cell, its card once made.
+    std::vector<WallpaperItem> displayed_;
     std::vector<QWidget*> cards_;
 };

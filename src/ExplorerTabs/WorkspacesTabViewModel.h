@@ -197,8 +197,11 @@ private:
     void closeThumbnailCards();
     void reportFailure(const std::string& message);
     void showValidationAlert(const qvncore::Validation& validation);
-    bool step(bool forward);
+    // One step in the core, waiting for no lock when `busy` is given.
+    bool step(bool forward, bool* busy);
+    void finishStep();
     QCoro::Task<void> stepWhenFree(bool forward);
+    void stepNowOrLater(bool forward);
 
     // The operation queue: one operation at a time, the others wait in order.
     struct TurnAwaiter {

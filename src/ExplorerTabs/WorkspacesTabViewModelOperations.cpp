@@ -2,10 +2,12 @@
 // name, create, open, step to the next or previous one, delete, edit, tags.
 //
 // Each asynchronous operation waits for its turn first, so operations run one at a time in the
-// order they were asked for; the core's file and session work runs off the main thread and
-// the model, the desktop layer and the menu are brought up to date on the main thread after it.
+// order they were asked for; the core's file and session work runs off the main thread, waiting
+// for a store that another program holds through StoreAttempts, and the model, the desktop
+// layer and the menu are brought up to date on the main thread after it.
 
 #include "ExplorerTabs/FirstSaveConfirmation.h"
+#include "ExplorerTabs/StoreAttempts.h"
 #include "ExplorerTabs/ValidationAlertPresenter.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/ExplorerPresenter.h"
@@ -50,11 +52,13 @@ bool containsTag(const QStringList& tags, const QString& tag) {
                        [&](const QString& t) { return canonicalTag(t) == key; });
 }
 
-// Stores a screenshot of the workspace being left when it has none (a saved one only).
+// Stores a screenshot of the workspace being left when it has none (a saved one only). Waits
+// for no lock: a store another program holds leaves it for a later showing.
 void storeScreenshotOfCurrentIfMissing(bool currentIsSaved) {
     if (currentIsSaved && WorkspaceManager::hasCurrentWorkspace() &&
         needsScreenshot(WorkspaceManager::currentWorkspace())) {
-        WorkspaceManager::saveCurrentScreenshot();
+        bool busy = false;
+        WorkspaceManager::saveCurrentScreenshot(&busy);
     }
 }
 
@@ -212,7 +216,8 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
     }
     capturePanelArrangement();
 
-    auto saving = platform::dispatch::onGlobalQueue([] { return WorkspaceManager::save(); });
+    auto saving = storeattempts::untilStoreIsFree(
+        [](bool* busy) { return WorkspaceManager::save(busy); }, "save the workspace " + coreName);
     const qvncore::Validation result = co_await saving;
     if (!result.empty()) {
         qvncore::Logger::error("Failed to save workspace: " + coreName);
@@ -255,8 +260,9 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveAs(std::optional<QString> name,
     const std::string newName =
         !trimmed.isEmpty() ? toCoreText(trimmed) : "Copy of " + currentWorkspace().name;
 
-    auto saving = platform::dispatch::onGlobalQueue(
-        [newName] { return WorkspaceManager::saveAs(newName, true); });
+    auto saving = storeattempts::untilStoreIsFree(
+        [newName](bool* busy) { return WorkspaceManager::saveAs(newName, true, busy); },
+        "save the workspace as a copy");
     const bool ok = co_await saving;
     if (!ok) {
         reportFailure("Failed to save workspace as a copy: " + newName);
@@ -278,23 +284,18 @@ QCoro::Task<bool> WorkspacesTabViewModel::createNew(std::optional<QString> name)
                        ? trimmed
                        : generateUniqueWorkspaceName(workspaces_, QStringLiteral("New Workspace")));
 
-    struct Outcome {
-        bool cleared = false;
-        bool saved = false;
-    };
     WorkspaceSwitch switching(this);
-    auto creating = platform::dispatch::onGlobalQueue([newName] {
-        Outcome outcome;
-        outcome.cleared = WorkspaceManager::clearSession();
-        outcome.saved = outcome.cleared && WorkspaceManager::saveAs(newName, false);
-        return outcome;
-    });
-    const Outcome outcome = co_await creating;
-    if (!outcome.cleared) {
+    auto clearing = storeattempts::untilStoreIsFree(
+        [](bool* busy) { return WorkspaceManager::clearSession(busy); }, "start a new workspace");
+    if (!co_await clearing) {
         reportFailure("Failed to start a new workspace: " + newName);
         co_return false;
     }
-    if (!outcome.saved) {
+    auto saving = storeattempts::untilStoreIsFree(
+        [newName](bool* busy) { return WorkspaceManager::saveAs(newName, false, busy); },
+        "save the new workspace");
+    const bool saved = co_await saving;
+    if (!saved) {
         // The fresh workspace exists but is not saved: the desktop still follows it.
         reportFailure("Failed to save the new workspace: " + newName);
     }
@@ -305,7 +306,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::createNew(std::optional<QString> name)
             QVariantMap{{qvnshared::notifications::keys::panels, 2}});
     }
     syncWorkspaceData(true, true);
-    co_return outcome.saved;
+    co_return saved;
 }
 
 QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
@@ -314,10 +315,12 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
 
     const bool saved = isCurrentWorkspaceSaved();
     WorkspaceSwitch switching(this);
-    auto opening = platform::dispatch::onGlobalQueue([saved, id] {
-        storeScreenshotOfCurrentIfMissing(saved);
-        return WorkspaceManager::openSavedWorkspace(id);
-    });
+    auto opening = storeattempts::untilStoreIsFree(
+        [saved, id](bool* busy) {
+            storeScreenshotOfCurrentIfMissing(saved);
+            return WorkspaceManager::openSavedWorkspace(id, busy);
+        },
+        "open the workspace " + id);
     const bool ok = co_await opening;
     if (!ok) {
         reportFailure("Failed to open workspace: " + id);
@@ -340,39 +343,60 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
     co_return true;
 }
 
-bool WorkspacesTabViewModel::step(bool forward) {
+namespace {
+
+bool stepInCore(bool forward, bool* busy) {
+    return forward ? WorkspaceManager::nextWorkspace(busy)
+                   : WorkspaceManager::previousWorkspace(busy);
+}
+
+} // namespace
+
+bool WorkspacesTabViewModel::step(bool forward, bool* busy) {
     storeScreenshotOfCurrentIfMissing(isCurrentWorkspaceSaved());
-    const bool moved =
-        forward ? WorkspaceManager::nextWorkspace() : WorkspaceManager::previousWorkspace();
-    if (!moved) {
+    if (!stepInCore(forward, busy)) {
         return false;
     }
+    finishStep();
+    return true;
+}
+
+void WorkspacesTabViewModel::finishStep() {
     qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(qvncore::SystemSound::workspaceOpened));
     syncAfterWorkspaceSwitch();
-    return true;
 }
 
 QCoro::Task<void> WorkspacesTabViewModel::stepWhenFree(bool forward) {
     co_await waitForTurn();
     OperationTurn turn(this);
-    step(forward);
+    WorkspaceSwitch switching(this);
+    storeScreenshotOfCurrentIfMissing(isCurrentWorkspaceSaved());
+    auto stepping = storeattempts::untilStoreIsFree(
+        [forward](bool* busy) { return stepInCore(forward, busy); },
+        forward ? "open the next workspace" : "open the previous workspace");
+    if (co_await stepping) {
+        finishStep();
+    }
+}
+
+void WorkspacesTabViewModel::stepNowOrLater(bool forward) {
+    // Right away when nothing else runs and the store is free; otherwise once the operation
+    // under way has finished (never in the middle of it), or once another program has let go
+    // of the store, off the main thread's time.
+    bool busy = false;
+    if (!operationInProgress_ && (step(forward, &busy) || !busy)) {
+        return;
+    }
+    platform::startDetached(stepWhenFree(forward),
+                            forward ? "next workspace" : "previous workspace");
 }
 
 void WorkspacesTabViewModel::nextWorkspace() {
-    if (operationInProgress_) {
-        // Runs once the operation under way has finished, never in the middle of it.
-        platform::startDetached(stepWhenFree(true), "next workspace");
-        return;
-    }
-    step(true);
+    stepNowOrLater(true);
 }
 
 void WorkspacesTabViewModel::previousWorkspace() {
-    if (operationInProgress_) {
-        platform::startDetached(stepWhenFree(false), "previous workspace");
-        return;
-    }
-    step(false);
+    stepNowOrLater(false);
 }
 
 void WorkspacesTabViewModel::syncAfterWorkspaceSwitch() {
@@ -393,12 +417,13 @@ QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
     std::optional<WorkspaceSwitch> switching;
     if (current) {
         switching.emplace(this);
-        auto leaving =
-            platform::dispatch::onGlobalQueue([] { return WorkspaceManager::newSession(); });
+        auto leaving = storeattempts::untilStoreIsFree(
+            [](bool* busy) { return WorkspaceManager::newSession(busy); }, "start a new session");
         startedNewSession = co_await leaving;
     }
-    auto deleting =
-        platform::dispatch::onGlobalQueue([id] { return WorkspaceManager::deleteWorkspace(id); });
+    auto deleting = storeattempts::untilStoreIsFree(
+        [id](bool* busy) { return WorkspaceManager::deleteWorkspace(id, busy); },
+        "delete the workspace " + id);
     const bool ok = co_await deleting;
     if (!ok) {
         reportFailure("Failed to delete workspace: " + id);
@@ -450,16 +475,18 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveEditedWorkspace(QString name, QStr
     const std::string coreName = toCoreText(name);
     const std::vector<std::string> coreTags = toCoreTexts(tags);
 
-    auto writing = platform::dispatch::onGlobalQueue([id, coreName, coreTags] {
-        auto workspace = WorkspaceManager::getWorkspace(id);
-        if (!workspace) {
-            return false;
-        }
-        workspace->name = coreName;
-        workspace->tags = coreTags;
-        workspace->modified = true;
-        return workspace->saveMetadata();
-    });
+    auto writing = storeattempts::untilStoreIsFree(
+        [id, coreName, coreTags](bool* busy) {
+            auto workspace = WorkspaceManager::getWorkspace(id);
+            if (!workspace) {
+                return false;
+            }
+            workspace->name = coreName;
+            workspace->tags = coreTags;
+            workspace->modified = true;
+            return workspace->saveMetadata(busy);
+        },
+        "save the name and tags of workspace " + id);
     const bool ok = co_await writing;
     if (!ok) {
         // The sheet stays open and says why; the list keeps what the core holds.
@@ -507,7 +534,9 @@ void WorkspacesTabViewModel::captureScreenshotIfNeeded() {
     }
     if (WorkspaceManager::hasCurrentWorkspace() && isCurrentWorkspaceSaved() &&
         needsScreenshot(currentWorkspace())) {
-        WorkspaceManager::saveCurrentScreenshot();
+        // Waits for no lock: while another program holds the store, a later showing catches up.
+        bool busy = false;
+        WorkspaceManager::saveCurrentScreenshot(&busy);
         syncWorkspaceData(false, true);
     }
 }

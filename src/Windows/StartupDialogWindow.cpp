@@ -347,14 +347,16 @@ QCoro::Task<void> StartupDialogWindow::carryOut(StartupOption option) {
         }
         break;
     }
-    case StartupOption::createNew:
-        session.newSession();
+    case StartupOption::createNew: {
+        auto starting = session.newSession();
+        co_await starting;
         if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
             platform::NotificationCenter::workspaceCenter().post(
                 qvnshared::notifications::panelArrangementNotification, {},
                 QVariantMap{{"panels", 2}});
         }
         break;
+    }
     }
     if (alive.expired()) {
         co_return;

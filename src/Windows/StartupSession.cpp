@@ -1,5 +1,6 @@
 #include "Windows/StartupSession.h"
 
+#include "ExplorerTabs/StoreAttempts.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Screenshot.h"
@@ -23,6 +24,13 @@ QCoro::Task<void> openSaved(std::string id) {
     // Awaited from its own statement: GCC 12 destroys a temporary in a co_await twice.
     auto opening = WorkspacesTabViewModel::shared().open(std::move(id));
     co_await opening;
+}
+
+QCoro::Task<void> startNewSession() {
+    auto starting = storeattempts::untilStoreIsFree(
+        [](bool* busy) { return qvncore::WorkspaceManager::newSession(busy); },
+        "start a new session");
+    co_await starting;
 }
 
 } // namespace
@@ -75,6 +83,6 @@ QCoro::Task<void> WorkspaceStartupSession::open(std::string id) {
     return openSaved(std::move(id));
 }
 
-void WorkspaceStartupSession::newSession() {
-    qvncore::WorkspaceManager::newSession();
+QCoro::Task<void> WorkspaceStartupSession::newSession() {
+    return startNewSession();
 }

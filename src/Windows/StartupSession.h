@@ -37,7 +37,7 @@ public:
     // its panels reloaded.
     virtual void pickUpWhereYouLeftOff() = 0;
     virtual QCoro::Task<void> open(std::string id) = 0;
-    virtual void newSession() = 0;
+    virtual QCoro::Task<void> newSession() = 0;
 };
 
 // The core's workspace store and the shared workspace list model.
@@ -49,5 +49,5 @@ public:
     QByteArray grabDesktop() override;
     void pickUpWhereYouLeftOff() override;
     QCoro::Task<void> open(std::string id) override;
-    void newSession() override;
+    QCoro::Task<void> newSession() override;
 };

@@ -375,7 +375,8 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
         auto opening = session.open(lastOpenedId);
         co_await opening;
     } else {
-        session.newSession();
+        auto starting = session.newSession();
+        co_await starting;
         if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
             platform::NotificationCenter::workspaceCenter().post(
                 qvnshared::notifications::panelArrangementNotification, {},

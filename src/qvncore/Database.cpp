@@ -202,6 +202,7 @@ Database::~Database() {
 Database::Database(Database&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr))
     , path_(std::move(other.path_))
+    , lockWait_(other.lockWait_)
     , mutex_(std::exchange(other.mutex_, std::make_unique<std::mutex>())) {}
 
 Database& Database::operator=(Database&& other) noexcept {
@@ -211,6 +212,7 @@ Database& Database::operator=(Database&& other) noexcept {
         }
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
+        lockWait_ = other.lockWait_;
         std::swap(mutex_, other.mutex_);
     }
     return *this;
@@ -274,8 +276,9 @@ std::optional<Database> Database::open(const std::string& path,
 
 void Database::limitLockWait(int milliseconds) {
     std::lock_guard lock(*mutex_);
+    lockWait_ = std::min(std::max(milliseconds, 0), busyTimeout());
     if (handle_) {
-        sqlite3_busy_timeout(handle_, std::min(std::max(milliseconds, 0), busyTimeout()));
+        sqlite3_busy_timeout(handle_, lockWait_);
     }
 }
 
@@ -344,21 +347,47 @@ bool Database::change(const std::string& sql, const std::string& key, const std:
 bool Database::transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
                            bool* busy) {
     std::lock_guard lock(*mutex_);
+    return runTransaction(what, body, busy, false);
+}
+
+bool Database::tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
+                              bool& busy) {
+    busy = false;
+    std::unique_lock lock(*mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        busy = true;
+        return false;
+    }
+    if (!handle_) {
+        return false;
+    }
+    sqlite3_busy_timeout(handle_, 0);
+    const bool ok = runTransaction(what, body, &busy, true);
+    sqlite3_busy_timeout(handle_, lockWait_);
+    return ok;
+}
+
+bool Database::runTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
+                              bool* busy, bool quietWhenBusy) {
     if (busy) {
         *busy = false;
     }
     if (!handle_) {
         return false;
     }
+    bool wasBusy = false;
     auto noteBusy = [&] {
         const int code = sqlite3_errcode(handle_) & 0xff;
-        if (busy && (code == SQLITE_BUSY || code == SQLITE_LOCKED)) {
+        wasBusy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+        if (busy && wasBusy) {
             *busy = true;
         }
     };
     if (!execute("BEGIN IMMEDIATE")) {
         noteBusy();
-        Logger::error("Core: could not start to " + what + " in " + path_ + ": " + errorText());
+        if (!(wasBusy && quietWhenBusy)) {
+            Logger::error("Core: could not start to " + what + " in " + path_ + ": " + errorText());
+        }
         return false;
     }
     bool ok = false;
@@ -373,7 +402,9 @@ bool Database::transaction(const std::string& what, const std::function<bool(sql
     noteBusy();
     const std::string error = errorText();
     execute("ROLLBACK");
-    Logger::error("Core: could not " + what + " in " + path_ + ": " + error);
+    if (!(wasBusy && quietWhenBusy)) {
+        Logger::error("Core: could not " + what + " in " + path_ + ": " + error);
+    }
     return false;
 }
 

@@ -72,6 +72,11 @@ public:
     // `busy` (when given) tells whether a failure was another program holding the lock.
     bool transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
                      bool* busy = nullptr);
+    // The same, waiting for nothing: when another program holds the database locked, or
+    // another thread of this one is using the connection, it answers false at once with `busy`
+    // set and logs nothing, so the caller can try again later without holding up its thread.
+    bool tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
+                        bool& busy);
     // Runs `body` on the connection under its lock (reads).
     void read(const std::function<void(sqlite3*)>& body);
     // The connection's last error, with a note when another program held the database locked.
@@ -80,13 +85,18 @@ public:
 private:
     Database(sqlite3* handle, std::string path)
         : handle_(handle)
-        , path_(std::move(path)) {}
+        , path_(std::move(path))
+        , lockWait_(busyTimeout()) {}
 
     bool execute(const std::string& sql);
     bool change(const std::string& sql, const std::string& key, const std::string* value);
+    bool runTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
+                        bool* busy, bool quietWhenBusy);
 
     sqlite3* handle_ = nullptr;
     std::string path_;
+    // How long the connection waits for another program's lock, in milliseconds.
+    int lockWait_ = 0;
     // Behind a pointer so the database stays movable.
     std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
 };

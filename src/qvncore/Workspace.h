@@ -68,7 +68,8 @@ public:
     // Writes this workspace's name and tags into the saved workspace with its id (and into the
     // current workspace when that is the one). False when no saved workspace has the id or the
     // write failed.
-    bool saveMetadata() const;
+    // With `busy`, waits for no lock (see WorkspaceManager).
+    bool saveMetadata(bool* busy = nullptr) const;
 
     // "2024-05-01T10:20:30.123+0000" (UTC, milliseconds); empty for the epoch ("never").
     static std::string timePointToString(TimePoint time);

@@ -62,6 +62,8 @@ struct ManagerState {
     uint64_t writtenVersion = 0;
     bool writerScheduled = false;
     bool writerActive = false;
+    // The session writer has said that it waits for another program's lock.
+    bool sessionWaitLogged = false;
     std::condition_variable_any writerDone;
     // In the order of first saving; `positions` runs parallel to it.
     std::vector<Workspace> saved;
@@ -263,16 +265,26 @@ bool writeLastOpened(sqlite3* db, const std::string& id) {
 // after it, so it counts as a change that the queued one checks for.
 void scheduleSessionWriteLocked(ManagerState& s);
 
+//
+// With `busy`, the writes wait for no lock: when another program holds the database they are
+// not made, and `busy` says so (the caller tries again later, off its thread's time).
 bool persist(ManagerState& s, const std::string& what, const std::function<bool(sqlite3*)>& body,
-             bool writesSession = true) {
+             bool* busy, bool writesSession = true) {
+    if (busy) {
+        *busy = false;
+    }
     if (!s.database) {
         return true;
     }
+    auto write = [&] {
+        return busy ? s.database->tryTransaction(what, body, *busy)
+                    : s.database->transaction(what, body);
+    };
     if (!writesSession) {
-        return s.database->transaction(what, body);
+        return write();
     }
     const uint64_t version = s.sessionVersion.fetch_add(1) + 1;
-    if (s.database->transaction(what, body)) {
+    if (write()) {
         s.writtenVersion = version;
         return true;
     }
@@ -324,7 +336,9 @@ void runSessionWriter(uint64_t generation) {
 
     bool superseded = false;
     bool busy = false;
-    const bool ok = database->transaction(
+    // Waits for no lock: a connection held through another program's lock would hold up every
+    // other write of this program too. The retries below do the waiting.
+    const bool ok = database->tryTransaction(
         "auto-save the session",
         [&](sqlite3* db) {
             // A later write of the session got there first: this snapshot is older.
@@ -334,7 +348,7 @@ void runSessionWriter(uint64_t generation) {
             }
             return writeSession(db, snapshot);
         },
-        &busy);
+        busy);
 
     lock.lock();
     s.writerActive = false;
@@ -349,10 +363,18 @@ void runSessionWriter(uint64_t generation) {
     }
     if (!ok && busy) {
         // Kept in memory and written once the other program lets go.
+        if (!s.sessionWaitLogged) {
+            s.sessionWaitLogged = true;
+            Logger::warn("Core: the database is busy (another program may hold it locked); "
+                         "the session is written once it is free");
+        }
         platform::dispatch::MainQueue::asyncAfter(kSessionRetryDelay, [generation] {
             platform::dispatch::GlobalQueue::async([generation] { runSessionWriter(generation); });
         });
         return;
+    }
+    if (ok) {
+        s.sessionWaitLogged = false;
     }
     s.writerScheduled = false;
 }
@@ -376,8 +398,9 @@ void waitForSessionWriterLocked(ManagerState& s, std::unique_lock<std::recursive
 
 bool autoSaveLocked(ManagerState& s) {
     // Once this run's session is written, the previous run's is gone from the store.
-    return persist(s, "auto-save the session",
-                   [&](sqlite3* db) { return writeSession(db, s.current); });
+    return persist(
+        s, "auto-save the session", [&](sqlite3* db) { return writeSession(db, s.current); },
+        nullptr);
 }
 
 // A workspace that becomes current brings its wallpaper to the desktop; one without a
@@ -389,23 +412,27 @@ void applyWallpaperOf(const Workspace& workspace) {
 }
 
 // Makes a fresh workspace current. False when the session could not be written.
-bool startFreshLocked(ManagerState& s, const std::string& what) {
+bool startFreshLocked(ManagerState& s, const std::string& what, bool* busy) {
     Workspace fresh = freshWorkspace();
-    if (!persist(s, what, [&](sqlite3* db) { return writeSession(db, fresh); })) {
+    if (!persist(
+            s, what, [&](sqlite3* db) { return writeSession(db, fresh); }, busy)) {
         return false;
     }
     s.current = std::move(fresh);
     return true;
 }
 
-bool openLocked(ManagerState& s, size_t index) {
+bool openLocked(ManagerState& s, size_t index, bool* busy) {
     Workspace opened = s.saved[index];
     opened.numTimesOpened += 1;
     opened.lastOpened = now();
-    const bool ok = persist(s, "open the workspace " + opened.id, [&](sqlite3* db) {
-        return writeSaved(db, s.positions[index], opened) && writeSession(db, opened) &&
-               writeLastOpened(db, opened.id);
-    });
+    const bool ok = persist(
+        s, "open the workspace " + opened.id,
+        [&](sqlite3* db) {
+            return writeSaved(db, s.positions[index], opened) && writeSession(db, opened) &&
+                   writeLastOpened(db, opened.id);
+        },
+        busy);
     if (!ok) {
         return false;
     }
@@ -417,7 +444,7 @@ bool openLocked(ManagerState& s, size_t index) {
 }
 
 // Stores `workspace` as a saved workspace (appended when its id is new) and makes it current.
-bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what) {
+bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what, bool* busy) {
     if (!canStoreLocked(s, what)) {
         return false;
     }
@@ -433,10 +460,13 @@ bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what) 
     repairRecord(workspace);
     const auto index = indexOf(s, workspace.id);
     const int64_t position = index ? s.positions[*index] : nextPosition(s);
-    const bool ok = persist(s, what, [&](sqlite3* db) {
-        return writeSaved(db, position, workspace) && writeSession(db, workspace) &&
-               writeLastOpened(db, workspace.id);
-    });
+    const bool ok = persist(
+        s, what,
+        [&](sqlite3* db) {
+            return writeSaved(db, position, workspace) && writeSession(db, workspace) &&
+                   writeLastOpened(db, workspace.id);
+        },
+        busy);
     if (!ok) {
         return false;
     }
@@ -503,8 +533,8 @@ std::string normalizedKey(const std::string& text) {
     return std::string(key.constData(), static_cast<size_t>(key.size()));
 }
 
-bool Workspace::saveMetadata() const {
-    return WorkspaceManager::saveMetadata(*this);
+bool Workspace::saveMetadata(bool* busy) const {
+    return WorkspaceManager::saveMetadata(*this, busy);
 }
 
 std::string Workspace::timePointToString(TimePoint time) {
@@ -668,7 +698,7 @@ bool WorkspaceManager::updateCurrentWorkspace(const std::string& id,
     return true;
 }
 
-Validation WorkspaceManager::save() {
+Validation WorkspaceManager::save(bool* busy) {
     // The capture comes first, outside the lock: it may take a while.
     const auto screenshot = grabDesktop();
     ManagerState& s = state();
@@ -693,7 +723,12 @@ Validation WorkspaceManager::save() {
     if (screenshot) {
         workspace.setScreenshot(screenshot);
     }
-    if (!storeLocked(s, std::move(workspace), "save the workspace " + s.current.id)) {
+    if (!storeLocked(s, std::move(workspace), "save the workspace " + s.current.id, busy)) {
+        if (busy && *busy) {
+            return Validation(WorkspaceSetting::storage,
+                              "The workspace was not saved: another program kept the database "
+                              "locked. Try again once it has finished with it.");
+        }
         return Validation(WorkspaceSetting::storage,
                           "The workspace could not be written to the database. See the log for "
                           "the reason.");
@@ -701,7 +736,7 @@ Validation WorkspaceManager::save() {
     return {};
 }
 
-bool WorkspaceManager::saveAs(const std::string& name, bool copy) {
+bool WorkspaceManager::saveAs(const std::string& name, bool copy, bool* busy) {
     const auto screenshot = grabDesktop();
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
@@ -719,22 +754,22 @@ bool WorkspaceManager::saveAs(const std::string& name, bool copy) {
     if (screenshot) {
         workspace.setScreenshot(screenshot);
     }
-    return storeLocked(s, std::move(workspace), "save the workspace under a new name");
+    return storeLocked(s, std::move(workspace), "save the workspace under a new name", busy);
 }
 
-bool WorkspaceManager::clearSession() {
+bool WorkspaceManager::clearSession(bool* busy) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.attached && startFreshLocked(s, "clear the session");
+    return s.attached && startFreshLocked(s, "clear the session", busy);
 }
 
-bool WorkspaceManager::newSession() {
+bool WorkspaceManager::newSession(bool* busy) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.attached && startFreshLocked(s, "start a new session");
+    return s.attached && startFreshLocked(s, "start a new session", busy);
 }
 
-bool WorkspaceManager::openSavedWorkspace(const std::string& id) {
+bool WorkspaceManager::openSavedWorkspace(const std::string& id, bool* busy) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
     const auto index = indexOf(s, id);
@@ -742,7 +777,7 @@ bool WorkspaceManager::openSavedWorkspace(const std::string& id) {
         Logger::error("Core: there is no saved workspace " + id + " to open");
         return false;
     }
-    return openLocked(s, *index);
+    return openLocked(s, *index, busy);
 }
 
 namespace {
@@ -763,21 +798,21 @@ std::optional<size_t> stepTarget(const ManagerState& s, int direction) {
     return *index > 0 ? std::optional<size_t>(*index - 1) : std::nullopt;
 }
 
-bool step(int direction) {
+bool step(int direction, bool* busy) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
     const auto target = stepTarget(s, direction);
-    return target && openLocked(s, *target);
+    return target && openLocked(s, *target, busy);
 }
 
 } // namespace
 
-bool WorkspaceManager::nextWorkspace() {
-    return step(+1);
+bool WorkspaceManager::nextWorkspace(bool* busy) {
+    return step(+1, busy);
 }
 
-bool WorkspaceManager::previousWorkspace() {
-    return step(-1);
+bool WorkspaceManager::previousWorkspace(bool* busy) {
+    return step(-1, busy);
 }
 
 bool WorkspaceManager::canGoNext() {
@@ -790,7 +825,7 @@ bool WorkspaceManager::canGoPrevious() {
     return stepTarget(state(), -1).has_value();
 }
 
-bool WorkspaceManager::deleteWorkspace(const std::string& id) {
+bool WorkspaceManager::deleteWorkspace(const std::string& id, bool* busy) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
     const auto index = indexOf(s, id);
@@ -813,7 +848,7 @@ bool WorkspaceManager::deleteWorkspace(const std::string& id) {
             }
             return done;
         },
-        wasCurrent);
+        busy, wasCurrent);
     if (!ok) {
         return false;
     }
@@ -838,7 +873,7 @@ std::optional<Workspace> WorkspaceManager::getWorkspace(const std::string& id) {
     return s.saved[*index];
 }
 
-bool WorkspaceManager::saveMetadata(const Workspace& workspace) {
+bool WorkspaceManager::saveMetadata(const Workspace& workspace, bool* busy) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);
     const auto index = indexOf(s, workspace.id);
@@ -862,7 +897,7 @@ bool WorkspaceManager::saveMetadata(const Workspace& workspace) {
             return writeSaved(db, s.positions[*index], updated) &&
                    (!isCurrent || writeSession(db, current));
         },
-        isCurrent);
+        busy, isCurrent);
     if (!ok) {
         return false;
     }
@@ -922,7 +957,7 @@ std::string WorkspaceManager::lastOpenedWorkspaceId() {
     return state().lastOpenedId;
 }
 
-bool WorkspaceManager::saveCurrentScreenshot() {
+bool WorkspaceManager::saveCurrentScreenshot(bool* busy) {
     const auto screenshot = grabDesktop();
     if (!screenshot) {
         Logger::warn("Core: could not take a screenshot of the desktop");
@@ -941,9 +976,13 @@ bool WorkspaceManager::saveCurrentScreenshot() {
         saved = s.saved[*index];
         saved->setScreenshot(screenshot);
     }
-    const bool ok = persist(s, "store the screenshot of " + current.id, [&](sqlite3* db) {
-        return writeSession(db, current) && (!saved || writeSaved(db, s.positions[*index], *saved));
-    });
+    const bool ok = persist(
+        s, "store the screenshot of " + current.id,
+        [&](sqlite3* db) {
+            return writeSession(db, current) &&
+                   (!saved || writeSaved(db, s.positions[*index], *saved));
+        },
+        busy);
     if (!ok) {
         return false;
     }

@@ -15,6 +15,13 @@
 // writer on the global queue, so a database held by another program never stalls the caller;
 // the change is written once it is free.
 //
+// The operations that write take an optional `busy`. Given it, they wait for no lock: when
+// another program holds the database (or another thread of this one is writing), nothing
+// changes, they answer failure and `busy` says so, and the caller tries again later. The
+// manager's lock is then never held while the database is waited for, so the main thread,
+// which reads and edits the current workspace under that lock, is never held up by a store
+// that another program keeps locked. Without `busy` they wait as long as the database does.
+//
 // Without a database (it could not be opened) workspaces live in memory: saving then fails,
 // since a save that never reaches the disk would be lost with the run.
 //
@@ -62,25 +69,25 @@ public:
     // Saves the current workspace (with a fresh screenshot of the desktop when one can be
     // taken) under its id. A setting the workspace holds that fails validation, or a failed
     // write, comes back as an error and nothing is saved.
-    static Validation save();
+    static Validation save(bool* busy = nullptr);
     // Saves the current workspace under `name`: as a new workspace with a new id when `copy`,
     // otherwise under its own id. The saved workspace becomes the current one.
-    static bool saveAs(const std::string& name, bool copy);
+    static bool saveAs(const std::string& name, bool copy, bool* busy = nullptr);
     // Both replace the current workspace by a fresh unsaved one.
-    static bool clearSession();
-    static bool newSession();
+    static bool clearSession(bool* busy = nullptr);
+    static bool newSession(bool* busy = nullptr);
     // Makes the saved workspace current, counts the opening and stamps its last-opened date.
-    static bool openSavedWorkspace(const std::string& id);
-    static bool nextWorkspace();
-    static bool previousWorkspace();
+    static bool openSavedWorkspace(const std::string& id, bool* busy = nullptr);
+    static bool nextWorkspace(bool* busy = nullptr);
+    static bool previousWorkspace(bool* busy = nullptr);
     static bool canGoNext();
     static bool canGoPrevious();
     // Deletes a saved workspace; a current workspace with that id is replaced by a fresh one.
-    static bool deleteWorkspace(const std::string& id);
+    static bool deleteWorkspace(const std::string& id, bool* busy = nullptr);
     static std::optional<Workspace> getWorkspace(const std::string& id);
     // Writes the workspace's name and tags into the saved workspace with its id (and into the
     // current workspace when it has that id), stamping the last-saved date.
-    static bool saveMetadata(const Workspace& workspace);
+    static bool saveMetadata(const Workspace& workspace, bool* busy = nullptr);
 
     static int32_t workspacesCount();
     // The saved workspaces' names, in the saved list's order.
@@ -92,7 +99,7 @@ public:
     // The saved workspace that was current last, in this or an earlier run; empty when none.
     static std::string lastOpenedWorkspaceId();
     // Takes a screenshot of the desktop for the current workspace (and its saved copy).
-    static bool saveCurrentScreenshot();
+    static bool saveCurrentScreenshot(bool* busy = nullptr);
 
     // The current workspace of the previous run as it was auto-saved; none when there is none.
     static std::optional<Workspace> autoSavedWorkspace();

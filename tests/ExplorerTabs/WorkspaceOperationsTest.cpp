@@ -1,3 +1,4 @@
+#include "ExplorerTabs/StoreAttempts.h"
 #include "ExplorerTabs/ValidationAlertPresenter.h"
 #include "ExplorerTabs/WorkspaceListTest.h"
 #include "Managers/MenuBarServices.h"
@@ -33,15 +34,12 @@ protected:
         return false;
     }
 
-    // Another program holds the core's database for writing until the returned handle closes.
+    // Another program holds the core's database until the returned handle closes.
     sqlite3* lockDatabase() {
-        qvncore::Database::setBusyTimeout(20);
-        restartCore();
-        model().syncWorkspaceData(false, true);
         sqlite3* other = nullptr;
         const auto path = std::filesystem::path(applicationSupportPath()) / "qvncore.sqlite";
         EXPECT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; CREATE TABLE IF NOT EXISTS o (x)", nullptr,
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS o (x)", nullptr,
                                nullptr, nullptr),
                   SQLITE_OK);
         return other;
@@ -49,7 +47,21 @@ protected:
     static void unlock(sqlite3* other) {
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
-        qvncore::Database::setBusyTimeout(10000);
+    }
+
+    // The store's whole wait for another program's lock, on the manual clock.
+    static double storeWait() { return qvncore::Database::busyTimeout() / 1000.0; }
+
+    // Runs an operation on the manual clock through the store's whole wait and answers its
+    // result.
+    template <class Task> static bool runThroughStoreWait(Task task) {
+        std::optional<bool> result;
+        platform::startDetached(collect(std::move(task), &result), "test operation");
+        runUntilIdle();
+        advance(storeWait() + storeattempts::kRetryInterval);
+        runUntilIdle();
+        EXPECT_TRUE(result.has_value()) << "the operation did not finish";
+        return result.value_or(false);
     }
 };
 
@@ -146,7 +158,7 @@ TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSound
     AudioPlayer::clearPlayedSounds();
     model().setNameTextField("Attempt");
 
-    EXPECT_FALSE(run(model().saveCurrentWorkspace()));
+    EXPECT_FALSE(runThroughStoreWait(model().saveCurrentWorkspace()));
     unlock(other);
 
     EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Kept"}));
@@ -155,6 +167,104 @@ TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSound
     EXPECT_EQ(shown[0].first, "Validation Error");
     EXPECT_EQ(shown[0].second.count(qvncore::WorkspaceSetting::storage), 1u) << "shown as Saving";
     EXPECT_TRUE(logMentions("Failed to save workspace: Attempt"));
+}
+
+TEST_F(WorkspaceOperationsTest, ALockedStoreIsWaitedForOnTheClockAndTheOperationEndsWhenItGoes) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    const std::string one = saveNew("One panel");
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600), Rect(744, 100, 300, 600)});
+    const std::string three = saveNew("Three panels");
+    qvncore::Settings::settings().write<bool>("IsFirstSaveCompleted", true);
+
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<bool>()> start;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"save",
+         [] {
+             model().setNameTextField("Three renamed");
+             return model().saveCurrentWorkspace();
+         },
+         [&] {
+             EXPECT_EQ(WorkspaceManager::getWorkspace(three)->name, "Three renamed");
+         }},
+        {"open", [&] { return model().open(one); },
+         [&] {
+             EXPECT_EQ(WorkspaceManager::lastOpenedWorkspaceId(), one);
+         }},
+        {"delete", [&] { return model().deleteWorkspace(three); },
+         [&] {
+             EXPECT_FALSE(WorkspaceManager::getWorkspace(three));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(run(model().open(three)));
+        AudioPlayer::clearPlayedSounds();
+        QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
+        sqlite3* other = lockDatabase();
+
+        std::optional<bool> result;
+        platform::startDetached(collect(c.start(), &result), c.name);
+        runUntilIdle();
+        advance(storeWait() / 2);
+        // Waiting: the main thread went on, the core still holds the workspace being left.
+        EXPECT_FALSE(result.has_value());
+        EXPECT_TRUE(model().isOperationInProgress());
+        EXPECT_EQ(WorkspaceManager::currentWorkspace().id, three);
+        EXPECT_TRUE(sounds().empty());
+        EXPECT_EQ(failures.count(), 0);
+
+        unlock(other);
+        advance(storeattempts::kRetryInterval);
+        runUntilIdle();
+        ASSERT_EQ(result, true);
+        EXPECT_EQ(failures.count(), 0);
+        restartCore(); // what reached the disk
+        c.check();
+        model().syncWorkspaceData(true, true);
+    }
+}
+
+TEST_F(WorkspaceOperationsTest, AStoreLockedThroughTheWholeWaitFailsTheOperationVisibly) {
+    const std::string a = saveNew("A");
+    const std::string b = saveNew("B");
+    QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
+    sqlite3* other = lockDatabase();
+
+    EXPECT_FALSE(runThroughStoreWait(model().open(a)));
+    EXPECT_FALSE(runThroughStoreWait(model().deleteWorkspace(a)));
+    unlock(other);
+
+    EXPECT_EQ(failures.count(), 2);
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().id, b);
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"A", "B"}));
+    EXPECT_TRUE(logMentions("another program kept the database locked"));
+    restartCore();
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(WorkspaceManager::lastOpenedWorkspaceId(), b);
+}
+
+TEST_F(WorkspaceOperationsTest, EditsWhileASaveWaitsForTheStoreAreSavedWithIt) {
+    makeArrangement({Rect(100, 100, 300, 600)});
+    const std::string id = saveNew("Desk");
+    sqlite3* other = lockDatabase();
+    std::optional<bool> saved;
+    platform::startDetached(collect(model().saveCurrentWorkspace(), &saved), "save");
+    runUntilIdle();
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600)});
+    platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+    runUntilIdle();
+    EXPECT_FALSE(saved.has_value());
+
+    unlock(other);
+    advance(storeattempts::kRetryInterval);
+    runUntilIdle();
+    ASSERT_EQ(saved, true);
+    restartCore();
+    EXPECT_EQ(WorkspaceManager::getWorkspace(id)->arrangement.size(), 2u);
 }
 
 TEST_F(WorkspaceOperationsTest, DuplicatingNamesTheCopyAndAppendsItOnce) {
@@ -174,7 +284,7 @@ TEST_F(WorkspaceOperationsTest, AFailedDuplicateIsReportedAndAppendsNothing) {
     saveNew("A");
     sqlite3* other = lockDatabase();
     QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
-    EXPECT_FALSE(run(model().saveAs(QString("B"))));
+    EXPECT_FALSE(runThroughStoreWait(model().saveAs(QString("B"))));
     unlock(other);
     EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"A"}));
     ASSERT_EQ(failures.count(), 1);

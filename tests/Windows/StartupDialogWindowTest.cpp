@@ -59,7 +59,10 @@ public:
         co_await platform::dispatch::delay(1.0);
         calls.push_back("opened " + id);
     }
-    void newSession() override { calls.push_back("newSession"); }
+    QCoro::Task<void> newSession() override {
+        calls.push_back("newSession");
+        co_return;
+    }
 };
 
 class StartupDialogWindowTest : public quorvane::testing::QuorvaneTest {

@@ -101,7 +101,10 @@ public:
         calls.push_back("open " + id);
         co_return;
     }
-    void newSession() override { calls.push_back("newSession"); }
+    QCoro::Task<void> newSession() override {
+        calls.push_back("newSession");
+        co_return;
+    }
 };
 
 class StartupFlowTest : public quorvane::testing::QuorvaneTest {

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 using namespace qvncore;
@@ -336,6 +337,73 @@ TEST_F(LockedDatabaseTest, AChangeMadeWhileLockedIsWrittenOnceTheLockGoes) {
     advance(1.0);
     runUntilIdle();
     EXPECT_EQ(storedSessionName(), "Meanwhile");
+}
+
+TEST_F(LockedDatabaseTest, AnAttemptWaitsForNoLockAndChangesNothingWhileTheStoreIsHeld) {
+    // The store's usual wait: an attempt that waited for it would hold this test for seconds.
+    Database::setBusyTimeout(10000);
+    restartCore();
+    ASSERT_TRUE(WorkspaceManager::saveAs("Kept", true));
+    const std::string kept = WorkspaceManager::currentWorkspace().id;
+    ASSERT_TRUE(WorkspaceManager::saveAs("Other", true));
+    const std::string other = WorkspaceManager::currentWorkspace().id;
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Typed"; });
+    runUntilIdle();
+    // Taken while the core's connection is open: against every other writer.
+    holdLock(false);
+
+    struct Case {
+        const char* name;
+        std::function<bool(bool*)> attempt;
+    };
+    const Case cases[] = {
+        {"save",
+         [](bool* busy) {
+             return WorkspaceManager::save(busy).empty();
+         }},
+        {"save as",
+         [](bool* busy) {
+             return WorkspaceManager::saveAs("Copy", true, busy);
+         }},
+        {"open",
+         [&](bool* busy) {
+             return WorkspaceManager::openSavedWorkspace(kept, busy);
+         }},
+        {"previous",
+         [](bool* busy) {
+             return WorkspaceManager::previousWorkspace(busy);
+         }},
+        {"delete",
+         [&](bool* busy) {
+             return WorkspaceManager::deleteWorkspace(kept, busy);
+         }},
+        {"new session",
+         [](bool* busy) {
+             return WorkspaceManager::newSession(busy);
+         }},
+        {"screenshot",
+         [](bool* busy) {
+             return WorkspaceManager::saveCurrentScreenshot(busy);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool busy = false;
+        EXPECT_FALSE(c.attempt(&busy));
+        EXPECT_TRUE(busy);
+        EXPECT_EQ(WorkspaceManager::currentWorkspace().id, other);
+        EXPECT_EQ(WorkspaceManager::currentWorkspace().name, "Typed");
+        EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(),
+                  (std::vector<std::string>{"Kept", "Other"}));
+    }
+    EXPECT_FALSE(logMentions("could not")) << "a turned-away attempt is not an error yet";
+
+    release();
+    bool busy = true;
+    EXPECT_TRUE(WorkspaceManager::openSavedWorkspace(kept, &busy));
+    EXPECT_FALSE(busy);
+    restartCore();
+    EXPECT_EQ(WorkspaceManager::lastOpenedWorkspaceId(), kept);
 }
 
 TEST_F(LockedDatabaseTest, AWriteWhileLockedFailsAloneWithAClearError) {

@@ -23,6 +23,8 @@ public:
     bool start();
     const QString& address() const { return address_; }
     const QString& error() const { return error_; }
+    // The daemon's process, so a test can stop it and see a bus that does not answer.
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

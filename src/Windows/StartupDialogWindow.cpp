@@ -12,6 +12,7 @@
 #include "Windows/StartupSession.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
+#include "platform/DispatchAwaitables.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowLevels.h"
@@ -91,7 +92,6 @@ void StartupDialogViewModel::loadWorkspaceData() {
             lastSavedScreenshot = nonEmpty(*saved);
         }
     }
-    currentDesktopScreenshot = nonEmpty(session.grabDesktop());
 }
 
 StartupWorkspaceCard::StartupWorkspaceCard(const QString& title, const QString& description,
@@ -106,6 +106,7 @@ StartupWorkspaceCard::StartupWorkspaceCard(const QString& title, const QString& 
     setText(title);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
+    row_ = row;
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(16);
 
@@ -143,6 +144,7 @@ StartupWorkspaceCard::StartupWorkspaceCard(const QString& title, const QString& 
         thumbnail = new PlaceholderThumbnailView(16.0 / 9.0, 10, this);
     }
     thumbnail->setFixedSize(100, 56);
+    thumbnail_ = thumbnail;
     row->addWidget(thumbnail);
     auto* chevron = new SymbolView("chevron.right.circle.fill", 22, this);
     row->addWidget(chevron);
@@ -152,6 +154,22 @@ StartupWorkspaceCard::StartupWorkspaceCard(const QString& title, const QString& 
     opacity_ = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(opacity_);
     applyLook();
+}
+
+void StartupWorkspaceCard::setScreenshot(QByteArray screenshot) {
+    hasScreenshot_ = true;
+    if (auto* view = qobject_cast<WorkspaceThumbnailView*>(thumbnail_)) {
+        view->setThumbnailData(std::move(screenshot));
+        return;
+    }
+    // Made empty and then given the bytes: a change of bytes decodes off the main thread.
+    auto* view = new WorkspaceThumbnailView(QByteArray(), std::nullopt, 16.0 / 9.0, 10, this);
+    view->setFixedSize(100, 56);
+    view->setAttribute(Qt::WA_TransparentForMouseEvents);
+    delete row_->replaceWidget(thumbnail_, view);
+    delete thumbnail_;
+    thumbnail_ = view;
+    view->setThumbnailData(std::move(screenshot));
 }
 
 void StartupWorkspaceCard::setLoading(bool loading) {
@@ -290,6 +308,20 @@ StartupDialogWindow::StartupDialogWindow()
     WindowFrame::setAlpha(*window, 0.0);
     setWindow(window);
     preloadViewHierarchy();
+    platform::startDetached(captureDesktop(), "start-up desktop picture");
+}
+
+QCoro::Task<void> StartupDialogWindow::captureDesktop() {
+    const std::weak_ptr<int> alive = lifetime_;
+    // Taken, scaled and encoded off the main thread: the dialog shows meanwhile.
+    StartupSession* session = &StartupSession::current();
+    auto grabbing = platform::dispatch::onGlobalQueue([session] { return session->grabDesktop(); });
+    QByteArray picture = co_await grabbing;
+    if (alive.expired() || picture.isEmpty()) {
+        co_return;
+    }
+    viewModel_.currentDesktopScreenshot = picture;
+    cards_[static_cast<size_t>(StartupOption::createNew)]->setScreenshot(std::move(picture));
 }
 
 StartupWorkspaceCard* StartupDialogWindow::card(StartupOption option) const {

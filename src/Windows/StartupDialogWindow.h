@@ -20,12 +20,14 @@
 #include <optional>
 
 class QGraphicsOpacityEffect;
+class QHBoxLayout;
 class CustomProgressView;
 class SymbolView;
 
 enum class StartupOption { autoSaved, lastSaved, createNew };
 
-// What the cards can offer, read once when the dialog is created.
+// What the cards can offer, read once when the dialog is created. The picture of the desktop is
+// taken then too, off the main thread, and arrives a moment later.
 struct StartupDialogViewModel {
     bool hasAutoSavedWorkspace = false;
     bool hasLastSavedWorkspace = false;
@@ -47,6 +49,9 @@ public:
     bool isLoading() const { return isLoading_; }
     bool isHovering() const { return isHovering_; }
     bool hasScreenshot() const { return hasScreenshot_; }
+    // Shows that picture (encoded bytes) in place of the placeholder; decoded off the main
+    // thread.
+    void setScreenshot(QByteArray screenshot);
     void setLoading(bool loading);
     // The card's entry: fades in and rises the last 15 points into its place.
     void appear();
@@ -71,6 +76,8 @@ private:
     std::optional<QPoint> laidOut_;
     ViewAnimation entry_;
     bool hasScreenshot_;
+    QHBoxLayout* row_;
+    QWidget* thumbnail_;
     SymbolView* icon_;
     CustomProgressView* spinner_;
     QGraphicsOpacityEffect* opacity_;
@@ -98,6 +105,7 @@ public:
 
 private:
     QCoro::Task<void> carryOut(StartupOption option);
+    QCoro::Task<void> captureDesktop();
 
     StartupDialogViewModel viewModel_;
     bool isLoading_ = false;

@@ -30,7 +30,7 @@ public:
     // The saved workspace with that id, as its screenshot bytes; none when it is not in the
     // saved list.
     virtual std::optional<QByteArray> savedWorkspace(const std::string& id) = 0;
-    // The whole desktop, encoded; empty when it cannot be captured.
+    // The whole desktop, encoded; empty when it cannot be captured. Called off the main thread.
     virtual QByteArray grabDesktop() = 0;
 
     // The core's pick-up of the auto-saved session, then a full sync of the list model with

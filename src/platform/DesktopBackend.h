@@ -78,6 +78,12 @@ public:
                                               QSize /*fitInto*/ = QSize()) {
         return std::nullopt;
     }
+    // The picture behind every window (the wallpaper), of the whole screen area, scaled down to
+    // fit into `fitInto` when that is valid; none where the desktop keeps no such picture.
+    // (Overrides repeat this default.)
+    virtual std::optional<QImage> desktopBackgroundImage(QSize /*fitInto*/ = QSize()) {
+        return std::nullopt;
+    }
 
     // Screens and pointer.
     virtual std::vector<NSScreen> screens() = 0;

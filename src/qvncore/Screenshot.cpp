@@ -100,7 +100,14 @@ bool Screenshot::grab() {
     const int width = std::clamp(static_cast<int>(screenWidth * scale), 1, kMaxSide);
     const int height = std::clamp(static_cast<int>(screenHeight * scale), 1, kMaxSide);
     QImage image(width, height, QImage::Format_RGB32);
+    // The wallpaper behind the windows where the desktop has one; a plain dark ground otherwise.
     image.fill(QColor(38, 40, 46));
+    if (auto background = desktop.desktopBackgroundImage(QSize(width, height));
+        background && !background->isNull()) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRect(0, 0, width, height), *background);
+    }
 
     const auto windows = platform::CGWindowListCopyWindowInfo(
         platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID);

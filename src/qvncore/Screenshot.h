@@ -21,11 +21,13 @@ public:
     // A screenshot holding already encoded bytes (as stored with a workspace).
     static Screenshot fromEncoded(std::vector<unsigned char> encoded);
 
-    // Replaces the image with one of the whole main screen, its windows drawn back to front
-    // with their own pixels where the desktop has them (on X11 through Composite) and as a
-    // labelled rectangle elsewhere, the program's own windows left out, scaled down to at most
-    // kMaxDesktopWidth pixels across. Callers take it off the main thread where they can. False,
-    // leaving no image, when there is no main screen or the screen may not be recorded.
+    // Replaces the image with one of the whole main screen: the desktop's background picture
+    // (on X11 the root window's, as wallpaper setters publish it; a plain colour where there is
+    // none), its windows drawn over it back to front with their own pixels where the desktop
+    // has them (on X11 through Composite) and as a labelled rectangle elsewhere, the program's
+    // own windows left out, scaled down to at most kMaxDesktopWidth pixels across. Callers take
+    // it off the main thread where they can. False, leaving no image, when there is no main
+    // screen or the screen may not be recorded.
     bool grab();
     static constexpr int kMaxDesktopWidth = 960;
 

@@ -1,6 +1,7 @@
 #include "Windows/StartupDialogWindow.h"
 
 #include "Components/AppearAnimation.h"
+#include "Components/WorkspaceThumbnailView.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "QvnShared/QvnNotifications.h"
@@ -45,6 +46,7 @@ public:
     std::string lastOpenedId;
     std::map<std::string, QByteArray> saved;
     std::vector<std::string> calls;
+    int grabs = 0;
 
     std::optional<QByteArray> autoSavedWorkspace() override { return autoSaved; }
     std::string lastOpenedWorkspaceId() override { return lastOpenedId; }
@@ -52,7 +54,10 @@ public:
         const auto it = saved.find(id);
         return it == saved.end() ? std::nullopt : std::optional<QByteArray>(it->second);
     }
-    QByteArray grabDesktop() override { return png(QColor(40, 90, 160)); }
+    QByteArray grabDesktop() override {
+        ++grabs;
+        return png(QColor(40, 90, 160));
+    }
     void pickUpWhereYouLeftOff() override { calls.push_back("pickUp"); }
     QCoro::Task<void> open(std::string id) override {
         calls.push_back("open " + id);
@@ -105,6 +110,26 @@ TEST_F(StartupDialogWindowTest, AFreshInstallationOffersOnlyTheDesktop) {
     runUntilIdle();
     EXPECT_TRUE(session->calls.empty()) << "a disabled card cannot be pressed";
     EXPECT_EQ(dismissed, 0);
+}
+
+TEST_F(StartupDialogWindowTest, TheDesktopIsCapturedOffTheMainThreadOnceTheDialogExists) {
+    auto& dialog = StartupDialogWindow::shared();
+    // Queued, not taken while the window was being made.
+    EXPECT_EQ(session->grabs, 0);
+    EXPECT_FALSE(dialog.card(StartupOption::createNew)->hasScreenshot());
+    EXPECT_FALSE(dialog.viewModel().currentDesktopScreenshot);
+    runUntilIdle();
+    EXPECT_EQ(session->grabs, 1);
+    EXPECT_TRUE(dialog.card(StartupOption::createNew)->hasScreenshot());
+    EXPECT_EQ(dialog.viewModel().currentDesktopScreenshot, png(QColor(40, 90, 160)));
+    const auto* thumbnail =
+        dialog.card(StartupOption::createNew)->findChild<WorkspaceThumbnailView*>();
+    ASSERT_NE(thumbnail, nullptr);
+    ASSERT_TRUE(thumbnail->thumbnailImage());
+    EXPECT_EQ(thumbnail->thumbnailImage()->pixelColor(80, 45), QColor(40, 90, 160));
+    dialog.show();
+    advance(1.2);
+    EXPECT_EQ(session->grabs, 1) << "taken once";
 }
 
 TEST_F(StartupDialogWindowTest, ADeletedLastWorkspaceLeavesItsCardDisabled) {

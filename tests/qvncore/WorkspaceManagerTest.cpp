@@ -2,7 +2,10 @@
 #include "platform/ManualClock.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "qvncore/Core.h"
+#include "qvncore/Screenshot.h"
 #include "support/QuorvaneTest.h"
+
+#include <QImage>
 
 #include <sqlite3.h>
 
@@ -331,6 +334,29 @@ TEST_F(WorkspaceManagerTest, ScreenshotOfTheDesktopGoesToTheCurrentAndItsSavedCo
     ASSERT_TRUE(current);
     EXPECT_GT(current->bufferInfo().second, 0);
     EXPECT_EQ(WorkspaceManager::getWorkspace(a)->getScreenshot(), current);
+}
+
+TEST_F(WorkspaceManagerTest, TheDesktopPictureHasTheWallpaperBehindTheWindows) {
+    auto& desktop = platform::sim::SimulatedDesktop::shared();
+    const auto pictureAt = [](QPoint point) {
+        qvncore::Screenshot screenshot;
+        EXPECT_TRUE(screenshot.grab());
+        QImage picture;
+        EXPECT_TRUE(picture.loadFromData(screenshot.encoded().data(),
+                                         static_cast<int>(screenshot.encoded().size()), "PNG"));
+        // The simulated screen is 1440 points across, the picture 960 pixels.
+        return picture.pixelColor(point * 960 / 1440);
+    };
+    const QColor plain = pictureAt(QPoint(700, 450));
+
+    QImage wallpaper(2880, 1800, QImage::Format_RGB32);
+    wallpaper.fill(QColor(0x30, 0xa0, 0xa0));
+    desktop.setDesktopBackground(wallpaper);
+    EXPECT_EQ(pictureAt(QPoint(700, 450)), QColor(0x30, 0xa0, 0xa0));
+
+    desktop.setDesktopBackground(std::nullopt);
+    EXPECT_EQ(pictureAt(QPoint(700, 450)), plain);
+    EXPECT_NE(plain, QColor(0x30, 0xa0, 0xa0));
 }
 
 TEST_F(WorkspaceManagerTest, CopiesFromOtherThreadsStayWhole) {

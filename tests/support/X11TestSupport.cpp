@@ -69,6 +69,7 @@ struct X11Probe::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = XCB_NONE;
     std::map<std::string, xcb_atom_t> atoms;
+    xcb_pixmap_t rootBackground = XCB_NONE;
 
     xcb_atom_t atom(const std::string& name) {
         if (auto found = atoms.find(name); found != atoms.end()) {
@@ -142,6 +143,9 @@ X11Probe::X11Probe(const std::string& display)
 }
 
 X11Probe::~X11Probe() {
+    if (connected()) {
+        clearRootBackground();
+    }
     xcb_disconnect(impl_->connection);
 }
 
@@ -290,6 +294,36 @@ std::optional<uint32_t> X11Probe::wmState(uint32_t window) {
         return std::nullopt;
     }
     return values[0];
+}
+
+void X11Probe::setRootBackground(uint32_t rgb) {
+    clearRootBackground();
+    xcb_connection_t* c = impl_->connection;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, impl_->root, screen->width_in_pixels,
+                      screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    // A depth-24 TrueColor root takes the colour as its pixel value.
+    const uint32_t foreground = rgb & 0xffffffu;
+    xcb_create_gc(c, gc, pixmap, XCB_GC_FOREGROUND, &foreground);
+    const xcb_rectangle_t all{0, 0, screen->width_in_pixels, screen->height_in_pixels};
+    xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+    xcb_free_gc(c, gc);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, impl_->root, impl_->atom("_XROOTPMAP_ID"),
+                        XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    impl_->rootBackground = pixmap;
+    sync();
+}
+
+void X11Probe::clearRootBackground() {
+    if (impl_->rootBackground == XCB_NONE) {
+        return;
+    }
+    xcb_delete_property(impl_->connection, impl_->root, impl_->atom("_XROOTPMAP_ID"));
+    xcb_free_pixmap(impl_->connection, impl_->rootBackground);
+    impl_->rootBackground = XCB_NONE;
+    sync();
 }
 
 void X11Probe::setRootWindows(const std::string& property, const std::vector<uint32_t>& windows) {

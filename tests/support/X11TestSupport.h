@@ -96,6 +96,12 @@ public:
     // setRootWindows("_NET_CLIENT_LIST", {...}).
     void setRootWindows(const std::string& property, const std::vector<uint32_t>& windows);
 
+    // Plays a wallpaper setter: a pixmap of the root window's size filled with `rgb`
+    // (0xRRGGBB), named in _XROOTPMAP_ID. clearRootBackground() (or the probe's end) takes it
+    // away again, so later tests find a bare root.
+    void setRootBackground(uint32_t rgb);
+    void clearRootBackground();
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -94,4 +94,30 @@ TEST_F(DesktopPictureX11Test, ThePictureShowsTheWindowsColoursWhereTheyStandWith
         << "the program's own window is left out";
 }
 
+TEST_F(DesktopPictureX11Test, TheWallpaperShowsBehindTheWindows) {
+    probe_->setRootBackground(0x30a0a0);
+    TestClient red({"--geometry", "400x300+100+150", "--color", "d02020"});
+    start(red);
+
+    qvncore::Screenshot screenshot;
+    ASSERT_TRUE(screenshot.grab());
+    const auto& bytes = screenshot.encoded();
+    QImage picture;
+    ASSERT_TRUE(picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"));
+    picture.save(QString(QUORVANE_SCREENSHOT_DIR) + "/desktop-picture-wallpaper.png");
+
+    const QSize screen(1920, 1080);
+    EXPECT_TRUE(near(colourAt(picture, screen, 1400, 900), QColor(0x30, 0xa0, 0xa0)))
+        << colourAt(picture, screen, 1400, 900).name().toStdString();
+    EXPECT_TRUE(near(colourAt(picture, screen, 300, 330), QColor(0xd0, 0x20, 0x20)))
+        << "the window stays in front of the wallpaper";
+
+    // Without a wallpaper the ground is the plain one again.
+    probe_->clearRootBackground();
+    ASSERT_TRUE(screenshot.grab());
+    ASSERT_TRUE(picture.loadFromData(screenshot.encoded().data(),
+                                     static_cast<int>(screenshot.encoded().size()), "PNG"));
+    EXPECT_FALSE(near(colourAt(picture, screen, 1400, 900), QColor(0x30, 0xa0, 0xa0)));
+}
+
 } // namespace

@@ -451,6 +451,16 @@ CGRect SimulatedDesktop::displayBounds(uint32_t displayID) {
     return CGRect::zero();
 }
 
+std::optional<QImage> SimulatedDesktop::desktopBackgroundImage(QSize fitInto) {
+    std::lock_guard lock(mutex_);
+    if (!desktopBackground_ || !fitInto.isValid() ||
+        (desktopBackground_->width() <= fitInto.width() &&
+         desktopBackground_->height() <= fitInto.height())) {
+        return desktopBackground_;
+    }
+    return desktopBackground_->scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 // ---- Accessibility
 
 AXError SimulatedDesktop::validateElement(const AXUIElement& element) {

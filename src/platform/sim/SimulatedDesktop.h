@@ -137,6 +137,11 @@ public:
         std::lock_guard lock(mutex_);
         mouseLocation_ = location;
     }
+    // The wallpaper behind every window; none (the default) is a desktop without one.
+    void setDesktopBackground(std::optional<QImage> picture) {
+        std::lock_guard lock(mutex_);
+        desktopBackground_ = std::move(picture);
+    }
 
     // DesktopBackend.
     bool isAccessibilityTrusted() const override { return accessibilityTrusted_.load(); }
@@ -169,6 +174,7 @@ public:
         std::lock_guard lock(mutex_);
         return mouseLocation_;
     }
+    std::optional<QImage> desktopBackgroundImage(QSize fitInto = QSize()) override;
 
 private:
     struct App {
@@ -194,6 +200,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::atomic<bool> accessibilityTrusted_{true};
     std::atomic<bool> screenRecordingAllowed_{true};
+    std::optional<QImage> desktopBackground_;
     std::set<int32_t> failingObserverPids_;
     std::map<uint32_t, std::string> refusedAttributes_;
     std::map<int32_t, App> apps_;

@@ -720,6 +720,67 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
     return image;
 }
 
+std::optional<QImage> X11Desktop::desktopBackgroundImage(QSize fitInto) {
+    Impl::Locked locked(*impl_);
+    Impl& self = *impl_;
+    if (!self.connected) {
+        return std::nullopt;
+    }
+    std::optional<QImage> image;
+    for (const desktop::Atom name : {desktop::XROOTPMAP_ID, desktop::ESETROOT_PMAP_ID}) {
+        auto property =
+            self.propertyReply(self.getProperty(self.root, self.atoms[name], XCB_ATOM_PIXMAP, 1),
+                               "reading the background picture's name", self.root);
+        if (!property || property->format != 32 ||
+            xcb_get_property_value_length(property.get()) <
+                static_cast<int>(sizeof(xcb_pixmap_t))) {
+            continue;
+        }
+        const xcb_pixmap_t pixmap =
+            *static_cast<const xcb_pixmap_t*>(xcb_get_property_value(property.get()));
+        // The pixmap belongs to the program that set it and may be gone by now.
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
+            self.connection, xcb_get_geometry(self.connection, pixmap), &error));
+        free(error);
+        if (!geometry || geometry->width == 0 || geometry->height == 0) {
+            continue;
+        }
+        const QSize size(geometry->width, geometry->height);
+        if (fitInto.isValid()) {
+            image = readDrawableScaled(self.connection, self.root, self.renderFormats, pixmap, size,
+                                       geometry->depth, fitInto);
+        }
+        if (!image) {
+            image = readDrawable(self.connection, pixmap, size, geometry->depth);
+            if (image && fitInto.isValid() &&
+                (size.width() > fitInto.width() || size.height() > fitInto.height())) {
+                image = image->scaled(fitInto, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+        }
+        if (image) {
+            // The pixmap spans the root window, which holds every screen: the main screen's
+            // part of it.
+            if (!self.screenInfos.empty()) {
+                const double scale = double(image->width()) / size.width();
+                const CGRect& screen = self.screenInfos.front().bounds;
+                const QRect part = QRect(static_cast<int>(self.primaryOrigin.x * scale),
+                                         static_cast<int>(self.primaryOrigin.y * scale),
+                                         static_cast<int>(std::ceil(screen.width() * scale)),
+                                         static_cast<int>(std::ceil(screen.height() * scale)))
+                                       .intersected(QRect(QPoint(0, 0), image->size()));
+                if (!part.isEmpty() && part != QRect(QPoint(0, 0), image->size())) {
+                    image = image->copy(part);
+                }
+            }
+            image->setDevicePixelRatio(1.0);
+            break;
+        }
+    }
+    self.pump();
+    return image;
+}
+
 std::optional<QImage> X11Desktop::desktopImage() {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;

@@ -56,6 +56,9 @@ public:
     // scaled down by the server when a size to fit into is given; an image of the whole screen.
     std::optional<QImage> windowImage(uint32_t windowNumber, QSize fitInto = QSize()) override;
     std::optional<QImage> desktopImage();
+    // The root window's background picture, as wallpaper setters publish it (_XROOTPMAP_ID or
+    // ESETROOT_PMAP_ID); none when no pixmap is named or it cannot be read.
+    std::optional<QImage> desktopBackgroundImage(QSize fitInto = QSize()) override;
 
     // DesktopBackend.
     bool isAccessibilityTrusted() const override { return true; }

@@ -76,6 +76,8 @@ enum Atom : size_t {
     WM_STATE,
     WM_CHANGE_STATE,
     UTF8_STRING,
+    XROOTPMAP_ID,
+    ESETROOT_PMAP_ID,
     atomCount
 };
 

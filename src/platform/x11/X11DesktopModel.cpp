@@ -45,6 +45,8 @@ const char* const kAtomNames[atomCount] = {
     "WM_STATE",
     "WM_CHANGE_STATE",
     "UTF8_STRING",
+    "_XROOTPMAP_ID",
+    "ESETROOT_PMAP_ID",
 };
 
 uint64_t processStartTime(int32_t pid) {

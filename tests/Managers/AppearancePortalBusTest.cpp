@@ -51,7 +51,9 @@ protected:
             GTEST_SKIP() << bus_.error().toStdString();
         }
         // The tracker's connection is made now, while the bus still answers.
-        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected())
+            << "the process made its session-bus connection earlier, to another bus: run each "
+               "test in a process of its own, as CTest does";
     }
     void TearDown() override {
         if (stopped_) {

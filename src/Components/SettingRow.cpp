@@ -43,7 +43,11 @@ SettingRow::SettingRow(QString label, std::optional<QString> description, bool b
         descriptionLabel_ = new StyledLabel(*description_, DesignSystem::Typography::caption(),
                                             DesignSystem::Colors::secondary());
         descriptionLabel_->setWordWrap(true);
-        descriptionLabel_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        // A new policy would drop the height-for-width that word wrap set, and the label would
+        // then ask for the height of its text folded to its preferred width (two or three lines).
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        descriptionLabel_->setSizePolicy(policy);
         columnLayout_->addWidget(descriptionLabel_);
     }
     row->addWidget(labelColumn_, 1, Qt::AlignTop);

@@ -84,6 +84,24 @@ TEST_F(WorkspaceSettingsTest, IntegersAreReadLikeAStream) {
     }
 }
 
+// The settings screen stores the application's dim level as typed: only a whole number reaches
+// a workspace; anything else reads as no value, so the default stands in.
+TEST_F(WorkspaceSettingsTest, AnApplicationDimLevelThatIsNoNumberGivesTheDefault) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"35", 35},    {" 35 ", 35}, {"+35", 35}, {"-5", -5}, {"250", 250}, {"abc", 40},
+        {"12abc", 40}, {"40%", 40},  {"4.5", 40}, {"", 40},   {"-", 40},    {" ", 40},
+    };
+    for (const auto& c : cases) {
+        setApplicationDimLevel(c.text);
+        Workspace w; // no value of its own: the application's counts
+        EXPECT_EQ(w.setting<int>(WorkspaceSetting::dimLevel, 0), c.expected) << c.text;
+    }
+}
+
 TEST_F(WorkspaceSettingsTest, SetSettingStoresOnlyAValidValueAndMarksOnlyThen) {
     Validation accepted = workspace.setSetting<int>(WorkspaceSetting::dimLevel, 55);
     EXPECT_TRUE(accepted.empty());

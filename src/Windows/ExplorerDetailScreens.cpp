@@ -1,6 +1,9 @@
 #include "Windows/ExplorerDetailScreens.h"
 
+#include "Managers/PermissionManager.h"
 #include "Windows/Notifications/NotificationsTabView.h"
+#include "Windows/Permissions/PermissionsTabView.h"
+#include "Windows/Settings/SettingsTabView.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
@@ -40,8 +43,10 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
     using Kind = SidebarItem::Kind;
     switch (item.kind) {
     case Kind::configCategory:
-        // The settings screen of `*item.category`, with SettingsManager::shared().
-        return notBuiltYet(item, parent);
+        if (item.category) {
+            return new SettingsTabView(*item.category, parent);
+        }
+        return emptyScreen(item, parent);
     case Kind::workspaces:
         // The workspaces screen, with WorkspacesTabViewModel::shared(); it starts from a fresh
         // capture of the whole desktop each time it is built.
@@ -52,8 +57,7 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
         // A new gallery model of its own comes with each screen.
         return new GalleryTabView(parent);
     case Kind::permissions:
-        // The permissions screen, with PermissionManager::shared().
-        return notBuiltYet(item, parent);
+        return new PermissionsTabView(PermissionManager::shared(), parent);
     case Kind::browserAdapters:
         // The browser-adapters screen, observing BrowserExtensionsTabViewModel::shared().
         return notBuiltYet(item, parent);

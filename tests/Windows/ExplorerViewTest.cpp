@@ -13,6 +13,7 @@
 #include "Windows/ExplorerDetailScreens.h"
 #include "Windows/ExplorerToolbar.h"
 #include "Windows/ExplorerWindow.h"
+#include "Windows/Settings/SettingsTabView.h"
 #include "Windows/SidebarView.h"
 #include "platform/URLOpener.h"
 #include "platform/sim/SimulatedInput.h"
@@ -174,6 +175,8 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
     const std::map<SidebarItem::Kind, std::string> builtScreens = {
         {SidebarItem::Kind::notifications, "NotificationsTabView"},
         {SidebarItem::Kind::wallpaperGallery, "GalleryTabView"},
+        {SidebarItem::Kind::configCategory, "SettingsTabView"},
+        {SidebarItem::Kind::permissions, "PermissionsTabView"},
     };
     for (const SidebarItem& item : SidebarItem::allCases()) {
         std::unique_ptr<QWidget> screen(ExplorerDetailScreens::currentDetailView(item, nullptr));
@@ -181,6 +184,9 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
         const auto built = builtScreens.find(item.kind);
         if (built != builtScreens.end()) {
             EXPECT_EQ(screen->metaObject()->className(), built->second) << item.id();
+            if (const auto* settings = qobject_cast<SettingsTabView*>(screen.get())) {
+                EXPECT_EQ(settings->categoryType(), *item.category);
+            }
         } else {
             EXPECT_EQ(screen->objectName().toStdString(), "empty:" + item.id());
         }

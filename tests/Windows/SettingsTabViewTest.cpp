@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -559,6 +560,35 @@ TEST_F(SettingsTabViewTest, AHotkeyRecordedInTheScreenIsRegisteredAndAnnounced) 
     // "J" is key code 38.
     EXPECT_TRUE(platform::sim::SimulatedHotKeys::shared().isRegistered(
         38, platform::ModifierFlags::control | platform::ModifierFlags::shift));
+}
+
+// A combination another program holds is stored and shown like any other, and the log says that
+// its grab was refused; no alert claims that it was saved or that it works.
+TEST_F(SettingsTabViewTest, ACombinationAnotherProgramHoldsIsStoredShownAndLogged) {
+    platform::sim::SimulatedHotKeys::shared().holdByAnotherProgram(
+        38, platform::ModifierFlags::control | platform::ModifierFlags::shift);
+    registerHotkeys();
+    const auto view = shownScreen(CategoryType::personalization);
+    auto* recorder = qobject_cast<HotkeyRecorderView*>(
+        row(*view, SettingsGroupType::hotkeys, ApplicationSettingKey::saveWorkspaceHotkey)
+            ->control());
+    ASSERT_NE(recorder, nullptr);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    runUntilIdle();
+    QTest::keyClick(recorder->captureView(), Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    runUntilIdle();
+    EXPECT_EQ(coreSetting(CategoryType::personalization, SettingsGroupType::hotkeys,
+                          ApplicationSettingKey::saveWorkspaceHotkey)
+                  .value(),
+              "Ctrl+Shift+J");
+    EXPECT_TRUE(log().contains(
+        "HotkeyManager: Ctrl+Shift+J could not be registered: another program holds it"));
+    EXPECT_FALSE(platform::sim::SimulatedHotKeys::shared().isRegistered(
+        38, platform::ModifierFlags::control | platform::ModifierFlags::shift));
+    // The field shows the stored keys, as for any hotkey.
+    EXPECT_EQ(recorder->placeholderText(), "");
+    EXPECT_EQ(recorder->fieldHelp(), "Click to change hotkey");
+    EXPECT_EQ(view->findChild<QMessageBox*>(), nullptr);
 }
 
 // The real screens in the Explorer: a recorder that records when its screen goes (another tab)

@@ -282,6 +282,65 @@ TEST_F(X11DesktopTest, AWindowListedBeforeItIsMappedIsAnnouncedOnceMapped) {
               probe_->title(client.window(1)));
 }
 
+// A window manager that is replaced or restarts hands the windows over: for a moment the client
+// list lacks them. They stay the same windows throughout, never gone and new again, so what the
+// program knows of them (a panel's window, the rectangle it had before) stays theirs. On a bare
+// server the test plays both window managers.
+TEST_F(X11DesktopTest, AWindowManagerHandoverKeepsTheWindows) {
+    PrivateXServer server;
+    ASSERT_TRUE(server.start());
+    probe_ = std::make_unique<X11Probe>(server.display());
+    probe_->setRootWindows("_NET_SUPPORTING_WM_CHECK", {probe_->root()});
+    openDesktop(server.display());
+    TestClient client({"--title", "Handed over"}, server.display());
+    ASSERT_TRUE(client.start());
+    const uint32_t window = client.window();
+    ASSERT_TRUE(waitUntil([&] { return probe_->isViewable(window); }, 5s, probe_.get()));
+    probe_->setRootWindows("_NET_CLIENT_LIST", {window});
+    ASSERT_TRUE(waitFor([&] { return isListed(window); }));
+
+    const int32_t pid = static_cast<int32_t>(client.pid());
+    std::vector<std::string> heard;
+    auto observer =
+        platform::AXObserverCreate(pid, [&](const platform::AXObserver&, const AXUIElement&,
+                                            const std::string& name) { heard.push_back(name); });
+    ASSERT_TRUE(observer.ok());
+    for (const char* name :
+         {platform::kAXWindowCreatedNotification, platform::kAXUIElementDestroyedNotification}) {
+        ASSERT_EQ(platform::AXObserverAddNotification(observer.value, AXUIElement::application(pid),
+                                                      name),
+                  AXError::success);
+    }
+    // The window was there before the observer: the first observer hears of its creation.
+    ASSERT_TRUE(waitFor([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<std::string>{platform::kAXWindowCreatedNotification});
+    heard.clear();
+    // A title change taken in after each list change shows the list was read.
+    const auto titleBecomes = [&](const std::string& title) {
+        client.send("title 0 " + title);
+        return waitFor([&] {
+            return platform::valueAs<std::string>(platform::AXUIElementCopyAttributeValue(
+                       elementOf(client), platform::kAXTitleAttribute)) == title;
+        });
+    };
+
+    probe_->setRootWindows("_NET_CLIENT_LIST", {});
+    EXPECT_TRUE(titleBecomes("During the handover"));
+    EXPECT_TRUE(isListed(window));
+    probe_->setRootWindows("_NET_CLIENT_LIST", {window});
+    EXPECT_TRUE(titleBecomes("Handed over again"));
+    EXPECT_TRUE(isListed(window));
+    EXPECT_TRUE(heard.empty()) << heard.front();
+
+    // A window that then goes away for real is gone.
+    client.send("unmap 0");
+    ASSERT_TRUE(waitUntil([&] { return !probe_->isViewable(window); }, 5s, probe_.get()));
+    probe_->setRootWindows("_NET_CLIENT_LIST", {});
+    EXPECT_TRUE(waitFor([&] { return !isListed(window); }));
+    EXPECT_TRUE(waitFor([&] { return !heard.empty(); }));
+    EXPECT_EQ(heard, std::vector<std::string>{platform::kAXUIElementDestroyedNotification});
+}
+
 TEST_F(X11DesktopTest, LaunchAndTerminateFollowTheClientsWindows) {
     quorvane::testing::BusRecorder bus(platform::NotificationCenter::workspaceCenter(),
                                        "NSWorkspaceDid");

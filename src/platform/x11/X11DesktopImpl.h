@@ -258,6 +258,11 @@ struct X11Desktop::Impl {
 
     void syncClientList();
 
+    // Of the windows that left the client list, those still shown (mapped, or minimised): a
+    // window manager that is replaced or restarts hands them over, unlisting them for a moment.
+    // They keep their identity, and what the program knows of them, until they are really gone.
+    std::vector<xcb_window_t> stillShown(const std::vector<xcb_window_t>& ids);
+
     void rebuildOrder();
 
     // A window manager lists a new client while it is still deciding where it goes, and only

@@ -111,6 +111,11 @@ void X11Desktop::Impl::syncClientList() {
             gone.push_back(id);
         }
     }
+    if (windowManager) {
+        for (xcb_window_t id : stillShown(gone)) {
+            std::erase(gone, id);
+        }
+    }
     for (xcb_window_t id : gone) {
         removeWindow(id);
     }
@@ -128,6 +133,36 @@ void X11Desktop::Impl::syncClientList() {
         }
     }
     rebuildOrder();
+}
+
+std::vector<xcb_window_t> X11Desktop::Impl::stillShown(const std::vector<xcb_window_t>& ids) {
+    std::vector<xcb_get_window_attributes_cookie_t> attributeCookies;
+    std::vector<xcb_get_property_cookie_t> stateCookies;
+    for (xcb_window_t id : ids) {
+        attributeCookies.push_back(xcb_get_window_attributes(connection, id));
+        stateCookies.push_back(getProperty(id, atoms[WM_STATE], atoms[WM_STATE], 2));
+    }
+    std::vector<xcb_window_t> shown;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, attributeCookies[i], &error));
+        std::free(error); // destroyed: its DestroyNotify may still be on its way
+        error = nullptr;
+        Reply<xcb_get_property_reply_t> state(
+            xcb_get_property_reply(connection, stateCookies[i], &error));
+        std::free(error);
+        if (!attributes) {
+            continue;
+        }
+        const auto wmState = propertyWords(state.get());
+        constexpr uint32_t kIconicState = 3;
+        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE ||
+            (!wmState.empty() && wmState[0] == kIconicState)) {
+            shown.push_back(ids[i]);
+        }
+    }
+    return shown;
 }
 
 X11Desktop::Impl::FrameSearch X11Desktop::Impl::startFrom(const std::set<xcb_window_t>& ids) const {

@@ -85,6 +85,23 @@ TEST_F(X11HotKeysTest, ARealKeyPressRunsTheBoundAction) {
     ASSERT_TRUE(pressAndWait({"ctrl+alt+Right"}, [&] { return movedToNext(); }));
 }
 
+// A held hotkey repeats through the X server's auto-repeat of the held key. One press, one
+// action: the repeats arrive and are passed over.
+TEST_F(X11HotKeysTest, AHeldHotkeyActsOnce) {
+    startHotkeys();
+    ASSERT_EQ(runCommand("xdotool", {"keydown", "ctrl+alt+e"}).exitCode, 0);
+    const bool repeated = waitUntil([&] {
+        backend->processEvents();
+        runUntilIdle();
+        return backend->repeatsPassedOver() >= 2;
+    });
+    ASSERT_EQ(runCommand("xdotool", {"keyup", "ctrl+alt+e"}).exitCode, 0);
+    EXPECT_TRUE(repeated) << "the held key repeats";
+    // Another hotkey last: once it has acted, every press before it has arrived.
+    ASSERT_TRUE(pressAndWait({"ctrl+alt+Right"}, [&] { return movedToNext(); }));
+    EXPECT_EQ(explorer->toggles.size(), 1u);
+}
+
 TEST_F(X11HotKeysTest, CapsLockAndNumLockDoNotStopAHotkey) {
     startHotkeys();
     // Each lock is switched on for one press, then off again.

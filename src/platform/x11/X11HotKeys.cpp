@@ -1,5 +1,6 @@
 #include "platform/x11/X11HotKeys.h"
 
+#include "platform/KeyRepeatFilter.h"
 #include "platform/X11KeyCodes.h"
 #include "platform/x11/XcbReply.h"
 
@@ -47,6 +48,9 @@ struct X11HotKeys::State {
     std::map<uint64_t, Grab> grabs;
     uint64_t nextId = 1;
     std::unique_ptr<QSocketNotifier> notifier;
+    // A held hotkey repeats through the keyboard's auto-repeat; it acts once.
+    KeyRepeatFilter repeats;
+    int repeatsPassedOver = 0;
 
     uint16_t toXModifiers(ModifierFlags flags) const {
         uint16_t mask = 0;
@@ -159,6 +163,10 @@ bool X11HotKeys::isConnected() const {
     return state_->connection != nullptr;
 }
 
+int X11HotKeys::repeatsPassedOver() const {
+    return state_->repeatsPassedOver;
+}
+
 int X11HotKeys::fileDescriptor() const {
     return state_->connection != nullptr ? xcb_get_file_descriptor(state_->connection) : -1;
 }
@@ -232,8 +240,17 @@ void X11HotKeys::processEvents() {
     const uint16_t relevant =
         XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
     while (xcb_generic_event_t* event = xcb_poll_for_event(state_->connection)) {
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+        const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_KEY_RELEASE) {
+            const auto* release = reinterpret_cast<xcb_key_release_event_t*>(event);
+            state_->repeats.release(release->detail, release->time);
+        } else if (type == XCB_KEY_PRESS) {
             const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+            if (!state_->repeats.press(press->detail, press->time)) {
+                ++state_->repeatsPassedOver;
+                std::free(event);
+                continue;
+            }
             const uint16_t modifiers = press->state & relevant;
             // Collected first: a handler may install or remove grabs.
             std::vector<std::function<void()>> handlers;

@@ -33,6 +33,8 @@ public:
     void processEvents();
     // The connection's file descriptor, -1 when not connected.
     int fileDescriptor() const;
+    // How many presses of a held key (the keyboard's auto-repeat) were passed over so far.
+    int repeatsPassedOver() const;
 
 private:
     struct State;

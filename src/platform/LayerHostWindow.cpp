@@ -1,6 +1,7 @@
 #include "platform/LayerHostWindow.h"
 
 #include "platform/LayerRenderer.h"
+#include "platform/QtScreenSpace.h"
 #include "platform/WindowCompositing.h"
 
 #include <QPainter>
@@ -10,18 +11,18 @@
 
 namespace platform {
 
-LayerHostWindow::LayerHostWindow(CGRect frame, double screenHeight)
+LayerHostWindow::LayerHostWindow(CGRect frame)
     : contentView_(std::make_shared<NSView>(CGRect(0, 0, frame.width(), frame.height()))) {
+    // Out of the window manager's hands (override-redirect on X11): a window manager frames the
+    // windows it manages, and a frame takes the presses our empty input shape lets through.
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint);
+             Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+             Qt::BypassWindowManagerHint);
     QSurfaceFormat format = requestedFormat();
     format.setAlphaBufferSize(8);
     setFormat(format);
-    // Window geometry is top-left based.
-    setGeometry(QRect(static_cast<int>(std::floor(frame.minX())),
-                      static_cast<int>(std::floor(screenHeight - frame.maxY())),
-                      static_cast<int>(std::ceil(frame.width())),
-                      static_cast<int>(std::ceil(frame.height()))));
+    setGeometry(QtScreenSpace::toQt(CGRect(std::floor(frame.minX()), std::floor(frame.minY()),
+                                           std::ceil(frame.width()), std::ceil(frame.height()))));
     setTitle(QStringLiteral("Quorvane desktop layer"));
 }
 

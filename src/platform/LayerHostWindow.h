@@ -2,7 +2,9 @@
 
 // A borderless, click-through window that paints a layer tree: the stand-in for a full-screen
 // window of the program whose content is layers. It never takes focus or input (an empty input
-// shape). Changes to the tree show after `setNeedsDisplay()`.
+// shape), and no window manager manages it: its stacking is ours (`orderFrontRegardless` puts it
+// just in front of the other programs' windows). Changes to the tree show after
+// `setNeedsDisplay()`.
 //
 // Translucency needs a compositing manager. Without one the window would cover the desktop with
 // opaque black wherever it is transparent, so it is cut to the shape of what it paints and
@@ -19,8 +21,8 @@ namespace platform {
 
 class LayerHostWindow : public QRasterWindow {
 public:
-    // `frame` in the bottom-left space of the main screen (height `screenHeight`).
-    LayerHostWindow(CGRect frame, double screenHeight);
+    // `frame` in the bottom-left space of window frames.
+    explicit LayerHostWindow(CGRect frame);
     ~LayerHostWindow() override;
 
     NSView& contentView() const { return *contentView_; }

@@ -106,8 +106,9 @@ protected:
         return std::nullopt;
     }
 
+    // Among every top-level window: the layer windows are out of the window manager's list.
     std::optional<uint32_t> programWindowTitled(const std::string& title) {
-        for (const uint32_t window : probe.clientList()) {
+        for (const uint32_t window : probe.children(probe.root())) {
             if (probe.netWmPid(window) == program.processId() && probe.title(window) == title) {
                 return window;
             }
@@ -185,10 +186,10 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
         },
         10s, &probe));
 
-    // "Proceed to the Desktop", the bottom card, clicked where a person clicks it. openbox's
-    // click-to-focus grab keeps presses made through XTEST from Qt's input handling, so the
-    // press goes to the dialog's window directly, at the pointer. The cards come in one after
-    // another once the dialog is shown: a click before they are there is clicked again.
+    // "Proceed to the Desktop", the bottom card, clicked where a person clicks it: a real press
+    // of the pointer, through the program's mouse tap, its layer windows and the window
+    // manager's click-to-focus. The cards come in one after another once the dialog is shown:
+    // a click before they are there is clicked again.
     const int x = frame->x + frame->width / 2;
     const int y = frame->y + frame->height - 85;
     bool started = false;
@@ -196,9 +197,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
         ASSERT_EQ(
             runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)}).exitCode,
             0);
-        ASSERT_EQ(
-            runCommand("xdotool", {"click", "--window", QString::number(*dialog), "1"}).exitCode,
-            0);
+        ASSERT_EQ(runCommand("xdotool", {"click", "1"}).exitCode, 0);
         started = waitUntil([&] { return logged(QuorvaneAppDelegate::kStartupCompleteLogLine); },
                             1s, &probe);
     }

@@ -54,11 +54,13 @@ protected:
         const QImage bare(QString::fromStdString(saveScreenshot("x11-program-bare-desktop")));
         ASSERT_FALSE(bare.isNull());
         bareCorner_ = bare.pixel(kCorner.first, kCorner.second);
-        // Shown after the desktop was read, as at start-up: the layer's window is news to it.
+        // Shown after the desktop was read, as at start-up. No window manager takes the layer's
+        // window, so the desktop never lists it among the windows to arrange.
         layer_ = BackgroundLayerController::shared().window.get();
         ASSERT_NE(layer_, nullptr);
         layerWindow_ = static_cast<uint32_t>(layer_->hostWindow().winId());
-        ASSERT_TRUE(waitFor([&] { return isListed(layerWindow_); }));
+        ASSERT_TRUE(waitFor([&] { return probe_.isViewable(layerWindow_); }));
+        EXPECT_FALSE(isListed(layerWindow_));
     }
     void TearDown() override {
         clients_.clear();

@@ -323,6 +323,27 @@ protected:
     uint32_t window_ = 0;
 };
 
+// While this program is active a card takes its own presses (the tap passes them on to it): a
+// real double-click on it puts its window back.
+TEST_F(ThumbnailCardDragX11Test, ARealDoubleClickOnACardWhileThisProgramIsActiveRestoresIt) {
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    DetachedWindowView* card = cardOfNewClient(CGPoint(400, 500));
+    ASSERT_NE(card, nullptr);
+    const uint32_t cardWindow = card->windowNumber();
+    runCommand("xdotool", {"windowactivate", QString::number(cardWindow)});
+    ASSERT_TRUE(waitFor([&] {
+        return platform::NSApplication::isActive() && probe_.activeWindow() == cardWindow;
+    }));
+    const CGRect frame = card->getWindowFrame();
+    ASSERT_TRUE(pointerTo(CGPoint(frame.midX(), frame.midY())));
+    probe_.pressLeftButton();
+    probe_.releaseLeftButton();
+    probe_.pressLeftButton();
+    probe_.releaseLeftButton();
+    EXPECT_TRUE(waitFor([&] { return !DetachedWindowManager::shared().isDetached(window_); }));
+    EXPECT_TRUE(waitFor([&] { return probe_.wmState(window_) == 1u; })) << "shown again";
+}
+
 TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverAPanelDocksItsWindowThere) {
     const uint64_t panel = panelAt(qvnshared::Rect(1000, 200, 760, 560));
     ASSERT_TRUE(MouseEventTapManager::shared().hasTap());

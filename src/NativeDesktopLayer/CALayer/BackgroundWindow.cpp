@@ -47,8 +47,7 @@ BackgroundWindow::BackgroundWindow() {
     if (screen) {
         screenFrame = screen->frame;
     }
-    host_ = std::make_unique<platform::LayerHostWindow>(screen ? screen->frame : CGRect::zero(),
-                                                        screen ? screen->frame.height() : 0.0);
+    host_ = std::make_unique<platform::LayerHostWindow>(screen ? screen->frame : CGRect::zero());
     viewRegistry_ = std::make_unique<ViewRegistry>(host_->contentViewPointer());
     createBackgroundLayer();
     createPanelLayer();

@@ -47,9 +47,12 @@ std::optional<CGRect> mainScreenFrame() {
 
 } // namespace
 
+// Out of the window manager's hands (override-redirect on X11), so no frame of its own takes
+// the presses the empty input shape lets through; it is stacked by its level alone.
 ForegroundWindow::ForegroundWindow()
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint) {
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint |
+                           Qt::BypassWindowManagerHint) {
     setObjectName("ForegroundWindow");
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);

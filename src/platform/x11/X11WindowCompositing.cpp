@@ -12,17 +12,90 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::x11 {
 
 namespace {
+
 constexpr const char* kWho = "X11 compositing";
+
+std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, xcb_window_t window) {
+    const auto tree = takeReply(c, xcb_query_tree_reply, xcb_query_tree(c, window), kWho,
+                                "listing the child windows", window);
+    if (!tree) {
+        return {};
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    return std::vector<xcb_window_t>(children,
+                                     children + xcb_query_tree_children_length(tree.get()));
+}
+
+std::vector<uint32_t> pidOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom) {
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), &error));
+    std::free(error); // a window that went meanwhile
+    return propertyWords(reply.get());
+}
+
+// The top-level window (a frame, with a window manager) in front of every other program's
+// window; none when no other program shows one. Windows of this process are skipped, so ours
+// that stand in front of the others stay there, and so are windows no window manager stacks
+// (menus, tooltips), which stay in front.
+std::optional<xcb_window_t> frontmostForeignTopLevel(xcb_connection_t* c, xcb_window_t root,
+                                                     xcb_window_t own) {
+    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
+    const std::vector<xcb_window_t> topLevels = childrenOf(c, root);
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(topLevels.size());
+    for (xcb_window_t window : topLevels) {
+        cookies.push_back(xcb_get_window_attributes(c, window));
+    }
+    std::vector<bool> candidate(topLevels.size(), false);
+    for (size_t i = 0; i < topLevels.size(); ++i) {
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, cookies[i], &error));
+        std::free(error);
+        candidate[i] = attributes && topLevels[i] != own && !attributes->override_redirect &&
+                       attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    }
+    const auto ownPid = static_cast<uint32_t>(getpid());
+    for (size_t i = topLevels.size(); i-- > 0;) {
+        if (!candidate[i]) {
+            continue;
+        }
+        // The owner's pid is on the client: the top-level itself, or inside its frame. A window
+        // whose owner cannot be told counts as another program's.
+        std::vector<uint32_t> pid = pidOf(c, topLevels[i], pidAtom);
+        if (pid.empty()) {
+            for (xcb_window_t inner : childrenOf(c, topLevels[i])) {
+                pid = pidOf(c, inner, pidAtom);
+                if (!pid.empty()) {
+                    break;
+                }
+            }
+        }
+        if (!pid.empty() && pid.front() == ownPid) {
+            continue;
+        }
+        return topLevels[i];
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 struct X11WindowCompositing::Impl {
     xcb_connection_t* connection = nullptr;
     int screen = 0;
+    xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
     // Nothing is asked to come on this connection, but its errors do: read, they are logged.
     std::unique_ptr<QSocketNotifier> notifier;
@@ -43,6 +116,11 @@ X11WindowCompositing::X11WindowCompositing()
     if (!impl_->usable()) {
         return;
     }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(impl_->connection));
+    for (int i = 0; i < impl_->screen && screens.rem > 1; ++i) {
+        xcb_screen_next(&screens);
+    }
+    impl_->root = screens.data->root;
     impl_->compositorSelection =
         internAtom(impl_->connection, ("_NET_WM_CM_S" + std::to_string(impl_->screen)).c_str());
     impl_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(impl_->connection),
@@ -99,7 +177,29 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     if (!window.isVisible()) {
         window.show();
     }
-    raise(window);
+    if (!window.flags().testFlag(Qt::BypassWindowManagerHint) || !impl_->usable()) {
+        raise(window);
+        return;
+    }
+    // No window manager stacks it: it goes just in front of the other programs' windows, behind
+    // any window in front of them (ours, window-manager menus), and a window the window manager
+    // raises later comes in front of it.
+    xcb_connection_t* own = impl_->ownWindowsConnection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    // Qt's requests so far (the map among them) reach the server before the tree is read.
+    xcb_flush(own);
+    const std::optional<xcb_window_t> sibling =
+        frontmostForeignTopLevel(impl_->connection, impl_->root, id);
+    drainConnection(impl_->connection, kWho);
+    if (sibling) {
+        const uint32_t values[] = {*sibling, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(own, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                             values);
+    } else {
+        const uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(own, id, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    }
+    xcb_flush(own);
 }
 
 void X11WindowCompositing::raise(QWindow& window) {

@@ -3,7 +3,8 @@
 // The X11 answers for the desktop layer's overlay window: a compositing manager runs when the
 // `_NET_WM_CM_S<screen>` selection has an owner; the window stays on every desktop and out of
 // taskbars and pagers (`_NET_WM_STATE` sticky, skip taskbar, skip pager; `_NET_WM_DESKTOP`
-// all); it is an ordinary window for the window manager and is raised without focus.
+// all); it is raised without focus. A window the window manager leaves alone (override-redirect)
+// is stacked here, just in front of the other programs' windows.
 
 #include "platform/WindowCompositing.h"
 

@@ -1,5 +1,6 @@
 #include "platform/WindowCompositing.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
 
 #include <QGuiApplication>
@@ -37,6 +38,13 @@ WindowCompositing& WindowCompositing::current() {
 
 void WindowCompositing::install(std::shared_ptr<WindowCompositing> compositing) {
     installed() = std::move(compositing);
+}
+
+void ScriptedWindowCompositing::setCompositing(bool on) {
+    if (compositing != on) {
+        compositing = on;
+        NotificationCenter::defaultCenter().post(WindowCompositingDidChangeNotification);
+    }
 }
 
 void ScriptedWindowCompositing::raiseWithoutFocus(QWindow& window) {

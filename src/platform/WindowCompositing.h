@@ -13,6 +13,11 @@ class QWindow;
 
 namespace platform {
 
+// Posted on the default centre when a compositing manager starts or ends, so a translucent
+// window switches between its full and its opaque-only shape at once (not at its next paint).
+inline constexpr const char* WindowCompositingDidChangeNotification =
+    "QvnWindowCompositingDidChangeNotification";
+
 class WindowCompositing {
 public:
     virtual ~WindowCompositing() = default;
@@ -41,6 +46,8 @@ class ScriptedWindowCompositing : public WindowCompositing {
 public:
     bool compositing = true;
     int raises = 0;
+    // As a compositing manager starting or ending: changes `compositing` and posts the change.
+    void setCompositing(bool on);
     bool isCompositingManagerRunning() const override { return compositing; }
     void raiseWithoutFocus(QWindow& window) override;
 };

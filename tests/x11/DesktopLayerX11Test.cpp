@@ -17,7 +17,10 @@
 
 #include <QImage>
 
+#include <xcb/xcb.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -29,6 +32,35 @@ using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 
 constexpr int kWallpaper = 0x3a6ea5;
+
+// Plays a compositing manager's part as the program sees it: owns the _NET_WM_CM_S0 selection
+// (it blends nothing) until it goes.
+class CompositorSelectionOwner {
+public:
+    CompositorSelectionOwner() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        const char name[] = "_NET_WM_CM_S0";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, sizeof(name) - 1, name), nullptr);
+        xcb_set_selection_owner(connection_, window, atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE},
+                                XCB_CURRENT_TIME);
+        std::free(atom);
+        // A round trip: the server has taken the ownership when the constructor returns.
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    }
+    ~CompositorSelectionOwner() { xcb_disconnect(connection_); }
+    CompositorSelectionOwner(const CompositorSelectionOwner&) = delete;
+    CompositorSelectionOwner& operator=(const CompositorSelectionOwner&) = delete;
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+};
+
 const int kClientColours[] = {0xf2c14e, 0x5fad56, 0xe76f51};
 
 class DesktopLayerX11Test : public quorvane::testing::QuorvaneTest {
@@ -213,6 +245,48 @@ TEST_F(DesktopLayerX11Test, WithoutACompositorOnlyTheChromeIsDrawn) {
         const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
         EXPECT_TRUE(near(pixel(screen, r.midX(), r.midY()), kClientColours[n - 1])) << n;
     }
+}
+
+// Runs in the session without a compositor, like the test above. The screen never stays black
+// when the compositor ends: the layer takes its chrome-only shape at once, without waiting for
+// anything else to paint it, and its full shape again when a compositor comes back.
+TEST_F(DesktopLayerX11Test, LosingTheCompositorSwitchesToTheChromeAtOnce) {
+    X11Probe probe;
+    if (probe.hasCompositor()) {
+        GTEST_SKIP() << "a compositing manager runs in this session";
+    }
+    ASSERT_TRUE(startWallpaper());
+    BackgroundLayerController::shared();
+    ASSERT_TRUE(threePanelsWithClients(probe));
+    auto owner = std::make_unique<CompositorSelectionOwner>();
+    ASSERT_TRUE(probe.hasCompositor());
+    BackgroundWindow& window = showLayer(50);
+    ASSERT_TRUE(window.hostWindow().isCompositing());
+    ASSERT_TRUE(window.hostWindow().mask().isEmpty()) << "the full window while one runs";
+
+    owner.reset();
+    // Nothing else happens meanwhile: the change alone makes the layer take its other shape.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            runUntilIdle();
+            return !window.hostWindow().isCompositing() && !window.hostWindow().mask().isEmpty();
+        },
+        5s, &probe));
+    const QImage screen = captureUntil(
+        "x11-layer-compositor-lost",
+        [&](const QImage& shot) { return near(pixel(shot, 30, 1050), kWallpaper); }, probe);
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_TRUE(near(pixel(screen, 30, 1050), kWallpaper)) << "the desktop shows, not black";
+    EXPECT_TRUE(near(pixel(screen, 1900, 20), kWallpaper));
+
+    owner = std::make_unique<CompositorSelectionOwner>();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            runUntilIdle();
+            return window.hostWindow().isCompositing() && window.hostWindow().mask().isEmpty();
+        },
+        5s, &probe))
+        << "the full window again once a compositor runs";
 }
 
 } // namespace

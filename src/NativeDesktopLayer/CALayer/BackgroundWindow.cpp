@@ -176,6 +176,17 @@ void BackgroundWindow::registerObservers() {
     observe(bus::panelResizeNotification, [](BackgroundWindow& window, const auto&) {
         window.BackgroundWindow::requestFullRedraw(true);
     });
+    // Without a compositing manager the translucent dimming would be opaque black: the shape
+    // follows the compositor the moment it comes or goes.
+    auto& defaults = platform::NotificationCenter::defaultCenter();
+    const platform::ObserverToken token = defaults.addObserver(
+        platform::WindowCompositingDidChangeNotification, platform::Delivery::mainQueue,
+        [this, alive](const platform::Notification&) {
+            if (!alive.expired()) {
+                onMainQueue([](BackgroundWindow& window) { window.setNeedsDisplay(); });
+            }
+        });
+    observers_.emplace_back(defaults, token);
 }
 
 void BackgroundWindow::orderFrontRegardless() {

@@ -141,6 +141,18 @@ void ForegroundWindow::setupObservers() {
                              platform::Delivery::mainQueue, [later](const platform::Notification&) {
                                  later([](ForegroundWindow& self) { self.followScreen(); });
                              }));
+    // The markers' shape follows the compositor the moment it comes or goes: without one the
+    // transparent rest of the window would be opaque black.
+    observers_.emplace_back(defaults,
+                            defaults.addObserver(platform::WindowCompositingDidChangeNotification,
+                                                 platform::Delivery::mainQueue,
+                                                 [later](const platform::Notification&) {
+                                                     later([](ForegroundWindow& self) {
+                                                         if (self.isVisible()) {
+                                                             self.updateOnScreen();
+                                                         }
+                                                     });
+                                                 }));
 }
 
 void ForegroundWindow::play(const QString& name) {

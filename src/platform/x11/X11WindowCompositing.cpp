@@ -1,5 +1,6 @@
 #include "platform/x11/X11WindowCompositing.h"
 
+#include "platform/NotificationCenter.h"
 #include "platform/x11/BlurBehind.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
@@ -11,6 +12,7 @@
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <unistd.h>
 
@@ -97,10 +99,58 @@ struct X11WindowCompositing::Impl {
     int screen = 0;
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t compositorSelection = XCB_ATOM_NONE;
-    // Nothing is asked to come on this connection, but its errors do: read, they are logged.
+    uint8_t xfixesFirstEvent = 0;
+    // The compositor selection's changes come on this connection, and errors: read, each
+    // change is posted, each error logged.
     std::unique_ptr<QSocketNotifier> notifier;
 
     bool usable() const { return connection && xcb_connection_has_error(connection) == 0; }
+
+    // Reads what arrived, also what a reply left queued (which no longer wakes the notifier),
+    // and tells the program when the selection's owner changed.
+    void takeEvents() {
+        if (!usable()) {
+            // A broken connection stays readable: no more wake-ups (this may run inside one).
+            if (notifier) {
+                notifier->setEnabled(false);
+            }
+            return;
+        }
+        bool changed = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if (event->response_type == 0) {
+                logQueuedError(connection, kWho, *reinterpret_cast<xcb_generic_error_t*>(event));
+            } else if (xfixesFirstEvent != 0 &&
+                       (event->response_type & 0x7f) ==
+                           xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+                changed = true;
+            }
+            std::free(event);
+        }
+        if (changed) {
+            NotificationCenter::defaultCenter().post(WindowCompositingDidChangeNotification);
+        }
+    }
+
+    // A compositing manager owns the selection while it runs; XFixes reports each new owner
+    // and the owner's end.
+    void watchSelection() {
+        const xcb_query_extension_reply_t* xfixes =
+            xcb_get_extension_data(connection, &xcb_xfixes_id);
+        if (xfixes == nullptr || !xfixes->present) {
+            return;
+        }
+        // The server speaks the extension only once the version is agreed.
+        takeReply(connection, xcb_xfixes_query_version_reply,
+                  xcb_xfixes_query_version(connection, 5, 0), kWho, "agreeing on XFixes", root);
+        xfixesFirstEvent = xfixes->first_event;
+        xcb_xfixes_select_selection_input(
+            connection, root, compositorSelection,
+            XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        xcb_flush(connection);
+    }
 
     // Requests about our own windows go on Qt's connection, where the windows were created, so
     // they follow the creation in order; ours serves where Qt's is not there.
@@ -123,10 +173,13 @@ X11WindowCompositing::X11WindowCompositing()
     impl_->root = screens.data->root;
     impl_->compositorSelection =
         internAtom(impl_->connection, ("_NET_WM_CM_S" + std::to_string(impl_->screen)).c_str());
+    if (impl_->compositorSelection != XCB_ATOM_NONE) {
+        impl_->watchSelection();
+    }
     impl_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(impl_->connection),
                                                         QSocketNotifier::Read);
     QObject::connect(impl_->notifier.get(), &QSocketNotifier::activated,
-                     [impl = impl_.get()] { drainConnection(impl->connection, kWho); });
+                     [impl = impl_.get()] { impl->takeEvents(); });
 }
 
 X11WindowCompositing::~X11WindowCompositing() {
@@ -144,7 +197,7 @@ bool X11WindowCompositing::isCompositingManagerRunning() const {
         takeReply(impl_->connection, xcb_get_selection_owner_reply,
                   xcb_get_selection_owner(impl_->connection, impl_->compositorSelection), kWho,
                   "asking for the compositing manager", impl_->compositorSelection);
-    drainConnection(impl_->connection, kWho);
+    impl_->takeEvents();
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
@@ -190,7 +243,7 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     xcb_flush(own);
     const std::optional<xcb_window_t> sibling =
         frontmostForeignTopLevel(impl_->connection, impl_->root, id);
-    drainConnection(impl_->connection, kWho);
+    impl_->takeEvents();
     if (sibling) {
         const uint32_t values[] = {*sibling, XCB_STACK_MODE_ABOVE};
         xcb_configure_window(own, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
@@ -219,6 +272,7 @@ std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) c
         takeReply(impl_->connection, xcb_shape_get_rectangles_reply,
                   xcb_shape_get_rectangles(impl_->connection, window, XCB_SHAPE_SK_INPUT), kWho,
                   "reading the input shape", window);
+    impl_->takeEvents();
     if (!reply) {
         return std::nullopt;
     }

@@ -4,7 +4,8 @@
 // `_NET_WM_CM_S<screen>` selection has an owner; the window stays on every desktop and out of
 // taskbars and pagers (`_NET_WM_STATE` sticky, skip taskbar, skip pager; `_NET_WM_DESKTOP`
 // all); it is raised without focus. A window the window manager leaves alone (override-redirect)
-// is stacked here, just in front of the other programs' windows.
+// is stacked here, just in front of the other programs' windows. The selection's owner is
+// watched (XFixes): each change posts `WindowCompositingDidChangeNotification`.
 
 #include "platform/WindowCompositing.h"
 

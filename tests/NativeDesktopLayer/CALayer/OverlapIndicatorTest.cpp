@@ -288,6 +288,28 @@ TEST_F(OverlapIndicatorTest, WithoutACompositorTheOverlayIsCutToItsMarkers) {
     platform::WindowCompositing::install(nullptr);
 }
 
+// The compositor ending or starting while the markers show changes the overlay's shape at once:
+// nothing else need redraw it first.
+TEST_F(OverlapIndicatorTest, TheOverlayTakesItsShapeWhenTheCompositorComesAndGoes) {
+    auto compositing = std::make_shared<platform::ScriptedWindowCompositing>();
+    platform::WindowCompositing::install(compositing);
+    stickOut();
+    post(bus::windowMovedNotification);
+    advance(0.02);
+    ASSERT_TRUE(overlay().isVisible());
+    ASSERT_TRUE(overlay().mask().isEmpty());
+
+    compositing->setCompositing(false);
+    runUntilIdle();
+    EXPECT_TRUE(overlay().mask().contains(QPoint(709, 400)));
+    EXPECT_FALSE(overlay().mask().contains(QPoint(500, 400)));
+
+    compositing->setCompositing(true);
+    runUntilIdle();
+    EXPECT_TRUE(overlay().mask().isEmpty()) << "the whole window again";
+    platform::WindowCompositing::install(nullptr);
+}
+
 TEST_F(OverlapIndicatorTest, TheMarkersFollowAScreenChange) {
     stickOut();
     post(bus::windowMovedNotification);

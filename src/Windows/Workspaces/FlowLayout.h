@@ -1,0 +1,60 @@
+#pragma once
+
+// Lays its widgets out left to right at their preferred sizes and starts a new row when the next
+// one does not fit into the width it is given. Rows are top-aligned, each as high as its tallest
+// item, `spacing` apart, with the same spacing between neighbours. The layout keeps no cache:
+// every measuring and placing pass wraps the rows afresh (the lists are short: tags).
+//
+// The arithmetic is FlowResult, a plain function of sizes that tests call directly. A widget
+// whose width is not yet known (Qt's size hint) is measured as if 10 points wide.
+
+#include <QLayout>
+#include <QList>
+#include <QPointF>
+#include <QSizeF>
+
+#include <optional>
+#include <vector>
+
+class FlowLayout : public QLayout {
+    Q_OBJECT
+public:
+    // The outcome of one wrapping pass: size = (the width given, bottom of the last row), and
+    // one top-left position per item, in item order, relative to the container's top-left.
+    struct FlowResult {
+        QSizeF size;
+        std::vector<QPointF> positions;
+
+        static FlowResult compute(double maxWidth, const std::vector<QSizeF>& itemSizes,
+                                  double spacing);
+    };
+
+    // The width used when none is proposed.
+    static constexpr double kUnspecifiedWidth = 10;
+
+    explicit FlowLayout(double spacing, QWidget* parent = nullptr);
+    ~FlowLayout() override;
+
+    double flowSpacing() const { return spacing_; }
+
+    // The measuring step: the size for a proposed width (none: kUnspecifiedWidth).
+    QSizeF sizeThatFits(std::optional<double> width) const;
+
+    // QLayout.
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    std::vector<QSizeF> itemSizes() const;
+
+    double spacing_;
+    QList<QLayoutItem*> items_;
+};

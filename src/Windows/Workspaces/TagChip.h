@@ -1,0 +1,42 @@
+#pragma once
+
+// One tag of a workspace as a removable chip: the tag in a tinted capsule, with a remove button
+// that shows only while the pointer is over the chip (fading in and out, keeping its place). The
+// chip removes nothing itself: its remove button calls `onRemove`, and the owner of the tag list
+// removes the tag and plays the sound.
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class StyledLabel;
+class SymbolButton;
+class ViewAnimation;
+
+class TagChip : public QWidget {
+    Q_OBJECT
+public:
+    TagChip(QString tag, std::function<void()> onRemove, QWidget* parent = nullptr);
+    ~TagChip() override;
+
+    const QString& tag() const { return tag_; }
+    bool isHovering() const { return isHovering_; }
+    // What entering and leaving the chip do; the remove button fades over 0.15 s.
+    void setHovering(bool hovering);
+    SymbolButton* removeButton() const { return removeButton_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString tag_;
+    std::function<void()> onRemove_;
+    bool isHovering_ = false;
+    StyledLabel* label_ = nullptr;
+    SymbolButton* removeButton_ = nullptr;
+    std::unique_ptr<ViewAnimation> fade_;
+};

@@ -1,0 +1,154 @@
+#include "Windows/Workspaces/WorkspaceTagsField.h"
+
+#include "Components/ConditionalTooltip.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/SymbolView.h"
+#include "Windows/Workspaces/FlowLayout.h"
+#include "Windows/Workspaces/SymbolButton.h"
+#include "Windows/Workspaces/TagChip.h"
+#include "Windows/Workspaces/WorkspacePainting.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <map>
+
+namespace {
+
+// The "Add tag" capsule: a separator-tinted capsule behind the entry.
+class EntryCapsule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QPalette& p = palette();
+        WorkspacePainting::capsule(
+            painter, QRectF(rect()),
+            WorkspacePainting::faded(DesignSystem::Colors::separator(), 0.2, p),
+            WorkspacePainting::faded(DesignSystem::Colors::separator(), 0.4, p), 0.5);
+    }
+};
+
+} // namespace
+
+WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Actions actions,
+                                       QWidget* parent)
+    : QWidget(parent)
+    , actions_(std::move(actions)) {
+    flow_ = new FlowLayout(kSpacing, this);
+
+    capsule_ = new EntryCapsule(this);
+    auto* row = new QHBoxLayout(capsule_);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->setSpacing(4);
+    auto* symbol = new SymbolView(QStringLiteral("tag"), 10, capsule_);
+    symbol->setBrush(QBrush(DesignSystem::Colors::secondary().resolve(palette())));
+    entry_ = new QLineEdit(capsule_);
+    entry_->setFrame(false);
+    entry_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    entry_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    entry_->setFont(DesignSystem::Typography::caption());
+    entry_->setPlaceholderText(QStringLiteral("Add tag"));
+    entry_->setMinimumWidth(60);
+    entry_->setFixedWidth(80);
+    conditionalHelp(entry_, QStringLiteral("Stores tags used to organize a workspace. Add tags and "
+                                           "filter workspaces using the search bar."));
+    returnButton_ =
+        new SymbolButton(QStringLiteral("return"), 9, DesignSystem::Colors::accent(), capsule_);
+    conditionalHelp(returnButton_,
+                    QStringLiteral("Add tags and filter workspaces using the search bar."));
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    row->addWidget(entry_, 0, Qt::AlignVCenter);
+    row->addWidget(returnButton_, 0, Qt::AlignVCenter);
+    capsule_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    entry_->setText(tagText);
+    connect(entry_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        updateReturnButton();
+        if (actions_.onTagTextEdited) {
+            actions_.onTagTextEdited(text);
+        }
+    });
+    auto add = [this] {
+        if (actions_.onAddTag) {
+            actions_.onAddTag();
+        }
+    };
+    connect(entry_, &QLineEdit::returnPressed, this, add);
+    connect(returnButton_, &QAbstractButton::clicked, this, add);
+
+    tags_ = std::move(tags);
+    rebuildChips();
+    updateReturnButton();
+}
+
+void WorkspaceTagsField::setTags(const QStringList& tags) {
+    if (tags == tags_) {
+        return;
+    }
+    tags_ = tags;
+    rebuildChips();
+}
+
+QString WorkspaceTagsField::tagText() const {
+    return entry_->text();
+}
+
+void WorkspaceTagsField::setTagText(const QString& text) {
+    if (entry_->text() != text) {
+        entry_->setText(text);
+    }
+    updateReturnButton();
+}
+
+void WorkspaceTagsField::updateReturnButton() {
+    // Any text counts, a single blank too.
+    const bool show = !entry_->text().isEmpty();
+    if (returnButton_->isVisibleTo(capsule_) != show) {
+        returnButton_->setVisible(show);
+        capsule_->adjustSize();
+        flow_->invalidate();
+    }
+}
+
+void WorkspaceTagsField::rebuildChips() {
+    std::map<QString, TagChip*> kept;
+    for (TagChip* chip : chips_) {
+        kept.emplace(chip->tag(), chip);
+    }
+    while (flow_->count() > 0) {
+        delete flow_->takeAt(0);
+    }
+    std::vector<TagChip*> chips;
+    for (const QString& tag : tags_) {
+        TagChip* chip = nullptr;
+        if (auto it = kept.find(tag); it != kept.end()) {
+            chip = it->second;
+            kept.erase(it);
+        } else {
+            chip = new TagChip(
+                tag,
+                [this, tag] {
+                    if (actions_.onRemoveTag) {
+                        actions_.onRemoveTag(tag);
+                    }
+                },
+                this);
+        }
+        flow_->addWidget(chip);
+        chip->show();
+        chips.push_back(chip);
+    }
+    for (auto& [tag, chip] : kept) {
+        // The chip may be the one whose remove button is being handled right now.
+        chip->hide();
+        chip->deleteLater();
+    }
+    chips_ = std::move(chips);
+    flow_->addWidget(capsule_);
+    flow_->invalidate();
+    updateGeometry();
+}

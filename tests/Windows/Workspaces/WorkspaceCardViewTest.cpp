@@ -1,0 +1,232 @@
+// The workspace card: its description per sort order, tags, screenshot choice, hover and
+// opening states, context menu, delete alert and info popover.
+
+#include "Windows/Workspaces/WorkspaceCardView.h"
+#include "Components/WorkspaceThumbnailView.h"
+#include "Windows/Workspaces/WorkspacesScreenTest.h"
+#include "platform/Dispatch.h"
+
+#include <QClipboard>
+#include <QMenu>
+#include <QTest>
+
+namespace quorvane::workspaces_screen {
+namespace {
+
+QDateTime minutesAgo(double minutes) {
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>((platform::dispatch::now() - minutes * 60) * 1000));
+}
+
+WorkspaceData record(std::string id, QString name, QStringList tags = {}) {
+    return WorkspaceData(std::move(id), std::move(name), std::move(tags), 0, std::nullopt,
+                         std::nullopt, std::nullopt, {});
+}
+
+class WorkspaceCardTest : public WorkspacesScreenTest {
+protected:
+    static std::vector<std::pair<QString, bool>> menuEntries(QMenu& menu) {
+        std::vector<std::pair<QString, bool>> out;
+        for (QAction* action : menu.actions()) {
+            out.emplace_back(action->isSeparator() ? QStringLiteral("---") : action->text(),
+                             action->isEnabled());
+        }
+        return out;
+    }
+    static QAction* entry(QMenu& menu, const QString& text) {
+        for (QAction* action : menu.actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(WorkspaceCardTest, DescriptionFollowsTheSortOrder) {
+    struct Case {
+        SortOption sort;
+        std::optional<double> minutes;
+        int64_t opened;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {SortOption::lastOpened, 59, 0, "Opened 59m ago"},
+        {SortOption::lastOpened, 60, 0, "Opened 1h ago"},
+        {SortOption::lastOpened, 119, 0, "Opened 1h ago"},
+        {SortOption::lastOpened, 1439, 0, "Opened 23h ago"},
+        {SortOption::lastOpened, 1440, 0, "Opened 1d ago"},
+        {SortOption::lastOpened, 0.5, 0, "Opened just now"},
+        {SortOption::lastOpened, -10, 0, "Opened just now"},
+        {SortOption::lastOpened, std::nullopt, 0, ""},
+        {SortOption::lastSaved, 5, 0, "Saved 5m ago"},
+        {SortOption::lastSaved, std::nullopt, 0, ""},
+        {SortOption::dateCreated, 3 * 1440, 0, "Created 3d ago"},
+        {SortOption::numTimesOpened, std::nullopt, 3, QString::fromUtf8("Opened \u00D73")},
+        {SortOption::numTimesOpened, std::nullopt, 0, QString::fromUtf8("Opened \u00D70")},
+    };
+    for (const auto& c : cases) {
+        WorkspaceData w = record("id", "W");
+        w.numTimesOpened = c.opened;
+        std::optional<QDateTime> date;
+        if (c.minutes) {
+            date = minutesAgo(*c.minutes);
+        }
+        w.lastOpened = w.lastSaved = w.dateCreated = date;
+        EXPECT_EQ(WorkspaceCardView::description(w, c.sort), c.text) << c.text.toStdString();
+    }
+}
+
+TEST_F(WorkspaceCardTest, ShowsTwoTagsAndTheRestAsACount) {
+    WorkspaceData five = record("a", "Five", {"one", "two", "three", "four", "five"});
+    five.lastOpened = minutesAgo(5);
+    WorkspaceCardView card(five, {});
+    EXPECT_EQ(card.shownTags(), (QStringList{"one", "two"}));
+    EXPECT_EQ(card.moreTagsText(), "+3");
+    EXPECT_EQ(card.moreTagsToolTip(), "one, two, three, four, five");
+    EXPECT_EQ(card.descriptionText(), "Opened 5m ago");
+    screenshot(card, "workspaces-card", QSize(260, WorkspaceCardView::heightForCardWidth(260)));
+
+    // Never saved, sorted by last saved: no description and no bullet before the tags.
+    model().setSelectedSort(SortOption::lastSaved);
+    WorkspaceCardView unsaved(record("b", "Unsaved", {"x"}), {});
+    EXPECT_EQ(unsaved.descriptionText(), "");
+    EXPECT_EQ(unsaved.moreTagsText(), "");
+}
+
+TEST_F(WorkspaceCardTest, TheCurrentWorkspaceWithoutItsOwnScreenshotShowsTheLiveOne) {
+    const std::string id = saveWorkspace("Live");
+    const qvncore::Screenshot live = qvncore::Screenshot::fromEncoded({1, 2, 3});
+    WorkspaceCardView current(record(id, "Live"), live);
+    EXPECT_EQ(current.screenshotToDisplay(), live);
+
+    WorkspaceData withOwn = record(id, "Live");
+    withOwn.screenshot = qvncore::Screenshot::fromEncoded({9, 9});
+    EXPECT_EQ(WorkspaceCardView(withOwn, live).screenshotToDisplay(), withOwn.screenshot);
+    EXPECT_EQ(WorkspaceCardView(record("other", "Other"), live).screenshotToDisplay(),
+              qvncore::Screenshot());
+}
+
+TEST_F(WorkspaceCardTest, AClickOpensOnceWithTheOpeningStateAndTheSoundAfterSuccess) {
+    const std::string first = saveWorkspace("First");
+    saveWorkspace("Second");
+    WorkspaceCardView card(*std::find_if(model().workspaces().begin(), model().workspaces().end(),
+                                         [&](const WorkspaceData& w) { return w.id == first; }),
+                           {});
+    card.resize(260, WorkspaceCardView::heightForCardWidth(260));
+    card.show();
+    card.setHovering(true);
+    EXPECT_TRUE(card.isHovering());
+
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_TRUE(card.isOpening());
+    EXPECT_TRUE(card.showsOpeningOverlay());
+    EXPECT_EQ(card.cardOpacity(), 0.8);
+    EXPECT_TRUE(card.testAttribute(Qt::WA_TransparentForMouseEvents));
+    screenshot(card, "workspaces-card-opening");
+    // A second click and hover changes while opening are ignored.
+    card.click();
+    card.setHovering(false);
+    EXPECT_TRUE(card.isHovering());
+
+    runUntilIdle();
+    EXPECT_FALSE(card.isOpening());
+    EXPECT_FALSE(card.showsOpeningOverlay());
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().id, first);
+    const auto played = sounds();
+    EXPECT_EQ(std::count(played.begin(), played.end(), workspaceSound(29)), 1);
+}
+
+TEST_F(WorkspaceCardTest, AFailedOpenPlaysNoSound) {
+    saveWorkspace("Kept");
+    WorkspaceCardView card(record("no-such-workspace", "Gone"), {});
+    card.click();
+    runUntilIdle();
+    EXPECT_FALSE(card.isOpening());
+    const auto played = sounds();
+    EXPECT_EQ(std::count(played.begin(), played.end(), workspaceSound(29)), 0);
+    closeAlerts();
+}
+
+TEST_F(WorkspaceCardTest, ContextMenuEntriesAndTheirEnabledStates) {
+    const std::string other = saveWorkspace("Other");
+    const std::string current = saveWorkspace("Current");
+    const std::vector<std::pair<QString, bool>> expected = {
+        {"Load Workspace", true}, {"---", true}, {"Edit...", true},  {"Info", true}, {"---", true},
+        {"Copy Name", true},      {"---", true}, {"Delete...", true}};
+
+    WorkspaceCardView otherCard(record(other, "Other"), {});
+    std::unique_ptr<QMenu> menu(otherCard.buildContextMenu());
+    EXPECT_EQ(menuEntries(*menu), expected);
+
+    WorkspaceCardView currentCard(record(current, "Current"), {});
+    std::unique_ptr<QMenu> currentMenu(currentCard.buildContextMenu());
+    auto disabledEdit = expected;
+    disabledEdit[2].second = false;
+    EXPECT_EQ(menuEntries(*currentMenu), disabledEdit);
+
+    // Edit... hands the workspace to the model, which presents the edit sheet.
+    entry(*menu, "Edit...")->trigger();
+    ASSERT_TRUE(model().editingWorkspace().has_value());
+    EXPECT_EQ(model().editingWorkspace()->id, other);
+    EXPECT_TRUE(model().isEditWorkspaceDialogActive());
+
+    QApplication::clipboard()->setText("before");
+    entry(*menu, "Copy Name")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Other");
+
+    entry(*menu, "Load Workspace")->trigger();
+    runUntilIdle();
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().id, other);
+    // Loading from the menu has no sound of its own.
+    const auto played = sounds();
+    EXPECT_EQ(std::count(played.begin(), played.end(), workspaceSound(29)), 0);
+}
+
+TEST_F(WorkspaceCardTest, DeleteAsksFirstAndCancelChangesNothing) {
+    const std::string id = saveWorkspace("Doomed");
+    saveWorkspace("Current");
+    WorkspaceCardView card(record(id, "Doomed"), {});
+    card.show();
+    card.showDeleteConfirmation();
+    QMessageBox* alert = card.deleteConfirmation();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->text(), "Delete Workspace?");
+    EXPECT_EQ(alert->informativeText(),
+              "Are you sure you want to delete 'Doomed'? This action cannot be undone.");
+    screenshot(*alert, "workspaces-delete-alert");
+
+    alertButton(alert, "Cancel")->click();
+    runUntilIdle();
+    EXPECT_EQ(model().workspaces().size(), 2u);
+    EXPECT_TRUE(sounds().empty());
+
+    card.showDeleteConfirmation();
+    alertButton(card.deleteConfirmation(), "Delete")->click();
+    runUntilIdle();
+    EXPECT_EQ(model().workspaces().size(), 1u);
+    EXPECT_EQ(sounds(), std::vector{explorerSound(11)});
+}
+
+TEST_F(WorkspaceCardTest, TheInfoPopoverSuspendsAutoHideUntilItGoes) {
+    const std::string id = saveWorkspace("Info");
+    auto& presenter = ExplorerPresenter::shared();
+    {
+        WorkspaceCardView card(record(id, "Info"), {});
+        card.show();
+        card.showInfo();
+        ASSERT_NE(card.infoPopover(), nullptr);
+        EXPECT_TRUE(presenter.isAutoHideSuspended());
+        card.infoPopover()->close();
+        EXPECT_EQ(card.infoPopover(), nullptr);
+        EXPECT_FALSE(presenter.isAutoHideSuspended());
+
+        card.showInfo();
+        EXPECT_TRUE(presenter.isAutoHideSuspended());
+    }
+    // The card went while its popover was open.
+    EXPECT_FALSE(presenter.isAutoHideSuspended());
+}
+
+} // namespace
+} // namespace quorvane::workspaces_screen

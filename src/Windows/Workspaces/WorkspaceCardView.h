@@ -14,6 +14,7 @@
 #include "ExplorerTabs/WorkspaceData.h"
 #include "qvncore/Screenshot.h"
 
+#include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -25,7 +26,7 @@
 
 class QGraphicsDropShadowEffect;
 class QMenu;
-class QMessageBox;
+
 class StyledLabel;
 class ViewAnimation;
 class WorkspaceInfoView;

@@ -1,0 +1,106 @@
+#include "Windows/Workspaces/FilterTagChip.h"
+
+#include "Components/ConditionalTooltip.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SystemFont.h"
+#include "Components/DesignSystem/ViewAnimation.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Windows/Workspaces/WorkspacePainting.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+QFont countFont() {
+    return systemFont(10, QFont::DemiBold);
+}
+} // namespace
+
+FilterTagChip::FilterTagChip(QString tag, int64_t count, QWidget* parent)
+    : QAbstractButton(parent)
+    , tag_(std::move(tag))
+    , count_(count)
+    , hoverAnimation_(std::make_unique<ViewAnimation>()) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this,
+            [this] { WorkspacesTabViewModel::shared().toggleTag(tag_); });
+    refresh();
+}
+
+FilterTagChip::~FilterTagChip() = default;
+
+bool FilterTagChip::isSelected() const {
+    return WorkspacesTabViewModel::shared().selectedTags().contains(tag_);
+}
+
+QString FilterTagChip::toolTipFor(const QString& tag, int64_t count, bool selected) {
+    if (selected) {
+        return QStringLiteral("Click to deselect '") + tag + QLatin1Char('\'');
+    }
+    return QStringLiteral("Filter by '") + tag + QStringLiteral("' (") + QString::number(count) +
+           QStringLiteral(" workspace") + (count == 1 ? QString() : QStringLiteral("s")) +
+           QLatin1Char(')');
+}
+
+void FilterTagChip::refresh() {
+    conditionalHelp(this, toolTipFor(tag_, count_, isSelected()));
+    update();
+}
+
+void FilterTagChip::setHovering(bool hovering) {
+    if (hovering == isHovering_) {
+        return;
+    }
+    isHovering_ = hovering;
+    const double from = hoverLevel_;
+    const double to = hovering ? 1 : 0;
+    hoverAnimation_->run(DesignSystem::Animation::quick(), [this, from, to](double progress) {
+        hoverLevel_ = from + (to - from) * progress;
+        update();
+    });
+}
+
+void FilterTagChip::enterEvent(QEnterEvent*) {
+    setHovering(true);
+}
+
+void FilterTagChip::leaveEvent(QEvent*) {
+    setHovering(false);
+}
+
+QSize FilterTagChip::sizeHint() const {
+    const QFontMetricsF tag(DesignSystem::Typography::caption());
+    const QFontMetricsF count(countFont());
+    const double width =
+        8 + tag.horizontalAdvance(tag_) + 4 + count.horizontalAdvance(QString::number(count_)) + 8;
+    const double height = 3 + std::max(tag.height(), count.height()) + 3;
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+void FilterTagChip::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette& p = palette();
+    const bool selected = isSelected();
+    const QColor accent = DesignSystem::Colors::accent().resolve(p);
+    if (selected) {
+        WorkspacePainting::capsule(painter, QRectF(rect()), accent, accent, 1.5);
+    } else {
+        const double fill = 0.12 + (0.2 - 0.12) * hoverLevel_;
+        WorkspacePainting::capsule(painter, QRectF(rect()), WorkspacePainting::faded(accent, fill),
+                                   WorkspacePainting::faded(accent, 0.3), 0.5);
+    }
+    const QFont tagFont = DesignSystem::Typography::caption();
+    const QFontMetricsF tagMetrics(tagFont);
+    const double baseline = height() / 2.0 + (tagMetrics.ascent() - tagMetrics.descent()) / 2;
+    painter.setFont(tagFont);
+    painter.setPen(selected ? QColor(Qt::white) : DesignSystem::Colors::primary().resolve(p));
+    painter.drawText(QPointF(8, baseline), tag_);
+    painter.setFont(countFont());
+    painter.setPen(selected ? WorkspacePainting::faded(QColor(Qt::white), 0.9) : accent);
+    painter.drawText(QPointF(8 + tagMetrics.horizontalAdvance(tag_) + 4, baseline),
+                     QString::number(count_));
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+// The saved workspaces as a grid of cards, three equal columns 12 points apart, or an empty
+// state when the list shows none ("No Saved Workspaces", or "No Workspaces Found" while a search
+// is in force).
+//
+// The grid is lazy: its height follows from the number of rows, and a card is made only when
+// its row comes near the visible part of the enclosing scroll area (rows beyond it stay empty
+// until scrolled to), so a list of thousands costs only the cards in view. Each card is
+// identified by its workspace's id and the list's refresh trigger: a card whose identity
+// survives a refresh is kept (with its hover and opening state) and moved to its new place;
+// the others are made anew.
+
+#include "ExplorerTabs/WorkspaceData.h"
+#include "qvncore/Screenshot.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <vector>
+
+class QScrollArea;
+class StyledLabel;
+class SymbolView;
+class WorkspaceCardView;
+
+class SavedWorkspaceListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SavedWorkspaceListView(qvncore::Screenshot currentScreenshot,
+                                    QWidget* parent = nullptr);
+
+    // Shows `workspaces` (the list model's filtered list, in display order).
+    void setWorkspaces(std::vector<WorkspaceData> workspaces);
+    // The descriptions follow the sort order.
+    void refreshDescriptions();
+
+    // The identity of a card: the id, "-", the refresh trigger in upper case.
+    static QString cardIdentity(const std::string& id, const QUuid& refreshTrigger);
+
+    bool isShowingEmptyState() const;
+    QString emptyStateTitle() const;
+    QString emptyStateSubtitle() const;
+    QString emptyStateSymbol() const;
+    // The cards made so far, by identity.
+    const std::map<QString, WorkspaceCardView*>& cards() const { return cards_; }
+    // The card of the workspace at `index` of the list; none while not made.
+    WorkspaceCardView* cardAt(size_t index) const;
+    size_t workspaceCount() const { return workspaces_.size(); }
+
+    static constexpr int kColumns = 3;
+    static constexpr int kSpacing = 12;
+
+    // Makes the cards of the rows that are (nearly) visible.
+    void materializeVisible();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    int cardWidth(int width) const;
+    QRect cardRect(size_t index, int width) const;
+    QRect visibleArea() const;
+    void layoutCards();
+    void watchScrolling();
+
+    qvncore::Screenshot currentScreenshot_;
+    std::vector<WorkspaceData> workspaces_;
+    std::vector<QString> identities_;
+    std::map<QString, WorkspaceCardView*> cards_;
+    QWidget* emptyState_ = nullptr;
+    SymbolView* emptySymbol_ = nullptr;
+    StyledLabel* emptyTitle_ = nullptr;
+    StyledLabel* emptySubtitle_ = nullptr;
+    QPointer<QScrollArea> scrollArea_;
+};

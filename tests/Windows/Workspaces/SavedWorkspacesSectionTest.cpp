@@ -1,0 +1,211 @@
+// The saved-workspace panel: count, sort menu and direction, search badges and clear button,
+// the tag filter with its tooltips, the two empty states, lazy cards and card identity.
+
+#include "Windows/Workspaces/SavedWorkspacesSection.h"
+#include "Windows/Workspaces/FilterTagChip.h"
+#include "Windows/Workspaces/SavedWorkspaceListView.h"
+#include "Windows/Workspaces/SymbolButton.h"
+#include "Windows/Workspaces/TagLeaderboardView.h"
+#include "Windows/Workspaces/WorkspaceCardView.h"
+#include "Windows/Workspaces/WorkspacesScreenTest.h"
+#include "Windows/Workspaces/WorkspacesSearchView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+namespace quorvane::workspaces_screen {
+namespace {
+
+using MatchType = WorkspacesTabViewModel::MatchType;
+using MatchResult = WorkspacesTabViewModel::MatchResult;
+
+class SavedWorkspacesSectionTest : public WorkspacesScreenTest {
+protected:
+    void typeSearch(SavedWorkspacesSection& section, const QString& text) {
+        section.searchView()->field()->clear();
+        model().setSearchText(QString());
+        QTest::keyClicks(section.searchView()->field(), text);
+    }
+};
+
+TEST(WorkspacesSearchViewTest, BadgesSummariseAllHitsInAFixedOrder) {
+    const WorkspaceData w;
+    EXPECT_EQ(WorkspacesSearchView::uniqueMatchTypes({}), std::vector<MatchType>{});
+    EXPECT_EQ(
+        WorkspacesSearchView::uniqueMatchTypes({MatchResult{w, {MatchType::fuzzy, MatchType::tag}},
+                                                MatchResult{w, {MatchType::name}}}),
+        (std::vector<MatchType>{MatchType::name, MatchType::tag, MatchType::fuzzy}));
+    EXPECT_EQ(WorkspacesSearchView::uniqueMatchTypes(
+                  {MatchResult{w, {MatchType::tag}}, MatchResult{w, {MatchType::tag}}}),
+              std::vector<MatchType>{MatchType::tag});
+}
+
+TEST(FilterTagChipTest, TooltipsInSingularAndPlural) {
+    EXPECT_EQ(FilterTagChip::toolTipFor("work", 1, false), "Filter by 'work' (1 workspace)");
+    EXPECT_EQ(FilterTagChip::toolTipFor("work", 0, false), "Filter by 'work' (0 workspaces)");
+    EXPECT_EQ(FilterTagChip::toolTipFor("work", 2, false), "Filter by 'work' (2 workspaces)");
+    EXPECT_EQ(FilterTagChip::toolTipFor("work", 2, true), "Click to deselect 'work'");
+}
+
+TEST_F(SavedWorkspacesSectionTest, EmptyListShowsTheEmptyStateWithoutCountOrFilter) {
+    SavedWorkspacesSection section({});
+    screenshot(section, "workspaces-saved-section-empty", QSize(760, 400));
+    EXPECT_EQ(section.countText(), "");
+    EXPECT_EQ(section.tagFilter(), nullptr);
+    SavedWorkspaceListView* list = section.listView();
+    EXPECT_TRUE(list->isShowingEmptyState());
+    EXPECT_EQ(list->emptyStateSymbol(), "folder");
+    EXPECT_EQ(list->emptyStateTitle(), "No Saved Workspaces");
+    EXPECT_EQ(list->emptyStateSubtitle(), "Create and save your first workspace");
+}
+
+TEST_F(SavedWorkspacesSectionTest, SearchFiltersAfterTheDelayWithBadgesAndClear) {
+    saveWorkspace("Research", {"papers"});
+    saveWorkspace("Papers to read", {});
+    saveWorkspace("Music", {"fun"});
+    SavedWorkspacesSection section({});
+    section.resize(760, 600);
+    section.show();
+    runUntilIdle();
+    EXPECT_EQ(section.countText(), "(3)");
+    EXPECT_EQ(section.listView()->cards().size(), 3u);
+
+    typeSearch(section, "papers");
+    // The clear button follows the text at once; the list waits for the delayed query.
+    EXPECT_TRUE(section.searchView()->clearButton()->isVisibleTo(&section));
+    runUntilIdle();
+    EXPECT_EQ(section.countText(), "(3)");
+    advance(0.3);
+    runUntilIdle();
+    EXPECT_EQ(section.countText(), "(2)");
+    EXPECT_EQ(section.searchView()->shownBadges(),
+              (std::vector<MatchType>{MatchType::name, MatchType::tag}));
+
+    // No hits: the search empty state, the clear button stays, no badges.
+    typeSearch(section, "zzzz");
+    advance(0.3);
+    runUntilIdle();
+    EXPECT_EQ(section.countText(), "");
+    EXPECT_EQ(section.listView()->emptyStateSymbol(), "magnifyingglass");
+    EXPECT_EQ(section.listView()->emptyStateTitle(), "No Workspaces Found");
+    EXPECT_EQ(section.listView()->emptyStateSubtitle(), "Try a different search term");
+    EXPECT_TRUE(section.searchView()->shownBadges().empty());
+    EXPECT_TRUE(section.searchView()->clearButton()->isVisibleTo(&section));
+    screenshot(section, "workspaces-saved-section-no-hits");
+
+    // Clearing empties the field at once; the full list returns after the delay.
+    QTest::mouseClick(section.searchView()->clearButton(), Qt::LeftButton);
+    runUntilIdle();
+    EXPECT_EQ(section.searchView()->field()->text(), "");
+    EXPECT_FALSE(section.searchView()->clearButton()->isVisibleTo(&section));
+    EXPECT_EQ(section.countText(), "");
+    advance(0.3);
+    runUntilIdle();
+    EXPECT_EQ(section.countText(), "(3)");
+}
+
+TEST_F(SavedWorkspacesSectionTest, SortMenuAndDirectionWithTheirTooltipsAndSounds) {
+    saveWorkspace("One");
+    SavedWorkspacesSection section({});
+    EXPECT_EQ(section.sortMenu()->toolTip(), "Sort by Last opened");
+    EXPECT_EQ(section.directionSymbol(), "arrow.down");
+    EXPECT_EQ(section.directionButton()->toolTip(), "Sort descending");
+    std::vector<QString> entries;
+    for (int i = 0; i < section.sortMenu()->count(); ++i) {
+        entries.push_back(section.sortMenu()->itemText(i));
+    }
+    EXPECT_EQ(entries,
+              (std::vector<QString>{"Last opened", "Last saved", "Date created", "Times opened"}));
+
+    section.directionButton()->click();
+    EXPECT_EQ(section.directionSymbol(), "arrow.up");
+    EXPECT_EQ(section.directionButton()->toolTip(), "Sort ascending");
+    section.directionButton()->click();
+    EXPECT_EQ(section.directionButton()->toolTip(), "Sort descending");
+    EXPECT_EQ(sounds(), (std::vector{explorerSound(53), explorerSound(52)}));
+
+    AudioPlayer::clearPlayedSounds();
+    section.sortMenu()->activated(3);
+    EXPECT_EQ(model().selectedSort(), SortOption::numTimesOpened);
+    EXPECT_EQ(section.sortMenu()->toolTip(), "Sort by Times opened");
+    EXPECT_TRUE(sounds().empty());
+    runUntilIdle();
+    section.resize(760, 500);
+    section.show();
+    runUntilIdle();
+    ASSERT_NE(section.listView()->cardAt(0), nullptr);
+    EXPECT_EQ(section.listView()->cardAt(0)->descriptionText(),
+              QString::fromUtf8("Opened \u00D70"));
+}
+
+TEST_F(SavedWorkspacesSectionTest, TagFilterChipsToggleTheFilter) {
+    saveWorkspace("A", {"solo", "shared"});
+    saveWorkspace("B", {"shared"});
+    SavedWorkspacesSection section({});
+    section.resize(760, 600);
+    section.show();
+    runUntilIdle();
+    TagLeaderboardView* filter = section.tagFilter();
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(filter->chips().size(), 2u);
+    FilterTagChip* shared = filter->chips()[0];
+    FilterTagChip* solo = filter->chips()[1];
+    EXPECT_EQ(shared->tag(), "shared");
+    EXPECT_EQ(shared->toolTip(), "Filter by 'shared' (2 workspaces)");
+    EXPECT_EQ(solo->toolTip(), "Filter by 'solo' (1 workspace)");
+
+    solo->click();
+    runUntilIdle();
+    EXPECT_TRUE(solo->isSelected());
+    EXPECT_EQ(solo->toolTip(), "Click to deselect 'solo'");
+    EXPECT_EQ(section.countText(), "(1)");
+    screenshot(section, "workspaces-saved-section-tag-filter");
+    solo->click();
+    runUntilIdle();
+    EXPECT_EQ(solo->toolTip(), "Filter by 'solo' (1 workspace)");
+    EXPECT_EQ(section.countText(), "(2)");
+    EXPECT_TRUE(sounds().empty());
+}
+
+TEST_F(SavedWorkspacesSectionTest, CardsAreMadeAsTheyScrollIntoViewAndRebuiltOnANewTrigger) {
+    for (int i = 0; i < 60; ++i) {
+        saveWorkspace("Workspace " + std::to_string(i));
+    }
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* section = new SavedWorkspacesSection({});
+    area.setWidget(section);
+    area.resize(800, 600);
+    area.show();
+    runUntilIdle();
+    SavedWorkspaceListView* list = section->listView();
+    ASSERT_EQ(list->workspaceCount(), 60u);
+    const size_t made = list->cards().size();
+    EXPECT_GT(made, 0u);
+    EXPECT_LT(made, 60u) << "only the cards near the visible part are made";
+    EXPECT_EQ(list->cardAt(59), nullptr);
+
+    area.verticalScrollBar()->setValue(area.verticalScrollBar()->maximum());
+    runUntilIdle();
+    EXPECT_NE(list->cardAt(59), nullptr);
+
+    // Same identities: the same cards. A new refresh trigger: every card anew.
+    WorkspaceCardView* first = list->cardAt(0);
+    section->refresh();
+    EXPECT_EQ(list->cardAt(0), first);
+    const QPointer<WorkspaceCardView> old(first);
+    model().setWorkspaceListRefreshTrigger(QUuid::createUuid());
+    runUntilIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(SavedWorkspaceListView::cardIdentity("abc",
+                                                   QUuid("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}")),
+              "abc-6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
+}
+
+} // namespace
+} // namespace quorvane::workspaces_screen

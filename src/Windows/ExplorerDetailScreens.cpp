@@ -5,8 +5,10 @@
 #include "Windows/Permissions/PermissionsTabView.h"
 #include "Windows/Settings/SettingsTabView.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
+#include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
+#include "qvncore/Screenshot.h"
 
 #include <QWidget>
 
@@ -47,10 +49,12 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
             return new SettingsTabView(*item.category, parent);
         }
         return emptyScreen(item, parent);
-    case Kind::workspaces:
-        // The workspaces screen, with WorkspacesTabViewModel::shared(); it starts from a fresh
-        // capture of the whole desktop each time it is built.
-        return notBuiltYet(item, parent);
+    case Kind::workspaces: {
+        // It starts from a fresh capture of the whole desktop each time it is built.
+        qvncore::Screenshot desktop;
+        desktop.grab();
+        return new WorkspacesTabView(std::move(desktop), parent);
+    }
     case Kind::notifications:
         return new NotificationsTabView(parent);
     case Kind::wallpaperGallery:

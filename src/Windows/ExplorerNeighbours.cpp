@@ -13,6 +13,7 @@ namespace {
 // What was already said to be missing, per process (a shared instance, so each test starts anew).
 struct LoggedNeighbours {
     bool browserDetection = false;
+    bool browserSessions = false;
 };
 
 LoggedNeighbours& logged() {
@@ -43,6 +44,13 @@ bool browsersLackAdapters() {
                  "Browser detection is not built yet; no browser is shown lacking its "
                  "adapter");
     return false;
+}
+
+std::vector<BrowserType> disconnectedBrowsersInCurrentWorkspaceSession() {
+    notBuiltOnce(logged().browserSessions,
+                 "Browser detection is not built yet; no browser of the workspace's session is "
+                 "shown disconnected");
+    return {};
 }
 
 } // namespace ExplorerNeighbours

@@ -2,14 +2,18 @@
 
 // What the Explorer shows of models that other parts of the program own: the message centre's
 // unread count (the title on the notifications tab and the dot on its row) and whether some
-// installed browser still lacks its adapter (the dot on the Browser Adapters row). This is the
-// one place they are connected; until a model is built it answers nothing to show and says so
-// once in the log.
+// installed browser still lacks its adapter (the dot on the Browser Adapters row), and which
+// browsers of the workspace's session are disconnected (the Workspaces screen's warning). This
+// is the one place they are connected; until a model is built it answers nothing to show and
+// says so once in the log.
+
+#include "Managers/BrowserType.h"
 
 #include <QMetaObject>
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 namespace ExplorerNeighbours {
 
@@ -19,5 +23,9 @@ QMetaObject::Connection observeUnreadCount(QObject* context, std::function<void(
 
 // Some installed browser has no adapter and its adapter is not disabled.
 bool browsersLackAdapters();
+
+// The browsers that took part in the current workspace's browser session and whose adapters are
+// not connected now, in detection order, each once.
+std::vector<BrowserType> disconnectedBrowsersInCurrentWorkspaceSession();
 
 } // namespace ExplorerNeighbours

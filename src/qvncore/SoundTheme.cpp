@@ -20,13 +20,16 @@ const std::map<int, const char*>& table() {
         {11, "trash-empty"},         // workspace deleted
         {17, "audio-volume-change"}, // click
         {24, "window-attention"},    // full-screen window
+        {27, "complete"},            // workspace created
         {28, "audio-volume-change"}, // dim step
         {29, "service-login"},       // workspace opened
         {32, "complete"},            // window fitted to its panel
         {33, "audio-volume-change"}, // panel flyouts shown
         {36, "message-new-instant"}, // window popped out
         {41, "device-removed"},      // tag removed
+        {42, "audio-volume-change"}, // Return in a workspace name
         {44, "complete"},            // workspace saved
+        {45, "complete"},            // workspace copied
         {47, "service-login"},       // Explorer shown
         {48, "audio-volume-change"}, // drop target shown
         {50, "power-unplug"},        // settings group off

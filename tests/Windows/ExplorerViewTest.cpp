@@ -177,6 +177,7 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
         {SidebarItem::Kind::wallpaperGallery, "GalleryTabView"},
         {SidebarItem::Kind::configCategory, "SettingsTabView"},
         {SidebarItem::Kind::permissions, "PermissionsTabView"},
+        {SidebarItem::Kind::workspaces, "WorkspacesTabView"},
     };
     for (const SidebarItem& item : SidebarItem::allCases()) {
         std::unique_ptr<QWidget> screen(ExplorerDetailScreens::currentDetailView(item, nullptr));
@@ -192,14 +193,17 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
         }
     }
     // Said once per tab not built yet; the two page actions are empty by design.
-    EXPECT_EQ(log().count("[Explorer] The Workspaces screen is not built yet; its tab shows an "
-                          "empty screen"),
-              1);
+    EXPECT_EQ(
+        log().count("[Explorer] The Browser Adapters screen is not built yet; its tab shows an "
+                    "empty screen"),
+        1);
     std::unique_ptr<QWidget> again(
-        ExplorerDetailScreens::currentDetailView(SidebarItem::workspaces(), nullptr));
-    EXPECT_EQ(log().count("[Explorer] The Workspaces screen is not built yet; its tab shows an "
-                          "empty screen"),
-              1);
+        ExplorerDetailScreens::currentDetailView(SidebarItem::browserAdapters(), nullptr));
+    EXPECT_EQ(
+        log().count("[Explorer] The Browser Adapters screen is not built yet; its tab shows an "
+                    "empty screen"),
+        1);
+    EXPECT_FALSE(log().contains("The Workspaces screen is not built yet"));
     EXPECT_FALSE(log().contains("The Quick Start screen"));
 
     std::vector<std::string> built;

@@ -83,6 +83,19 @@ const QHash<QString, QString>& symbolTable() {
         {"arrow.down.circle.fill", "software-update-available-symbolic"},
         {"megaphone.fill", "emblem-important-symbolic"},
         {"number.circle.fill", "mail-unread-symbolic"},
+        {"plus.square", "list-add-symbolic"},
+        {"document.on.document", "edit-copy-symbolic"},
+        {"doc.on.doc", "edit-copy-symbolic"},
+        {"square.on.square.dashed", "view-dual-symbolic"},
+        {"arrow.up", "go-up-symbolic"},
+        {"arrow.down", "go-down-symbolic"},
+        {"arrow.right.circle.fill", "go-next-symbolic"},
+        {"puzzlepiece.extension", "application-x-addon-symbolic"},
+        {"exclamationmark.circle.fill", "emblem-important-symbolic"},
+        {"character.cursor.ibeam", "insert-text-symbolic"},
+        {"wand.and.stars", "starred-symbolic"},
+        {"tag", "user-bookmarks-symbolic"},
+        {"return", "view-wrapped-symbolic"},
     };
     return table;
 }

@@ -3,11 +3,13 @@
 // made through the core, and helpers for sounds, alerts and screenshots.
 #pragma once
 
+#include "ExplorerTabs/StoreAttempts.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/ExplorerPresenter.h"
 #include "Windows/DialogScreenshot.h"
 #include "platform/DetachedTask.h"
 #include "qvncore/AudioPlayer.h"
+#include "qvncore/Database.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
@@ -19,6 +21,9 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,6 +56,28 @@ protected:
         EXPECT_TRUE(WorkspaceManager::saveAs(name, true)) << name;
         model().syncWorkspaceData(false, true);
         return WorkspaceManager::currentWorkspace().id;
+    }
+
+    // Another program holds the core's database until unlock(): saves fail once the store's
+    // wait for it has passed (waitOutTheStore()).
+    sqlite3* lockDatabase() {
+        sqlite3* other = nullptr;
+        const auto path = std::filesystem::path(applicationSupportPath()) / "qvncore.sqlite";
+        EXPECT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS o (x)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        return other;
+    }
+    static void unlock(sqlite3* other) {
+        sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    // Lets an operation waiting for the locked store give up, on the manual clock.
+    static void waitOutTheStore() {
+        runUntilIdle();
+        advance(qvncore::Database::busyTimeout() / 1000.0 + storeattempts::kRetryInterval);
+        runUntilIdle();
     }
 
     static void firstSaveDone() {

@@ -1,0 +1,431 @@
+#include "Windows/Workspaces/CurrentWorkspaceView.h"
+
+#include "Components/AsyncActionButton.h"
+#include "Components/ConditionalTooltip.h"
+#include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
+#include "Components/StyledLabel.h"
+#include "Components/SymbolView.h"
+#include "Components/WorkspaceThumbnailView.h"
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Windows/Workspaces/BrowserSessionWarning.h"
+#include "Windows/Workspaces/TextFieldSelector.h"
+#include "Windows/Workspaces/WorkspacePainting.h"
+#include "Windows/Workspaces/WorkspaceTagsField.h"
+#include "platform/CancellationError.h"
+#include "platform/DetachedTask.h"
+#include "qvncore/AudioPlayer.h"
+#include "qvncore/SystemSound.h"
+
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    QPalette p = line->palette();
+    p.setColor(QPalette::WindowText, DesignSystem::Colors::separator().resolve(p));
+    line->setPalette(p);
+    return line;
+}
+
+QIcon symbolIcon(const QString& symbol, const QColor& color, qreal ratio) {
+    return QIcon(QPixmap::fromImage(SymbolImage::image(symbol, 16, color, ratio)));
+}
+
+// The puzzle piece with a red exclamation mark over its top-right corner.
+QIcon warningIcon(const QPalette& palette, qreal ratio) {
+    const int edge = 28;
+    QImage image(static_cast<int>(edge * ratio), static_cast<int>(edge * ratio),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SymbolImage::paint(painter, QRectF(2, 6, 20, 20), QStringLiteral("puzzlepiece.extension"),
+                       DesignSystem::Colors::secondary().resolve(palette));
+    SymbolImage::paint(painter, QRectF(14, 1, 13, 13),
+                       QStringLiteral("exclamationmark.circle.fill"), QColor(Qt::red));
+    painter.end();
+    return QIcon(QPixmap::fromImage(image));
+}
+
+// The header strip: a half-transparent control background.
+class HeaderStrip : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QPainterPath shape;
+        // Rounded at the top like the panel it heads.
+        shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, 12), 11, 11);
+        painter.setClipRect(rect());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape,
+                         WorkspacePainting::faded(SystemColor(SystemColor::Role::controlBackground),
+                                                  0.5, palette()));
+    }
+};
+
+// The preview's frame: a faint rounded backdrop behind the thumbnail.
+class PreviewFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        WorkspacePainting::roundedRect(painter, QRectF(rect()), 10,
+                                       QColor(0, 0, 0, static_cast<int>(0.05 * 255)),
+                                       Qt::transparent, 0);
+    }
+};
+
+void playExplorerSound(qvncore::SystemSound sound) {
+    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(sound));
+}
+
+} // namespace
+
+CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreenshot, QWidget* parent)
+    : QWidget(parent)
+    , currentScreenshot_(currentScreenshot) {
+    auto& model = WorkspacesTabViewModel::shared();
+    const qreal ratio = devicePixelRatioF();
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header.
+    auto* header = new HeaderStrip(this);
+    conditionalHelp(header, QStringLiteral("The workspace on the desktop now: name it, tag it and "
+                                           "save it, or start a new one."));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 12, 16, 12);
+    headerRow->setSpacing(12);
+    auto* title = new QHBoxLayout();
+    title->setSpacing(8);
+    auto* symbol = new SymbolView(QStringLiteral("square.on.square.dashed"), 16, header);
+    symbol->setBrush(QBrush(DesignSystem::Colors::accent().resolve(palette())));
+    title->addWidget(symbol, 0, Qt::AlignVCenter);
+    title->addWidget(new StyledLabel(QStringLiteral("Current Workspace"),
+                                     DesignSystem::Typography::title2(),
+                                     DesignSystem::Colors::primary(), header),
+                     0, Qt::AlignVCenter);
+    headerRow->addLayout(title);
+    headerRow->addStretch(1);
+
+    actions_ = new QHBoxLayout();
+    actions_->setSpacing(4);
+    warningButton_ = new QPushButton(header);
+    warningButton_->setFlat(true);
+    warningButton_->setIcon(warningIcon(palette(), ratio));
+    warningButton_->setIconSize(QSize(28, 28));
+    warningButton_->setFocusPolicy(Qt::NoFocus);
+    conditionalHelp(warningButton_,
+                    QStringLiteral("Shows browser connection status required to save and restore "
+                                   "tabs. Click a disconnected browser to connect it."));
+    connect(warningButton_, &QPushButton::clicked, this,
+            [] { ExplorerViewModel::shared().setSelectedTab(SidebarItem::browserAdapters()); });
+    actions_->addWidget(warningButton_);
+    actions_->addSpacing(4);
+
+    const QColor text = DesignSystem::Colors::primary().resolve(palette());
+    newButton_ = new QPushButton(symbolIcon(QStringLiteral("plus.square"), text, ratio),
+                                 QStringLiteral("New"), header);
+    newButton_->setFont(DesignSystem::Typography::body());
+    conditionalHelp(newButton_, QStringLiteral("Creates a workspace from a clean desktop. Click "
+                                               "+New to start a new workspace."));
+    connect(newButton_, &QPushButton::clicked, this,
+            [] { WorkspacesTabViewModel::shared().setIsNewWorkspaceDialogActive(true); });
+    actions_->addWidget(newButton_);
+
+    duplicateButton_ =
+        new QPushButton(symbolIcon(QStringLiteral("document.on.document"), text, ratio),
+                        QStringLiteral("Duplicate"), header);
+    duplicateButton_->setFont(DesignSystem::Typography::body());
+    connect(duplicateButton_, &QPushButton::clicked, this, &CurrentWorkspaceView::duplicate);
+    actions_->addWidget(duplicateButton_);
+
+    const QPointer<CurrentWorkspaceView> self(this);
+    saveAction_ = new AsyncActionButton(
+        QStringLiteral("Save"), QStringLiteral("arrow.down.circle"), QStringLiteral("Saved"),
+        QStringLiteral("checkmark.circle.fill"), AsyncButtonStyle::borderedProminent, false,
+        [] { playExplorerSound(qvncore::SystemSound::workspaceSaved); },
+        [self] { return saveWithValidName(self); }, header);
+    const QString saveHelp = QStringLiteral(
+        "Saves the workspace in its current state. Single-click to save the workspace.");
+    conditionalHelp(saveAction_, saveHelp);
+    connect(saveAction_, &AsyncActionButton::stateChanged, this, [this] { refreshButtons(); });
+    actions_->addWidget(saveAction_);
+    saveSheet_ =
+        new QPushButton(symbolIcon(QStringLiteral("arrow.down.circle"), QColor(Qt::white), ratio),
+                        QStringLiteral("Save"), header);
+    saveSheet_->setFont(DesignSystem::Typography::body());
+    saveSheet_->setDefault(true);
+    conditionalHelp(saveSheet_, saveHelp);
+    connect(saveSheet_, &QPushButton::clicked, this,
+            [] { WorkspacesTabViewModel::shared().setIsSaveWorkspaceDialogActive(true); });
+    actions_->addWidget(saveSheet_);
+    headerRow->addLayout(actions_);
+    column->addWidget(header);
+    column->addWidget(divider(this));
+
+    // Body.
+    auto* body = new QHBoxLayout();
+    body->setContentsMargins(16, 16, 16, 16);
+    body->setSpacing(16);
+    auto* frame = new PreviewFrame(this);
+    frame->setFixedSize(400, 225);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    preview_ = new WorkspaceThumbnailView(WorkspaceThumbnailView::bytesOf(*currentScreenshot_),
+                                          model.thumbnailReloadTrigger(), 16.0 / 9.0, 10, frame);
+    conditionalHelp(preview_, QStringLiteral("Shows a preview of the current desktop state."));
+    frameLayout->addWidget(preview_);
+    auto* shadow = new QGraphicsDropShadowEffect(frame);
+    shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.15 * 255)));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 3);
+    frame->setGraphicsEffect(shadow);
+    body->addWidget(frame, 0, Qt::AlignVCenter);
+
+    auto* details = new QVBoxLayout();
+    details->setSpacing(12);
+    auto* nameBlock = new QVBoxLayout();
+    nameBlock->setSpacing(4);
+    nameField_ = new QLineEdit(this);
+    nameField_->setFrame(false);
+    nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    nameField_->setFont(DesignSystem::Typography::title3());
+    nameField_->setPlaceholderText(QStringLiteral("Workspace name"));
+    nameField_->setText(model.nameTextField());
+    conditionalHelp(nameField_, QStringLiteral("Shows the name of the current workspace. Rename "
+                                               "\u2022 Tag \u2022 Save \u2022 Browse workspaces."));
+    connect(nameField_, &QLineEdit::textEdited, this,
+            [](const QString& text) { WorkspacesTabViewModel::shared().setNameTextField(text); });
+    // Return only sounds: the name reaches the workspace with the next save.
+    connect(nameField_, &QLineEdit::returnPressed, this,
+            [] { playExplorerSound(qvncore::SystemSound::workspaceAction); });
+    nameBlock->addWidget(nameField_);
+    nameBlock->addWidget(divider(this));
+    details->addLayout(nameBlock);
+    selector_ = new TextFieldSelector(
+        nameField_, [] { return WorkspacesTabViewModel::shared().shouldSelectNameText(); },
+        [](bool value) { WorkspacesTabViewModel::shared().setShouldSelectNameText(value); });
+
+    tagsField_ = new WorkspaceTagsField(
+        model.tags(), model.tagsTextField(),
+        {[](const QString& text) { WorkspacesTabViewModel::shared().setTagsTextField(text); },
+         [] { WorkspacesTabViewModel::shared().addTag(); },
+         [](const QString& tag) {
+             WorkspacesTabViewModel::shared().removeTag(tag);
+         }},
+        this);
+    details->addWidget(tagsField_);
+    details->addStretch(1);
+    body->addLayout(details, 1);
+    column->addLayout(body);
+
+    connect(&model, &WorkspacesTabViewModel::nameTextFieldChanged, this, [this] {
+        refreshName();
+        refreshButtons();
+    });
+    connect(&model, &WorkspacesTabViewModel::tagsChanged, this, [this] { refreshTags(); });
+    connect(&model, &WorkspacesTabViewModel::tagsTextFieldChanged, this, [this] { refreshTags(); });
+    connect(&model, &WorkspacesTabViewModel::shouldSelectNameTextChanged, selector_,
+            &TextFieldSelector::update);
+    connect(&model, &WorkspacesTabViewModel::workspacesChanged, this, [this] { refreshButtons(); });
+    connect(&model, &WorkspacesTabViewModel::thumbnailReloadTriggerChanged, this, [this] {
+        regrab();
+        refreshButtons();
+    });
+
+    auto& center = platform::NotificationCenter::defaultCenter();
+    tabObserver_ = platform::ScopedObserver(
+        center, center.addObserver(
+                    qvnshared::notifications::explorerTabChanged, platform::Delivery::mainQueue,
+                    [self](const platform::Notification& notification) {
+                        const QVariant tab = notification.userInfo.value(QStringLiteral("tab"));
+                        if (self && tab.canConvert<SidebarItem>() &&
+                            tab.value<SidebarItem>() == SidebarItem::workspaces()) {
+                            self->refreshDisconnectedBrowsers();
+                        }
+                    }));
+
+    refreshButtons();
+    // As the panel appears.
+    refreshDisconnectedBrowsers();
+}
+
+CurrentWorkspaceView::~CurrentWorkspaceView() {
+    if (warning_) {
+        warning_->deleteLater();
+    }
+}
+
+void CurrentWorkspaceView::refreshDisconnectedBrowsers() {
+    disconnectedSessionBrowsers_ = BrowserSessionWarning::disconnectedSessionBrowsers();
+    warningButton_->setVisible(!disconnectedSessionBrowsers_.empty());
+}
+
+QString CurrentWorkspaceView::buildWarningMessage() const {
+    return BrowserSessionWarning::buildWarningMessage(disconnectedSessionBrowsers_);
+}
+
+void CurrentWorkspaceView::refreshName() {
+    const QString& name = WorkspacesTabViewModel::shared().nameTextField();
+    if (nameField_->text() != name) {
+        nameField_->setText(name);
+    }
+}
+
+void CurrentWorkspaceView::refreshTags() {
+    const auto& model = WorkspacesTabViewModel::shared();
+    tagsField_->setTags(model.tags());
+    tagsField_->setTagText(model.tagsTextField());
+}
+
+void CurrentWorkspaceView::refreshButtons() {
+    const auto& model = WorkspacesTabViewModel::shared();
+    const bool saved = model.isCurrentWorkspaceSaved();
+    duplicateButton_->setEnabled(saved);
+    conditionalHelp(duplicateButton_,
+                    saved ? QStringLiteral("Creates a workspace based on the current desktop. "
+                                           "Modify the desktop and save it as a new workspace.")
+                          : QStringLiteral("Save the workspace before creating a workspace from "
+                                           "the current desktop."));
+    const bool valid = model.hasValidName();
+    // The action button keeps its place while it shows a result, so a save that just named the
+    // workspace still shows "Saved".
+    const bool busy = saveAction_->state() != AsyncButtonState::idle;
+    saveAction_->setVisible(valid || busy);
+    saveSheet_->setVisible(!valid && !busy);
+}
+
+void CurrentWorkspaceView::regrab() {
+    currentScreenshot_->grab();
+    preview_->setThumbnailData(WorkspaceThumbnailView::bytesOf(*currentScreenshot_));
+    preview_->setReloadTrigger(WorkspacesTabViewModel::shared().thumbnailReloadTrigger());
+}
+
+void CurrentWorkspaceView::duplicate() {
+    platform::startDetached(duplicateTask(QPointer<CurrentWorkspaceView>(this)),
+                            "current workspace duplicate");
+}
+
+namespace {
+
+QCoro::Task<bool> copyUnderDefaultName() {
+    auto copying = WorkspacesTabViewModel::shared().saveAs(std::nullopt);
+    co_return co_await copying;
+}
+
+QCoro::Task<bool> saveCurrent() {
+    auto saving = WorkspacesTabViewModel::shared().saveCurrentWorkspace();
+    co_return co_await saving;
+}
+
+} // namespace
+
+QCoro::Task<void> CurrentWorkspaceView::duplicateTask(QPointer<CurrentWorkspaceView> view) {
+    auto confirming = WorkspacesTabViewModel::shared().ensureFirstSaveConfirmation();
+    const bool confirmed = co_await confirming;
+    if (!confirmed || !view) {
+        co_return;
+    }
+    view->refreshDisconnectedBrowsers();
+    if (view->disconnectedSessionBrowsers_.empty()) {
+        WorkspacesTabViewModel::shared().setIsCopyWorkspaceDialogActive(true);
+        co_return;
+    }
+    view->showBrowserWarning(&copyUnderDefaultName);
+}
+
+QCoro::Task<void> CurrentWorkspaceView::saveWithValidName(QPointer<CurrentWorkspaceView> view) {
+    auto confirming = WorkspacesTabViewModel::shared().ensureFirstSaveConfirmation();
+    const bool confirmed = co_await confirming;
+    if (!confirmed || !view) {
+        throw platform::CancellationError();
+    }
+    view->refreshDisconnectedBrowsers();
+    if (!view->disconnectedSessionBrowsers_.empty()) {
+        view->showBrowserWarning(&saveCurrent);
+        throw platform::CancellationError();
+    }
+    auto saving = saveCurrent();
+    const bool saved = co_await saving;
+    if (view) {
+        view->refreshButtons();
+    }
+    if (!saved) {
+        // The list model has said why; the button shows its error mark, not "Saved".
+        throw std::runtime_error("the workspace could not be saved");
+    }
+}
+
+QCoro::Task<void> CurrentWorkspaceView::runPending(PendingAction action) {
+    auto running = action();
+    const bool done = co_await running;
+    if (done) {
+        playExplorerSound(qvncore::SystemSound::workspaceSaved);
+    }
+}
+
+void CurrentWorkspaceView::showBrowserWarning(PendingAction action) {
+    // A newer save or copy replaces an older pending one.
+    pendingSaveAction_ = std::move(action);
+    if (warning_) {
+        warning_->close();
+    }
+    auto* alert = new QMessageBox(this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    alert->setWindowTitle(QString::fromLatin1(BrowserSessionWarning::kTitle));
+    alert->setText(QString::fromLatin1(BrowserSessionWarning::kTitle));
+    alert->setInformativeText(buildWarningMessage());
+    QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* anyway =
+        alert->addButton(QStringLiteral("Save Anyway"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    const QPointer<CurrentWorkspaceView> self(this);
+    connect(alert, &QMessageBox::buttonClicked, this, [self, anyway](QAbstractButton* button) {
+        if (!self) {
+            return;
+        }
+        PendingAction pending = std::exchange(self->pendingSaveAction_, nullptr);
+        if (button == anyway && pending) {
+            platform::startDetached(runPending(std::move(pending)), "browser warning save");
+        }
+    });
+    warning_ = alert;
+    alert->open();
+}
+
+void CurrentWorkspaceView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    WorkspacePainting::roundedRect(
+        painter, QRectF(rect()), 12,
+        SystemColor(SystemColor::Role::controlBackground).resolve(palette()),
+        QColor(0, 0, 0, static_cast<int>(0.06 * 255)), 1);
+}

@@ -1,0 +1,256 @@
+// The Workspaces screen: the current-workspace panel's buttons, the browser warning, the sheets
+// presented by the list model's flags, the Explorer's factory, and screenshots of the screen.
+
+#include "Windows/Workspaces/WorkspacesTabView.h"
+#include "Components/AsyncActionButton.h"
+#include "Components/WorkspaceThumbnailView.h"
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "QvnShared/QvnNotifications.h"
+#include "Windows/ExplorerDetailScreens.h"
+#include "Windows/Workspaces/BrowserSessionWarning.h"
+#include "Windows/Workspaces/CurrentWorkspaceView.h"
+#include "Windows/Workspaces/EditWorkspaceSheet.h"
+#include "Windows/Workspaces/SavedWorkspaceListView.h"
+#include "Windows/Workspaces/SavedWorkspacesSection.h"
+#include "Windows/Workspaces/SymbolButton.h"
+#include "Windows/Workspaces/WorkspaceCardView.h"
+#include "Windows/Workspaces/WorkspaceNameSheet.h"
+#include "Windows/Workspaces/WorkspacesScreenTest.h"
+#include "support/ScriptedFirstSaveConfirmation.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace quorvane::workspaces_screen {
+namespace {
+
+class WorkspacesTabViewTest : public WorkspacesScreenTest {
+protected:
+    std::unique_ptr<WorkspacesTabView> makeScreen() {
+        qvncore::Screenshot desktop;
+        desktop.grab();
+        auto screen = std::make_unique<WorkspacesTabView>(desktop);
+        screen->resize(900, 700);
+        screen->show();
+        runUntilIdle();
+        return screen;
+    }
+    static CurrentWorkspaceView& panel(WorkspacesTabView& screen) {
+        return *screen.currentWorkspaceView();
+    }
+    static void postTabChanged(const SidebarItem& tab) {
+        platform::NotificationCenter::defaultCenter().post(
+            qvnshared::notifications::explorerTabChanged, {},
+            QVariantMap{{QStringLiteral("tab"), QVariant::fromValue(tab)}});
+        runUntilIdle();
+    }
+};
+
+TEST_F(WorkspacesTabViewTest, TheExplorerBuildsTheScreenForTheWorkspacesTab) {
+    QWidget parent;
+    QWidget* screen = ExplorerDetailScreens::currentDetailView(SidebarItem::workspaces(), &parent);
+    auto* workspaces = qobject_cast<WorkspacesTabView*>(screen);
+    ASSERT_NE(workspaces, nullptr);
+    // Built with a capture of the desktop taken then.
+    EXPECT_GT(workspaces->currentScreenshot().bufferInfo().second, 0);
+}
+
+TEST_F(WorkspacesTabViewTest, SaveTakesItsFormFromTheNameAndSavesWithSuccessFeedback) {
+    firstSaveDone();
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    EXPECT_FALSE(current.browserWarningButton()->isVisibleTo(&current));
+    EXPECT_FALSE(current.duplicateButton()->isEnabled());
+    EXPECT_EQ(current.duplicateButton()->toolTip(),
+              "Save the workspace before creating a workspace from the current desktop.");
+
+    // No name: the plain button opens the Save sheet.
+    model().setNameTextField("  ");
+    EXPECT_TRUE(current.saveSheetButton()->isVisibleTo(&current));
+    EXPECT_FALSE(current.saveActionButton()->isVisibleTo(&current));
+    current.saveSheetButton()->click();
+    runUntilIdle();
+    ASSERT_NE(screen->saveSheet(), nullptr);
+    screenshot(*screen->saveSheet(), "workspaces-sheet-save");
+    screen->saveSheet()->cancelButton()->click();
+    runUntilIdle();
+    EXPECT_FALSE(model().isSaveWorkspaceDialogActive());
+    EXPECT_EQ(screen->saveSheet(), nullptr);
+
+    // A name: the action button saves at once.
+    current.nameField()->clear();
+    QTest::keyClicks(current.nameField(), "Morning");
+    EXPECT_EQ(model().nameTextField(), "Morning");
+    QTest::keyClick(current.nameField(), Qt::Key_Return);
+    EXPECT_EQ(sounds(), std::vector{explorerSound(42)});
+    EXPECT_TRUE(model().workspaces().empty()) << "Return saves nothing";
+    ASSERT_TRUE(current.saveActionButton()->isVisibleTo(&current));
+    current.saveActionButton()->press();
+    runUntilIdle();
+    EXPECT_EQ(current.saveActionButton()->state(), AsyncButtonState::success);
+    ASSERT_EQ(model().workspaces().size(), 1u);
+    EXPECT_EQ(model().workspaces().front().name, "Morning");
+    EXPECT_EQ(sounds().back(), explorerSound(44));
+    EXPECT_TRUE(current.duplicateButton()->isEnabled());
+    advance(1.3);
+    EXPECT_EQ(current.saveActionButton()->state(), AsyncButtonState::idle);
+}
+
+TEST_F(WorkspacesTabViewTest, AFailedSaveShowsTheErrorMarkAndNoSound) {
+    firstSaveDone();
+    sqlite3* other = lockDatabase();
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    model().setNameTextField("Blocked");
+    current.saveActionButton()->press();
+    waitOutTheStore();
+    unlock(other);
+    EXPECT_EQ(current.saveActionButton()->state(), AsyncButtonState::error);
+    const auto played = sounds();
+    EXPECT_EQ(std::count(played.begin(), played.end(), explorerSound(44)), 0);
+}
+
+TEST_F(WorkspacesTabViewTest, DuplicateConfirmsFirstThenOpensTheCopySheet) {
+    auto& confirmation = quorvane::testing::ScriptedFirstSaveConfirmation::install();
+    saveWorkspace("Desk");
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    ASSERT_TRUE(current.duplicateButton()->isEnabled());
+    current.duplicateButton()->click();
+    runUntilIdle();
+    confirmation.answer(false);
+    runUntilIdle();
+    EXPECT_FALSE(model().isCopyWorkspaceDialogActive());
+
+    current.duplicateButton()->click();
+    runUntilIdle();
+    confirmation.answer(true);
+    runUntilIdle();
+    ASSERT_NE(screen->copySheet(), nullptr);
+    EXPECT_EQ(screen->copySheet()->name(), "Copy of Desk");
+    screenshot(*screen, "workspaces-screen-copy-sheet-behind");
+    screen->copySheet()->confirmButton()->press();
+    runUntilIdle();
+    EXPECT_EQ(model().workspaces().size(), 2u);
+    EXPECT_EQ(model().workspaces().back().name, "Copy of Desk");
+    EXPECT_FALSE(model().isCopyWorkspaceDialogActive());
+    EXPECT_EQ(screen->copySheet(), nullptr);
+    EXPECT_EQ(sounds().back(), explorerSound(45));
+}
+
+TEST_F(WorkspacesTabViewTest, DisconnectedBrowsersShowTheWarningButtonAndAskBeforeSaving) {
+    firstSaveDone();
+    std::vector<BrowserType> disconnected;
+    BrowserSessionWarning::setSource([&] { return disconnected; });
+    saveWorkspace("Desk");
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    EXPECT_FALSE(current.browserWarningButton()->isVisibleTo(&current));
+
+    // Another tab does not refresh the list; the workspaces tab does.
+    disconnected = {BrowserType::chrome, BrowserType::edge};
+    postTabChanged(SidebarItem::notifications());
+    EXPECT_FALSE(current.browserWarningButton()->isVisibleTo(&current));
+    postTabChanged(SidebarItem::workspaces());
+    EXPECT_TRUE(current.browserWarningButton()->isVisibleTo(&current));
+    screenshot(*screen, "workspaces-screen-browser-warning-button");
+
+    // Duplicate with disconnected browsers: the alert, and "Save Anyway" copies under the
+    // default name without the sheet.
+    current.duplicate();
+    runUntilIdle();
+    QMessageBox* warning = current.browserWarning();
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->informativeText(),
+              "Chrome and Edge are part of this workspace session but currently disconnected. "
+              "Tabs from these browsers won't be updated when saving.");
+    EXPECT_TRUE(current.hasPendingSaveAction());
+    alertButton(warning, "Save Anyway")->click();
+    runUntilIdle();
+    EXPECT_FALSE(current.hasPendingSaveAction());
+    EXPECT_FALSE(model().isCopyWorkspaceDialogActive());
+    EXPECT_EQ(model().workspaces().back().name, "Copy of Desk");
+    EXPECT_EQ(sounds().back(), explorerSound(44));
+
+    // Save: back to idle at once, Cancel writes nothing.
+    AudioPlayer::clearPlayedSounds();
+    const size_t before = model().workspaces().size();
+    current.saveActionButton()->press();
+    runUntilIdle();
+    EXPECT_EQ(current.saveActionButton()->state(), AsyncButtonState::idle);
+    ASSERT_NE(current.browserWarning(), nullptr);
+    alertButton(current.browserWarning(), "Cancel")->click();
+    runUntilIdle();
+    EXPECT_EQ(model().workspaces().size(), before);
+    EXPECT_TRUE(sounds().empty());
+
+    // The warning button leads to the browser adapters.
+    QTest::mouseClick(current.browserWarningButton(), Qt::LeftButton);
+    EXPECT_EQ(ExplorerViewModel::shared().selectedTab(), SidebarItem::browserAdapters());
+    EXPECT_EQ(sounds().back(), explorerSound(17));
+}
+
+TEST_F(WorkspacesTabViewTest, SheetsFollowTheirFlagsAndAreMadeAfresh) {
+    saveWorkspace("Edited", {"t"});
+    saveWorkspace("Current");
+    auto screen = makeScreen();
+    panel(*screen).newButton()->click();
+    ASSERT_NE(screen->newSheet(), nullptr);
+    screenshot(*screen->newSheet(), "workspaces-sheet-new-from-screen");
+    screen->newSheet()->cancelButton()->click();
+    runUntilIdle();
+    EXPECT_FALSE(model().isNewWorkspaceDialogActive());
+
+    model().startEditingWorkspace(model().workspaces().front());
+    ASSERT_NE(screen->editSheet(), nullptr);
+    EditWorkspaceSheet* first = screen->editSheet();
+    first->nameField()->clear();
+    QTest::keyClicks(first->nameField(), "Changed");
+    QTest::mouseClick(first->closeButton(), Qt::LeftButton);
+    runUntilIdle();
+    EXPECT_EQ(screen->editSheet(), nullptr);
+    EXPECT_FALSE(model().editingWorkspace().has_value());
+    model().startEditingWorkspace(model().workspaces().front());
+    ASSERT_NE(screen->editSheet(), nullptr);
+    EXPECT_EQ(screen->editSheet()->name(), "Edited");
+    model().cancelEditingWorkspace();
+}
+
+TEST_F(WorkspacesTabViewTest, ANewThumbnailTriggerCapturesTheDesktopAgain) {
+    auto screen = makeScreen();
+    WorkspaceThumbnailView* preview = panel(*screen).preview();
+    const QByteArray before = preview->thumbnailData();
+    EXPECT_FALSE(before.isEmpty());
+    model().setThumbnailReloadTrigger(QUuid::createUuid());
+    runUntilIdle();
+    EXPECT_EQ(preview->reloadTrigger(), model().thumbnailReloadTrigger());
+    EXPECT_FALSE(preview->thumbnailData().isEmpty());
+    EXPECT_EQ(preview->content(), WorkspaceThumbnailView::Content::image);
+}
+
+TEST_F(WorkspacesTabViewTest, ScreenshotsWithNoneAFewAndManyWorkspaces) {
+    {
+        auto screen = makeScreen();
+        screenshot(*screen, "workspaces-screen-empty", QSize(900, 760));
+    }
+    saveWorkspace("Research", {"work", "papers"});
+    saveWorkspace("Music production", {"fun"});
+    saveWorkspace("Morning routine", {"daily", "work", "mail", "calendar"});
+    model().setNameTextField("Morning routine");
+    {
+        auto screen = makeScreen();
+        screenshot(*screen, "workspaces-screen-three", QSize(900, 900));
+    }
+    for (int i = 0; i < 57; ++i) {
+        saveWorkspace("Project " + std::to_string(i), {i % 3 == 0 ? "alpha" : "beta"});
+    }
+    auto screen = makeScreen();
+    screenshot(*screen, "workspaces-screen-sixty", QSize(900, 900));
+    const SavedWorkspaceListView* list = screen->savedWorkspacesSection()->listView();
+    EXPECT_EQ(list->workspaceCount(), 60u);
+    EXPECT_LT(list->cards().size(), 60u);
+}
+
+} // namespace
+} // namespace quorvane::workspaces_screen

@@ -1,7 +1,8 @@
 // The wallpaper gallery's file work and its main thread: scanning a synced tree of 2,000
 // wallpapers with their thumbnails, making the thumbnail of a 6000 x 4000 JPEG, and the longest
-// time the main thread is held while a gallery screen loads and shows 2,000 wallpapers (the
-// dispatch layer on Qt's event loop and the real clock, the scans on the global queue).
+// time the main thread is held while a gallery screen loads, shows and scrolls through 2,000
+// wallpapers (the dispatch layer on Qt's event loop and the real clock, the scans on the global
+// queue).
 
 #include "ExplorerTabs/WallpaperScanner.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
@@ -18,12 +19,16 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -88,8 +93,36 @@ BENCHMARK(BM_ThumbnailOfLargeJpeg)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-// Loads a gallery screen over 2,000 synced wallpapers (small real thumbnails) and reports the
-// longest gap between two turns of the main thread's event loop while it loads and draws.
+// The main thread's own CPU time, beside the wall clock: on a loaded machine a turn's wall time
+// also counts the time other processes held the core.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// One turn of the event loop at a time, remembering the longest.
+struct TurnWatch {
+    QElapsedTimer wall;
+    double cpuStart = threadCpuMs();
+    double worstWall = 0;
+    double worstCpu = 0;
+
+    TurnWatch() { wall.start(); }
+    void turn() {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        worstWall = std::max(worstWall, static_cast<double>(wall.nsecsElapsed()) / 1e6);
+        const double cpu = threadCpuMs();
+        worstCpu = std::max(worstCpu, cpu - cpuStart);
+        wall.restart();
+        cpuStart = cpu;
+    }
+};
+
+// Opens a gallery screen over 2,000 synced wallpapers (small real thumbnails) in a window that
+// is already on screen, as the Explorer shows it, waits for it to load and draw, then scrolls
+// through it a viewport at a time; reports the longest turn of the main thread's event loop.
+// The first visit of a run is reported apart: it also pays for loading the gallery's symbols.
 void BM_MainThreadWhileGalleryLoads(benchmark::State& state) {
     QTemporaryDir home;
     setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
@@ -109,49 +142,68 @@ void BM_MainThreadWhileGalleryLoads(benchmark::State& state) {
         }
     }
 
-    double worstMs = 0;
+    QWidget host;
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    host.resize(900, 700);
+    host.show();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+    }
+
+    double worstWall = 0;
+    double worstCpu = 0;
+    double firstWall = -1;
+    double firstCpu = -1;
     double loadMs = 0;
     for (auto _ : state) {
         QElapsedTimer total;
         total.start();
-        auto gallery = std::make_unique<GalleryTabView>();
-        gallery->resize(900, 700);
+        TurnWatch watch;
+        auto* gallery = new GalleryTabView(&host);
+        layout->addWidget(gallery);
         gallery->show();
-        QElapsedTimer turn;
-        turn.start();
-        double worst = 0;
         bool loaded = false;
-        while (total.elapsed() < 20'000) {
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-            worst = std::max(worst, static_cast<double>(turn.nsecsElapsed()) / 1e6);
-            turn.restart();
-            if (!loaded && !gallery->isShowingLoadingView() && !gallery->sections().empty()) {
-                loaded = true;
-                loadMs = static_cast<double>(total.nsecsElapsed()) / 1e6;
-                // A few more turns for the first thumbnails to arrive and be drawn.
-                QElapsedTimer settle;
-                settle.start();
-                while (settle.elapsed() < 300) {
-                    QApplication::processEvents(QEventLoop::AllEvents, 5);
-                    worst = std::max(worst, static_cast<double>(turn.nsecsElapsed()) / 1e6);
-                    turn.restart();
-                }
-                break;
-            }
+        while (total.elapsed() < 20'000 && !loaded) {
+            watch.turn();
+            loaded = !gallery->isShowingLoadingView() && !gallery->sections().empty();
         }
         if (!loaded) {
             state.SkipWithError("the gallery did not load");
             break;
         }
-        worstMs = std::max(worstMs, worst);
-        gallery.reset();
+        loadMs = static_cast<double>(total.nsecsElapsed()) / 1e6;
+        // The first thumbnails arrive and are drawn; then a scroll of a viewport per turn.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 300) {
+            watch.turn();
+        }
+        QScrollBar* scrollBar = gallery->findChild<QScrollArea*>()->verticalScrollBar();
+        while (scrollBar->value() < scrollBar->maximum()) {
+            scrollBar->setValue(scrollBar->value() + scrollBar->pageStep());
+            for (int i = 0; i < 3; ++i) {
+                watch.turn();
+            }
+        }
+        if (firstWall < 0) {
+            firstWall = watch.worstWall;
+            firstCpu = watch.worstCpu;
+        } else {
+            worstWall = std::max(worstWall, watch.worstWall);
+            worstCpu = std::max(worstCpu, watch.worstCpu);
+        }
+        delete gallery;
         QApplication::processEvents();
     }
-    state.counters["worst_main_thread_stall_ms"] = worstMs;
+    state.counters["worst_stall_ms"] = worstWall;
+    state.counters["worst_stall_cpu_ms"] = worstCpu;
+    state.counters["first_visit_worst_stall_ms"] = firstWall;
+    state.counters["first_visit_worst_stall_cpu_ms"] = firstCpu;
     state.counters["load_ms"] = loadMs;
     qvncore::Core::deinit();
 }
-BENCHMARK(BM_MainThreadWhileGalleryLoads)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_MainThreadWhileGalleryLoads)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 } // namespace
 

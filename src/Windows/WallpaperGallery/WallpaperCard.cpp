@@ -27,9 +27,15 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QUrl>
 
+#include <functional>
+
 namespace {
+
+constexpr double kCornerRadius = 8;
 
 QImage decodeThumbnail(const QString& path) {
     // A ".thumb" is small; a user image without one is decoded at twice the card's size at most.
@@ -40,6 +46,70 @@ QImage decodeThumbnail(const QString& path) {
         return qvncore::WallpaperThumbnail::decodeFitting(path, bound);
     }
     return reader.read();
+}
+
+void paintRestingOutline(QPainter& painter, const QRectF& face) {
+    painter.setPen(QPen(QColor(0, 0, 0, 15), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(
+        GalleryPainting::roundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5));
+}
+
+// The thumbnail as the face shows it: filling a face of `face` points, cropped, with the card's
+// rounded corners, at the screen's pixel ratio. Made beside the decoding, so painting a card
+// on the main thread is one unscaled copy.
+QImage renderFace(const QImage& thumbnail, QSize face, qreal pixelRatio) {
+    QImage out(face * pixelRatio, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(pixelRatio);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF bounds(QPointF(0, 0), QSizeF(face));
+    painter.setClipPath(GalleryPainting::roundedRect(bounds, kCornerRadius));
+    const QSizeF scaled =
+        QSizeF(thumbnail.size()).scaled(bounds.size(), Qt::KeepAspectRatioByExpanding);
+    painter.drawImage(QRectF(bounds.center().x() - scaled.width() / 2,
+                             bounds.center().y() - scaled.height() / 2, scaled.width(),
+                             scaled.height()),
+                      thumbnail);
+    painter.setClipping(false);
+    paintRestingOutline(painter, bounds);
+    return out;
+}
+
+struct DecodedThumbnail {
+    QImage thumbnail;
+    QImage face;
+};
+
+// What every card of one size draws alike (its shadow, the face while loading) is drawn once per
+// size, state, colour and pixel ratio, and copied from then on.
+QPixmap cachedPicture(const QString& key, QSize size, qreal pixelRatio,
+                      const std::function<void(QPainter&)>& draw) {
+    const QString fullKey = QString("wallpaper-card-%1-%2x%3-%4")
+                                .arg(key)
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(pixelRatio);
+    QPixmap picture;
+    if (QPixmapCache::find(fullKey, &picture)) {
+        return picture;
+    }
+    picture = QPixmap(size * pixelRatio);
+    picture.setDevicePixelRatio(pixelRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter);
+    painter.end();
+    QPixmapCache::insert(fullKey, picture);
+    return picture;
+}
+
+void paintCardShadow(QPainter& painter, const QRectF& face, bool raised) {
+    GalleryPainting::paintShadow(painter, GalleryPainting::roundedRect(face, kCornerRadius),
+                                 raised ? 0.15 : 0.08, raised ? 6 : 3, {0, raised ? 3.0 : 1.5});
 }
 
 } // namespace
@@ -77,16 +147,31 @@ bool WallpaperCard::hitButton(const QPoint& pos) const {
 
 void WallpaperCard::loadThumbnail() {
     loadStarted_ = true;
-    platform::startDetached(load(QPointer(this), wallpaper_.thumbnailPath), "wallpaper thumbnail");
+    platform::startDetached(
+        load(QPointer(this), wallpaper_.thumbnailPath, sizeHint(), devicePixelRatioF()),
+        "wallpaper thumbnail");
 }
 
-QCoro::Task<void> WallpaperCard::load(QPointer<WallpaperCard> card, QString path) {
-    auto decoding = platform::dispatch::onGlobalQueue([path] { return decodeThumbnail(path); });
-    QImage image = co_await decoding;
+QCoro::Task<void> WallpaperCard::load(QPointer<WallpaperCard> card, QString path, QSize face,
+                                      qreal pixelRatio) {
+    auto decoding = platform::dispatch::onGlobalQueue([path, face, pixelRatio] {
+        DecodedThumbnail decoded;
+        decoded.thumbnail = decodeThumbnail(path);
+        if (!decoded.thumbnail.isNull()) {
+            decoded.face = renderFace(decoded.thumbnail, face, pixelRatio);
+        }
+        return decoded;
+    });
+    DecodedThumbnail decoded = co_await decoding;
     if (!card) {
         co_return;
     }
-    card->thumbnail_ = image.isNull() ? std::nullopt : std::optional<QImage>(std::move(image));
+    if (decoded.thumbnail.isNull()) {
+        card->thumbnail_.reset();
+    } else {
+        card->thumbnail_ = std::move(decoded.thumbnail);
+    }
+    card->face_ = std::move(decoded.face);
     card->isLoading_ = false;
     delete card->spinner_;
     card->spinner_ = nullptr;
@@ -214,62 +299,75 @@ void WallpaperCard::paintEvent(QPaintEvent*) {
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRectF face = faceRect();
     const bool raised = isHovering_ && !showPreview_;
     if (raised) {
         GalleryPainting::scaleAbout(painter, face, 1.03);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
-    const QPainterPath shape = GalleryPainting::roundedRect(face, 8);
-    GalleryPainting::paintShadow(painter, shape, raised ? 0.15 : 0.08, raised ? 6 : 3,
-                                 {0, raised ? 3.0 : 1.5});
-    painter.save();
-    painter.setClipPath(shape);
+    const qreal ratio = devicePixelRatioF();
+    const QPainterPath shape = GalleryPainting::roundedRect(face, kCornerRadius);
     const QColor control = SystemColor(SystemColor::Role::controlBackground).resolve(palette());
-    if (thumbnail_) {
-        // Fills the face, cropped.
-        const QSizeF scaled =
-            QSizeF(thumbnail_->size()).scaled(face.size(), Qt::KeepAspectRatioByExpanding);
-        const QRectF target(face.center().x() - scaled.width() / 2,
-                            face.center().y() - scaled.height() / 2, scaled.width(),
-                            scaled.height());
-        painter.drawImage(target, *thumbnail_);
+    if (isLoading_ && !thumbnail_ && !isHovering_) {
+        // Every loading card looks the same; spinners repaint it many times a second.
+        painter.drawPixmap(0, 0,
+                           cachedPicture(QString("loading-%1").arg(control.rgba()), size(), ratio,
+                                         [face, shape, control](QPainter& p) {
+                                             paintCardShadow(p, face, false);
+                                             QLinearGradient gradient(face.topLeft(),
+                                                                      face.bottomRight());
+                                             QColor faded = control;
+                                             faded.setAlphaF(control.alphaF() * 0.7F);
+                                             gradient.setColorAt(0, control);
+                                             gradient.setColorAt(1, faded);
+                                             p.fillPath(shape, gradient);
+                                             paintRestingOutline(p, face);
+                                         }));
+        return;
+    }
+    painter.drawPixmap(
+        0, 0,
+        cachedPicture(raised ? "shadow-raised" : "shadow", size(), ratio,
+                      [face, raised](QPainter& p) { paintCardShadow(p, face, raised); }));
+    if (thumbnail_ && !face_.isNull()) {
+        // Made at this size, corners and resting outline included.
+        painter.drawImage(face.topLeft(), face_);
     } else if (isLoading_) {
         QLinearGradient gradient(face.topLeft(), face.bottomRight());
         QColor faded = control;
         faded.setAlphaF(control.alphaF() * 0.7F);
         gradient.setColorAt(0, control);
         gradient.setColorAt(1, faded);
-        painter.fillRect(face, gradient);
+        painter.fillPath(shape, gradient);
     } else {
-        painter.fillRect(face, control);
+        painter.fillPath(shape, control);
         QColor symbol = DesignSystem::Colors::secondary().resolve(palette());
         symbol.setAlphaF(symbol.alphaF() * 0.5F);
         SymbolImage::paint(painter, QRectF(face.center() - QPointF(10, 10), QSizeF(20, 20)),
                            "photo.slash", symbol);
     }
-    if (isHovering_) {
-        painter.fillRect(face, QColor(0, 0, 0, 77));
-        const QFont font = systemFont(11, QFont::Medium);
-        const double textHeight = QFontMetricsF(font).height();
-        const double top = face.center().y() - (28 + 6 + textHeight) / 2;
-        SymbolImage::paint(painter, QRectF(face.center().x() - 14, top, 28, 28),
-                           "photo.circle.fill", Qt::white);
-        painter.setPen(Qt::white);
-        painter.setFont(font);
-        painter.drawText(QRectF(face.left(), top + 34, face.width(), textHeight), Qt::AlignCenter,
-                         "Set as Wallpaper");
+    if (!isHovering_) {
+        if (!thumbnail_ || face_.isNull()) {
+            paintRestingOutline(painter, face);
+        }
+        return;
     }
-    painter.restore();
-    if (isHovering_) {
-        QColor accent = DesignSystem::Colors::accent().resolve(palette());
-        accent.setAlphaF(0.6F);
-        painter.setPen(QPen(accent, 2.5));
-        painter.drawPath(GalleryPainting::roundedRect(face.adjusted(1.25, 1.25, -1.25, -1.25), 7));
-    } else {
-        painter.setPen(QPen(QColor(0, 0, 0, 15), 1));
-        painter.drawPath(GalleryPainting::roundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
-    }
+    painter.fillPath(shape, QColor(0, 0, 0, 77));
+    const QFont font = systemFont(11, QFont::Medium);
+    const double textHeight = QFontMetricsF(font).height();
+    const double top = face.center().y() - (28 + 6 + textHeight) / 2;
+    SymbolImage::paint(painter, QRectF(face.center().x() - 14, top, 28, 28), "photo.circle.fill",
+                       Qt::white);
+    painter.setPen(Qt::white);
+    painter.setFont(font);
+    painter.drawText(QRectF(face.left(), top + 34, face.width(), textHeight), Qt::AlignCenter,
+                     "Set as Wallpaper");
+    QColor accent = DesignSystem::Colors::accent().resolve(palette());
+    accent.setAlphaF(0.6F);
+    painter.setPen(QPen(accent, 2.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(
+        GalleryPainting::roundedRect(face.adjusted(1.25, 1.25, -1.25, -1.25), kCornerRadius - 1));
 }
 
 void WallpaperCard::resizeEvent(QResizeEvent* event) {

@@ -56,7 +56,8 @@ protected:
     bool hitButton(const QPoint& pos) const override;
 
 private:
-    static QCoro::Task<void> load(QPointer<WallpaperCard> card, QString path);
+    static QCoro::Task<void> load(QPointer<WallpaperCard> card, QString path, QSize face,
+                                  qreal pixelRatio);
     static QCoro::Task<void> apply(QPointer<WallpaperCard> card, QString path);
     QRectF faceRect() const;
     void setHovering(bool hovering);
@@ -68,6 +69,8 @@ private:
     std::function<void()> onWallpaperSet_;
     bool isHovering_ = false;
     std::optional<QImage> thumbnail_;
+    // The thumbnail made up as the face, at the face's size.
+    QImage face_;
     bool isLoading_ = true;
     bool loadStarted_ = false;
     bool showPreview_ = false;

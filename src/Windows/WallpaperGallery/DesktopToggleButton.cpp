@@ -110,7 +110,30 @@ void DesktopToggleButton::leaveEvent(QEvent* event) {
 }
 
 void DesktopToggleButton::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    // The button floats over the scrolling grid and is repainted with it: its look is drawn
+    // once per state and copied from then on.
+    const QColor accent = DesignSystem::Colors::accent().resolve(palette());
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QString("%1x%2-%3-%4-%5-%6-%7")
+                            .arg(width())
+                            .arg(height())
+                            .arg(isDown())
+                            .arg(isHovered_)
+                            .arg(isDesktopVisible_())
+                            .arg(accent.rgba())
+                            .arg(ratio);
+    if (key != pictureKey_) {
+        picture_ = QPixmap(size() * ratio);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        paintButton(painter, accent);
+        pictureKey_ = key;
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
+}
+
+void DesktopToggleButton::paintButton(QPainter& painter, const QColor& accent) const {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body =
         QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
@@ -124,7 +147,6 @@ void DesktopToggleButton::paintEvent(QPaintEvent*) {
     } else {
         GalleryPainting::paintShadow(painter, shape, 0.10, 6, {0, 3});
     }
-    const QColor accent = DesignSystem::Colors::accent().resolve(palette());
     QLinearGradient fill(body.topLeft(), body.bottomLeft());
     fill.setColorAt(0, accent.lighter(112));
     fill.setColorAt(1, accent);

@@ -6,6 +6,8 @@
 // applications; the button then ignores clicks for one second.
 
 #include <QAbstractButton>
+#include <QPixmap>
+#include <QString>
 
 #include <functional>
 
@@ -38,10 +40,14 @@ protected:
 
 private:
     void clickAction();
+    void paintButton(QPainter& painter, const QColor& accent) const;
 
     std::function<bool()> isDesktopVisible_;
     std::function<void(bool)> setDesktopVisible_;
     bool isHovered_ = false;
     bool isTemporarilyDisabled_ = false;
+    // The button as last drawn, and the state it was drawn in.
+    QPixmap picture_;
+    QString pictureKey_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

@@ -7,7 +7,9 @@
 #include "Windows/WallpaperGallery/AddWallpaperCard.h"
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -15,6 +17,27 @@
 
 namespace {
 constexpr int kInset = 24;
+
+// A button that is only its text, in its palette's button-text colour. A galleryful of sections
+// each has one: painting it costs less than polishing a styled push button for each.
+class TextButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        return QSizeF(metrics.horizontalAdvance(text()), metrics.height()).toSize() + QSize(1, 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
 constexpr int kColumnSpacing = 16;
 constexpr int kRowSpacing = 16;
 constexpr int kHeaderSpacing = 12;
@@ -39,15 +62,13 @@ WallpaperSection::WallpaperSection(const QString& title, std::vector<WallpaperIt
                                   DesignSystem::Colors::primary(), this);
     titleLabel_->setTextFormat(Qt::PlainText);
     if (expandable_ && static_cast<int>(wallpapers_.size()) > kFoldedCount) {
-        auto* fold = new QPushButton(this);
-        fold->setFlat(true);
+        auto* fold = new TextButton(this);
         fold->setCursor(Qt::PointingHandCursor);
         fold->setFont(systemFont(13));
         QPalette colours = fold->palette();
         colours.setColor(QPalette::ButtonText, DesignSystem::Colors::accent().resolve(palette()));
         fold->setPalette(colours);
-        fold->setStyleSheet("QPushButton { border: none; background: transparent; padding: 0; }");
-        connect(fold, &QPushButton::clicked, this, [this] { setExpanded(!expanded_); });
+        connect(fold, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded_); });
         foldButton_ = fold;
     }
     updateFoldButton();

@@ -75,7 +75,8 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     ExplorerWindow::connectToPresenter();
     ExplorerWindow& explorer = ExplorerWindow::shared();
     explorer.toggleVisibility(SidebarItem::wallpaperGallery());
-    platform::dispatch::ManualClock::runUntilIdle();
+    // Past the fade-in, so the screenshots show the window.
+    advance(1.0);
     ASSERT_TRUE(explorer.isVisible());
     QPointer<GalleryTabView> gallery =
         qobject_cast<GalleryTabView*>(explorer.view()->detailScreen());

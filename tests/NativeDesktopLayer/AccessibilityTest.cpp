@@ -16,6 +16,7 @@ using platform::CGRect;
 using platform::CGSize;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 class AccessibilityTest : public WindowTrackingTest {};
 
@@ -389,6 +390,27 @@ TEST_F(AccessibilityTest, ClosedWindowIsDroppedByARescanAndThePanelsRedrawn) {
     EXPECT_FALSE(WinInfo::doesExist(closed));
     EXPECT_TRUE(WinInfo::doesExist(kept));
     EXPECT_EQ(background().count("requestPanelRedraw"), 1);
+}
+
+// A closed window that the registry knows is taken out by itself: the other windows stay as they
+// are, and no scan lists every window again (a scan announces every application it lists).
+TEST_F(AccessibilityTest, ClosedRegisteredWindowIsDroppedWithoutAScan) {
+    launch(501);
+    launch(502, "com.example.viewer", "Viewer");
+    const uint32_t closed = open(501, CGRect(0, 0, 300, 300));
+    const uint32_t kept = open(501, CGRect(50, 0, 300, 300));
+    const uint32_t other = open(502, CGRect(100, 0, 300, 300));
+    bus().posts.clear();
+    background().calls.clear();
+
+    desktop().closeWindow(closed);
+    runUntilIdle();
+
+    EXPECT_THAT(WinInfo::getAllKeys(), UnorderedElementsAre(kept, other));
+    EXPECT_EQ(bus().count(names::appCreatedNotification), 0);
+    EXPECT_EQ(bus().count(names::windowsHaveChangedNotification), 1);
+    EXPECT_EQ(background().count("requestPanelRedraw"), 1);
+    EXPECT_EQ(background().count("requestFullRedraw(true)"), 0);
 }
 
 // The desktop layer draws cut-outs and overlap markers for the windows in the panels, so a

@@ -11,6 +11,8 @@
 #include "platform/AXConstants.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
+#include "platform/SCShareableContent.h"
+#include "qvncore/FeatureFlags.h"
 
 #include <QtGlobal>
 
@@ -89,6 +91,48 @@ QCoro::Task<void> rescanAfterDestroy(std::vector<uint32_t> shownInArrangement) {
     }
 }
 
+// The registered window whose element was destroyed, when the close can be taken in without a
+// scan: 0 sends the destroy to the rescan. A scan on its way may hold a listing taken before the
+// close, the rescan queued behind it settles that; the rescan also keeps its own behaviour when
+// it cannot run (no panels, no screen-recording permission).
+uint32_t goneRegisteredWindow(const AXUIElement& element) {
+    if (element.kind() != AXUIElement::Kind::window || ShareableContent::shared().isScanning() ||
+        !qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels) ||
+        !platform::CGPreflightScreenCaptureAccess()) {
+        return 0;
+    }
+    // Still reachable: not a window that went away.
+    if (platform::AXUIElementGetWindow(element).ok()) {
+        return 0;
+    }
+    for (uint64_t key : WinInfo::getAllKeys()) {
+        const auto windowID = static_cast<uint32_t>(key);
+        if (WinInfo::getWinInfo(windowID).axElement == element) {
+            return windowID;
+        }
+    }
+    return 0;
+}
+
+// What a rescan does for one window found gone, without listing every window again: the
+// registry forgets it, listeners hear that the windows changed, and the desktop layer redraws
+// as after the rescan.
+void dropClosedWindow(uint32_t windowID, const std::vector<uint32_t>& shownInArrangement) {
+    const bool wasShownInArrangement =
+        std::find(shownInArrangement.begin(), shownInArrangement.end(), windowID) !=
+        shownInArrangement.end();
+    WinInfo::eraseContainerEntry(windowID);
+    auto& bus = platform::NotificationCenter::workspaceCenter();
+    bus.post(notifications::windowsHaveChangedNotification);
+    bus.post(notifications::windowCreatedNotification);
+    requestPanelRedraw();
+    if (wasShownInArrangement) {
+        if (auto window = BackgroundLayerController::shared().window) {
+            window->requestFullRedraw(true);
+        }
+    }
+}
+
 } // namespace
 
 void Accessibility::observerCallback(const platform::AXObserver& /*observer*/,
@@ -152,7 +196,7 @@ void Accessibility::windowCreated(const AXUIElement& element) {
     postWindowEvent(notifications::windowCreatedNotification, windowID);
 }
 
-void Accessibility::elementDestroyed(const AXUIElement& /*element*/) {
+void Accessibility::elementDestroyed(const AXUIElement& element) {
     std::vector<uint32_t> shownInArrangement;
     for (uint64_t panel : PanInfo::getAllArrangementKeys()) {
         if (const uint32_t main = PanInfo::getWindowID(panel); main != 0) {
@@ -160,6 +204,10 @@ void Accessibility::elementDestroyed(const AXUIElement& /*element*/) {
         }
         const auto tray = PanInfo::getTray(panel);
         shownInArrangement.insert(shownInArrangement.end(), tray.begin(), tray.end());
+    }
+    if (const uint32_t windowID = goneRegisteredWindow(element); windowID != 0) {
+        dropClosedWindow(windowID, shownInArrangement);
+        return;
     }
     platform::startDetached(rescanAfterDestroy(std::move(shownInArrangement)), "AX-DESTROY");
 }

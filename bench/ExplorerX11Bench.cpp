@@ -79,6 +79,9 @@ void BM_ToggleHiddenExplorerToMapped(benchmark::State& state) {
     }
     ExplorerWindow& explorer = ExplorerWindow::shared();
     const auto window = static_cast<uint32_t>(explorer.window()->winId());
+    // No other program runs here to take the focus back: what the window manager does with it
+    // between toggles is not what is measured, so the auto-hide stays out of the way.
+    explorer.setAutoHideSuspended(true);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         explorer.toggleVisibility(SidebarItem::workspaces());

@@ -199,6 +199,7 @@ bool ExplorerWindow::isWindowOnScreen(const CGRect& frame) {
 }
 
 void ExplorerWindow::show() {
+    ++showCount_;
     QWidget* window = Window::window();
     if (window && !isWindowOnScreen(WindowFrame::outerFrame(*window))) {
         centerWindow();
@@ -275,22 +276,15 @@ void ExplorerWindow::installFocusMonitors() {
         center,
         center.addObserver(platform::NSApplicationDidResignActiveNotification,
                            platform::Delivery::mainQueue, [self](const platform::Notification&) {
-                               platform::dispatch::MainQueue::async([self] {
-                                   if (self) {
-                                       self->appLostFocus();
-                                   }
-                               });
+                               if (self) {
+                                   self->appLostFocusLater();
+                               }
                            }));
     resign->stateChanges = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
                                             this, [self](Qt::ApplicationState state) {
-                                                if (state == Qt::ApplicationActive) {
-                                                    return;
+                                                if (state != Qt::ApplicationActive && self) {
+                                                    self->appLostFocusLater();
                                                 }
-                                                platform::dispatch::MainQueue::async([self] {
-                                                    if (self) {
-                                                        self->appLostFocus();
-                                                    }
-                                                });
                                             });
     focusMonitors_.push_back(std::move(resign));
 }
@@ -299,6 +293,18 @@ bool ExplorerWindow::autoHideGuard() const {
     // A hide already on its way is the answer to whatever else asks for one meanwhile.
     return isVisible() && !hidePending_ && !isAutoHideSuspended() &&
            !DesktopVisibilityManager::shared().isDesktopVisible;
+}
+
+void ExplorerWindow::appLostFocusLater() {
+    // The loss belongs to the Explorer as it is shown now: one that the hide before a new show
+    // caused must not hide the window shown after it.
+    const unsigned shown = showCount_;
+    const QPointer<ExplorerWindow> self(this);
+    platform::dispatch::MainQueue::async([self, shown] {
+        if (self && self->showCount_ == shown) {
+            self->appLostFocus();
+        }
+    });
 }
 
 void ExplorerWindow::appLostFocus() {

@@ -71,6 +71,7 @@ private:
     void installFocusMonitors();
     bool autoHideGuard() const;
     void hideLater();
+    void appLostFocusLater();
     void appLostFocus();
     void restoreFrame();
     void saveFrame();
@@ -79,5 +80,6 @@ private:
     // Tokens of the three auto-hide monitors; they live as long as the controller.
     std::vector<std::shared_ptr<void>> focusMonitors_;
     bool hidePending_ = false;
+    unsigned showCount_ = 0;
     bool frameAutosave_ = false;
 };

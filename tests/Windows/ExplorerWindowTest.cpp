@@ -284,6 +284,18 @@ TEST_F(ExplorerWindowTest, LosingTheFocusHidesIt) {
     EXPECT_EQ(hidingLines("app lost focus"), 1);
 }
 
+// Toggled off and on again before the program's queue runs: the focus loss that the hide
+// caused is not a reason to hide the window shown after it.
+TEST_F(ExplorerWindowTest, AFocusLossFromBeforeTheLastShowLeavesItShown) {
+    showByToggle();
+    SimulatedInput::shared().setApplicationActive(false);
+    explorer().toggleVisibility(std::nullopt);
+    explorer().toggleVisibility(std::nullopt);
+    runUntilIdle();
+    EXPECT_TRUE(explorer().isVisible());
+    EXPECT_EQ(hidingLines("app lost focus"), 0);
+}
+
 TEST_F(ExplorerWindowTest, APressOnABlurBackdropHidesItAndStillReachesTheBackdrop) {
     showByToggle();
     BlurWindowController::shared().show(25);

@@ -326,6 +326,11 @@ void X11Probe::clearRootBackground() {
     sync();
 }
 
+double X11Probe::opacity(uint32_t window) {
+    const auto values = impl_->cardinals(window, "_NET_WM_WINDOW_OPACITY", XCB_ATOM_CARDINAL);
+    return values.empty() ? 1.0 : values[0] / double(0xffffffffu);
+}
+
 void X11Probe::setRootWindows(const std::string& property, const std::vector<uint32_t>& windows) {
     xcb_change_property(impl_->connection, XCB_PROP_MODE_REPLACE, impl_->root,
                         impl_->atom(property), XCB_ATOM_WINDOW, 32,

@@ -83,6 +83,8 @@ public:
     std::optional<Rect> frameRect(uint32_t window);
     // WM_STATE: 0 withdrawn, 1 normal, 3 iconic; nothing without the property.
     std::optional<uint32_t> wmState(uint32_t window);
+    // _NET_WM_WINDOW_OPACITY from 0 to 1; a window without the property is opaque.
+    double opacity(uint32_t window);
 
     // The real pointer, as a person moves it (XTest): to (x, y) of the root window, and the
     // left button pressed or released where it is. Sent at once, without waiting for anything,

@@ -111,7 +111,9 @@ TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHide
     ASSERT_TRUE(client);
     EXPECT_TRUE(nearlyEqual(*client, Rect{(1920 - 1024) / 2, (1080 - 620) / 2, 1024, 620}, 40))
         << *client;
+    // Faded in, as the X server has it, before the picture is taken.
     advance(1.0);
+    ASSERT_TRUE(waitFor([&] { return probe.opacity(window) == 1.0; }));
     EXPECT_FALSE(saveScreenshot("x11-explorer-shown").empty());
 
     // A click into the second program, away from the Explorer.

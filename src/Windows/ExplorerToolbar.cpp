@@ -82,10 +82,10 @@ ExplorerToolbar::ExplorerToolbar(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(8);
-    hint_ = new BadgeComponentView(
-        QString(), QFont::DemiBold, SystemColor(SystemColor::Role::systemGray),
-        SystemColor(SystemColor::Role::separator).withAlphaComponent(0.4),
-        SystemColor(SystemColor::Role::separator), std::nullopt, this);
+    hint_ = new BadgeComponentView(QString(), QFont::DemiBold,
+                                   SystemColor(SystemColor::Role::systemGray),
+                                   SystemColor(SystemColor::Role::separator).opacity(0.4),
+                                   SystemColor(SystemColor::Role::separator), std::nullopt, this);
     hint_->setObjectName("hotkeyHint");
     row->addWidget(hint_);
     row->addStretch(1);

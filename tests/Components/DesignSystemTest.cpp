@@ -72,6 +72,20 @@ TEST_F(DesignSystemTest, ControlBackgroundIsTheFaintFillNotTheControlColour) {
     EXPECT_LT(fill.alphaF(), 0.2f);
 }
 
+// An alpha component replaces the colour's own; an opacity scales it, so a faint separator
+// stays faint.
+TEST_F(DesignSystemTest, AnOpacityScalesTheAlphaWhereAnAlphaComponentReplacesIt) {
+    const QPalette palette = paletteFor(Appearance::aqua);
+    const SystemColor separator(SystemColor::Role::separator);
+    const double own = separator.resolve(palette).alphaF();
+    ASSERT_LT(own, 0.5);
+    EXPECT_NEAR(separator.opacity(0.4).resolve(palette).alphaF(), own * 0.4, 0.01);
+    EXPECT_NEAR(separator.withAlphaComponent(0.4).resolve(palette).alphaF(), 0.4, 0.01);
+    EXPECT_NEAR(separator.withAlphaComponent(0.5).opacity(0.5).resolve(palette).alphaF(), 0.25,
+                0.01);
+    EXPECT_NE(separator.opacity(0.4), separator);
+}
+
 TEST_F(DesignSystemTest, AccentDerivedPanelColoursSetTheirAlpha) {
     using namespace DesignSystem::Colors::Panel;
     const QPalette palette = paletteFor(Appearance::aqua);

@@ -29,6 +29,12 @@ SystemColor SystemColor::withAlphaComponent(double alpha) const {
     return result;
 }
 
+SystemColor SystemColor::opacity(double factor) const {
+    SystemColor result = *this;
+    result.opacity_ *= factor;
+    return result;
+}
+
 QColor SystemColor::resolve() const {
     return resolve(QGuiApplication::palette());
 }
@@ -112,6 +118,9 @@ QColor SystemColor::resolve(const QPalette& palette) const {
     }
     if (alpha_) {
         color = withAlpha(color, *alpha_);
+    }
+    if (opacity_ != 1.0) {
+        color = withAlpha(color, color.alphaF() * opacity_);
     }
     return color;
 }

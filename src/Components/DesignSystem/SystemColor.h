@@ -48,6 +48,9 @@ public:
 
     // The same colour with its alpha component set (not multiplied) to `alpha`.
     SystemColor withAlphaComponent(double alpha) const;
+    // The same colour made `factor` times as opaque as it is (a colour that is already
+    // translucent stays so).
+    SystemColor opacity(double factor) const;
 
     Role role() const { return role_; }
     std::optional<double> alphaComponent() const { return alpha_; }
@@ -57,11 +60,13 @@ public:
     QColor resolve() const;
 
     friend bool operator==(const SystemColor& a, const SystemColor& b) {
-        return a.role_ == b.role_ && a.alpha_ == b.alpha_ && a.fixed_ == b.fixed_;
+        return a.role_ == b.role_ && a.alpha_ == b.alpha_ && a.opacity_ == b.opacity_ &&
+               a.fixed_ == b.fixed_;
     }
 
 private:
     Role role_;
     std::optional<double> alpha_;
+    double opacity_ = 1.0;
     QColor fixed_;
 };

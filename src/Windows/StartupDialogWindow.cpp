@@ -139,7 +139,11 @@ StartupWorkspaceCard::StartupWorkspaceCard(const QString& title, const QString& 
 
     QWidget* thumbnail = nullptr;
     if (screenshot) {
-        thumbnail = new WorkspaceThumbnailView(*screenshot, std::nullopt, 16.0 / 9.0, 10, this);
+        // Made empty and then given the bytes: the picture is decoded off the main thread while
+        // the dialog is being made and shown.
+        auto* view = new WorkspaceThumbnailView(QByteArray(), std::nullopt, 16.0 / 9.0, 10, this);
+        view->setThumbnailData(*screenshot);
+        thumbnail = view;
     } else {
         thumbnail = new PlaceholderThumbnailView(16.0 / 9.0, 10, this);
     }
@@ -162,7 +166,6 @@ void StartupWorkspaceCard::setScreenshot(QByteArray screenshot) {
         view->setThumbnailData(std::move(screenshot));
         return;
     }
-    // Made empty and then given the bytes: a change of bytes decodes off the main thread.
     auto* view = new WorkspaceThumbnailView(QByteArray(), std::nullopt, 16.0 / 9.0, 10, this);
     view->setFixedSize(100, 56);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -403,6 +403,29 @@ TEST_F(WorkspaceOperationsTest, EditsMadeWhileAnOpenRunsStayWithTheWorkspaceBein
     }
 }
 
+TEST_F(WorkspaceOperationsTest, EditsMadeWhileTheCurrentWorkspaceIsDeletedDoNotReachTheFreshOne) {
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600), Rect(744, 100, 300, 600)});
+    saveNew("Kept");
+    const std::string gone = saveNew("Three panels");
+    std::optional<bool> deleted;
+    // The core's work is queued first, the edits after it, the model's follow-up last.
+    platform::startDetached(collect(model().deleteWorkspace(gone), &deleted), "delete");
+    platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+    platform::dispatch::MainQueue::async([] {
+        model().setTagsTextField("late");
+        model().addTag();
+    });
+    runUntilIdle();
+
+    ASSERT_EQ(deleted, true);
+    const auto current = WorkspaceManager::currentWorkspace();
+    EXPECT_NE(current.id, gone);
+    EXPECT_TRUE(current.arrangement.empty()) << "the fresh workspace keeps no arrangement";
+    EXPECT_TRUE(current.tags.empty());
+    EXPECT_EQ(PanInfo::getArrangementCount(), 0);
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Kept"}));
+}
+
 TEST_F(WorkspaceOperationsTest, NextAndPreviousStopAtTheEndsSilently) {
     const std::string a = saveNew("A");
     const std::string b = saveNew("B");

@@ -112,8 +112,13 @@ TEST_F(StartupDialogWindowTest, AFreshInstallationOffersOnlyTheDesktop) {
     EXPECT_EQ(dismissed, 0);
 }
 
-TEST_F(StartupDialogWindowTest, TheDesktopIsCapturedOffTheMainThreadOnceTheDialogExists) {
+TEST_F(StartupDialogWindowTest, ThePicturesAreMadeOffTheMainThreadOnceTheDialogExists) {
+    session->autoSaved = png(Qt::darkGreen);
     auto& dialog = StartupDialogWindow::shared();
+    const auto* autoSaved =
+        dialog.card(StartupOption::autoSaved)->findChild<WorkspaceThumbnailView*>();
+    ASSERT_NE(autoSaved, nullptr);
+    EXPECT_FALSE(autoSaved->thumbnailImage()) << "decoded off the main thread, not at once";
     // Queued, not taken while the window was being made.
     EXPECT_EQ(session->grabs, 0);
     EXPECT_FALSE(dialog.card(StartupOption::createNew)->hasScreenshot());
@@ -127,6 +132,8 @@ TEST_F(StartupDialogWindowTest, TheDesktopIsCapturedOffTheMainThreadOnceTheDialo
     ASSERT_NE(thumbnail, nullptr);
     ASSERT_TRUE(thumbnail->thumbnailImage());
     EXPECT_EQ(thumbnail->thumbnailImage()->pixelColor(80, 45), QColor(40, 90, 160));
+    ASSERT_TRUE(autoSaved->thumbnailImage());
+    EXPECT_EQ(autoSaved->thumbnailImage()->pixelColor(80, 45), QColor(Qt::darkGreen));
     dialog.show();
     advance(1.2);
     EXPECT_EQ(session->grabs, 1) << "taken once";

@@ -151,6 +151,10 @@ TEST_F(SettingsStoreTest, UnwritableDirectoryIsLoggedAndTheCoreStillStarts) {
     std::ofstream(blocked) << "x";
     ASSERT_TRUE(Core::init("1.0.0 (1)", (blocked / "support").string(), "", 0));
     EXPECT_FALSE(Settings::settings().writeString("k", "v"));
+    // Nothing can reach the disk, so no save is reported as done.
+    EXPECT_EQ(WorkspaceManager::save().count(WorkspaceSetting::storage), 1u);
+    EXPECT_FALSE(WorkspaceManager::saveAs("Lost", true));
+    EXPECT_EQ(WorkspaceManager::workspacesCount(), 0);
     bool logged = false;
     for (const auto& text : log().texts()) {
         logged = logged ||

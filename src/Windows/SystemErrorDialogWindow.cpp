@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kWidth = 480;
@@ -242,6 +244,8 @@ QWidget* SystemErrorDialogWindow::buildContent() {
     lower->addSpacing(8);
     lower->addLayout(actions);
     column->addWidget(lowerBox);
+    // The support line keeps clear of the buttons however the texts above them wrap.
+    column->addSpacing(16);
     column->addStretch(1);
 
     QColor supportColor = DesignSystem::Colors::secondary().resolve(content->palette());
@@ -254,5 +258,12 @@ QWidget* SystemErrorDialogWindow::buildContent() {
     support->setObjectName("support");
     column->addWidget(support);
     column->addSpacing(16);
+    // A long message (the crash report's takes three lines) makes the dialog taller rather than
+    // squeezing the texts below it.
+    const int needed =
+        column->hasHeightForWidth() ? column->heightForWidth(kWidth) : column->sizeHint().height();
+    const int height = std::max(kHeight, needed);
+    host->setFixedSize(kWidth, height);
+    content->setGeometry(0, 0, kWidth, height);
     return content;
 }

@@ -103,6 +103,36 @@ TEST_F(SystemErrorDialogWindowTest, WithContinueOffersQuitAndContinueAndHidesBef
     EXPECT_EQ(platform::NSApplication::terminateRequests(), 0);
 }
 
+// The report a crash leaves for the next launch: a message of three lines, the log's place and
+// both rows of buttons. Every text shows whole and the support line keeps clear of the buttons.
+TEST_F(SystemErrorDialogWindowTest, TheCrashReportFitsItsDialog) {
+    SystemErrorDialogWindow::shared().show(
+        "Application Crash",
+        "Quorvane did not shut down properly in the previous session. This may have been caused "
+        "by an unexpected error.",
+        LogCollector::getLogDirectoryPath(), [] {});
+    advance(0.6);
+    quorvane::testing::saveWindowScreenshot(*dialog(), "system-error-dialog-crash-report");
+    for (const QLabel* text : dialog()->findChildren<QLabel*>()) {
+        if (!text->isVisibleTo(dialog()) || text->text().isEmpty()) {
+            continue;
+        }
+        const int needed = text->hasHeightForWidth() ? text->heightForWidth(text->width())
+                                                     : text->sizeHint().height();
+        EXPECT_GE(text->height(), needed) << text->text().toStdString();
+        const QRect inDialog(text->mapTo(dialog(), QPoint(0, 0)), text->size());
+        EXPECT_TRUE(dialog()->rect().contains(inDialog)) << text->text().toStdString();
+    }
+    auto* support = dialog()->findChild<QLabel*>("support");
+    const QPushButton* continueButton = button("Continue");
+    ASSERT_NE(support, nullptr);
+    ASSERT_NE(continueButton, nullptr);
+    const int buttonBottom =
+        continueButton->mapTo(dialog(), QPoint(0, continueButton->height())).y();
+    EXPECT_GE(support->mapTo(dialog(), QPoint(0, 0)).y(), buttonBottom + 12)
+        << "the support line stands apart from the buttons";
+}
+
 TEST_F(SystemErrorDialogWindowTest, ClosingTheWindowCountsAsContinueWhenThereIsOne) {
     int continued = 0;
     SystemErrorDialogWindow::shared().show("Application Crash", "m", std::nullopt,

@@ -204,8 +204,9 @@ void GalleryTabView::createVisibleCards() {
     if (sections_.empty()) {
         return;
     }
-    // The sections' places are needed now, not when the layout's own turn comes.
-    scroller_->widget()->layout()->activate();
+    // The sections are taken where they are: laying the column out here, before the scroll
+    // area has grown it to its new height, would squeeze them over each other. Once the layout
+    // has run, the scroll range changes and this runs again.
     QWidget* viewport = scroller_->viewport();
     const QRect view = viewport->rect();
     const QRect wanted = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);

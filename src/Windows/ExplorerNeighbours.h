@@ -4,8 +4,8 @@
 // unread count (the title on the notifications tab and the dot on its row) and whether some
 // installed browser still lacks its adapter (the dot on the Browser Adapters row), and which
 // browsers of the workspace's session are disconnected (the Workspaces screen's warning). This
-// is the one place they are connected; until a model is built it answers nothing to show and
-// says so once in the log.
+// is the one place they are connected. The browsers come from browser detection (whose list of
+// installed browsers is at most five seconds old).
 
 #include "Managers/BrowserType.h"
 
@@ -25,7 +25,7 @@ QMetaObject::Connection observeUnreadCount(QObject* context, std::function<void(
 bool browsersLackAdapters();
 
 // The browsers that took part in the current workspace's browser session and whose adapters are
-// not connected now, in detection order, each once.
+// not connected now, in the order the session's keys are stored, each once.
 std::vector<BrowserType> disconnectedBrowsersInCurrentWorkspaceSession();
 
 } // namespace ExplorerNeighbours

@@ -1,6 +1,7 @@
 #include "app/StartupNeighbours.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/BrowserDetection.h"
 #include "Managers/DesktopIconsManager.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/HotkeyManager.h"
@@ -109,7 +110,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
              // Only an existing hotkey manager hears the final phase's request to register.
              HotkeyManager::shared();
          }},
-        {"BrowserDetection", false, {}},
+        {"BrowserDetection", false,
+         [] {
+             BrowserDetection::shared();
+         }},
         {"BrowserExtensionDialogWindow", false, {}},
         {"SystemErrorDialogWindow", false,
          [] {
@@ -143,8 +147,11 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
 }
 
 std::vector<std::string> StartupNeighbours::installedBrowsersWithoutExtension() {
-    notBuilt("browser detection", "no browser is offered an adapter");
-    return {};
+    std::vector<std::string> keys;
+    for (const auto& browser : BrowserDetection::shared().getInstalledBrowsersWithoutExtension()) {
+        keys.push_back(browser.id());
+    }
+    return keys;
 }
 
 void StartupNeighbours::showBrowserExtensionDialog(std::function<void()> onDismiss) {

@@ -27,6 +27,23 @@ void ProcessRunner::setCurrent(ProcessRunner* runner) {
     installedBackend<ProcessRunner>().store(runner);
 }
 
+ProcessResult ProcessRunner::startDetached(const std::string& program,
+                                           const std::vector<std::string>&) {
+    return {false, -1, "this runner starts no programs (" + program + ")"};
+}
+
+ProcessResult SystemProcessRunner::startDetached(const std::string& program,
+                                                 const std::vector<std::string>& arguments) {
+    QStringList args;
+    for (const auto& argument : arguments) {
+        args << QString::fromStdString(argument);
+    }
+    if (!QProcess::startDetached(QString::fromStdString(program), args)) {
+        return {false, -1, "could not start " + program};
+    }
+    return {true, 0, {}};
+}
+
 namespace {
 
 ProcessOutput runProcess(const std::string& program, const std::vector<std::string>& arguments,

@@ -36,6 +36,10 @@ public:
     }
     // The full path of a program found on PATH, or none.
     virtual std::optional<std::string> findExecutable(const std::string& name) = 0;
+    // Starts a program that goes on by itself (a browser opening a page) and returns at once;
+    // `launched` says whether it started. Runners that do not start programs refuse it.
+    virtual ProcessResult startDetached(const std::string& program,
+                                        const std::vector<std::string>& arguments);
 
     // The runner of the process: real programs unless a test set another one.
     static ProcessRunner& current();
@@ -51,6 +55,8 @@ public:
     ProcessOutput runCapturingOutput(const std::string& program,
                                      const std::vector<std::string>& arguments) override;
     std::optional<std::string> findExecutable(const std::string& name) override;
+    ProcessResult startDetached(const std::string& program,
+                                const std::vector<std::string>& arguments) override;
 };
 
 } // namespace platform

@@ -4,7 +4,11 @@
 // run on the browser-adapter server's thread: callers hop to their own thread before touching
 // state.
 
+#include "qvncore/BrowserStatus.h"
+
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace qvncore {
 
@@ -16,6 +20,11 @@ public:
     static void removeConnectionCallback(unsigned long id);
     // Safari's extension settings exist only where Safari does; here it is logged.
     static void openSafariExtensionSettings();
+
+    // What Core::browserStatuses() reports instead of a detection pass (tests); none goes back
+    // to detection. A shared-instance reset does too.
+    using StatusSource = std::function<std::vector<BrowserStatus>()>;
+    static void setStatusSource(StatusSource source);
 
     // Core internals: called by the server when a browser's connected state changes.
     static void notifyConnectionChanged(const std::string& browser, bool connected);

@@ -71,8 +71,10 @@ public:
     static void useConfigurationLayout(const ConfigurationLayout& layout);
 
     // Every browser the core knows ("chrome", "opera", "firefox", "brave", "edge", "safari", in
-    // that order), with whether it is installed and running and whether its adapter is
-    // connected to the browser-adapter socket (BrowserAdapterServer::connectedBrowsers()).
+    // that order), with whether it is installed and running, whether its adapter is in one of
+    // its profiles (and switched off there), and whether the adapter is connected to the
+    // browser-adapter socket (BrowserAdapterServer::connectedBrowsers()). Reads the desktop
+    // entries, the process table and the profile folders: a few milliseconds at most.
     static std::vector<BrowserStatus> browserStatuses();
 
     // The smallest size an application's windows were seen to accept, by application

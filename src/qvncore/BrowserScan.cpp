@@ -1,0 +1,350 @@
+#include "qvncore/BrowserScan.h"
+
+#include "qvncore/AdapterIdentifiers.h"
+#include "qvncore/ProfileFiles.h"
+
+#include <nlohmann/json.hpp>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace qvncore {
+
+namespace {
+
+// A profile folder beyond these many in one root is not looked at: detection runs on the main
+// thread every few seconds.
+constexpr std::size_t kMaxProfilesPerRoot = 64;
+
+bool isDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isExecutableFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+// The entry names of a folder, in the order the file system gives them; none when it cannot
+// be listed.
+std::optional<std::vector<std::string>> listFolder(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::string findOnPath(const std::string& program, const std::string& searchPath) {
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        const std::size_t end = std::min(searchPath.find(':', start), searchPath.size());
+        const std::string folder = searchPath.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty()) {
+            continue;
+        }
+        const std::string candidate = folder + "/" + program;
+        if (isExecutableFile(candidate)) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+std::string resolveProgram(const std::string& program, const std::string& searchPath) {
+    if (program.empty()) {
+        return {};
+    }
+    if (program.find('/') != std::string::npos) {
+        return isExecutableFile(program) ? program : std::string();
+    }
+    return findOnPath(program, searchPath);
+}
+
+std::string installedExecutable(const BrowserCatalogEntry& browser,
+                                const BrowserEnvironment& environment) {
+    if (environment.desktopEntryExecutable) {
+        for (const auto& id : browser.desktopEntries) {
+            const std::string found =
+                resolveProgram(environment.desktopEntryExecutable(id), environment.searchPath);
+            if (!found.empty()) {
+                return found;
+            }
+        }
+    }
+    for (const auto& program : browser.executables) {
+        const std::string found = findOnPath(program, environment.searchPath);
+        if (!found.empty()) {
+            return found;
+        }
+    }
+    return {};
+}
+
+bool allDigits(const char* name) {
+    if (*name == '\0') {
+        return false;
+    }
+    for (; *name != '\0'; ++name) {
+        if (std::isdigit(static_cast<unsigned char>(*name)) == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The command name of every process in the table.
+std::set<std::string> runningCommands(const std::string& procRoot) {
+    std::set<std::string> names;
+    DIR* dir = ::opendir(procRoot.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!allDigits(entry->d_name)) {
+            continue;
+        }
+        const std::string path = procRoot + "/" + entry->d_name + "/comm";
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            continue; // the process ended meanwhile
+        }
+        char buffer[64];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ::close(fd);
+        if (got <= 0) {
+            continue;
+        }
+        std::string name(buffer, static_cast<std::size_t>(got));
+        while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) {
+            name.pop_back();
+        }
+        names.insert(std::move(name));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::string rootPath(const std::string& root, const BrowserEnvironment& environment) {
+    if (root.rfind("~/", 0) == 0) {
+        return environment.home.empty() ? std::string() : environment.home + root.substr(1);
+    }
+    return environment.configHome.empty() ? std::string() : environment.configHome + "/" + root;
+}
+
+std::optional<nlohmann::json> readJson(const std::string& path) {
+    const auto text = readProfileFile(path);
+    if (!text) {
+        return std::nullopt;
+    }
+    auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions*/ false);
+    if (json.is_discarded() || !json.is_object()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+struct AdapterState {
+    bool present = false;
+    bool enabled = false;
+
+    void merge(const AdapterState& other) {
+        present = present || other.present;
+        enabled = enabled || other.enabled;
+    }
+};
+
+bool folderHasEntries(const std::string& path) {
+    const auto names = listFolder(path);
+    return names && !names->empty();
+}
+
+// The adapter's entry among a Chromium profile's extension settings. Chromium marks a switched
+// off extension with a non-empty "disable_reasons" (older versions: "state" 0).
+std::optional<bool> chromiumSettingsEnabled(const nlohmann::json& preferences,
+                                            const std::string& settingsKey,
+                                            const std::string& adapterID) {
+    const auto extensions = preferences.find("extensions");
+    if (extensions == preferences.end() || !extensions->is_object()) {
+        return std::nullopt;
+    }
+    const auto settings = extensions->find(settingsKey);
+    if (settings == extensions->end() || !settings->is_object()) {
+        return std::nullopt;
+    }
+    const auto adapter = settings->find(adapterID);
+    if (adapter == settings->end()) {
+        return std::nullopt;
+    }
+    if (!adapter->is_object()) {
+        return true;
+    }
+    if (const auto state = adapter->find("state");
+        state != adapter->end() && state->is_number() && state->get<double>() == 0) {
+        return false;
+    }
+    if (const auto reasons = adapter->find("disable_reasons"); reasons != adapter->end()) {
+        if ((reasons->is_number() && reasons->get<double>() != 0) ||
+            (reasons->is_array() && !reasons->empty())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+AdapterState chromiumProfileState(const std::string& profile, const std::string& settingsKey,
+                                  const std::string& adapterID) {
+    AdapterState state;
+    const bool folder = folderHasEntries(profile + "/Extensions/" + adapterID);
+    std::optional<bool> enabled;
+    for (const char* file : {"Secure Preferences", "Preferences"}) {
+        if (const auto preferences = readJson(profile + "/" + file)) {
+            if (const auto found = chromiumSettingsEnabled(*preferences, settingsKey, adapterID)) {
+                enabled = enabled.value_or(true) && *found;
+            }
+        }
+    }
+    state.present = folder || enabled.has_value();
+    state.enabled = state.present && enabled.value_or(true);
+    return state;
+}
+
+AdapterState chromiumState(const BrowserCatalogEntry& browser,
+                           const BrowserEnvironment& environment) {
+    AdapterState state;
+    const std::string adapterID = adapters::chromiumAdapterID();
+    for (const auto& root : browser.profileRoots) {
+        const std::string base = rootPath(root, environment);
+        const auto names = base.empty() ? std::nullopt : listFolder(base);
+        if (!names) {
+            continue;
+        }
+        std::size_t looked = 0;
+        for (const auto& name : *names) {
+            if (name != "Default" && name.rfind("Profile ", 0) != 0) {
+                continue;
+            }
+            const std::string profile = base + "/" + name;
+            if (!isDirectory(profile) || ++looked > kMaxProfilesPerRoot) {
+                continue;
+            }
+            state.merge(chromiumProfileState(profile, browser.extensionSettingsKey, adapterID));
+        }
+    }
+    return state;
+}
+
+AdapterState firefoxProfileState(const std::string& profile, const std::string& adapterID) {
+    AdapterState state;
+    const auto list = readJson(profile + "/extensions.json");
+    if (!list) {
+        return state;
+    }
+    const auto addons = list->find("addons");
+    if (addons == list->end() || !addons->is_array()) {
+        return state;
+    }
+    auto flag = [](const nlohmann::json& addon, const char* name, bool fallback) {
+        const auto value = addon.find(name);
+        return value != addon.end() && value->is_boolean() ? value->get<bool>() : fallback;
+    };
+    for (const auto& addon : *addons) {
+        if (!addon.is_object()) {
+            continue;
+        }
+        const auto id = addon.find("id");
+        if (id == addon.end() || !id->is_string() || id->get<std::string>() != adapterID) {
+            continue;
+        }
+        state.present = true;
+        state.enabled =
+            state.enabled || (flag(addon, "active", true) && !flag(addon, "userDisabled", false) &&
+                              !flag(addon, "appDisabled", false));
+    }
+    return state;
+}
+
+AdapterState firefoxState(const BrowserCatalogEntry& browser,
+                          const BrowserEnvironment& environment) {
+    AdapterState state;
+    const std::string adapterID = adapters::firefoxAdapterID();
+    for (const auto& root : browser.profileRoots) {
+        const std::string base = rootPath(root, environment);
+        const auto names = base.empty() ? std::nullopt : listFolder(base);
+        if (!names) {
+            continue;
+        }
+        std::size_t looked = 0;
+        for (const auto& name : *names) {
+            const std::string profile = base + "/" + name;
+            if (name.empty() || name.front() == '.' || !isDirectory(profile) ||
+                ++looked > kMaxProfilesPerRoot) {
+                continue;
+            }
+            state.merge(firefoxProfileState(profile, adapterID));
+        }
+    }
+    return state;
+}
+
+AdapterState adapterState(const BrowserCatalogEntry& browser,
+                          const BrowserEnvironment& environment) {
+    switch (browser.profileKind) {
+    case ProfileKind::chromium:
+        return chromiumState(browser, environment);
+    case ProfileKind::firefox:
+        return firefoxState(browser, environment);
+    case ProfileKind::none:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<BrowserStatus> scanBrowsers(const std::vector<BrowserCatalogEntry>& catalog,
+                                        const BrowserEnvironment& environment) {
+    std::optional<std::set<std::string>> running;
+    std::vector<BrowserStatus> statuses;
+    statuses.reserve(catalog.size());
+    for (const auto& browser : catalog) {
+        BrowserStatus status;
+        status.browserType = browser.key;
+        status.executablePath = installedExecutable(browser, environment);
+        status.installed = !status.executablePath.empty();
+        if (status.installed) {
+            if (!running) {
+                running = runningCommands(environment.procRoot);
+            }
+            status.running = std::any_of(
+                browser.processNames.begin(), browser.processNames.end(),
+                [&](const std::string& name) { return running->count(name.substr(0, 15)) > 0; });
+        }
+        status.connected = environment.isConnected && environment.isConnected(browser.key);
+        const AdapterState adapter = adapterState(browser, environment);
+        // A connected adapter is there, wherever it was installed from.
+        status.hasAdapter = adapter.present || status.connected;
+        status.disabled = adapter.present && !adapter.enabled && !status.connected;
+        statuses.push_back(std::move(status));
+    }
+    return statuses;
+}
+
+} // namespace qvncore

@@ -1,6 +1,8 @@
 #include "Windows/ExplorerDetailScreens.h"
 
+#include "ExplorerTabs/BrowserExtensionsTabViewModel.h"
 #include "Managers/PermissionManager.h"
+#include "Windows/BrowserAdaptersTabView.h"
 #include "Windows/Notifications/NotificationsTabView.h"
 #include "Windows/Permissions/PermissionsTabView.h"
 #include "Windows/Settings/SettingsTabView.h"
@@ -63,8 +65,7 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
     case Kind::permissions:
         return new PermissionsTabView(PermissionManager::shared(), parent);
     case Kind::browserAdapters:
-        // The browser-adapters screen, observing BrowserExtensionsTabViewModel::shared().
-        return notBuiltYet(item, parent);
+        return new BrowserAdaptersTabView(BrowserExtensionsTabViewModel::shared(), parent);
     case Kind::contactSupport:
     case Kind::quickStart:
         return emptyScreen(item, parent);

@@ -21,6 +21,7 @@
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "ViewModels/NotificationsViewModel.h"
+#include "Windows/BrowserExtensionDialogWindow.h"
 #include "Windows/ExplorerWindow.h"
 #include "Windows/SystemErrorDialogWindow.h"
 #include "platform/SharedInstances.h"
@@ -31,10 +32,6 @@ namespace {
 struct CurrentNeighbours {
     std::shared_ptr<StartupNeighbours> neighbours = std::make_shared<StartupNeighbours>();
 };
-
-void notBuilt(const std::string& what, const std::string& consequence) {
-    qvncore::Logger::info("[Startup] " + what + " is not built yet; " + consequence);
-}
 
 } // namespace
 
@@ -114,7 +111,10 @@ std::vector<StartupNeighbours::PreloadStep> StartupNeighbours::preloadSteps() {
          [] {
              BrowserDetection::shared();
          }},
-        {"BrowserExtensionDialogWindow", false, {}},
+        {"BrowserExtensionDialogWindow", false,
+         [] {
+             BrowserExtensionDialogWindow::shared();
+         }},
         {"SystemErrorDialogWindow", false,
          [] {
              SystemErrorDialogWindow::shared();
@@ -155,10 +155,7 @@ std::vector<std::string> StartupNeighbours::installedBrowsersWithoutExtension() 
 }
 
 void StartupNeighbours::showBrowserExtensionDialog(std::function<void()> onDismiss) {
-    notBuilt("the browser-adapter dialog", "it is not shown");
-    if (onDismiss) {
-        onDismiss();
-    }
+    BrowserExtensionDialogWindow::shared().show(std::move(onDismiss));
 }
 
 void StartupNeighbours::subscribeVoiceCommands() {

@@ -316,7 +316,9 @@ TEST_F(AdapterPagesTest, ABrowserThatIsNotThereOpensNothingAndSafariAsksTheCore)
     detection().openStore(BrowserType::safari);
     detection().openExtensionManagementPage(BrowserType::safari);
     EXPECT_TRUE(launcher_->starts.empty());
-    EXPECT_EQ(log().count("no extension settings to open"), 2);
+    EXPECT_EQ(log().count("BrowserDetector: there is no Safari on this system; no extension "
+                          "settings to open"),
+              2);
 }
 
 } // namespace

@@ -178,6 +178,7 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
         {SidebarItem::Kind::configCategory, "SettingsTabView"},
         {SidebarItem::Kind::permissions, "PermissionsTabView"},
         {SidebarItem::Kind::workspaces, "WorkspacesTabView"},
+        {SidebarItem::Kind::browserAdapters, "BrowserAdaptersTabView"},
     };
     for (const SidebarItem& item : SidebarItem::allCases()) {
         std::unique_ptr<QWidget> screen(ExplorerDetailScreens::currentDetailView(item, nullptr));

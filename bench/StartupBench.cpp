@@ -8,6 +8,7 @@
 #include "app/QuorvaneAppDelegate.h"
 #include "qvncore/ConfigurationTypes.h"
 #include "qvncore/Core.h"
+#include "qvncore/Settings.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -28,7 +29,8 @@ struct StartupSetup {
 
     QString supportDirectory() const { return home.path() + "/data/app.quorvane.Quorvane"; }
 
-    // A later run: the database exists, the movie and the start-up choice are off.
+    // A later run: the database exists, the movie, the adapter dialog and the start-up choice
+    // are off.
     void prepare() {
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
@@ -42,6 +44,8 @@ struct StartupSetup {
                             qvncore::SettingsGroupType::startup, key)
                 .setValue<std::string>("0");
         }
+        // The adapter dialog was answered in an earlier run (this machine's browsers lack it).
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
         qvncore::Core::deinit();
 
         clients = std::make_unique<QProcess>();

@@ -106,6 +106,42 @@ protected:
         return std::nullopt;
     }
 
+    // The one-time adapter dialog, which a first run shows while an installed browser (the
+    // test machine's Chromium and Firefox) lacks its adapter.
+    std::optional<uint32_t> adapterDialog() {
+        for (const uint32_t window : probe.clientList()) {
+            const auto rect = probe.clientRect(window);
+            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
+                rect->width == 600 && rect->height == 620) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Continues past the adapter dialog when it comes; true when it came and went.
+    bool continuePastAdapterDialog(std::chrono::milliseconds timeout) {
+        std::optional<uint32_t> dialog;
+        waitUntil(
+            [&] {
+                return (dialog = adapterDialog()).has_value() || logged("play explorer sound 55");
+            },
+            timeout, &probe);
+        if (!dialog) {
+            return false;
+        }
+        const auto frame = probe.clientRect(*dialog);
+        // "Continue", right of the middle of the button row at the dialog's foot.
+        const int x = frame->x + frame->width / 2 + 66;
+        const int y = frame->y + frame->height - 42;
+        for (int attempt = 0; attempt < 10 && adapterDialog(); ++attempt) {
+            runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+            runCommand("xdotool", {"click", "--window", QString::number(*dialog), "1"});
+            waitUntil([&] { return !adapterDialog().has_value(); }, 1s, &probe);
+        }
+        return !adapterDialog().has_value();
+    }
+
     // Among every top-level window: the layer windows are out of the window manager's list.
     std::optional<uint32_t> programWindowTitled(const std::string& title) {
         for (const uint32_t window : probe.children(probe.root())) {
@@ -171,7 +207,11 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     openClients();
     startProgram();
 
-    // A first run: the movie plays (or fails and is skipped), then the start-up choice asks.
+    // A first run: the adapter dialog asks once when a browser lacks its adapter, the movie
+    // plays (or fails and is skipped), then the start-up choice asks.
+    if (continuePastAdapterDialog(60s)) {
+        saveScreenshot("newcomer-after-adapter-dialog");
+    }
     ASSERT_TRUE(waitForLog("play explorer sound 55", 60s)) << logText().toStdString();
     std::optional<uint32_t> dialog;
     ASSERT_TRUE(waitUntil([&] { return (dialog = startupDialog()).has_value(); }, 10s, &probe));

@@ -96,6 +96,9 @@ const QHash<QString, QString>& symbolTable() {
         {"wand.and.stars", "starred-symbolic"},
         {"tag", "user-bookmarks-symbolic"},
         {"return", "view-wrapped-symbolic"},
+        {"info.circle.fill", "dialog-information-symbolic"},
+        {"globe", "web-browser-symbolic"},
+        {"arrow.up.forward.square", "send-to-symbolic"},
     };
     return table;
 }

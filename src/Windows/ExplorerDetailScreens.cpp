@@ -8,13 +8,10 @@
 #include "Windows/Settings/SettingsTabView.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
-#include "platform/SharedInstances.h"
-#include "qvncore/Logger.h"
 #include "qvncore/Screenshot.h"
 
 #include <QWidget>
 
-#include <set>
 #include <string>
 
 namespace ExplorerDetailScreens {
@@ -25,20 +22,6 @@ QWidget* emptyScreen(const SidebarItem& item, QWidget* parent) {
     auto* screen = new QWidget(parent);
     screen->setObjectName(QString::fromStdString("empty:" + item.id()));
     return screen;
-}
-
-// The tabs already said to be missing, per process (a shared instance, so each test starts anew).
-struct LoggedScreens {
-    std::set<std::string> ids;
-};
-
-// A tab whose screen is not part of the program yet: an empty screen, and one log line per tab.
-QWidget* notBuiltYet(const SidebarItem& item, QWidget* parent) {
-    if (platform::SharedInstances::get<LoggedScreens>().ids.insert(item.id()).second) {
-        qvncore::Logger::info("[Explorer] The " + item.displayTitle().toStdString() +
-                              " screen is not built yet; its tab shows an empty screen");
-    }
-    return emptyScreen(item, parent);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 // The screen each sidebar entry shows beside the sidebar: the one place where the Explorer's
 // screens are chosen and built. A screen is built afresh each time its tab is selected; support
-// and quick start, which open web pages, and every screen not built yet show an empty screen.
+// and quick start, which open web pages, show an empty screen.
 
 #include "ExplorerTabs/SidebarItem.h"
 

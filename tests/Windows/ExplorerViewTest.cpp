@@ -193,17 +193,8 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
             EXPECT_EQ(screen->objectName().toStdString(), "empty:" + item.id());
         }
     }
-    // Said once per tab not built yet; the two page actions are empty by design.
-    EXPECT_EQ(
-        log().count("[Explorer] The Browser Adapters screen is not built yet; its tab shows an "
-                    "empty screen"),
-        1);
-    std::unique_ptr<QWidget> again(
-        ExplorerDetailScreens::currentDetailView(SidebarItem::browserAdapters(), nullptr));
-    EXPECT_EQ(
-        log().count("[Explorer] The Browser Adapters screen is not built yet; its tab shows an "
-                    "empty screen"),
-        1);
+    // Every tab has its screen now; the two page actions are empty by design.
+    EXPECT_FALSE(log().contains("The Browser Adapters screen is not built yet"));
     EXPECT_FALSE(log().contains("The Workspaces screen is not built yet"));
     EXPECT_FALSE(log().contains("The Quick Start screen"));
 

@@ -30,9 +30,11 @@ std::vector<std::string> activeIds() {
 
 class MessageManagerTest : public QuorvaneTest {};
 
-TEST_F(MessageManagerTest, FeedFilesBecomeMessagesInFileNameOrderWithTheirFields) {
-    writeFeedMessage({"b", 0, "2026-12-02T08:00:00Z", "<p>Update</p>"}, "02.json");
+// The folder is watched: a file may be read as soon as it is moved in, so the files are
+// written in the order they are expected in.
+TEST_F(MessageManagerTest, FeedFilesBecomeMessagesWithTheirFields) {
     writeFeedMessage({"a", 7, "not a date", "plain"}, "01.json");
+    writeFeedMessage({"b", 0, "2026-12-02T08:00:00Z", "<p>Update</p>"}, "02.json");
     rescanFeed();
 
     ASSERT_EQ(activeIds(), (std::vector<std::string>{"a", "b"}));

@@ -56,4 +56,9 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent) {
     return emptyScreen(item, parent);
 }
 
+void createSharedModels() {
+    PermissionManager::shared();
+    BrowserExtensionsTabViewModel::shared();
+}
+
 } // namespace ExplorerDetailScreens

@@ -12,4 +12,9 @@ namespace ExplorerDetailScreens {
 
 QWidget* currentDetailView(const SidebarItem& item, QWidget* parent);
 
+// Creates the process-wide models that screens keep references to. The window hosting the
+// screens calls it while it is built, so those models are created before it and outlive it:
+// a screen destroyed with the window still reaches its model.
+void createSharedModels();
+
 } // namespace ExplorerDetailScreens

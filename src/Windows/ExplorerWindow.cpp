@@ -8,6 +8,7 @@
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/ApplicationIdentity.h"
 #include "Utilities/WindowFrame.h"
+#include "Windows/ExplorerDetailScreens.h"
 #include "Windows/ExplorerView.h"
 #include "platform/Dispatch.h"
 #include "platform/GlobalMouseDownMonitor.h"
@@ -135,6 +136,7 @@ void ExplorerWindow::connectToPresenter() {
 
 ExplorerWindow::ExplorerWindow()
     : Window(/*usesBlur*/ true, /*preload*/ true) {
+    ExplorerDetailScreens::createSharedModels();
     createExplorer();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/QtScreenSpace.h"
 #include "platform/WindowCompositing.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSurfaceFormat>
 
@@ -45,6 +46,13 @@ void LayerHostWindow::setNeedsDisplay() {
     }
 }
 
+void LayerHostWindow::setNeedsDisplayInRegion(const QRegion& region) {
+    if (isVisible() && !region.isEmpty()) {
+        updateShape();
+        update(region);
+    }
+}
+
 QImage LayerHostWindow::snapshot() const {
     const CALayer& root = *contentView_->layer();
     const bool hideTranslucent = !WindowCompositing::current().isCompositingManagerRunning();
@@ -60,8 +68,10 @@ QImage LayerHostWindow::snapshot() const {
     return image;
 }
 
-void LayerHostWindow::paintEvent(QPaintEvent* /*event*/) {
+void LayerHostWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // The rest of the window keeps what it showed.
+    painter.setClipRegion(event->region());
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

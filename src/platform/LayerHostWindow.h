@@ -31,6 +31,9 @@ public:
     // Orders the window to the front without activating it.
     void orderFrontRegardless();
     void setNeedsDisplay();
+    // Repaints only `region` (device pixels of the window): for a change known to stay inside
+    // it, so that a small change does not repaint the whole screen.
+    void setNeedsDisplayInRegion(const QRegion& region);
 
     // A layer that is painted only while a compositing manager runs.
     void setTranslucentOnlyLayer(const CALayer* layer) { translucentOnly_ = layer; }

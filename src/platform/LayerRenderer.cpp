@@ -407,6 +407,23 @@ void collectRegion(const CALayer& layer, const Space& parent, const CALayer* ski
     region += own;
 }
 
+void collectBounds(const CALayer& layer, const Space& parent, QRectF& bounds) {
+    if (layer.isHidden || layer.opacity <= 0.0f) {
+        return;
+    }
+    const Space space = parent.child(layer.frame);
+    if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
+        const double stroke = shape->strokeColor && shape->lineWidth > 0 ? shape->lineWidth : 0.0;
+        const QRectF path = space.transform().map(shape->path).boundingRect();
+        bounds |= path.adjusted(-stroke, -stroke, stroke, stroke);
+    } else {
+        bounds |= space.deviceRect(layer.bounds());
+    }
+    for (const auto& sublayer : layer.sublayers()) {
+        collectBounds(*sublayer, space, bounds);
+    }
+}
+
 } // namespace
 
 void LayerRenderer::render(QPainter& painter, const CALayer& root, double height) {
@@ -432,6 +449,27 @@ QRegion LayerRenderer::coveredRegion(const CALayer& root, double height, const C
     QRegion region;
     collectRegion(root, Space{0.0, height}, skip, region);
     return region;
+}
+
+QRect LayerRenderer::paintedBounds(const CALayer& layer, double height) {
+    std::vector<const CALayer*> ancestors;
+    for (const CALayer* above = layer.superlayer(); above != nullptr; above = above->superlayer()) {
+        if (above->isHidden || above->opacity <= 0.0f) {
+            return {};
+        }
+        ancestors.push_back(above);
+    }
+    Space space{0.0, height};
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it) {
+        space = space.child((*it)->frame);
+    }
+    QRectF bounds;
+    collectBounds(layer, space, bounds);
+    if (bounds.isEmpty()) {
+        return {};
+    }
+    // Antialiased edges reach into the next pixel.
+    return bounds.toAlignedRect().adjusted(-1, -1, 1, 1);
 }
 
 } // namespace platform

@@ -24,6 +24,10 @@ public:
     // The device pixels any visible layer of the tree may paint into, except those whose
     // opacity is 0 or that `skip` names; for a window that can only show an outline shape.
     static QRegion coveredRegion(const CALayer& root, double height, const CALayer* skip);
+    // A rectangle of the device pixels that `layer` and its sublayers may paint, placed where
+    // the layer sits in its tree (whose root paints into a window of `height`): what a change
+    // of that subtree needs repainted. Empty when it paints nothing.
+    static QRect paintedBounds(const CALayer& layer, double height);
 };
 
 } // namespace platform

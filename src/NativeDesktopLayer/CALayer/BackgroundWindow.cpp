@@ -3,12 +3,14 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
+#include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "QvnShared/QvnNotifications.h"
 #include "platform/Dispatch.h"
 #include "platform/GlobalMouseDownMonitor.h"
 #include "platform/LayerHostWindow.h"
+#include "platform/LayerRenderer.h"
 #include "platform/NSScreen.h"
 #include "platform/WindowCompositing.h"
 #include "platform/Workspace.h"
@@ -71,6 +73,7 @@ QImage BackgroundWindow::snapshot() const {
 }
 
 void BackgroundWindow::setNeedsDisplay() {
+    lastDisplayRegion_ = QRegion(QRect(QPoint(0, 0), host_->size()));
     host_->setNeedsDisplay();
     static bool toldNoCompositor = false;
     if (!toldNoCompositor && host_->isVisible() && !host_->isCompositing()) {
@@ -78,6 +81,25 @@ void BackgroundWindow::setNeedsDisplay() {
         qvncore::Logger::warn("BackgroundWindow: dimming needs a compositing manager; without "
                               "one only the panel chrome is drawn");
     }
+}
+
+void BackgroundWindow::setNeedsDisplay(const QRegion& region) {
+    lastDisplayRegion_ = region;
+    host_->setNeedsDisplayInRegion(region);
+}
+
+QRect BackgroundWindow::panelPaintedBounds(int64_t panelID) const {
+    const double height = host_->height();
+    QRect bounds;
+    if (auto found = panelContainers.find(panelID); found != panelContainers.end()) {
+        bounds |= platform::LayerRenderer::paintedBounds(*found->second, height);
+    }
+    for (const auto& view : contentView().subviews()) {
+        if (ViewTag::panelID(view->identifier) == panelID) {
+            bounds |= platform::LayerRenderer::paintedBounds(*view->layer(), height);
+        }
+    }
+    return bounds;
 }
 
 int BackgroundWindow::dimStep() const {
@@ -330,10 +352,26 @@ void BackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cut
     }
     const CGRect size = layerFrame(*screenFrame);
     const int step = dimStep();
-    backgroundLayer->opacity = mode == BackgroundLayerMode::dim ? step / 100.0f : 0.0f;
+    const float opacity = mode == BackgroundLayerMode::dim ? step / 100.0f : 0.0f;
+    const bool opacityChanged = backgroundLayer->opacity != opacity;
+    backgroundLayer->opacity = opacity;
 
     const int width = static_cast<int>(size.width());
     const int height = static_cast<int>(size.height());
+    BackgroundBuild build{backgroundLayer.get(), mode, step, cutouts, size, mainScreenHeight(), {}};
+    if (mode == BackgroundLayerMode::dim && cutouts) {
+        for (int slot = 1; slot <= PanInfo::getArrangementCount(); ++slot) {
+            build.cutoutRects.push_back(
+                PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)))
+                    .getWindowCGRect());
+        }
+    }
+    // A window closing in a panel asks for the cut-outs again; when they are the same the
+    // screen-sized bitmap and its repaint are not made again.
+    if (!opacityChanged && lastBackgroundBuild_ == build) {
+        return;
+    }
+    lastBackgroundBuild_.reset();
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
     if (bitmap.isNull()) {
         // The layer keeps what it showed.
@@ -349,11 +387,8 @@ void BackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cut
     if (cutouts) {
         QPainter painter(&bitmap);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        const double screenHeight = mainScreenHeight();
-        for (int slot = 1; slot <= PanInfo::getArrangementCount(); ++slot) {
-            const CGRect r =
-                PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)))
-                    .getWindowCGRect();
+        const double screenHeight = build.screenHeight;
+        for (const CGRect& r : build.cutoutRects) {
             double x = r.minX();
             double y = screenHeight - r.maxY();
             x -= screenFrame->minX();
@@ -365,6 +400,7 @@ void BackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cut
     }
     backgroundLayer->zPosition = -1;
     backgroundLayer->contents = bitmap;
+    lastBackgroundBuild_ = std::move(build);
     setNeedsDisplay();
 }
 

@@ -31,6 +31,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QVariantMap>
 
 #include <cstdint>
@@ -140,6 +141,9 @@ public:
     int countVisibleWindows(const qvnshared::PanInfo& panelInfo) const;
     void cleanupPanelViews(int64_t panelID);
     // What the last pass decided per panel id; for tests and the benchmarks.
+    // What the last change asked the window to repaint (device pixels); the whole window unless
+    // the change knew its region.
+    const QRegion& lastDisplayRegion() const { return lastDisplayRegion_; }
     const std::map<int64_t, PanelRedrawDecision>& lastPassDecisions() const {
         return lastPassDecisions_;
     }
@@ -193,6 +197,9 @@ private:
     void observe(const char* name,
                  std::function<void(BackgroundWindow&, const platform::Notification&)> work);
     void setNeedsDisplay();
+    void setNeedsDisplay(const QRegion& region);
+    // The pixels the panel's chrome (its layers and its views) may paint, as drawn now.
+    QRect panelPaintedBounds(int64_t panelID) const;
     int dimStep() const;
 
     // Frame, title, logo (one panel).
@@ -248,6 +255,19 @@ private:
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
     std::vector<platform::ScopedObserver> observers_;
     std::map<int64_t, PanelRedrawDecision> lastPassDecisions_;
+    QRegion lastDisplayRegion_;
+    // What the dimming bitmap was last made from: the same again makes the same bitmap.
+    struct BackgroundBuild {
+        const platform::CALayer* layer = nullptr;
+        BackgroundLayerMode mode = BackgroundLayerMode::none;
+        int step = 0;
+        bool cutouts = false;
+        platform::CGRect frame;
+        double screenHeight = 0.0;
+        std::vector<platform::CGRect> cutoutRects;
+        bool operator==(const BackgroundBuild&) const = default;
+    };
+    std::optional<BackgroundBuild> lastBackgroundBuild_;
     // The panel the drop-target outline was last drawn around; none while nothing is outlined.
     std::optional<uint64_t> outlinedPanelID_;
 };

@@ -10,6 +10,8 @@
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/LayerHostWindow.h"
+#include "platform/LayerRenderer.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
 
@@ -168,6 +170,9 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
     std::set<std::string> stale;
     bool soundPlayed = false;
     const QColor white(Qt::white);
+    // Only the panels that change are repainted (a window closing in one panel repaints that
+    // panel, not the screen): what they covered before the pass and what they cover after it.
+    QRegion changed;
 
     for (PanelRenderState& state : states) {
         const int64_t panelID = state.layout.panelID;
@@ -209,6 +214,9 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
         const PanelRedrawDecision decision = decidePanelRedraw(previous, snapshot);
         lastPassDecisions_[panelID] = decision;
         const bool flyout = state.layout.arrangementID == 1;
+        if (decision != PanelRedrawDecision::nothing) {
+            changed += panelPaintedBounds(panelID);
+        }
         if (decision == PanelRedrawDecision::full) {
             const std::vector<std::shared_ptr<CALayer>> sublayers = container->sublayers();
             for (const auto& sublayer : sublayers) {
@@ -221,6 +229,9 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
             redrawPanel(state, white, white, flyout, *container, true);
         }
         lastRenderSnapshots[panelID] = snapshot;
+        if (decision != PanelRedrawDecision::nothing) {
+            changed += panelPaintedBounds(panelID);
+        }
 
         const std::string id = std::to_string(panelID);
         if (state.layout.arrangementID != 1) {
@@ -269,6 +280,7 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
         }
     }
     for (const int64_t panelID : gone) {
+        changed += panelPaintedBounds(panelID);
         cleanupPanelViews(panelID);
     }
     std::erase_if(lastRenderSnapshots, [&](const auto& e) { return !present.count(e.first); });
@@ -279,10 +291,12 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
     for (const PanelRenderState& state : states) {
         hasFirstSlot = hasFirstSlot || state.layout.arrangementID == 1;
     }
-    if (!hasFirstSlot && dimSlider) {
+    if (!hasFirstSlot && dimSlider && !dimSlider->isHidden()) {
+        changed +=
+            platform::LayerRenderer::paintedBounds(*dimSlider->layer(), hostWindow().height());
         dimSlider->setHidden(true);
     }
-    setNeedsDisplay();
+    setNeedsDisplay(changed);
 }
 
 void BackgroundWindow::cleanupPanelViews(int64_t panelID) {

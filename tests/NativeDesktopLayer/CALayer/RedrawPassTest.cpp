@@ -3,6 +3,7 @@
 #include "NativeDesktopLayer/CALayer/ViewRegistry.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "platform/LayerRenderer.h"
 #include "qvncore/AudioPlayer.h"
 
 #include <functional>
@@ -86,6 +87,46 @@ TEST_F(RedrawPassTest, ASecondPassWithNothingChangedDrawsNothing) {
     pass();
     EXPECT_EQ(decisionFor(slot(1)), Decision::nothing);
     EXPECT_EQ(decisionFor(slot(2)), Decision::nothing);
+}
+
+// A window closing in one panel repaints that panel's chrome, not the screen, and the dimming's
+// cut-outs, the same as before, are not made again.
+TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
+    standardArrangement(2);
+    windowInPanel(slot(1), 700, "Editor");
+    const uint32_t closing = windowInPanel(slot(1), 701, "Viewer");
+    windowInPanel(slot(2), 702, "Mail");
+    window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
+    pass();
+    const QRect whole(QPoint(0, 0), window().hostWindow().size());
+    EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
+    const QRect otherPanel = platform::LayerRenderer::paintedBounds(
+        *window().panelContainers.at(static_cast<int64_t>(slot(2))),
+        window().hostWindow().height());
+    ASSERT_FALSE(otherPanel.isEmpty());
+    const qint64 dimming = window().backgroundLayer->contents.cacheKey();
+
+    WinInfo::eraseContainerEntry(closing);
+    window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
+    pass();
+
+    EXPECT_EQ(decisionFor(slot(1)), Decision::full);
+    EXPECT_EQ(decisionFor(slot(2)), Decision::nothing);
+    EXPECT_EQ(window().backgroundLayer->contents.cacheKey(), dimming);
+    const QRegion repainted = window().lastDisplayRegion();
+    EXPECT_FALSE(repainted.isEmpty());
+    EXPECT_TRUE(whole.contains(repainted.boundingRect()));
+    EXPECT_NE(repainted.boundingRect(), whole);
+    EXPECT_FALSE(repainted.intersects(otherPanel.adjusted(2, 2, -2, -2)));
+
+    // A pass that changes nothing repaints nothing; cut-outs that move make the dimming again.
+    pass();
+    EXPECT_TRUE(window().lastDisplayRegion().isEmpty());
+    PanInfo moved = PanInfo::getPanInfo(slot(2));
+    moved.setWindowRect(Rect(760, 60, 600, 700));
+    window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
+    EXPECT_NE(window().backgroundLayer->contents.cacheKey(), dimming);
+    EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
 }
 
 TEST_F(RedrawPassTest, HoveringOnePanelsButtonGroupRedrawsOnlyItsHover) {

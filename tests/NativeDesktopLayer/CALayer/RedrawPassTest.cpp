@@ -97,9 +97,9 @@ TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
     const uint32_t closing = windowInPanel(slot(1), 701, "Viewer");
     windowInPanel(slot(2), 702, "Mail");
     window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
-    pass();
     const QRect whole(QPoint(0, 0), window().hostWindow().size());
     EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
+    pass();
     const QRect otherPanel = platform::LayerRenderer::paintedBounds(
         *window().panelContainers.at(static_cast<int64_t>(slot(2))),
         window().hostWindow().height());

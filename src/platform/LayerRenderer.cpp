@@ -412,13 +412,29 @@ void collectBounds(const CALayer& layer, const Space& parent, QRectF& bounds) {
         return;
     }
     const Space space = parent.child(layer.frame);
+    QRectF own;
     if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
         const double stroke = shape->strokeColor && shape->lineWidth > 0 ? shape->lineWidth : 0.0;
-        const QRectF path = space.transform().map(shape->path).boundingRect();
-        bounds |= path.adjusted(-stroke, -stroke, stroke, stroke);
-    } else {
-        bounds |= space.deviceRect(layer.bounds());
+        own = space.transform()
+                  .map(shape->path)
+                  .boundingRect()
+                  .adjusted(-stroke, -stroke, stroke, stroke);
     }
+    // A container paints nothing of its own, however large its frame.
+    const bool draws = (layer.backgroundColor && layer.backgroundColor->alpha() > 0) ||
+                       !layer.contents.isNull() || dynamic_cast<const CATextLayer*>(&layer) ||
+                       dynamic_cast<const CAGradientLayer*>(&layer) ||
+                       (layer.borderColor && layer.borderWidth > 0);
+    if (draws) {
+        own |= space.deviceRect(layer.bounds());
+    }
+    if (!own.isEmpty() && layer.shadowColor && layer.shadowOpacity > 0) {
+        // The shadow is offset (up is positive in the layer's space) and blurred.
+        const double blur = 2 * layer.shadowRadius;
+        own |= own.translated(layer.shadowOffset.width, -layer.shadowOffset.height)
+                   .adjusted(-blur, -blur, blur, blur);
+    }
+    bounds |= own;
     for (const auto& sublayer : layer.sublayers()) {
         collectBounds(*sublayer, space, bounds);
     }

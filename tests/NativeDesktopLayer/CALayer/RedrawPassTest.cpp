@@ -100,9 +100,16 @@ TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
     const QRect whole(QPoint(0, 0), window().hostWindow().size());
     EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
     pass();
-    const QRect otherPanel = platform::LayerRenderer::paintedBounds(
-        *window().panelContainers.at(static_cast<int64_t>(slot(2))),
-        window().hostWindow().height());
+    // What the other panel paints: its layers and its views.
+    const double height = window().hostWindow().height();
+    const auto other = static_cast<int64_t>(slot(2));
+    QRect otherPanel =
+        platform::LayerRenderer::paintedBounds(*window().panelContainers.at(other), height);
+    for (const auto& view : window().contentView().subviews()) {
+        if (ViewTag::panelID(view->identifier) == other) {
+            otherPanel |= platform::LayerRenderer::paintedBounds(*view->layer(), height);
+        }
+    }
     ASSERT_FALSE(otherPanel.isEmpty());
     const qint64 dimming = window().backgroundLayer->contents.cacheKey();
 

@@ -84,8 +84,9 @@ void BackgroundWindow::setNeedsDisplay() {
 }
 
 void BackgroundWindow::setNeedsDisplay(const QRegion& region) {
-    lastDisplayRegion_ = region;
-    host_->setNeedsDisplayInRegion(region);
+    // A panel at the screen's edge paints its antialiased margin past the window.
+    lastDisplayRegion_ = region & QRect(QPoint(0, 0), host_->size());
+    host_->setNeedsDisplayInRegion(lastDisplayRegion_);
 }
 
 QRect BackgroundWindow::panelPaintedBounds(int64_t panelID) const {

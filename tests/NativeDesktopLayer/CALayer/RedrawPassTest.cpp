@@ -134,6 +134,14 @@ TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
     window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
     EXPECT_NE(window().backgroundLayer->contents.cacheKey(), dimming);
     EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
+
+    // A panel against the screen's edge asks for nothing outside the window.
+    PanInfo edge = PanInfo::getPanInfo(slot(1));
+    edge.setWindowRect(Rect(0, 0, 700, 900));
+    pass();
+    EXPECT_EQ(decisionFor(slot(1)), Decision::full);
+    EXPECT_FALSE(window().lastDisplayRegion().isEmpty());
+    EXPECT_TRUE(whole.contains(window().lastDisplayRegion().boundingRect()));
 }
 
 TEST_F(RedrawPassTest, HoveringOnePanelsButtonGroupRedrawsOnlyItsHover) {

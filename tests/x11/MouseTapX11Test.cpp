@@ -459,6 +459,34 @@ TEST_F(MouseTapX11Test, APanelEdgeShowsItsResizeCursorOverAnotherProgramsWindow)
     EXPECT_EQ(client.presses, std::vector<int>{130});
 }
 
+// The resize cursor shows over another program's window, but only the left press is the
+// program's to decide: the right and middle buttons and the wheel reach the window under it.
+TEST_F(MouseTapX11Test, OtherButtonsUnderTheResizeCursorReachTheWindow) {
+    useX11Desktop();
+    PanelResizeMonitor::shared();
+    onePanel();
+    platform::NSApplication::activateIgnoringOtherApps();
+    PointerClient client(Rect(650, 250, 200, 300));
+    ASSERT_TRUE(client.waitUntilMapped());
+    ASSERT_TRUE(nudgeUntilMovementArrives(client));
+    CursorProbe probe;
+    const std::vector<uint32_t> leftRight = probe.glyphImage(108, 1500, 900);
+
+    int expected = 0;
+    for (const uint8_t button : {3, 2, 4, 5}) {
+        client.moveTo(704, 400 + expected);
+        ASSERT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s))
+            << "the resize cursor shows before button " << int(button);
+        client.press(button);
+        client.release(button);
+        ++expected;
+        EXPECT_TRUE(
+            waitUntil([&] { return (client.read(), int(client.presses.size()) == expected); }, 5s))
+            << "button " << int(button) << " reached the window";
+    }
+    EXPECT_EQ(client.releases, expected);
+}
+
 TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
     useX11Desktop();
     PanelResizeMonitor::shared();

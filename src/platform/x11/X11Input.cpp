@@ -242,6 +242,13 @@ bool Core::open(std::string* whyNot) {
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, cursorWindow_, root_, 0, 0,
                       kCursorWindowSize, kCursorWindowSize, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
+    // The cursor window lies over another program's window only to show the cursor: every
+    // button and the wheel pressed there is held (a synchronous grab) and replayed once the
+    // window is gone, so it reaches the window below. The root window's grab of the left button
+    // goes first whenever the tap holds it.
+    xcb_grab_button(connection_, 0, cursorWindow_, kGrabEventMask, XCB_GRAB_MODE_SYNC,
+                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_BUTTON_INDEX_ANY,
+                    XCB_MOD_MASK_ANY);
     xcb_flush(connection_);
     return true;
 }
@@ -323,9 +330,21 @@ void Core::handle(const xcb_generic_event_t* event) {
     case 0:
         logQueuedError(connection_, kWho, *reinterpret_cast<const xcb_generic_error_t*>(event));
         break;
-    case XCB_BUTTON_PRESS:
-        handlePress(*reinterpret_cast<const xcb_button_press_event_t*>(event));
+    case XCB_BUTTON_PRESS: {
+        const auto& press = *reinterpret_cast<const xcb_button_press_event_t*>(event);
+        if (press.event == cursorWindow_) {
+            // Not ours to decide: the window under the cursor window takes it. The cursor
+            // window comes back with the next movement once no button is held.
+            {
+                std::lock_guard lock(cursorMutex_);
+                hideCursorWindow();
+            }
+            allow(XCB_ALLOW_REPLAY_POINTER, press.time);
+            break;
+        }
+        handlePress(press);
         break;
+    }
     case XCB_MOTION_NOTIFY: {
         const auto& motion = *reinterpret_cast<const xcb_motion_notify_event_t*>(event);
         if (pressTaken_.load()) {
@@ -459,16 +478,22 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
         if (heldButtons_ == 0) {
             signalMonitors();
         }
+        // Also once a press passed on took the cursor window away: it comes back with the
+        // first movement after the buttons are let go, while its shape is still wanted.
+        const auto wanted = [this] {
+            return cursorWindowMapped_ ||
+                   (shape_ != CursorShape::arrow && !pressTaken_.load() && heldButtons_ == 0);
+        };
         bool follow = false;
         {
             std::lock_guard lock(cursorMutex_);
-            follow = cursorWindowMapped_;
+            follow = wanted();
         }
         if (follow || passedPressDown_) {
             const std::optional<RootPoint> location = pointerLocation();
             if (follow) {
                 std::lock_guard lock(cursorMutex_);
-                if (cursorWindowMapped_) {
+                if (wanted()) {
                     placeCursorWindow(location);
                 }
             }

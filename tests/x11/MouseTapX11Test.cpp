@@ -480,11 +480,16 @@ TEST_F(MouseTapX11Test, OtherButtonsUnderTheResizeCursorReachTheWindow) {
         client.press(button);
         client.release(button);
         ++expected;
-        EXPECT_TRUE(
-            waitUntil([&] { return (client.read(), int(client.presses.size()) == expected); }, 5s))
-            << "button " << int(button) << " reached the window";
+        // The release may come in a later read than its press.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                client.read();
+                return int(client.presses.size()) == expected && client.releases == expected;
+            },
+            5s))
+            << "button " << int(button) << " reached the window, and its release";
     }
-    EXPECT_EQ(client.releases, expected);
+    EXPECT_EQ(client.presses, (std::vector<int>{54, 54, 54, 54})) << "where they happened";
 }
 
 TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {

@@ -134,6 +134,7 @@ private:
     xcb_cursor_t cursorFor(CursorShape shape);
     void placeCursorWindow(std::optional<RootPoint> at);
     void hideCursorWindow();
+    void replayPastCursorWindow(xcb_timestamp_t time);
     void resignIfActivatedByRequest();
 
     xcb_connection_t* connection_ = nullptr;
@@ -335,11 +336,8 @@ void Core::handle(const xcb_generic_event_t* event) {
         if (press.event == cursorWindow_) {
             // Not ours to decide: the window under the cursor window takes it. The cursor
             // window comes back with the next movement once no button is held.
-            {
-                std::lock_guard lock(cursorMutex_);
-                hideCursorWindow();
-            }
-            allow(XCB_ALLOW_REPLAY_POINTER, press.time);
+            std::lock_guard lock(cursorMutex_);
+            replayPastCursorWindow(press.time);
             break;
         }
         handlePress(press);
@@ -448,11 +446,13 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     }
     {
         // The replayed press goes to whatever is under the pointer once the cursor window is
-        // gone, never to the cursor window itself.
+        // gone, never to the cursor window itself: the lock keeps the main thread from mapping
+        // it back before the replay. (The grab here is the root window's, which unmapping the
+        // cursor window does not end.)
         std::lock_guard lock(cursorMutex_);
         hideCursorWindow();
+        allow(XCB_ALLOW_REPLAY_POINTER, event.time);
     }
-    allow(XCB_ALLOW_REPLAY_POINTER, event.time);
     passedPressDown_ = event.detail == XCB_BUTTON_INDEX_1;
     resignIfActivatedByRequest();
     reportPressElsewhere(point);
@@ -694,6 +694,20 @@ void Core::hideCursorWindow() {
         cursorWindowMapped_ = false;
         xcb_flush(connection_);
     }
+}
+
+// The press that started the cursor window's own grab goes to the window below it. Unmapping
+// the window first would end that grab (a grab ends when its window stops being viewable) and
+// drop the held press instead of replaying it, so the window moves off the screen, the press is
+// replayed past it, and only then is it unmapped. The caller holds cursorMutex_, so the main
+// thread cannot map it back in between.
+void Core::replayPastCursorWindow(xcb_timestamp_t time) {
+    const int32_t offScreen = -2 * kCursorWindowSize;
+    const uint32_t away[] = {uint32_t(offScreen), uint32_t(offScreen)};
+    xcb_configure_window(connection_, cursorWindow_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         away);
+    allow(XCB_ALLOW_REPLAY_POINTER, time);
+    hideCursorWindow();
 }
 
 void Core::setCursor(CursorShape shape) {

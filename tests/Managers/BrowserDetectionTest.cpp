@@ -12,6 +12,8 @@
 #include "qvncore/WorkspaceManager.h"
 
 #include <QString>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +242,27 @@ TEST_F(AdapterPagesTest, TheBuiltInStorePagesHaveTheirShape) {
                   "&utm_medium=referral&utm_content=search");
     EXPECT_EQ(browser_type::fallbackStoreURL(BrowserType::safari), "");
     EXPECT_EQ(qvncore::adapters::chromiumAdapterID().size(), 32u);
+    // Whatever the build names, each page is an address the browser takes as one: https, on
+    // the store's host, with nothing of the identifiers spilling into the host or the query.
+    const std::vector<std::pair<BrowserType, std::string>> hosts = {
+        {BrowserType::chrome, qvncore::adapters::chromiumStoreHost()},
+        {BrowserType::firefox, qvncore::adapters::firefoxStoreHost()}};
+    for (const auto& [type, storeHost] : hosts) {
+        const QUrl page(QString::fromStdString(browser_type::fallbackStoreURL(type)),
+                        QUrl::StrictMode);
+        EXPECT_TRUE(page.isValid()) << rawValue(type);
+        EXPECT_EQ(page.scheme(), "https");
+        EXPECT_EQ(page.host().toStdString(), storeHost);
+    }
+    EXPECT_EQ(QUrl(QString::fromStdString(browser_type::fallbackStoreURL(BrowserType::chrome)))
+                  .path()
+                  .toStdString(),
+              "/detail/" + qvncore::adapters::chromiumAdapterID());
+    EXPECT_EQ(QUrlQuery(QUrl(QString::fromStdString(
+                            browser_type::fallbackStoreURL(BrowserType::firefox))))
+                  .queryItemValue("utm_source")
+                  .toStdString(),
+              qvncore::adapters::firefoxStoreHost());
 }
 
 TEST_F(AdapterPagesTest, TheConfiguredStorePageIsUsedOnlyWhenItIsAnAbsoluteHttpsAddress) {

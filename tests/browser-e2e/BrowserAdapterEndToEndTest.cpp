@@ -28,7 +28,7 @@ using qvncore::BrowserAdapterServer;
 const char* const kHostName = "net.quorvane.test_host";
 // Fixed by the public key pinned in the Chromium adapter's manifest.
 const char* const kChromiumAdapterId = "kjbobnpadkoledfpoiiphddihmmmiblg";
-const char* const kFirefoxAdapterId = "adapter-test@quorvane.net";
+const char* const kFirefoxAdapterId = "adapter-test@quorvane.example";
 
 void writeFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());

@@ -11,28 +11,10 @@ struct Source {
 };
 } // namespace
 
-QString displayName(BrowserType type) {
-    switch (type) {
-    case BrowserType::chrome:
-        return QStringLiteral("Chrome");
-    case BrowserType::opera:
-        return QStringLiteral("Opera");
-    case BrowserType::firefox:
-        return QStringLiteral("Firefox");
-    case BrowserType::brave:
-        return QStringLiteral("Brave");
-    case BrowserType::edge:
-        return QStringLiteral("Edge");
-    case BrowserType::safari:
-        return QStringLiteral("Safari");
-    }
-    return {};
-}
-
 QString buildWarningMessage(const std::vector<BrowserType>& browsers) {
     QStringList names;
     for (BrowserType browser : browsers) {
-        names.push_back(displayName(browser));
+        names.push_back(browser_type::displayName(browser));
     }
     if (names.isEmpty()) {
         return QStringLiteral("All browser sessions are connected.");

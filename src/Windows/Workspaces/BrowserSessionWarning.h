@@ -13,9 +13,6 @@
 
 namespace BrowserSessionWarning {
 
-// "Chrome", "Opera", "Firefox", "Brave", "Edge", "Safari".
-QString displayName(BrowserType type);
-
 // "Safari is part of this workspace session but currently disconnected. Tabs from Safari won't
 // be updated when saving."; for several browsers "A and B are ..." or "A, B, and C are ..." with
 // "these browsers"; "All browser sessions are connected." for none.

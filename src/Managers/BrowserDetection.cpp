@@ -81,7 +81,9 @@ bool securePreferencesHasChromiumAdapter(const QString& profilePath,
                                          const std::string& settingsKey) {
     const auto bytes =
         qvncore::readProfileFile((profilePath + "/Secure Preferences").toStdString());
-    if (!bytes) {
+    // Chromium writes the identifier as it is (its JSON escapes no letters): a file without it
+    // has no member for the adapter, and is not parsed.
+    if (!bytes || bytes->find(qvncore::adapters::chromiumAdapterID()) == std::string::npos) {
         return false;
     }
     const QJsonDocument document =

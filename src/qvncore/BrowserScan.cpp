@@ -121,8 +121,9 @@ std::set<std::string> runningCommands(const std::string& procRoot) {
         if (!allDigits(entry->d_name)) {
             continue;
         }
-        const std::string path = procRoot + "/" + entry->d_name + "/comm";
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Relative to the open table: the kernel does not walk procRoot's path for each process.
+        const std::string path = std::string(entry->d_name) + "/comm";
+        const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             continue; // the process ended meanwhile
         }
@@ -149,9 +150,14 @@ std::string rootPath(const std::string& root, const BrowserEnvironment& environm
     return environment.configHome.empty() ? std::string() : environment.configHome + "/" + root;
 }
 
-std::optional<nlohmann::json> readJson(const std::string& path) {
+// A profile file's JSON object, when its text names the adapter `adapterID` at all. Browsers
+// write an identifier as it is (their JSON escapes no letters, digits or "@.-_{}"), so a file
+// without those bytes has no entry for the adapter; skipping its parse keeps a pass over many
+// profiles cheap, since most of them have no adapter.
+std::optional<nlohmann::json> readJsonNaming(const std::string& path,
+                                             const std::string& adapterID) {
     const auto text = readProfileFile(path);
-    if (!text) {
+    if (!text || text->find(adapterID) == std::string::npos) {
         return std::nullopt;
     }
     auto json = nlohmann::json::parse(*text, nullptr, /*allow_exceptions*/ false);
@@ -215,7 +221,7 @@ AdapterState chromiumProfileState(const std::string& profile, const std::string&
     const bool folder = folderHasEntries(profile + "/Extensions/" + adapterID);
     std::optional<bool> enabled;
     for (const char* file : {"Secure Preferences", "Preferences"}) {
-        if (const auto preferences = readJson(profile + "/" + file)) {
+        if (const auto preferences = readJsonNaming(profile + "/" + file, adapterID)) {
             if (const auto found = chromiumSettingsEnabled(*preferences, settingsKey, adapterID)) {
                 enabled = enabled.value_or(true) && *found;
             }
@@ -226,34 +232,9 @@ AdapterState chromiumProfileState(const std::string& profile, const std::string&
     return state;
 }
 
-AdapterState chromiumState(const BrowserCatalogEntry& browser,
-                           const BrowserEnvironment& environment) {
-    AdapterState state;
-    const std::string adapterID = adapters::chromiumAdapterID();
-    for (const auto& root : browser.profileRoots) {
-        const std::string base = rootPath(root, environment);
-        const auto names = base.empty() ? std::nullopt : listFolder(base);
-        if (!names) {
-            continue;
-        }
-        std::size_t looked = 0;
-        for (const auto& name : *names) {
-            if (name != "Default" && name.rfind("Profile ", 0) != 0) {
-                continue;
-            }
-            const std::string profile = base + "/" + name;
-            if (!isDirectory(profile) || ++looked > kMaxProfilesPerRoot) {
-                continue;
-            }
-            state.merge(chromiumProfileState(profile, browser.extensionSettingsKey, adapterID));
-        }
-    }
-    return state;
-}
-
 AdapterState firefoxProfileState(const std::string& profile, const std::string& adapterID) {
     AdapterState state;
-    const auto list = readJson(profile + "/extensions.json");
+    const auto list = readJsonNaming(profile + "/extensions.json", adapterID);
     if (!list) {
         return state;
     }
@@ -281,10 +262,13 @@ AdapterState firefoxProfileState(const std::string& profile, const std::string& 
     return state;
 }
 
-AdapterState firefoxState(const BrowserCatalogEntry& browser,
-                          const BrowserEnvironment& environment) {
+// The adapter's state over every profile folder of the browser that `isProfile` accepts by its
+// name (at most kMaxProfilesPerRoot in each of its roots), each read by `profileState`.
+template <typename Accept, typename ProfileState>
+AdapterState mergedProfileStates(const BrowserCatalogEntry& browser,
+                                 const BrowserEnvironment& environment, Accept isProfile,
+                                 ProfileState profileState) {
     AdapterState state;
-    const std::string adapterID = adapters::firefoxAdapterID();
     for (const auto& root : browser.profileRoots) {
         const std::string base = rootPath(root, environment);
         const auto names = base.empty() ? std::nullopt : listFolder(base);
@@ -293,24 +277,43 @@ AdapterState firefoxState(const BrowserCatalogEntry& browser,
         }
         std::size_t looked = 0;
         for (const auto& name : *names) {
-            const std::string profile = base + "/" + name;
-            if (name.empty() || name.front() == '.' || !isDirectory(profile) ||
-                ++looked > kMaxProfilesPerRoot) {
+            if (!isProfile(name)) {
                 continue;
             }
-            state.merge(firefoxProfileState(profile, adapterID));
+            const std::string profile = base + "/" + name;
+            if (!isDirectory(profile) || ++looked > kMaxProfilesPerRoot) {
+                continue;
+            }
+            state.merge(profileState(profile));
         }
     }
     return state;
 }
 
+bool isChromiumProfileName(const std::string& name) {
+    return name == "Default" || name.rfind("Profile ", 0) == 0;
+}
+
+bool isFirefoxProfileName(const std::string& name) {
+    return !name.empty() && name.front() != '.';
+}
+
 AdapterState adapterState(const BrowserCatalogEntry& browser,
                           const BrowserEnvironment& environment) {
     switch (browser.profileKind) {
-    case ProfileKind::chromium:
-        return chromiumState(browser, environment);
-    case ProfileKind::firefox:
-        return firefoxState(browser, environment);
+    case ProfileKind::chromium: {
+        const std::string adapterID = adapters::chromiumAdapterID();
+        return mergedProfileStates(
+            browser, environment, isChromiumProfileName, [&](const std::string& profile) {
+                return chromiumProfileState(profile, browser.extensionSettingsKey, adapterID);
+            });
+    }
+    case ProfileKind::firefox: {
+        const std::string adapterID = adapters::firefoxAdapterID();
+        return mergedProfileStates(
+            browser, environment, isFirefoxProfileName,
+            [&](const std::string& profile) { return firefoxProfileState(profile, adapterID); });
+    }
     case ProfileKind::none:
         break;
     }

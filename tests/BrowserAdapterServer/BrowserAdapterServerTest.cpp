@@ -185,6 +185,36 @@ TEST_F(BrowserAdapterServerTest, ABrowserStaysConnectedWhileAnyOfItsConnectionsI
                                         {"chrome", true}, {"firefox", true}, {"firefox", false}}));
 }
 
+// Chromium's row is Chrome's: the Chromium adapter announces "chrome", and a connection counts
+// for a browser only under that browser's own key, so a name the core's table does not have
+// connects no row, not even the one of the browser it resembles.
+TEST_F(BrowserAdapterServerTest, ABrowserCountsAsConnectedOnlyUnderItsOwnKey) {
+    auto connectedRows = [] {
+        std::vector<std::string> rows;
+        for (const auto& status : qvncore::Core::browserStatuses()) {
+            if (status.connected) {
+                rows.push_back(status.browserType);
+            }
+        }
+        return rows;
+    };
+    Client chromium(path);
+    ASSERT_TRUE(chromium.announce("chromium"));
+    ASSERT_TRUE(recorder.waitForConnections(1));
+    EXPECT_FALSE(qvncore::WorkspaceManager::browserConnected("chrome"));
+    EXPECT_TRUE(connectedRows().empty());
+
+    Client chrome(path);
+    ASSERT_TRUE(chrome.announce("chrome"));
+    ASSERT_TRUE(recorder.waitForConnections(2));
+    EXPECT_TRUE(qvncore::WorkspaceManager::browserConnected("chrome"));
+    EXPECT_EQ(connectedRows(), std::vector<std::string>{"chrome"});
+    // The row holds no more than a connection does: gone with it, whatever else stays open.
+    chrome.close();
+    ASSERT_TRUE(recorder.waitForConnections(3));
+    EXPECT_TRUE(connectedRows().empty());
+}
+
 TEST_F(BrowserAdapterServerTest, FramesArePushedToTheConnectionsOfOneBrowser) {
     Client chrome(path);
     Client firefox(path);

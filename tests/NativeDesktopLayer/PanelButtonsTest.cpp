@@ -10,6 +10,7 @@
 #include "QvnShared/QvnNotifications.h"
 #include "platform/LogFormat.h"
 #include "platform/RunningApplication.h"
+#include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
 #include "support/RecordingExplorer.h"
@@ -23,11 +24,75 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 namespace quorvane::mouse {
 namespace {
 
 const Rect kLeft(277, 135, 432, 540);
 const Rect kRight(731, 135, 432, 540);
+
+// The core's adapter server on the test's home, stopped with the test.
+class AdapterServerForTest {
+public:
+    explicit AdapterServerForTest(const std::string& home)
+        : running_(qvncore::BrowserAdapterServer::start(home)) {}
+    ~AdapterServerForTest() { qvncore::BrowserAdapterServer::stop(); }
+    bool running() const { return running_; }
+    std::string path() const { return qvncore::BrowserAdapterServer::socketPath(); }
+    // The server reads on a thread of its own: a bounded wait for what it has taken in.
+    template <typename Condition> bool waitUntil(Condition condition) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::yield();
+        }
+        return true;
+    }
+
+private:
+    bool running_;
+};
+
+// An adapter on the server's socket that has announced itself under `browser`, until it goes.
+class AdapterConnection {
+public:
+    AdapterConnection(const std::string& path, const std::string& browser) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        if (fd_ < 0 ||
+            ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ADD_FAILURE() << "cannot connect to " << path;
+            return;
+        }
+        // One frame: its length in the machine's byte order, then the handshake.
+        const std::string body = R"({"message": "connect", "browser": ")" + browser + "\"}";
+        const auto length = static_cast<uint32_t>(body.size());
+        std::string frame(reinterpret_cast<const char*>(&length), sizeof length);
+        frame += body;
+        EXPECT_EQ(::write(fd_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    }
+    ~AdapterConnection() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    AdapterConnection(const AdapterConnection&) = delete;
+    AdapterConnection& operator=(const AdapterConnection&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // The Explorer as the buttons see it: shown and hidden by the toggle.
 class FakeExplorer : public quorvane::testing::RecordingExplorer {
@@ -287,6 +352,41 @@ TEST_F(PanelButtonsTest, ThePinButtonLooksAtThePanelsTopmostVisibleWindow) {
     desktop().hideApplication(5400);
     EXPECT_EQ(PanelButtonHandler::getTopmostVisibleWindowInPanel(slot(1)), std::nullopt)
         << "a window without a stamp is never chosen";
+}
+
+// A Chromium window is Chrome's: its pin follows the connection of Chrome's adapter, which
+// announces itself with Chrome's key on the core's real socket; any other name leaves it off.
+TEST_F(PanelButtonsTest, APinOfAChromiumWindowFollowsTheChromeAdapterConnection) {
+    makeArrangement({kLeft});
+    windowInPanel(slot(1), 5450, "chromium");
+    auto pinEnabled = [&] {
+        return background().isButtonEnabled(PanInfo::getPanInfo(slot(1)), TrackingAreas::pinButton);
+    };
+    EXPECT_FALSE(pinEnabled());
+
+    AdapterServerForTest server(homePath().toStdString());
+    ASSERT_TRUE(server.running());
+    {
+        AdapterConnection misnamed(server.path(), "chromium");
+        ASSERT_TRUE(server.waitUntil([] {
+            return qvncore::BrowserAdapterServer::connectedBrowsers() ==
+                   std::vector<std::string>{"chromium"};
+        }));
+        EXPECT_FALSE(pinEnabled());
+
+        AdapterConnection chrome(server.path(), "chrome");
+        ASSERT_TRUE(server.waitUntil(
+            [] { return qvncore::BrowserAdapterServer::isBrowserConnected("chrome"); }));
+        EXPECT_TRUE(pinEnabled());
+        EXPECT_EQ(
+            background().getButtonStyle(PanInfo::getPanInfo(slot(1)), TrackingAreas::pinButton),
+            ButtonStyle::normal);
+    }
+    ASSERT_TRUE(server.waitUntil(
+        [] { return qvncore::BrowserAdapterServer::connectedBrowsers().empty(); }));
+    EXPECT_FALSE(pinEnabled());
+    EXPECT_EQ(background().getButtonStyle(PanInfo::getPanInfo(slot(1)), TrackingAreas::pinButton),
+              ButtonStyle::disconnected);
 }
 
 // ---- Tray entries

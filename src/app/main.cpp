@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
                         supportDirectory.empty() ? std::string()
                                                  : QApplication::applicationDirPath().toStdString(),
                         0);
-    // A database another program held at start comes back once it is free: the workspace
-    // list and the menu follow it.
+    // A database another program held (or a full disk refused) at start comes back once it can
+    // be written: the workspace list and the menu follow it.
     qvncore::Core::onStorageRestored([] {
         if (platform::SharedInstances::exists<WorkspacesTabViewModel>()) {
             WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);

@@ -1,5 +1,6 @@
 #include "platform/DispatchScheduler.h"
 
+#include "platform/BlockingWait.h"
 #include "platform/Dispatch.h"
 #include "platform/ManualClock.h"
 
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace platform::dispatch {
 
@@ -176,6 +178,11 @@ void DispatchScheduler::advance(double seconds) {
     }
 }
 
+void DispatchScheduler::elapse(double seconds) {
+    std::lock_guard lock(mutex_);
+    manualElapsed_ += toNanos(seconds);
+}
+
 void DispatchScheduler::runUntilIdle() {
     Nanos current = 0;
     {
@@ -229,6 +236,17 @@ void GlobalQueue::async(std::function<void()> block) {
         return;
     }
     QThreadPool::globalInstance()->start(std::move(block));
+}
+
+void blockFor(double seconds) {
+    auto& scheduler = DispatchScheduler::instance();
+    if (scheduler.manual()) {
+        scheduler.elapse(seconds);
+        return;
+    }
+    if (seconds > 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    }
 }
 
 bool GlobalQueue::waitUntilIdle(double timeoutSeconds) {

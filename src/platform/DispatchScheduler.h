@@ -29,6 +29,8 @@ public:
     void useLiveClock();
     bool manual() const;
     void advance(double seconds);
+    // Moves the manual clock on without running anything.
+    void elapse(double seconds);
     void runUntilIdle();
     int pendingCount() const;
 

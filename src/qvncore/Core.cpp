@@ -6,6 +6,7 @@
 #include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
+#include "qvncore/RowWriter.h"
 #include "qvncore/Settings.h"
 #include "qvncore/StoredText.h"
 #include "qvncore/SystemWallpapers.h"
@@ -40,6 +41,8 @@ struct CoreState {
     std::string resourceDirectory;
     std::optional<Database> database;
     std::map<std::string, Rectangle> minimumSizes;
+    // Sizes are learned on the main thread, while windows are placed: written off it.
+    RowWriter sizesWriter{kSizesTable, "learned window sizes"};
     std::unique_ptr<ApplicationConfiguration> configuration;
     bool customLayout = false;
     bool firstRun = false;
@@ -84,11 +87,16 @@ std::string databasePath(const std::string& directory) {
     return (std::filesystem::path(directory) / kDatabaseFileName).string();
 }
 
-std::optional<Database> openStore(const std::string& directory, bool* busy) {
+std::optional<Database> openStore(const std::string& directory, Database::Refusal* refusal) {
     return Database::open(
         databasePath(directory),
         {kSettingsTable, kSizesTable, kWorkspaceStateTable, MessageManager::kTable},
-        WorkspaceManager::schema(), busy);
+        WorkspaceManager::schema(), refusal);
+}
+
+// Another program's lock goes and a full disk gets space again: such a store is tried again.
+bool mayOpenLater(Database::Refusal refusal) {
+    return refusal == Database::Refusal::busy || refusal == Database::Refusal::unwritable;
 }
 
 void loadMinimumSizes(CoreState& s) {
@@ -113,13 +121,13 @@ void reportMemoryOnly(CoreState& s, const std::string& why) {
 
 void scheduleReopen(uint64_t generation);
 
-// The store was busy at start: once the other program lets go, it is opened off the main
-// thread and taken over on it.
+// The store was busy or could not be written at start: once the other program lets go or the
+// disk has space, it is opened off the main thread and taken over on it.
 void tryReopen(uint64_t generation, std::string directory) {
-    bool busy = false;
-    auto opened = openStore(directory, &busy);
+    Database::Refusal refusal = Database::Refusal::none;
+    auto opened = openStore(directory, &refusal);
     if (!opened) {
-        if (busy) {
+        if (mayOpenLater(refusal)) {
             scheduleReopen(generation);
         } else {
             Logger::error("Core: the database stays unavailable this run");
@@ -136,6 +144,7 @@ void tryReopen(uint64_t generation, std::string directory) {
                 return;
             }
             s.database.emplace(std::move(*database));
+            s.sizesWriter.attach(&*s.database);
             loadMinimumSizes(s);
             Settings::settings().adopt(&*s.database);
             WorkspaceManager::adopt(&*s.database);
@@ -177,12 +186,16 @@ void openDatabase(CoreState& s, const std::string& directory) {
         reportMemoryOnly(s, "its folder " + directory + " cannot be created: " + ec.message());
         return;
     }
-    bool busy = false;
-    s.database = openStore(directory, &busy);
+    Database::Refusal refusal = Database::Refusal::none;
+    s.database = openStore(directory, &refusal);
     if (!s.database) {
-        if (busy) {
+        if (refusal == Database::Refusal::busy) {
             reportMemoryOnly(s, "another program holds " + databasePath(directory) +
                                     "; it is opened as soon as it is free");
+            scheduleReopen(s.generation);
+        } else if (refusal == Database::Refusal::unwritable) {
+            reportMemoryOnly(s, "the disk refused to write " + databasePath(directory) +
+                                    ", it may be full; it is opened as soon as it can be written");
             scheduleReopen(s.generation);
         } else {
             reportMemoryOnly(s, databasePath(directory) + " cannot be opened or created; see "
@@ -190,6 +203,7 @@ void openDatabase(CoreState& s, const std::string& directory) {
         }
         return;
     }
+    s.sizesWriter.attach(&*s.database);
     loadMinimumSizes(s);
 }
 
@@ -260,6 +274,7 @@ void Core::deinit() {
         Core::messages().detach();
         Settings::settings().detach();
         configurationLocked(s).resetToDefaults();
+        s.sizesWriter.detach();
         s.minimumSizes.clear();
         s.database.reset();
         s.errorCallbacks.clear();
@@ -402,10 +417,8 @@ void Core::setApplicationMinimumSize(const std::string& applicationIdentifier, i
     std::lock_guard lock(state().mutex);
     CoreState& s = state();
     s.minimumSizes[applicationIdentifier] = size;
-    if (s.database) {
-        s.database->put(kSizesTable, applicationIdentifier,
-                        storedtext::dump({{"width", size.width()}, {"height", size.height()}}));
-    }
+    s.sizesWriter.put(applicationIdentifier,
+                      storedtext::dump({{"width", size.width()}, {"height", size.height()}}));
 }
 
 } // namespace qvncore

@@ -21,10 +21,10 @@ public:
     // Opens the log in `<applicationSupportDirectory>/log` and the configuration database
     // "qvncore.sqlite" in the directory (both created when missing). A database that cannot be
     // opened leaves settings and workspaces in memory and is reported once as a system error;
-    // one that another program holds is tried again every few seconds. An empty directory (the
-    // program could not determine one) leaves the log on standard error only and the
-    // configuration in memory. `flags` is reserved and passed as 0. Answers false when the core
-    // was already started.
+    // one that another program holds, or that a full disk refused, is tried again every few
+    // seconds. An empty directory (the program could not determine one) leaves the log on
+    // standard error only and the configuration in memory. `flags` is reserved and passed as 0.
+    // Answers false when the core was already started.
     static bool init(const std::string& version, const std::string& applicationSupportDirectory,
                      const std::string& resourceDirectory, int flags);
     static void deinit();
@@ -43,8 +43,8 @@ public:
     using SystemErrorCallback = void (*)(void* context, const char* message, bool isFatal);
     // Reports made before the first registration are kept and handed to it.
     static int onSystemErrorC(SystemErrorCallback callback, void* context);
-    // A database that another program held at start is opened once it is free; then, on the
-    // main thread, the settings and saved workspaces are loaded from it and `handler` runs.
+    // A database that another program held (or a full disk refused) at start is opened once it
+    // can be; then, on the main thread, the settings and workspaces are loaded and `handler` runs.
     static void onStorageRestored(std::function<void()> handler);
     static constexpr double kStoreReopenInterval = 5.0;
     static void reportSystemError(const std::string& message, bool isFatal);

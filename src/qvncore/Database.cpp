@@ -1,5 +1,7 @@
 #include "qvncore/Database.h"
 
+#include "platform/BlockingWait.h"
+#include "platform/Dispatch.h"
 #include "qvncore/Logger.h"
 
 #include <sqlite3.h>
@@ -7,6 +9,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +29,7 @@ enum class OpenFailure {
     none,
     damaged,
     busy,
+    unwritable,
     other,
 };
 
@@ -37,6 +41,9 @@ OpenFailure classify(int code) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return OpenFailure::busy;
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        return OpenFailure::unwritable;
     default:
         return OpenFailure::other;
     }
@@ -202,7 +209,7 @@ Database::~Database() {
 Database::Database(Database&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr))
     , path_(std::move(other.path_))
-    , lockWait_(other.lockWait_)
+    , exitDeadline_(other.exitDeadline_)
     , mutex_(std::exchange(other.mutex_, std::make_unique<std::mutex>())) {}
 
 Database& Database::operator=(Database&& other) noexcept {
@@ -212,7 +219,7 @@ Database& Database::operator=(Database&& other) noexcept {
         }
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
-        lockWait_ = other.lockWait_;
+        exitDeadline_ = other.exitDeadline_;
         std::swap(mutex_, other.mutex_);
     }
     return *this;
@@ -232,23 +239,28 @@ int Database::openBusyTimeout() {
 
 std::optional<Database> Database::open(const std::string& path,
                                        const std::vector<std::string>& tables,
-                                       const std::vector<std::string>& schema, bool* busy) {
-    if (busy) {
-        *busy = false;
-    }
+                                       const std::vector<std::string>& schema, Refusal* refusal) {
+    Refusal ignored = Refusal::none;
+    Refusal& why = refusal ? *refusal : ignored;
+    why = Refusal::none;
     const auto companions = readCompanions(path);
     std::string error;
     OpenFailure failure = OpenFailure::none;
     if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
         return Database(handle, path);
     }
+    why = Refusal::other;
     if (failure == OpenFailure::busy) {
-        if (busy) {
-            *busy = true;
-        }
+        why = Refusal::busy;
         Logger::error("Core: the database " + path + " stayed locked by another program for " +
                       std::to_string(openBusyTimeout()) + " ms (" + error +
                       "); it is left as it is and opened once it is free");
+        return std::nullopt;
+    }
+    if (failure == OpenFailure::unwritable) {
+        why = Refusal::unwritable;
+        Logger::error("Core: the database " + path + " cannot be written (" + error +
+                      "; the disk may be full); it is left as it is and opened once it can be");
         return std::nullopt;
     }
     if (failure != OpenFailure::damaged) {
@@ -272,14 +284,6 @@ std::optional<Database> Database::open(const std::string& path,
     Logger::error("Core: could not create the database " + path + " (" + error +
                   "); settings are kept in memory only");
     return std::nullopt;
-}
-
-void Database::limitLockWait(int milliseconds) {
-    std::lock_guard lock(*mutex_);
-    lockWait_ = std::min(std::max(milliseconds, 0), busyTimeout());
-    if (handle_) {
-        sqlite3_busy_timeout(handle_, lockWait_);
-    }
 }
 
 std::vector<std::pair<std::string, std::string>> Database::readAll(const std::string& table) {
@@ -363,7 +367,7 @@ bool Database::tryTransaction(const std::string& what, const std::function<bool(
     }
     sqlite3_busy_timeout(handle_, 0);
     const bool ok = runTransaction(what, body, &busy, true);
-    sqlite3_busy_timeout(handle_, lockWait_);
+    sqlite3_busy_timeout(handle_, busyTimeout());
     return ok;
 }
 
@@ -406,6 +410,35 @@ bool Database::runTransaction(const std::string& what, const std::function<bool(
         Logger::error("Core: could not " + what + " in " + path_ + ": " + error);
     }
     return false;
+}
+
+bool Database::transactionAtExit(const std::string& what,
+                                 const std::function<bool(sqlite3*)>& body) {
+    // Between two attempts: short against the wait, long enough not to spin.
+    constexpr double kAttemptInterval = 0.05;
+    double deadline = 0;
+    {
+        std::lock_guard lock(*mutex_);
+        if (exitDeadline_ < 0) {
+            exitDeadline_ = platform::dispatch::monotonicNow() + kLockWaitAtExit;
+        }
+        deadline = exitDeadline_;
+    }
+    bool busy = false;
+    while (!tryTransaction(what, body, busy)) {
+        if (!busy) {
+            return false; // logged by the attempt
+        }
+        if (platform::dispatch::monotonicNow() >= deadline) {
+            Logger::error("Core: could not " + what + " in " + path_ +
+                          " before quitting: another program held the database locked for "
+                          "longer than " +
+                          std::to_string(std::lround(kLockWaitAtExit * 1000)) + " ms");
+            return false;
+        }
+        platform::dispatch::blockFor(kAttemptInterval);
+    }
+    return true;
 }
 
 void Database::read(const std::function<void(sqlite3*)>& body) {

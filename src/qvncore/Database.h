@@ -38,12 +38,21 @@ public:
     // `schema` statements (CREATE ... IF NOT EXISTS) of the tables that are not key/value.
     // Answers none when no usable database can be had at that path (the caller then keeps its
     // values in memory only). Everything unusual is logged.
-    // `busy` (when given) tells whether the failure was another program holding the file
-    // locked: the caller may try again once it is free.
+    // `refusal` (when given) tells why there is none, so the caller knows whether trying
+    // again later may succeed.
+    enum class Refusal {
+        none,
+        // Another program held the file locked: it may be free later.
+        busy,
+        // The disk refused to write (full, or an I/O error): it may take writes later.
+        unwritable,
+        // Anything else (no permission, a damaged file that could not be replaced, ...).
+        other,
+    };
     static std::optional<Database> open(const std::string& path,
                                         const std::vector<std::string>& tables,
                                         const std::vector<std::string>& schema = {},
-                                        bool* busy = nullptr);
+                                        Refusal* refusal = nullptr);
 
     // How long a call waits for a lock another connection holds before it gives up; by
     // default 10 s. Applies to databases opened afterwards.
@@ -56,9 +65,10 @@ public:
     Database& operator=(Database&& other) noexcept;
 
     const std::string& path() const { return path_; }
-    // Shortens how long this connection waits for another program's lock from now on (the
-    // last write at shutdown must not hold up quitting).
-    void limitLockWait(int milliseconds);
+
+    // How long the last writes at exit wait for another program's lock: quitting must not be
+    // held up for the store's usual wait.
+    static constexpr double kLockWaitAtExit = 1.0;
 
     // Every row of a table, in key order. An unreadable table gives what could be read.
     std::vector<std::pair<std::string, std::string>> readAll(const std::string& table);
@@ -77,6 +87,11 @@ public:
     // set and logs nothing, so the caller can try again later without holding up its thread.
     bool tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
                         bool& busy);
+    // The same, for the writes at exit, where no event loop runs any more and the attempts
+    // cannot be awaited: together they wait at most kLockWaitAtExit for another program's lock
+    // (the first of them starts that wait), in short blocking steps of the dispatch clock
+    // instead of inside SQLite. `body` may run more than once.
+    bool transactionAtExit(const std::string& what, const std::function<bool(sqlite3*)>& body);
     // Runs `body` on the connection under its lock (reads).
     void read(const std::function<void(sqlite3*)>& body);
     // The connection's last error, with a note when another program held the database locked.
@@ -85,8 +100,7 @@ public:
 private:
     Database(sqlite3* handle, std::string path)
         : handle_(handle)
-        , path_(std::move(path))
-        , lockWait_(busyTimeout()) {}
+        , path_(std::move(path)) {}
 
     bool execute(const std::string& sql);
     bool change(const std::string& sql, const std::string& key, const std::string* value);
@@ -95,8 +109,9 @@ private:
 
     sqlite3* handle_ = nullptr;
     std::string path_;
-    // How long the connection waits for another program's lock, in milliseconds.
-    int lockWait_ = 0;
+    // When the writes at exit stop waiting for another program's lock (dispatch clock); below
+    // zero until the first of them.
+    double exitDeadline_ = -1;
     // Behind a pointer so the database stays movable.
     std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
 };

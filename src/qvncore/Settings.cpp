@@ -3,12 +3,23 @@
 #include "qvncore/Logger.h"
 
 #include "qvncore/Database.h"
+#include "qvncore/RowWriter.h"
 
 namespace qvncore {
 
 namespace {
+
 const char* const kTable = "settings";
+
+// The settings' writes to the database, off the caller's thread: a switch in the settings screen
+// must not wait on the main thread for a store that another program holds. What still waits is
+// written when the core shuts down (detach).
+RowWriter& writer() {
+    static RowWriter* rows = new RowWriter(kTable, "settings");
+    return *rows;
 }
+
+} // namespace
 
 Settings& Settings::settings() {
     static Settings* store = new Settings();
@@ -28,7 +39,8 @@ bool Settings::writeString(const std::string& key, const std::string& value) {
         Logger::warn("Core: \"" + key + "\" is kept for this run only: there is no database");
         return false;
     }
-    return database_->put(kTable, key, value);
+    writer().put(key, value);
+    return true;
 }
 
 std::vector<std::string> Settings::getKeys() {
@@ -45,6 +57,7 @@ void Settings::attach(Database* database) {
     std::lock_guard lock(mutex_);
     values_.clear();
     database_ = database;
+    writer().attach(database);
     if (database_) {
         for (auto& [key, value] : database_->readAll(kTable)) {
             values_[key] = std::move(value);
@@ -61,17 +74,19 @@ void Settings::adopt(Database* database) {
         values_ = std::move(written);
         return;
     }
+    writer().attach(database);
     for (auto& [key, value] : database_->readAll(kTable)) {
         values_[key] = std::move(value);
     }
     for (auto& [key, value] : written) {
-        database_->put(kTable, key, value);
+        writer().put(key, value);
         values_[key] = std::move(value);
     }
 }
 
 void Settings::detach() {
     std::lock_guard lock(mutex_);
+    writer().detach();
     values_.clear();
     database_ = nullptr;
 }

@@ -2,7 +2,7 @@
 
 // The core library's settings store: simple persisted flags and the stored form of the
 // configuration tree, as text under text keys. Values live in memory and in the core's
-// database; every write is persisted before it returns.
+// database; readers see a write at once, and it reaches the database off the caller's thread.
 //
 // The mutex is recursive because the typed helpers below hold it for a whole read-or-write and
 // call readString/writeString, which take it again.
@@ -26,8 +26,8 @@ public:
 
     // The stored text, or `defaultValue` when the key was never written.
     std::string readString(const std::string& key, const std::string& defaultValue);
-    // Stores the text; false when it could not be persisted (the value is still kept for this
-    // run, and the failure is logged).
+    // Stores the text and queues its write (RowWriter); false when there is no database to write
+    // it to (the value is still kept for this run, and that is logged).
     bool writeString(const std::string& key, const std::string& value);
     // Every stored key, in ascending order.
     std::vector<std::string> getKeys();

@@ -396,11 +396,12 @@ void waitForSessionWriterLocked(ManagerState& s, std::unique_lock<std::recursive
     s.writerDone.wait(lock, [&] { return !s.writerActive; });
 }
 
-bool autoSaveLocked(ManagerState& s) {
-    // Once this run's session is written, the previous run's is gone from the store.
-    return persist(
-        s, "auto-save the session", [&](sqlite3* db) { return writeSession(db, s.current); },
-        nullptr);
+// The last write of the session, at exit. Once this run's session is written, the previous
+// run's is gone from the store. A store another program holds must not keep the program from
+// quitting for long: after a short wait the session stays as it was last written.
+bool autoSaveAtExitLocked(ManagerState& s) {
+    return s.database->transactionAtExit("auto-save the session",
+                                         [&](sqlite3* db) { return writeSession(db, s.current); });
 }
 
 // A workspace that becomes current brings its wallpaper to the desktop; one without a
@@ -614,9 +615,7 @@ void WorkspaceManager::detach() {
     s.generation += 1;
     s.writerScheduled = false;
     if (s.attached && s.database) {
-        // A store another program holds must not keep the program from quitting for long.
-        s.database->limitLockWait(Database::openBusyTimeout());
-        autoSaveLocked(s);
+        autoSaveAtExitLocked(s);
     }
     s.attached = false;
     s.database = nullptr;

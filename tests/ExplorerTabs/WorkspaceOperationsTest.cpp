@@ -9,6 +9,7 @@
 #include "qvncore/Core.h"
 #include "qvncore/Database.h"
 #include "qvncore/Settings.h"
+#include "support/FullDisk.h"
 #include "support/RecordingExplorer.h"
 
 #include <QSignalSpy>
@@ -22,6 +23,7 @@ namespace quorvane::workspaces {
 namespace {
 
 namespace bus = qvnshared::notifications;
+using quorvane::testing::FullDisk;
 
 class WorkspaceOperationsTest : public WorkspaceListTest {
 protected:
@@ -37,8 +39,7 @@ protected:
     // Another program holds the core's database until the returned handle closes.
     sqlite3* lockDatabase() {
         sqlite3* other = nullptr;
-        const auto path = std::filesystem::path(applicationSupportPath()) / "qvncore.sqlite";
-        EXPECT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open(databaseFile().c_str(), &other), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; CREATE TABLE IF NOT EXISTS o (x)", nullptr,
                                nullptr, nullptr),
                   SQLITE_OK);
@@ -47,6 +48,10 @@ protected:
     static void unlock(sqlite3* other) {
         sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+    }
+
+    std::filesystem::path databaseFile() const {
+        return std::filesystem::path(applicationSupportPath()) / "qvncore.sqlite";
     }
 
     // The store's whole wait for another program's lock, on the manual clock.
@@ -167,6 +172,111 @@ TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSound
     EXPECT_EQ(shown[0].first, "Validation Error");
     EXPECT_EQ(shown[0].second.count(qvncore::WorkspaceSetting::storage), 1u) << "shown as Saving";
     EXPECT_TRUE(logMentions("Failed to save workspace: Attempt"));
+}
+
+// The saved workspaces' names in the store's file as a second reader finds them, after checking
+// that the file is whole; "damaged" when it is not.
+std::vector<std::string> namesOnDisk(const std::filesystem::path& file) {
+    sqlite3* reader = nullptr;
+    std::vector<std::string> names;
+    if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(reader, "PRAGMA integrity_check", -1, &check, nullptr);
+        const bool whole =
+            sqlite3_step(check) == SQLITE_ROW &&
+            std::string(reinterpret_cast<const char*>(sqlite3_column_text(check, 0))) == "ok";
+        sqlite3_finalize(check);
+        sqlite3_stmt* select = nullptr;
+        sqlite3_prepare_v2(reader, "SELECT name FROM workspaces ORDER BY position", -1, &select,
+                           nullptr);
+        while (whole && sqlite3_step(select) == SQLITE_ROW) {
+            names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(select, 0)));
+        }
+        sqlite3_finalize(select);
+        if (!whole) {
+            names = {"damaged"};
+        }
+    }
+    sqlite3_close(reader);
+    return names;
+}
+
+TEST_F(WorkspaceOperationsTest, ADiskThatFillsUpFailsSavesVisiblyAndTheyWorkAgainWithSpace) {
+    saveNew("Kept");
+    std::vector<qvncore::Validation> shown;
+    ValidationAlertPresenter::install([&](const qvncore::Validation& validation, const QString&) {
+        shown.push_back(validation);
+    });
+    QSignalSpy failures(&model(), &WorkspacesTabViewModel::operationFailed);
+    AudioPlayer::clearPlayedSounds();
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.active());
+        model().setNameTextField("Renamed");
+        EXPECT_FALSE(run(model().saveCurrentWorkspace()));
+        EXPECT_FALSE(run(model().saveAs("Copy")));
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].count(qvncore::WorkspaceSetting::storage), 1u);
+    EXPECT_EQ(failures.count(), 1) << "the copy";
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Kept"}));
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(), (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(namesOnDisk(databaseFile()), (std::vector<std::string>{"Kept"}));
+
+    // Space again: the same connection writes as before.
+    model().setNameTextField("Renamed");
+    EXPECT_TRUE(run(model().saveCurrentWorkspace()));
+    EXPECT_TRUE(run(model().saveAs("Copy")));
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(namesOnDisk(databaseFile()), (std::vector<std::string>{"Renamed", "Copy"}));
+    restartCore();
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(),
+              (std::vector<std::string>{"Renamed", "Copy"}));
+}
+
+TEST_F(WorkspaceOperationsTest, ADiskFullAtTheFirstStartFailsSavesVisiblyUntilItHasSpace) {
+    qvncore::Core::deinit();
+    std::filesystem::remove_all(applicationSupportPath());
+    std::vector<std::string> errors;
+    std::vector<qvncore::Validation> shown;
+    ValidationAlertPresenter::install([&](const qvncore::Validation& validation, const QString&) {
+        shown.push_back(validation);
+    });
+    {
+        FullDisk full;
+        ASSERT_TRUE(full.active());
+        ASSERT_TRUE(qvncore::Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+        qvncore::Core::onSystemErrorC(
+            [](void* context, const char* message, bool) {
+                static_cast<std::vector<std::string>*>(context)->push_back(message);
+            },
+            &errors);
+        EXPECT_FALSE(WorkspaceManager::isStored());
+        AudioPlayer::clearPlayedSounds();
+        model().setNameTextField("Lost");
+        EXPECT_FALSE(run(model().saveCurrentWorkspace()));
+        // Still full when the store is tried again.
+        advance(qvncore::Core::kStoreReopenInterval);
+        runUntilIdle();
+        EXPECT_FALSE(WorkspaceManager::isStored());
+    }
+    ASSERT_EQ(errors.size(), 1u) << "the memory-only run is said to the user once";
+    EXPECT_NE(errors[0].find("full"), std::string::npos) << errors[0];
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].count(qvncore::WorkspaceSetting::storage), 1u);
+    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(model().workspaces().empty());
+    EXPECT_TRUE(namesOnDisk(databaseFile()).empty());
+
+    advance(qvncore::Core::kStoreReopenInterval);
+    runUntilIdle();
+    ASSERT_TRUE(WorkspaceManager::isStored()) << "opened once the disk has space";
+    EXPECT_TRUE(run(model().saveCurrentWorkspace()));
+    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(namesOnDisk(databaseFile()), (std::vector<std::string>{"Lost"}));
 }
 
 TEST_F(WorkspaceOperationsTest, ALockedStoreIsWaitedForOnTheClockAndTheOperationEndsWhenItGoes) {

@@ -1,3 +1,4 @@
+#include "platform/Dispatch.h"
 #include "qvncore/Core.h"
 #include "qvncore/Database.h"
 #include "qvncore/FeatureFlags.h"
@@ -251,6 +252,24 @@ protected:
         return name;
     }
 
+    // The value of `key` in `table` as the file holds it now; empty when none.
+    std::string storedValue(const std::string& table, const std::string& key) {
+        sqlite3* reader = nullptr;
+        std::string value;
+        if (sqlite3_open(databasePath().c_str(), &reader) == SQLITE_OK) {
+            sqlite3_stmt* select = nullptr;
+            const std::string sql = "SELECT value FROM \"" + table + "\" WHERE key = ?1";
+            if (sqlite3_prepare_v2(reader, sql.c_str(), -1, &select, nullptr) == SQLITE_OK &&
+                sqlite3_bind_text(select, 1, key.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+                sqlite3_step(select) == SQLITE_ROW) {
+                value = reinterpret_cast<const char*>(sqlite3_column_text(select, 0));
+            }
+            sqlite3_finalize(select);
+        }
+        sqlite3_close(reader);
+        return value;
+    }
+
     bool logMentions(const std::string& part) {
         for (const auto& text : log().texts()) {
             if (text.find(part) != std::string::npos) {
@@ -410,14 +429,69 @@ TEST_F(LockedDatabaseTest, AnAttemptWaitsForNoLockAndChangesNothingWhileTheStore
     EXPECT_EQ(WorkspaceManager::lastOpenedWorkspaceId(), kept);
 }
 
-TEST_F(LockedDatabaseTest, AWriteWhileLockedFailsAloneWithAClearError) {
-    holdLock(false);
-    EXPECT_FALSE(Settings::settings().writeString("during", "1"));
-    EXPECT_TRUE(logMentions("another program held the database locked"));
-    release();
-    EXPECT_TRUE(Settings::settings().writeString("after", "1"));
+TEST_F(LockedDatabaseTest, QuittingWaitsAtMostASecondForTheStoreAndLeavesTheLastSessionWhole) {
+    // The store's usual wait, which quitting must not take.
+    Database::setBusyTimeout(10000);
     restartCore();
-    EXPECT_EQ(Settings::settings().readString("after", ""), "1");
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Written"; });
+    runUntilIdle();
+    ASSERT_EQ(storedSessionName(), "Written");
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Edited last"; });
+    Settings::settings().writeString("switched", "1");
+    Core::setApplicationMinimumSize("org.example.Editor-2.1", 640, 480);
+    holdLock(false);
+
+    const double start = platform::dispatch::monotonicNow();
+    Core::deinit();
+    const double waited = platform::dispatch::monotonicNow() - start;
+    EXPECT_GE(waited, Database::kLockWaitAtExit) << "the lock was waited for";
+    EXPECT_LT(waited, Database::kLockWaitAtExit + 0.1);
+    EXPECT_LE(Database::kLockWaitAtExit, 1.0);
+    // Together: the writes that follow the session's give up at the same moment.
+    EXPECT_TRUE(logMentions("could not auto-save the session"));
+    EXPECT_TRUE(logMentions("could not write the settings"));
+    EXPECT_TRUE(logMentions("could not write the learned window sizes"));
+    release();
+    EXPECT_EQ(storedSessionName(), "Written") << "the session as it was last written";
+
+    // Free: the last edit is written at quit without any wait.
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Edited last"; });
+    Settings::settings().writeString("switched", "1");
+    const double freeStart = platform::dispatch::monotonicNow();
+    Core::deinit();
+    EXPECT_EQ(platform::dispatch::monotonicNow(), freeStart);
+    EXPECT_EQ(storedSessionName(), "Edited last");
+    EXPECT_EQ(storedValue("settings", "switched"), "1");
+    ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+}
+
+TEST_F(LockedDatabaseTest, SettingsAndSizesWrittenWhileLockedAreSeenAtOnceAndStoredWhenItGoes) {
+    // The store's usual wait: a write that waited for it on the caller's thread would hold the
+    // settings screen (and this test) for seconds and then fail.
+    Database::setBusyTimeout(10000);
+    restartCore();
+    ASSERT_TRUE(Settings::settings().writeString("before", "1"));
+    runUntilIdle();
+    ASSERT_EQ(storedValue("settings", "before"), "1");
+    holdLock(false);
+
+    EXPECT_TRUE(Settings::settings().writeString("during", "1"));
+    EXPECT_TRUE(Settings::settings().writeString("during", "2"));
+    Core::setApplicationMinimumSize("org.example.Editor-2.1", 640, 480);
+    EXPECT_EQ(Settings::settings().readString("during", ""), "2");
+    EXPECT_EQ(Core::applicationMinimumSize("org.example.Editor-2.1").width(), 640);
+    runUntilIdle();
+    advance(3.0);
+    EXPECT_EQ(storedValue("settings", "during"), "") << "not written while held";
+    EXPECT_FALSE(logMentions("could not")) << "waiting is no failure";
+
+    release();
+    advance(1.0);
+    runUntilIdle();
+    EXPECT_EQ(storedValue("settings", "during"), "2");
+    EXPECT_NE(storedValue("applicationSizes", "org.example.Editor-2.1").find("640"),
+              std::string::npos);
     EXPECT_FALSE(fs::exists(databasePath().string() + ".damaged"));
 }
 

@@ -71,14 +71,15 @@ protected:
     }
 
     // Takes in X events and lets the program's queue and delays run until the condition holds.
-    bool waitFor(const std::function<bool()>& condition) {
+    bool waitFor(const std::function<bool()>& condition,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(5)) {
         return waitForDesktop(
             *desktop_,
             [&] {
                 advance(0.05);
                 return condition();
             },
-            &probe_);
+            &probe_, timeout);
     }
 
     bool isListed(uint32_t window) const {
@@ -292,10 +293,15 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
         return true;
     };
     QImage screen;
-    EXPECT_TRUE(waitFor([&] {
-        screen = QImage(QString::fromStdString(saveScreenshot("x11-program-chrome-three-panels")));
-        return !screen.isNull() && dimmedWithUndimmedEdges(screen);
-    }));
+    // Each check takes a screenshot by running a program, which on a busy machine takes seconds:
+    // the wait is long enough for several of them.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            screen =
+                QImage(QString::fromStdString(saveScreenshot("x11-program-chrome-three-panels")));
+            return !screen.isNull() && dimmedWithUndimmedEdges(screen);
+        },
+        std::chrono::seconds(20)));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "qvncore/CoreWorker.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
+#include "qvncore/RowWriter.h"
 #include "qvncore/StoredText.h"
 #include "qvncore/WorkspaceManager.h"
 
@@ -16,6 +17,14 @@
 namespace qvncore {
 
 namespace {
+
+// The messages' rows are written off the caller's thread: marking a message read on the main
+// thread must not wait for a store that another program holds. What still waits is written when
+// the core shuts down (detach).
+RowWriter& messageRows() {
+    static RowWriter* rows = new RowWriter(MessageManager::kTable, "messages");
+    return *rows;
+}
 
 // A feed file larger than this is not a message; it is skipped unread.
 constexpr std::uintmax_t kMaxFeedFileBytes = 1024 * 1024;
@@ -200,8 +209,8 @@ void MessageManager::setFlag(const std::string& id, Flag flag, bool value) {
 
 void MessageManager::persistLocked(const Record& record) {
     if (database_ != nullptr) {
-        database_->put(kTable, record.message->id,
-                       encode(*record.message, record.dismissed, record.position));
+        messageRows().put(record.message->id,
+                          encode(*record.message, record.dismissed, record.position));
     }
 }
 
@@ -347,6 +356,7 @@ void MessageManager::attach(Database* database, const std::string& applicationSu
     {
         std::lock_guard lock(mutex_);
         database_ = database;
+        messageRows().attach(database);
         if (database != nullptr) {
             std::vector<std::pair<int64_t, Record>> loaded;
             for (const auto& [id, text] : database->readAll(kTable)) {
@@ -413,6 +423,7 @@ void MessageManager::detach() {
         callbacks_.clear();
     }
     std::lock_guard lock(mutex_);
+    messageRows().detach();
     database_ = nullptr;
     feedDirectory_.clear();
     records_.clear();

@@ -2,8 +2,10 @@
 #include "qvncore/Core.h"
 #include "qvncore/Database.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/Message.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
+#include "support/MessageFeedWriter.h"
 #include "support/QuorvaneTest.h"
 
 #include <sqlite3.h>
@@ -466,24 +468,30 @@ TEST_F(LockedDatabaseTest, QuittingWaitsAtMostASecondForTheStoreAndLeavesTheLast
     ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
 }
 
-TEST_F(LockedDatabaseTest, SettingsAndSizesWrittenWhileLockedAreSeenAtOnceAndStoredWhenItGoes) {
+TEST_F(LockedDatabaseTest, SettingsSizesAndMessagesWrittenWhileLockedAreSeenAtOnceAndStoredLater) {
     // The store's usual wait: a write that waited for it on the caller's thread would hold the
     // settings screen (and this test) for seconds and then fail.
     Database::setBusyTimeout(10000);
     restartCore();
     ASSERT_TRUE(Settings::settings().writeString("before", "1"));
+    quorvane::testing::writeFeedMessage({"news"});
+    quorvane::testing::rescanFeed();
     runUntilIdle();
     ASSERT_EQ(storedValue("settings", "before"), "1");
+    ASSERT_NE(storedValue("messages", "news").find("\"read\":false"), std::string::npos);
     holdLock(false);
 
     EXPECT_TRUE(Settings::settings().writeString("during", "1"));
     EXPECT_TRUE(Settings::settings().writeString("during", "2"));
     Core::setApplicationMinimumSize("org.example.Editor-2.1", 640, 480);
+    Core::messages().markRead("news");
     EXPECT_EQ(Settings::settings().readString("during", ""), "2");
     EXPECT_EQ(Core::applicationMinimumSize("org.example.Editor-2.1").width(), 640);
+    EXPECT_TRUE(Message::find("news")->read);
     runUntilIdle();
     advance(3.0);
     EXPECT_EQ(storedValue("settings", "during"), "") << "not written while held";
+    EXPECT_NE(storedValue("messages", "news").find("\"read\":false"), std::string::npos);
     EXPECT_FALSE(logMentions("could not")) << "waiting is no failure";
 
     release();
@@ -492,6 +500,7 @@ TEST_F(LockedDatabaseTest, SettingsAndSizesWrittenWhileLockedAreSeenAtOnceAndSto
     EXPECT_EQ(storedValue("settings", "during"), "2");
     EXPECT_NE(storedValue("applicationSizes", "org.example.Editor-2.1").find("640"),
               std::string::npos);
+    EXPECT_NE(storedValue("messages", "news").find("\"read\":true"), std::string::npos);
     EXPECT_FALSE(fs::exists(databasePath().string() + ".damaged"));
 }
 

@@ -1,5 +1,6 @@
 #include "Components/DesignSystem/ViewAnimation.h"
 #include "ComponentTest.h"
+#include "Components/DesignSystem/AnimatedValue.h"
 
 #include <vector>
 
@@ -60,6 +61,40 @@ TEST_F(ViewAnimationTest, StopsWhenDestroyed) {
     const int atDestruction = steps;
     advance(1);
     EXPECT_EQ(steps, atDestruction);
+}
+
+TEST_F(ViewAnimationTest, AnAnimatedValueTurnsRoundFromWhereItStandsAndLandsOnItsTarget) {
+    std::vector<double> seen;
+    AnimatedValue value(0.0);
+    value.setChanged([&] {
+        seen.push_back(value.value());
+        // Animating from the very first step on.
+        EXPECT_TRUE(value.isAnimating() || value.value() == value.target());
+    });
+    value.animateTo(1.0, AnimationCurve::easeInOut(0.2));
+    EXPECT_TRUE(value.isAnimating());
+    advance(0.1);
+    const double halfway = value.value();
+    EXPECT_GT(halfway, 0.2);
+    EXPECT_LT(halfway, 0.8);
+
+    value.animateTo(0.0, AnimationCurve::spring(0.3, 0.6, 0));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), halfway) << "no jump when the target changes";
+    advance(3.0);
+    EXPECT_FALSE(value.isAnimating());
+    EXPECT_EQ(value.value(), 0.0) << "exactly, after the spring's overshoot";
+    bool overshot = false;
+    for (double v : seen) {
+        overshot = overshot || v < 0.0;
+    }
+    EXPECT_TRUE(overshot) << "an underdamped spring passes its target";
+
+    // A target it already rests at starts nothing.
+    const size_t count = seen.size();
+    value.animateTo(0.0, AnimationCurve::easeOut(0.15));
+    EXPECT_FALSE(value.isAnimating());
+    EXPECT_EQ(seen.size(), count);
 }
 
 } // namespace

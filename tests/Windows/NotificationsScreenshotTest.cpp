@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include <cstdio>
 
 namespace quorvane::testing {
@@ -30,6 +32,17 @@ const char* const kBodies[] = {
 
 class NotificationsScreenshotTest : public ComponentTest {
 protected:
+    // A frame of a transition, drawn as the screen shows it: grab() would draw the fading
+    // layers' effects over an uncleared picture.
+    static QImage saveFrame(QWidget& view, const QString& name) {
+        QImage image(view.size(), QImage::Format_ARGB32);
+        image.fill(view.palette().color(QPalette::Window));
+        view.render(&image);
+        const QString dir = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
+        EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+        return image;
+    }
+
     void feed(int n) {
         for (int i = 0; i < n; ++i) {
             char date[32];
@@ -90,14 +103,36 @@ TEST_F(NotificationsScreenshotTest, AMessagePageInLightAndDark) {
             }
         }
         ASSERT_NE(view.detailView(), nullptr);
-        // The body's parse runs on the main queue.
+        // The body's parse runs on the main queue; the page has come in after 0.2 s.
         runUntilIdle();
-        runUntilIdle();
+        advance(0.3);
         saveScreenshot(view,
                        appearance == Appearance::aqua ? "notifications-detail-light"
                                                       : "notifications-detail-dark",
                        {760, 560});
     }
+}
+
+TEST_F(NotificationsScreenshotTest, APageHalfWayInOverTheListAndHalfWayBack) {
+    useAppearance(Appearance::aqua);
+    feed(5);
+    NotificationsTabView view;
+    view.resize(760, 560);
+    view.show();
+    view.openMessage(NotificationsViewModel::shared().messages()[4]);
+    advance(0.1);
+    const QImage coming = saveFrame(view, "notifications-detail-coming-in");
+    advance(0.2);
+    const QImage in = saveFrame(view, "notifications-detail-in");
+    ASSERT_NE(view.detailView(), nullptr);
+    view.detailView()->backButton()->click();
+    advance(0.1);
+    const QImage going = saveFrame(view, "notifications-detail-going");
+    advance(0.2);
+    const QImage back = saveFrame(view, "notifications-list-back");
+    // Half-way, the page's left part shows the list through it: not the page at rest.
+    EXPECT_NE(coming, in);
+    EXPECT_NE(going, back);
 }
 
 } // namespace

@@ -15,6 +15,10 @@
 #include "qvncore/Core.h"
 #include "qvncore/SystemSound.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+
 #include <cstdio>
 #include <set>
 
@@ -149,6 +153,114 @@ TEST_F(NotificationsTabViewTest, ANoticeOpensAnyMessageKeepsTheFilterAndReplaces
     EXPECT_EQ(view.selectedMessage()->id, "m1");
     view.detailView()->backButton()->click();
     EXPECT_EQ(view.selectedFilter(), NotificationFilter::pinned);
+}
+
+// How far a layer stands in its transition: its x (0 in place, the width when beyond the
+// trailing edge) and its opacity (1 when no fading effect is on).
+struct LayerState {
+    int x;
+    double opacity;
+    bool visible;
+};
+
+LayerState stateOf(const QWidget& layer) {
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(layer.graphicsEffect());
+    const double opacity = effect != nullptr && effect->isEnabled() ? effect->opacity() : 1.0;
+    return {layer.x(), opacity, layer.isVisible()};
+}
+
+void deleteLeftovers() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(NotificationsTabViewTest, APageSlidesInFromTheTrailingEdgeOverTheListAndBackOut) {
+    feed(3);
+    NotificationsTabView view;
+    view.resize(600, 500);
+    view.show();
+    const int width = view.listLayer()->width();
+    ASSERT_GT(width, 0);
+
+    view.openMessage(NotificationsViewModel::shared().messages()[1]);
+    auto* page = view.detailView();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(view.isTransitioning());
+    advance(0.1);
+    const LayerState pageHalf = stateOf(*page);
+    const LayerState listHalf = stateOf(*view.listLayer());
+    EXPECT_GT(pageHalf.x, 0);
+    EXPECT_LT(pageHalf.x, width);
+    EXPECT_GT(pageHalf.opacity, 0.0);
+    EXPECT_LT(pageHalf.opacity, 1.0);
+    EXPECT_GT(listHalf.x, 0) << "the list leaves towards the trailing edge too";
+    EXPECT_LT(listHalf.opacity, 1.0);
+    EXPECT_TRUE(listHalf.visible);
+
+    advance(0.15);
+    EXPECT_FALSE(view.isTransitioning());
+    const LayerState pageEnd = stateOf(*page);
+    EXPECT_EQ(pageEnd.x, 0);
+    EXPECT_EQ(pageEnd.opacity, 1.0);
+    EXPECT_TRUE(pageEnd.visible);
+    EXPECT_FALSE(view.listLayer()->isVisible()) << "the list rests hidden under the page";
+
+    QPointer<NotificationDetailView> leaving = page;
+    page->backButton()->click();
+    EXPECT_EQ(view.detailView(), nullptr);
+    advance(0.1);
+    ASSERT_TRUE(leaving);
+    EXPECT_GT(leaving->x(), 0);
+    EXPECT_TRUE(view.listLayer()->isVisible());
+    advance(0.15);
+    deleteLeftovers();
+    EXPECT_FALSE(leaving) << "a page that has left is deleted";
+    const LayerState listEnd = stateOf(*view.listLayer());
+    EXPECT_EQ(listEnd.x, 0);
+    EXPECT_EQ(listEnd.opacity, 1.0);
+    EXPECT_TRUE(listEnd.visible);
+}
+
+TEST_F(NotificationsTabViewTest, ClicksDuringATransitionEndInTheStateOfTheLastOne) {
+    feed(3);
+    NotificationsTabView view;
+    view.resize(600, 500);
+    view.show();
+    const auto messages = NotificationsViewModel::shared().messages();
+    auto pages = [&view] {
+        deleteLeftovers();
+        return view.findChildren<NotificationDetailView*>().size();
+    };
+
+    // Open, Back half-way, open again half-way back: one page, in place, showing the last.
+    view.openMessage(messages[0]);
+    advance(0.08);
+    view.closeDetail();
+    advance(0.05);
+    view.openMessage(messages[2]);
+    advance(0.5);
+    EXPECT_FALSE(view.isTransitioning());
+    deleteLeftovers();
+    ASSERT_NE(view.detailView(), nullptr);
+    EXPECT_EQ(view.detailView()->messageId(), "m2");
+    EXPECT_EQ(pages(), 1u) << "the page that was leaving is gone";
+    const LayerState page = stateOf(*view.detailView());
+    EXPECT_EQ(page.x, 0);
+    EXPECT_EQ(page.opacity, 1.0);
+    EXPECT_FALSE(view.listLayer()->isVisible());
+
+    // Back while the page is still coming in: the list ends in place, no page left.
+    view.closeDetail();
+    view.openMessage(messages[1]);
+    advance(0.03);
+    view.closeDetail();
+    advance(0.5);
+    EXPECT_FALSE(view.isTransitioning());
+    EXPECT_EQ(pages(), 0u);
+    EXPECT_FALSE(view.selectedMessage());
+    const LayerState list = stateOf(*view.listLayer());
+    EXPECT_EQ(list.x, 0);
+    EXPECT_EQ(list.opacity, 1.0);
+    EXPECT_TRUE(list.visible);
 }
 
 TEST_F(NotificationsTabViewTest, AClickBeforeTheScreenExistsOpensTheMessageWhenItIsMade) {

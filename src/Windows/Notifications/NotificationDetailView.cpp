@@ -288,6 +288,8 @@ void NotificationDetailView::rebuildBody(const qvncore::Message& message) {
     }
     if (bodyView_ != nullptr) {
         bodyLayout_->removeWidget(bodyView_);
+        // Out of sight at once: the deletion waits for the event loop.
+        bodyView_->hide();
         bodyView_->deleteLater();
         bodyView_ = nullptr;
         htmlView_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/EdgeTransition.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ViewModels/MessageDisplay.h"
@@ -70,12 +71,17 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* layered = new QWidget(this);
-    layers_ = new QStackedLayout(layered);
-    outer->addWidget(layered);
+    layered_ = new QWidget(this);
+    layers_ = new QStackedLayout(layered_);
+    // Both layers are on screen while one moves in over the other; which one shows at rest is
+    // the transitions' business.
+    layers_->setStackingMode(QStackedLayout::StackAll);
+    outer->addWidget(layered_);
 
-    listLayer_ = new QWidget(layered);
+    listLayer_ = new QWidget(layered_);
     listLayer_->setMinimumHeight(400);
+    // Painted whole, so that it fades as one picture over the screen's own background.
+    listLayer_->setAutoFillBackground(true);
     auto* list = new QVBoxLayout(listLayer_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
@@ -164,6 +170,8 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     list->addWidget(body, 1);
 
     layers_->addWidget(listLayer_);
+    listTransition_ = new EdgeTransition(*listLayer_, EdgeTransition::Edge::trailing,
+                                         [] { return QPoint(0, 0); });
 
     connect(&viewModel_, &NotificationsViewModel::messagesChanged, this,
             &NotificationsTabView::rebuild);
@@ -322,30 +330,55 @@ void NotificationsTabView::dismissAll() {
 void NotificationsTabView::openMessage(const qvncore::Message& message) {
     selectedMessage_ = message;
     const QString id = MessageDisplay::idText(message);
-    if (detail_ == nullptr) {
-        detail_ = new NotificationDetailView(
-            id, [this] { closeDetail(); },
-            [this] {
-                if (selectedMessage_) {
-                    viewModel_.togglePin(selectedMessage_->id);
-                }
-            },
-            this);
-        layers_->addWidget(detail_);
-    } else {
+    if (detail_ != nullptr) {
+        // The open page follows the new message; nothing moves.
         detail_->setMessageId(id);
+        return;
     }
-    layers_->setCurrentWidget(detail_);
+    detail_ = new NotificationDetailView(
+        id, [this] { closeDetail(); },
+        [this] {
+            if (selectedMessage_) {
+                viewModel_.togglePin(selectedMessage_->id);
+            }
+        },
+        layered_);
+    layers_->addWidget(detail_);
+    auto* transition =
+        new EdgeTransition(*detail_, EdgeTransition::Edge::trailing, [] { return QPoint(0, 0); });
+    transition->setPresence(0.0);
+    // Over the list, and over a page still leaving.
+    detail_->raise();
+    transition->enter(DesignSystem::Animation::standard());
+    listTransition_->leave(DesignSystem::Animation::standard());
 }
 
 void NotificationsTabView::closeDetail() {
     selectedMessage_.reset();
-    layers_->setCurrentWidget(listLayer_);
-    if (detail_ != nullptr) {
-        layers_->removeWidget(detail_);
-        detail_->deleteLater();
-        detail_ = nullptr;
+    listTransition_->enter(DesignSystem::Animation::standard());
+    if (detail_ == nullptr) {
+        return;
     }
+    QPointer<NotificationDetailView> leaving = detail_;
+    detail_ = nullptr;
+    // A leaving page stays over the list and lets clicks through to the list coming back.
+    leaving->raise();
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    EdgeTransition::of(*leaving)->leave(DesignSystem::Animation::standard(), [leaving] {
+        if (leaving) {
+            leaving->deleteLater();
+        }
+    });
+}
+
+bool NotificationsTabView::isTransitioning() const {
+    for (const auto* layer : layered_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const EdgeTransition* transition = EdgeTransition::of(*layer);
+        if (transition != nullptr && transition->isTransitioning()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void NotificationsTabView::openPendingMessage() {

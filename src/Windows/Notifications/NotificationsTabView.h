@@ -3,7 +3,9 @@
 // The notifications tab of the Explorer: a header with the All / Pinned filter tabs and, while
 // the filter shows messages, "Mark All Read" and "Dismiss All"; below it the message rows (or
 // an empty state). A click on a row, or a click on a system notification, marks the message
-// read and opens its page over the list; Back returns to the list with the same filter.
+// read and opens its page over the list; Back returns to the list with the same filter. The
+// page and the list move in from (and out to) the trailing edge as they fade; a page that is
+// leaving takes no clicks and is deleted once it is gone.
 //
 // The screen owns no message data: every list and action is the shared model's. Rows are made
 // as they scroll into view. A notification click that came before the screen existed is
@@ -19,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class EdgeTransition;
 class FilterTab;
 class NotificationDetailView;
 class NotificationRow;
@@ -57,7 +60,11 @@ public:
     QString emptyStateTitleText() const;
     // The rows made so far, in list order.
     std::vector<NotificationRow*> rows() const;
+    // The page of the selected message (none while the list is shown or coming back).
     NotificationDetailView* detailView() const { return detail_; }
+    QWidget* listLayer() const { return listLayer_; }
+    // Whether the list or a page is still moving.
+    bool isTransitioning() const;
     QScrollArea* scrollArea() const { return scroll_; }
 
     // Rows made at first and added each time the list is scrolled near its end.
@@ -75,7 +82,9 @@ private:
     NotificationFilter selectedFilter_ = NotificationFilter::all;
 
     QStackedLayout* layers_ = nullptr;
+    QWidget* layered_ = nullptr;
     QWidget* listLayer_ = nullptr;
+    EdgeTransition* listTransition_ = nullptr;
     std::vector<FilterTab*> tabs_;
     SymbolTextButton* markAllReadButton_ = nullptr;
     SymbolTextButton* dismissAllButton_ = nullptr;

@@ -21,6 +21,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QEnterEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
@@ -67,7 +70,21 @@ protected:
         screen->resize(size);
         screen->show();
         settle();
+        // Past the grid's fade-in: cards draw (and start loading) once they are seen.
+        advance(GalleryTabView::kLoadFadeSeconds);
+        settle();
         return *screen;
+    }
+
+    // A frame as the screen shows it, fading and moving views included.
+    static QImage saveFrame(QWidget& view, const QString& name) {
+        QImage image(view.size(), QImage::Format_ARGB32);
+        image.fill(view.palette().color(QPalette::Window));
+        view.render(&image);
+        const QString dir = QStringLiteral(QUORVANE_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        EXPECT_TRUE(image.save(dir + "/" + name + ".png")) << name.toStdString();
+        return image;
     }
 
     QStringList sectionTitles() const {
@@ -246,6 +263,8 @@ TEST_F(GalleryTabViewTest, ApplyingAndRestoringSwapTheTwoLatestWallpapers) {
     EXPECT_EQ(screen->successMessage(), "Wallpaper set");
     advance(0.5);
     EXPECT_FALSE(screen->successMessage());
+    // It leaves over a quarter of a second.
+    advance(0.3);
     EXPECT_TRUE(screen->banner()->isHidden());
 
     screen->restoreButton()->click();
@@ -307,6 +326,172 @@ TEST_F(GalleryTabViewTest, NothingIsRecordedWithoutACurrentWorkspaceOrAFile) {
     EXPECT_TRUE(
         log().contains("Wallpaper file not found: " + (root + "/Nature/a.jpg").toStdString()));
     EXPECT_EQ(appliedSounds(), 0);
+}
+
+TEST_F(GalleryTabViewTest, TheBannerSlidesDownFadingInAndGoesBackUp) {
+    synced("Nature/a.jpg");
+    synced("Nature/b.jpg");
+    open();
+    SuccessBanner* banner = screen->banner();
+    auto opacity = [banner] {
+        const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(banner->graphicsEffect());
+        return effect != nullptr && effect->isEnabled() ? effect->opacity() : 1.0;
+    };
+    card("Nature", 0)->click();
+    runUntilIdle();
+    ASSERT_EQ(screen->successMessage(), "Wallpaper set");
+    EXPECT_TRUE(banner->isVisible());
+    advance(0.05);
+    const int restingY = 16 - 12; // 16 points below the top, less the shadow's margin
+    EXPECT_LT(banner->y(), restingY) << "still above its place";
+    EXPECT_LT(opacity(), 1.0);
+    advance(1.0);
+    EXPECT_EQ(banner->y(), restingY);
+    EXPECT_EQ(opacity(), 1.0);
+    EXPECT_EQ(banner->x(), (screen->width() - banner->width()) / 2);
+
+    // Cleared 2.5 s after it was set, it rises as it fades.
+    advance(1.5 + 0.1);
+    EXPECT_FALSE(screen->successMessage());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_LT(banner->y(), restingY);
+    EXPECT_LT(opacity(), 1.0);
+
+    // A new text while it leaves brings it back and starts the 2.5 s over.
+    card("Nature", 1)->click();
+    runUntilIdle();
+    advance(1.0);
+    EXPECT_EQ(screen->successMessage(), "Wallpaper set");
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->y(), restingY);
+    EXPECT_EQ(opacity(), 1.0);
+    advance(1.5 + 0.3);
+    EXPECT_TRUE(banner->isHidden());
+}
+
+TEST_F(GalleryTabViewTest, CardsEaseIntoTheirHoverLookAndBack) {
+    synced("Nature/a.jpg");
+    open();
+    WallpaperCard* wallpaper = card("Nature", 0);
+    auto* add = qobject_cast<AddWallpaperCard*>(section("My Wallpapers")->cardAt(0));
+    ASSERT_NE(add, nullptr);
+    for (QAbstractButton* target :
+         {static_cast<QAbstractButton*>(wallpaper), static_cast<QAbstractButton*>(add)}) {
+        auto amount = [target] {
+            if (auto* c = qobject_cast<WallpaperCard*>(target)) {
+                return c->hoverAmount();
+            }
+            return qobject_cast<AddWallpaperCard*>(target)->hoverAmount();
+        };
+        QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), QPointF(20, 20));
+        QApplication::sendEvent(target, &enter);
+        advance(0.05);
+        EXPECT_GT(amount(), 0.0);
+        EXPECT_LT(amount(), 1.0) << "0.12 s ease-in-out, not a jump";
+        const QImage halfway = target->grab().toImage();
+        advance(0.1);
+        EXPECT_EQ(amount(), 1.0);
+        const QImage hovered = target->grab().toImage();
+        EXPECT_NE(halfway, hovered);
+
+        // Leaving half-way in turns round from where it stands.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(target, &leave);
+        advance(0.03);
+        const double turning = amount();
+        EXPECT_LT(turning, 1.0);
+        EXPECT_GT(turning, 0.0);
+        advance(0.2);
+        EXPECT_EQ(amount(), 0.0);
+    }
+}
+
+TEST_F(GalleryTabViewTest, ShowDesktopToggleSpringsAndBounces) {
+    synced("Nature/a.jpg");
+    open();
+    DesktopToggleButton* toggle = screen->desktopToggle();
+    const int restingWidth = toggle->width();
+    EXPECT_EQ(toggle->currentScale(), 1.0);
+    EXPECT_EQ(toggle->textPresence(), 0.0);
+
+    QEnterEvent enter(QPointF(30, 30), QPointF(30, 30), QPointF(30, 30));
+    QApplication::sendEvent(toggle, &enter);
+    advance(0.05);
+    EXPECT_GT(toggle->currentScale(), 1.0);
+    EXPECT_GT(toggle->textPresence(), 0.0);
+    EXPECT_LT(toggle->textPresence(), 1.0) << "the text slides in";
+    advance(2.0);
+    EXPECT_FALSE(toggle->isAnimating());
+    EXPECT_DOUBLE_EQ(toggle->currentScale(), 1.05);
+    EXPECT_EQ(toggle->textPresence(), 1.0);
+    EXPECT_GT(toggle->width(), restingWidth) << "wider with the text";
+    EXPECT_EQ(toggle->geometry().right() - 16, screen->width() - 24 - 1)
+        << "anchored at the trailing edge as it grows";
+
+    toggle->click();
+    advance(0.1);
+    EXPECT_GT(toggle->symbolScale(), 1.0) << "the symbol bounces";
+    advance(2.0);
+    EXPECT_DOUBLE_EQ(toggle->symbolScale(), 1.0);
+    EXPECT_EQ(toggle->labelText(), "Restore");
+
+    // Leaving keeps "Restore" out while the desktop is shown.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(toggle, &leave);
+    advance(2.0);
+    EXPECT_EQ(toggle->textPresence(), 1.0);
+    EXPECT_DOUBLE_EQ(toggle->currentScale(), 1.0);
+    toggle->click();
+    advance(2.0);
+    EXPECT_EQ(toggle->textPresence(), 0.0);
+    EXPECT_EQ(toggle->width(), restingWidth);
+}
+
+TEST_F(GalleryTabViewTest, TheGridFadesInWhereTheLoadingViewWas) {
+    synced("Nature/a.jpg");
+    screen = std::make_unique<GalleryTabView>();
+    screen->resize(820, 640);
+    screen->show();
+    EXPECT_TRUE(screen->isShowingLoadingView());
+    settle();
+    ASSERT_FALSE(screen->sections().empty());
+    auto opacity = [](QWidget* section) {
+        const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(section->graphicsEffect());
+        return effect != nullptr ? effect->opacity() : 1.0;
+    };
+    advance(0.15);
+    for (WallpaperSection* section : screen->sections()) {
+        EXPECT_GT(opacity(section), 0.0);
+        EXPECT_LT(opacity(section), 1.0) << "0.3 s ease-in-out";
+    }
+    advance(0.2);
+    for (WallpaperSection* section : screen->sections()) {
+        EXPECT_EQ(section->graphicsEffect(), nullptr) << "no effect left on the grid at rest";
+    }
+}
+
+TEST_F(GalleryTabViewTest, AnimationFramesAsAPersonSeesThem) {
+    synced("Nature/a.jpg", QColor(200, 110, 60));
+    synced("Nature/b.jpg", QColor(60, 150, 110));
+    synced("City/c.jpg", QColor(90, 90, 170));
+    open();
+    card("Nature", 0)->click();
+    runUntilIdle();
+    QEnterEvent onCard(QPointF(40, 40), QPointF(40, 40), QPointF(40, 40));
+    QApplication::sendEvent(card("Nature", 1), &onCard);
+    QEnterEvent onToggle(QPointF(30, 30), QPointF(30, 30), QPointF(30, 30));
+    QApplication::sendEvent(screen->desktopToggle(), &onToggle);
+    advance(0.06);
+    const QImage moving = saveFrame(*screen, "wallpaper-gallery-animating");
+    advance(2.0);
+    const QImage settled = saveFrame(*screen, "wallpaper-gallery-animated");
+    EXPECT_NE(moving, settled);
+    // The banner has come down into place: its green capsule shows left of its symbol.
+    const QRect banner = screen->banner()->geometry();
+    const QColor green =
+        settled.pixelColor(banner.left() + 12 + 6, banner.top() + banner.height() / 2 - 3);
+    EXPECT_GT(green.green(), green.red());
+    EXPECT_GT(green.green(), green.blue());
 }
 
 TEST_F(GalleryTabViewTest, ShowDesktopTogglePostsAndLocksForOneSecond) {

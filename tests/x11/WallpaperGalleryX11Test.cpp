@@ -119,6 +119,9 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     auto* visibleCard = qobject_cast<WallpaperCard*>(first->cardAt(0));
     ASSERT_TRUE(visibleCard->thumbnail().has_value());
     EXPECT_EQ(visibleCard->thumbnail()->size(), QSize(320, 200));
+    // Past the grid's fade-in.
+    advance(GalleryTabView::kLoadFadeSeconds);
+    QApplication::processEvents();
     EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11").empty());
 
     first->foldButton()->click();

@@ -72,6 +72,8 @@ void HTMLTextView::applyContent(HTMLContent content) {
     views_.clear();
     if (placeholder_ != nullptr) {
         layout_->removeWidget(placeholder_);
+        // Out of sight at once: the deletion waits for the event loop.
+        placeholder_->hide();
         placeholder_->deleteLater();
         placeholder_ = nullptr;
     }

@@ -8,7 +8,9 @@
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 
 #include <QLinearGradient>
+
 #include <QPainter>
+#include <algorithm>
 
 AddWallpaperCard::AddWallpaperCard(std::function<void()> onAddWallpaper, double cardWidth,
                                    QWidget* parent)
@@ -23,6 +25,7 @@ AddWallpaperCard::AddWallpaperCard(std::function<void()> onAddWallpaper, double 
             onAddWallpaper_();
         }
     });
+    hoverAmount_.setChanged([this] { update(); });
 }
 
 QSize AddWallpaperCard::sizeHint() const {
@@ -38,15 +41,21 @@ bool AddWallpaperCard::hitButton(const QPoint& pos) const {
     return faceRect().contains(pos);
 }
 
+void AddWallpaperCard::setHovering(bool hovering) {
+    if (hovering == isHovering_) {
+        return;
+    }
+    isHovering_ = hovering;
+    hoverAmount_.animateTo(hovering ? 1.0 : 0.0, AnimationCurve::easeInOut(0.12));
+}
+
 void AddWallpaperCard::enterEvent(QEnterEvent* event) {
-    isHovering_ = true;
-    update();
+    setHovering(true);
     QAbstractButton::enterEvent(event);
 }
 
 void AddWallpaperCard::leaveEvent(QEvent* event) {
-    isHovering_ = false;
-    update();
+    setHovering(false);
     QAbstractButton::leaveEvent(event);
 }
 
@@ -54,12 +63,15 @@ void AddWallpaperCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face = faceRect();
-    if (isHovering_) {
-        GalleryPainting::scaleAbout(painter, face, 1.03);
+    const double hover = hoverAmount_.value();
+    if (hover > 0) {
+        GalleryPainting::scaleAbout(painter, face,
+                                    AnimatedValue::mix(1.0, WallpaperCard::kHoverScale, hover));
     }
     const QPainterPath shape = GalleryPainting::roundedRect(face, 8);
-    GalleryPainting::paintShadow(painter, shape, isHovering_ ? 0.15 : 0.08, isHovering_ ? 6 : 3,
-                                 {0, isHovering_ ? 3.0 : 1.5});
+    GalleryPainting::paintShadow(painter, shape, AnimatedValue::mix(0.08, 0.15, hover),
+                                 AnimatedValue::mix(3, 6, hover),
+                                 {0, AnimatedValue::mix(1.5, 3.0, hover)});
     const QColor accent = DesignSystem::Colors::accent().resolve(palette());
     auto withAlpha = [](QColor colour, double alpha) {
         colour.setAlphaF(static_cast<float>(alpha));
@@ -74,7 +86,7 @@ void AddWallpaperCard::paintEvent(QPaintEvent*) {
     tint.setColorAt(1, withAlpha(accent, 0.05));
     painter.fillRect(face, tint);
     QLinearGradient sheen(face.topLeft(), QPointF(face.left(), face.center().y()));
-    sheen.setColorAt(0, withAlpha(Qt::white, isHovering_ ? 0.08 : 0.05));
+    sheen.setColorAt(0, withAlpha(Qt::white, AnimatedValue::mix(0.05, 0.08, hover)));
     sheen.setColorAt(1, withAlpha(Qt::white, 0));
     painter.fillRect(face, sheen);
 
@@ -89,13 +101,17 @@ void AddWallpaperCard::paintEvent(QPaintEvent*) {
                      "Add Wallpaper");
     painter.restore();
 
-    if (isHovering_) {
-        painter.setPen(QPen(withAlpha(accent, 0.6), 2.5));
-    } else {
-        QPen dashed(withAlpha(Qt::black, 0.06), 1);
+    // The dashed outline gives way to the solid accent one.
+    painter.setBrush(Qt::NoBrush);
+    const double solid = std::clamp(hover, 0.0, 1.0);
+    if (solid < 1) {
+        QPen dashed(withAlpha(Qt::black, 0.06 * (1 - solid)), 1);
         dashed.setDashPattern({5, 5});
         painter.setPen(dashed);
+        painter.drawPath(shape);
     }
-    painter.setBrush(Qt::NoBrush);
-    painter.drawPath(shape);
+    if (solid > 0) {
+        painter.setPen(QPen(withAlpha(accent, 0.6 * solid), 2.5));
+        painter.drawPath(shape);
+    }
 }

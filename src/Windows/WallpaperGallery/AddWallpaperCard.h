@@ -2,6 +2,8 @@
 
 // The "Add Wallpaper" tile of the gallery's grid: a dashed card that starts the image picker.
 
+#include "Components/DesignSystem/AnimatedValue.h"
+
 #include <QAbstractButton>
 
 #include <functional>
@@ -13,6 +15,8 @@ public:
                      QWidget* parent = nullptr);
 
     bool isHovering() const { return isHovering_; }
+    // How far the hover look has come in (0 at rest, 1 hovered).
+    double hoverAmount() const { return hoverAmount_.value(); }
     QSize sizeHint() const override;
 
 protected:
@@ -23,8 +27,10 @@ protected:
 
 private:
     QRectF faceRect() const;
+    void setHovering(bool hovering);
 
     std::function<void()> onAddWallpaper_;
     double cardWidth_;
     bool isHovering_ = false;
+    AnimatedValue hoverAmount_{0.0};
 };

@@ -2,6 +2,7 @@
 
 #include "Components/CustomProgressView.h"
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/EdgeTransition.h"
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WallpaperApplier.h"
 #include "QvnShared/QvnNotifications.h"
@@ -15,6 +16,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -71,7 +73,9 @@ GalleryTabView::GalleryTabView(QWidget* parent)
     };
 
     banner_ = new SuccessBanner(this);
-    banner_->hide();
+    bannerTransition_ =
+        new EdgeTransition(*banner_, EdgeTransition::Edge::top, [this] { return bannerHome(); });
+    bannerTransition_->setPresence(0.0);
     restoreButton_ = new RestoreWallpaperButton(this);
     connect(restoreButton_, &QAbstractButton::clicked, this,
             [this] { restorePreviousWallpaper(); });
@@ -104,6 +108,7 @@ GalleryTabView::GalleryTabView(QWidget* parent)
             }
         });
     });
+    loadFade_.setChanged([this] { loadFadeStepped(); });
     rebuildContent();
     updateFloatingButtons();
 }
@@ -224,6 +229,8 @@ void GalleryTabView::createVisibleCards() {
 void GalleryTabView::rebuildContent() {
     rebuildScheduled_ = false;
     setUpdatesEnabled(false);
+    // The grid that takes the loading view's place fades in.
+    const bool loadEnded = loadingView_ != nullptr && !viewModel_->isLoading();
     delete loadingView_;
     loadingView_ = nullptr;
     for (WallpaperSection* section : sections_) {
@@ -280,8 +287,37 @@ void GalleryTabView::rebuildContent() {
     for (WallpaperSection* section : sections_) {
         connect(section, &WallpaperSection::cellsChanged, this, [this] { scheduleCardCreation(); });
     }
+    if (loadEnded) {
+        fadeInSections();
+    }
     setUpdatesEnabled(true);
     scheduleCardCreation();
+}
+
+void GalleryTabView::fadeInSections() {
+    for (WallpaperSection* section : sections_) {
+        auto* effect = new QGraphicsOpacityEffect(section);
+        effect->setOpacity(0.0);
+        section->setGraphicsEffect(effect);
+    }
+    loadFade_.setValue(0.0);
+    loadFade_.animateTo(1.0, AnimationCurve::easeInOut(kLoadFadeSeconds));
+}
+
+void GalleryTabView::loadFadeStepped() {
+    const double opacity = loadFade_.value();
+    for (WallpaperSection* section : sections_) {
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(section->graphicsEffect());
+        if (effect == nullptr) {
+            continue;
+        }
+        if (opacity >= 1.0 && !loadFade_.isAnimating()) {
+            // At rest the effect would only cost every repaint of the grid.
+            section->setGraphicsEffect(nullptr);
+        } else {
+            effect->setOpacity(opacity);
+        }
+    }
 }
 
 void GalleryTabView::updateFloatingButtons() {
@@ -327,11 +363,14 @@ void GalleryTabView::placeOverlays() {
         restoreButton_->raise();
     }
     if (!banner_->isHidden()) {
-        const QSize size = banner_->sizeHint();
-        banner_->setGeometry((width() - size.width()) / 2, 16 - kBannerShadowMargin, size.width(),
-                             size.height());
+        banner_->resize(banner_->sizeHint());
+        bannerTransition_->place();
         banner_->raise();
     }
+}
+
+QPoint GalleryTabView::bannerHome() const {
+    return {(width() - banner_->sizeHint().width()) / 2, 16 - kBannerShadowMargin};
 }
 
 void GalleryTabView::showSuccess(const QString& message) {
@@ -339,8 +378,10 @@ void GalleryTabView::showSuccess(const QString& message) {
         successTimer_->cancel();
     }
     successMessage_ = message;
+    // A new text on a banner already shown (or leaving) only changes the text.
     banner_->setMessage(message);
-    banner_->show();
+    banner_->resize(banner_->sizeHint());
+    bannerTransition_->enter(AnimationCurve::spring(0.5, 0.75, 0));
     placeOverlays();
     std::weak_ptr<int> alive = lifetime_;
     successTimer_ = platform::dispatch::makeWorkItem([this, alive] {
@@ -348,7 +389,7 @@ void GalleryTabView::showSuccess(const QString& message) {
             return;
         }
         successMessage_.reset();
-        banner_->hide();
+        bannerTransition_->leave(AnimationCurve::easeOut(0.25));
     });
     platform::dispatch::MainQueue::asyncAfter(kBannerSeconds, successTimer_);
 }

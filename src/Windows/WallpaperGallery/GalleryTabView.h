@@ -7,6 +7,7 @@
 //
 // Start reading at rebuildContent(); applying and restoring are at the end of the file.
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "ExplorerTabs/WallpaperGalleryViewModel.h"
 #include "platform/DispatchWorkItem.h"
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 class DesktopToggleButton;
+class EdgeTransition;
 class QScrollArea;
 class QVBoxLayout;
 class RestoreWallpaperButton;
@@ -29,6 +31,7 @@ class GalleryTabView : public QWidget {
 public:
     static constexpr double kCardWidth = 162;
     static constexpr double kBannerSeconds = 2.5;
+    static constexpr double kLoadFadeSeconds = 0.3;
     // Cards made per turn of the main thread while the grid fills the view.
     static constexpr int kCardsPerTurn = 12;
 
@@ -75,7 +78,11 @@ private:
     void scheduleCardCreation();
     void createVisibleCards();
     void updateFloatingButtons();
+    // The grid that replaces the loading view fades in.
+    void fadeInSections();
+    void loadFadeStepped();
     void placeOverlays();
+    QPoint bannerHome() const;
     void showSuccess(const QString& message);
     void lastSetWallpaperChanged();
     void disappear();
@@ -93,8 +100,11 @@ private:
     QWidget* loadingView_ = nullptr;
     std::vector<WallpaperSection*> sections_;
     SuccessBanner* banner_ = nullptr;
+    // The banner slides down from the top edge as it fades in, and back up as it goes.
+    EdgeTransition* bannerTransition_ = nullptr;
     RestoreWallpaperButton* restoreButton_ = nullptr;
     DesktopToggleButton* desktopToggle_ = nullptr;
+    AnimatedValue loadFade_{1.0};
     bool rebuildScheduled_ = false;
     bool cardCreationScheduled_ = false;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

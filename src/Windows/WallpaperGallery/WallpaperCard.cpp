@@ -31,6 +31,7 @@
 #include <QPixmapCache>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -125,6 +126,7 @@ WallpaperCard::WallpaperCard(WallpaperItem wallpaper, double cardWidth,
     spinner_ = new CustomProgressView(16, std::nullopt, this);
     spinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(this, &QAbstractButton::clicked, this, [this] { setAsWallpaper(); });
+    hoverAmount_.setChanged([this] { update(); });
 }
 
 WallpaperCard::~WallpaperCard() {
@@ -274,7 +276,7 @@ void WallpaperCard::revealInFileManager() {
 void WallpaperCard::setHovering(bool hovering) {
     if (hovering != isHovering_) {
         isHovering_ = hovering;
-        update();
+        hoverAmount_.animateTo(hovering ? 1.0 : 0.0, AnimationCurve::easeInOut(0.12));
     }
 }
 
@@ -300,15 +302,18 @@ void WallpaperCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face = faceRect();
-    const bool raised = isHovering_ && !showPreview_;
-    if (raised) {
-        GalleryPainting::scaleAbout(painter, face, 1.03);
+    // The hover face fades in; the raise (scale and shadow) follows it unless the preview is
+    // open.
+    const double hover = hoverAmount_.value();
+    const double raise = showPreview_ ? 0.0 : hover;
+    if (raise > 0) {
+        GalleryPainting::scaleAbout(painter, face, AnimatedValue::mix(1.0, kHoverScale, raise));
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     }
     const qreal ratio = devicePixelRatioF();
     const QPainterPath shape = GalleryPainting::roundedRect(face, kCornerRadius);
     const QColor control = SystemColor(SystemColor::Role::controlBackground).resolve(palette());
-    if (isLoading_ && !thumbnail_ && !isHovering_) {
+    if (isLoading_ && !thumbnail_ && hover <= 0) {
         // Every loading card looks the same; spinners repaint it many times a second.
         painter.drawPixmap(0, 0,
                            cachedPicture(QString("loading-%1").arg(control.rgba()), size(), ratio,
@@ -325,10 +330,20 @@ void WallpaperCard::paintEvent(QPaintEvent*) {
                                          }));
         return;
     }
-    painter.drawPixmap(
-        0, 0,
-        cachedPicture(raised ? "shadow-raised" : "shadow", size(), ratio,
-                      [face, raised](QPainter& p) { paintCardShadow(p, face, raised); }));
+    // The resting shadow gives way to the raised one.
+    const auto shadow = [&](bool raised, double opacity) {
+        if (opacity <= 0) {
+            return;
+        }
+        painter.setOpacity(opacity);
+        painter.drawPixmap(
+            0, 0,
+            cachedPicture(raised ? "shadow-raised" : "shadow", size(), ratio,
+                          [face, raised](QPainter& p) { paintCardShadow(p, face, raised); }));
+    };
+    shadow(false, 1.0 - raise);
+    shadow(true, raise);
+    painter.setOpacity(1.0);
     if (thumbnail_ && !face_.isNull()) {
         // Made at this size, corners and resting outline included.
         painter.drawImage(face.topLeft(), face_);
@@ -346,12 +361,14 @@ void WallpaperCard::paintEvent(QPaintEvent*) {
         SymbolImage::paint(painter, QRectF(face.center() - QPointF(10, 10), QSizeF(20, 20)),
                            "photo.slash", symbol);
     }
-    if (!isHovering_) {
-        if (!thumbnail_ || face_.isNull()) {
-            paintRestingOutline(painter, face);
-        }
+    if (hover < 1 && (!thumbnail_ || face_.isNull())) {
+        painter.setOpacity(1.0 - hover);
+        paintRestingOutline(painter, face);
+    }
+    if (hover <= 0) {
         return;
     }
+    painter.setOpacity(std::min(hover, 1.0));
     painter.fillPath(shape, QColor(0, 0, 0, 77));
     const QFont font = systemFont(11, QFont::Medium);
     const double textHeight = QFontMetricsF(font).height();

@@ -5,6 +5,7 @@
 // preview, show in the file manager or copy the path. A click applies the wallpaper to the
 // current workspace; the callback runs once the workspace has really taken it.
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "ExplorerTabs/WallpaperItem.h"
 
 #include <QAbstractButton>
@@ -32,6 +33,10 @@ public:
 
     const WallpaperItem& wallpaper() const { return wallpaper_; }
     bool isHovering() const { return isHovering_; }
+    // How far the hover look has come in: 0 at rest, 1 hovered (the face then raised and
+    // scaled by 1.03 unless the preview is open).
+    double hoverAmount() const { return hoverAmount_.value(); }
+    static constexpr double kHoverScale = 1.03;
     bool isLoading() const { return isLoading_; }
     const std::optional<QImage>& thumbnail() const { return thumbnail_; }
     bool showPreview() const { return showPreview_; }
@@ -68,6 +73,7 @@ private:
     double cardWidth_;
     std::function<void()> onWallpaperSet_;
     bool isHovering_ = false;
+    AnimatedValue hoverAmount_{0.0};
     std::optional<QImage> thumbnail_;
     // The thumbnail made up as the face, at the face's size.
     QImage face_;

@@ -417,8 +417,10 @@ CommandResult runCommand(const QString& program, const QStringList& arguments,
 std::string saveScreenshot(const std::string& name, const std::string& display) {
     QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
     const std::string path = std::string(QUORVANE_SCREENSHOT_DIR) + "/" + name + ".png";
+    // A picture is not a timing: on a loaded machine ImageMagick may take far beyond its usual
+    // second or two, so it gets half a minute.
     const CommandResult result =
-        runCommand("import", {"-window", "root", QString::fromStdString(path)}, display);
+        runCommand("import", {"-window", "root", QString::fromStdString(path)}, display, 30s);
     if (result.exitCode != 0) {
         ADD_FAILURE() << "screenshot " << name << " failed: " << result.error;
         return {};
@@ -548,7 +550,9 @@ bool PrivateXServer::start() {
         ADD_FAILURE() << "cannot start Xvfb";
         return false;
     }
-    const QDeadlineTimer deadline(10000);
+    // The server reports its display only once it is set up (its keymap compiled by xkbcomp
+    // among the rest), which a loaded machine can stretch well past ten seconds.
+    const QDeadlineTimer deadline(30000);
     while (!process_.canReadLine()) {
         if (deadline.hasExpired() || !process_.waitForReadyRead(static_cast<int>(
                                          std::max<qint64>(1, deadline.remainingTime())))) {

@@ -10,6 +10,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <utility>
 
 WorkspaceThumbnailView::WorkspaceThumbnailView(QByteArray thumbnailData,
                                                std::optional<QUuid> reloadTrigger,
@@ -75,14 +76,50 @@ WorkspaceThumbnailView::Content WorkspaceThumbnailView::content() const {
     return hasAttemptedLoad_ ? Content::placeholder : Content::loadingOutline;
 }
 
+void WorkspaceThumbnailView::setScreenshot(qvncore::Screenshot screenshot,
+                                           std::optional<QUuid> reloadTrigger) {
+    reloadTrigger_ = reloadTrigger;
+    if (screenshot.grabbedImage() == nullptr && screenshot.bufferInfo().second < 1) {
+        // Nothing to encode or decode: the placeholder at once, and no load in flight shows.
+        ++currentLoad_;
+        thumbnailData_.clear();
+        thumbnailImage_.reset();
+        hasAttemptedLoad_ = true;
+        update();
+        emit contentChanged();
+        return;
+    }
+    startLoad();
+    platform::startDetached(encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView>(this),
+                                                   std::move(screenshot), currentLoad_),
+                            "WorkspaceThumbnailView.setScreenshot");
+}
+
 void WorkspaceThumbnailView::loadThumbnail() {
+    startLoad();
+    platform::startDetached(
+        decodeAndPublish(QPointer<WorkspaceThumbnailView>(this), thumbnailData_, currentLoad_),
+        "WorkspaceThumbnailView.loadThumbnail");
+}
+
+void WorkspaceThumbnailView::startLoad() {
     hasAttemptedLoad_ = false;
     thumbnailImage_.reset();
+    ++currentLoad_;
     update();
     emit contentChanged();
-    platform::startDetached(
-        decodeAndPublish(QPointer<WorkspaceThumbnailView>(this), thumbnailData_, ++currentLoad_),
-        "WorkspaceThumbnailView.loadThumbnail");
+}
+
+void WorkspaceThumbnailView::publish(uint64_t load, QByteArray data, std::optional<QImage> image) {
+    // A newer load owns the view now: its result is the one wanted.
+    if (currentLoad_ != load) {
+        return;
+    }
+    thumbnailData_ = std::move(data);
+    thumbnailImage_ = std::move(image);
+    hasAttemptedLoad_ = true;
+    update();
+    emit contentChanged();
 }
 
 QCoro::Task<void> WorkspaceThumbnailView::decodeAndPublish(QPointer<WorkspaceThumbnailView> view,
@@ -91,14 +128,25 @@ QCoro::Task<void> WorkspaceThumbnailView::decodeAndPublish(QPointer<WorkspaceThu
     // GCC 12 mishandles lambda temporaries inside a co_await expression.
     auto decoding = platform::dispatch::onGlobalQueue([data] { return decode(data); });
     std::optional<QImage> image = co_await decoding;
-    // Back on the main thread. A newer load owns the view now: its result is the one wanted.
-    if (!view || view->currentLoad_ != load) {
-        co_return;
+    if (view) {
+        view->publish(load, std::move(data), std::move(image));
     }
-    view->thumbnailImage_ = std::move(image);
-    view->hasAttemptedLoad_ = true;
-    view->update();
-    emit view->contentChanged();
+}
+
+QCoro::Task<void>
+WorkspaceThumbnailView::encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView> view,
+                                               qvncore::Screenshot screenshot, uint64_t load) {
+    // A grabbed screenshot is encoded once, by whichever thread first asks for its bytes: here
+    // that is the global queue, and every copy of it (a card, a save) finds the bytes made.
+    auto loading = platform::dispatch::onGlobalQueue([screenshot] {
+        QByteArray data = bytesOf(screenshot);
+        std::optional<QImage> image = decode(data);
+        return std::make_pair(std::move(data), std::move(image));
+    });
+    std::pair<QByteArray, std::optional<QImage>> loaded = co_await loading;
+    if (view) {
+        view->publish(load, std::move(loaded.first), std::move(loaded.second));
+    }
 }
 
 QRectF WorkspaceThumbnailView::thumbnailBox() const {

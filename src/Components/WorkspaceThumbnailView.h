@@ -4,7 +4,8 @@
 // encoded image; they are decoded once, at once, when the view is made. When the bytes or the
 // reload trigger change later, the view blanks to an outline, decodes off the main thread and
 // shows the result on the main thread; a result that a newer change has overtaken is dropped.
-// Bytes that hold no image show the placeholder.
+// Bytes that hold no image show the placeholder. A screenshot given as such (setScreenshot) is
+// also encoded off the main thread when it was grabbed rather than read.
 
 #include <QByteArray>
 #include <QImage>
@@ -46,6 +47,10 @@ public:
     // Decodes again when the bytes differ from the current ones.
     void setThumbnailData(QByteArray data);
 
+    // Takes the screenshot's bytes and the trigger, and loads once: the bytes are made (a
+    // grabbed image encoded) and decoded off the main thread.
+    void setScreenshot(qvncore::Screenshot screenshot, std::optional<QUuid> reloadTrigger);
+
     std::optional<QUuid> reloadTrigger() const { return reloadTrigger_; }
     // Decodes the same bytes again when the trigger differs from the current one.
     void setReloadTrigger(std::optional<QUuid> trigger);
@@ -75,8 +80,12 @@ protected:
 
 private:
     void loadThumbnail();
+    void startLoad();
+    void publish(uint64_t load, QByteArray data, std::optional<QImage> image);
     static QCoro::Task<void> decodeAndPublish(QPointer<WorkspaceThumbnailView> view,
                                               QByteArray data, uint64_t load);
+    static QCoro::Task<void> encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView> view,
+                                                    qvncore::Screenshot screenshot, uint64_t load);
 
     QByteArray thumbnailData_;
     std::optional<QUuid> reloadTrigger_;

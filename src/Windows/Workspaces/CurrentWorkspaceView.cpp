@@ -197,8 +197,10 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     frame->setFixedSize(400, 225);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
-    preview_ = new WorkspaceThumbnailView(WorkspaceThumbnailView::bytesOf(*currentScreenshot_),
-                                          model.thumbnailReloadTrigger(), 16.0 / 9.0, 10, frame);
+    // Made empty, then given the capture: its encoding and decoding run off the main thread.
+    preview_ = new WorkspaceThumbnailView(QByteArray(), model.thumbnailReloadTrigger(), 16.0 / 9.0,
+                                          10, frame);
+    preview_->setScreenshot(*currentScreenshot_, model.thumbnailReloadTrigger());
     conditionalHelp(preview_, QStringLiteral("Shows a preview of the current desktop state."));
     frameLayout->addWidget(preview_);
     auto* shadow = new QGraphicsDropShadowEffect(frame);
@@ -323,8 +325,8 @@ void CurrentWorkspaceView::refreshButtons() {
 
 void CurrentWorkspaceView::regrab() {
     currentScreenshot_->grab();
-    preview_->setThumbnailData(WorkspaceThumbnailView::bytesOf(*currentScreenshot_));
-    preview_->setReloadTrigger(WorkspacesTabViewModel::shared().thumbnailReloadTrigger());
+    preview_->setScreenshot(*currentScreenshot_,
+                            WorkspacesTabViewModel::shared().thumbnailReloadTrigger());
 }
 
 void CurrentWorkspaceView::duplicate() {

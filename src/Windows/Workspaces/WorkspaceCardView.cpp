@@ -171,9 +171,10 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
 
-    // Made empty, then given the bytes: the decoding runs off the main thread.
+    // Made empty, then given the screenshot: copying its bytes (encoding the live capture the
+    // first time) and decoding them run off the main thread.
     thumbnail_ = new WorkspaceThumbnailView(QByteArray(), std::nullopt, 16.0 / 9.0, 10, this);
-    thumbnail_->setThumbnailData(WorkspaceThumbnailView::bytesOf(screenshotToDisplay()));
+    thumbnail_->setScreenshot(screenshotToDisplay(), std::nullopt);
     thumbnail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     overlay_ = new ThumbnailOverlay(this, thumbnail_);
     thumbnail_->installEventFilter(this);

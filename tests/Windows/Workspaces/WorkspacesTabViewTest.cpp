@@ -229,6 +229,28 @@ TEST_F(WorkspacesTabViewTest, ANewThumbnailTriggerCapturesTheDesktopAgain) {
     EXPECT_EQ(preview->content(), WorkspaceThumbnailView::Content::image);
 }
 
+TEST_F(WorkspacesTabViewTest, TheDesktopPreviewIsEncodedAndDecodedOffTheMainThread) {
+    qvncore::Screenshot desktop;
+    ASSERT_TRUE(desktop.grab());
+    ASSERT_NE(desktop.grabbedImage(), nullptr);
+    WorkspacesTabView screen(desktop);
+    WorkspaceThumbnailView* preview = panel(screen).preview();
+    EXPECT_TRUE(preview->thumbnailData().isEmpty()) << "encoded off the main thread, not at once";
+    EXPECT_FALSE(preview->thumbnailImage()) << "decoded off the main thread, not at once";
+    EXPECT_EQ(preview->content(), WorkspaceThumbnailView::Content::loadingOutline);
+    runUntilIdle();
+    ASSERT_TRUE(preview->thumbnailImage());
+    EXPECT_EQ(preview->thumbnailImage()->size(), desktop.grabbedImage()->size());
+    EXPECT_EQ(preview->thumbnailData(), WorkspaceThumbnailView::bytesOf(desktop));
+
+    // A new capture goes the same way.
+    model().setThumbnailReloadTrigger(QUuid::createUuid());
+    EXPECT_FALSE(preview->thumbnailImage());
+    EXPECT_EQ(preview->reloadTrigger(), model().thumbnailReloadTrigger());
+    runUntilIdle();
+    EXPECT_EQ(preview->content(), WorkspaceThumbnailView::Content::image);
+}
+
 TEST_F(WorkspacesTabViewTest, ScreenshotsWithNoneAFewAndManyWorkspaces) {
     {
         auto screen = makeScreen();

@@ -1,0 +1,205 @@
+// The Workspaces screen with 1,000 saved workspaces, each with a screenshot: building it up to
+// its first paint, one search keystroke until the grid is painted filtered, and scrolling the
+// grid from top to bottom with the longest main-thread frame reported. The dispatch layer runs
+// on Qt's event loop here (no manual clock), so thumbnails decode on the global queue as in the
+// program and only the main thread's share is timed.
+
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Windows/Workspaces/SavedWorkspaceListView.h"
+#include "Windows/Workspaces/SavedWorkspacesSection.h"
+#include "Windows/Workspaces/WorkspacesTabView.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Core.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+class Session {
+public:
+    Session() {
+        setenv("XDG_DATA_HOME", home_.path().toUtf8().constData(), 1);
+        platform::SharedInstances::resetAll();
+        qvncore::Core::init("bench", (home_.path() + "/support").toStdString(), "", 0);
+    }
+    ~Session() {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        platform::SharedInstances::resetAll();
+        qvncore::Core::deinit();
+    }
+
+private:
+    QTemporaryDir home_;
+};
+
+// A desktop-sized picture, encoded once and shared by every record (as copies of one stored
+// screenshot would be).
+qvncore::Screenshot sampleScreenshot() {
+    QImage image(960, 540, QImage::Format_RGB32);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(38, 40, 46));
+    for (int i = 0; i < 6; ++i) {
+        painter.fillRect(QRect(40 + i * 140, 60 + i * 50, 300, 220),
+                         QColor::fromHsv((i * 57) % 360, 90, 200));
+    }
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return qvncore::Screenshot::fromEncoded(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+}
+
+void fillModel(int count) {
+    const QStringList words = {"client", "design",  "review", "backend",  "notes",
+                               "travel", "finance", "music",  "research", "home"};
+    const qvncore::Screenshot screenshot = sampleScreenshot();
+    std::vector<WorkspaceData> list;
+    for (int i = 0; i < count; ++i) {
+        WorkspaceData w;
+        w.id = "id-" + std::to_string(i);
+        w.name = words[i % 10] + " " + words[(i / 10) % 10] + " " + QString::number(i);
+        w.tags = {words[(i / 3) % 10], words[(i / 7) % 10] + "-team"};
+        w.numTimesOpened = i % 17;
+        w.lastOpened = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
+        w.screenshot = screenshot;
+        list.push_back(std::move(w));
+    }
+    WorkspacesTabViewModel::shared().setWorkspaces(std::move(list));
+}
+
+void paint(QWidget& widget) {
+    QCoreApplication::sendPostedEvents();
+    QImage target(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    widget.render(&target);
+}
+
+void BM_ScreenFirstPaint1000Workspaces(benchmark::State& state) {
+    Session session;
+    fillModel(1000);
+    for (auto _ : state) {
+        WorkspacesTabView screen{qvncore::Screenshot()};
+        screen.resize(1000, 800);
+        screen.show();
+        paint(screen);
+        state.PauseTiming();
+        screen.hide();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ScreenFirstPaint1000Workspaces)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+void BM_SearchKeystrokeToFilteredGrid1000Workspaces(benchmark::State& state) {
+    Session session;
+    fillModel(1000);
+    auto& model = WorkspacesTabViewModel::shared();
+    WorkspacesTabView screen{qvncore::Screenshot()};
+    screen.resize(1000, 800);
+    screen.show();
+    paint(screen);
+    const QStringList keystrokes = {"r", "re", "rev", "revi", "revie", "review", ""};
+    int k = 0;
+    for (auto _ : state) {
+        const QString query = keystrokes[k++ % keystrokes.size()];
+        model.setSearchText(query);
+        // What the search debounce does when it fires.
+        model.setDebouncedSearchQuery(query);
+        QCoreApplication::processEvents();
+        paint(screen);
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SearchKeystrokeToFilteredGrid1000Workspaces)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+// The paint alone of the built screen, to tell what the two above spend in painting.
+void BM_RepaintBuiltScreen1000Workspaces(benchmark::State& state) {
+    Session session;
+    fillModel(1000);
+    WorkspacesTabView screen{qvncore::Screenshot()};
+    screen.resize(1000, 800);
+    screen.show();
+    paint(screen);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        paint(screen);
+    }
+}
+BENCHMARK(BM_RepaintBuiltScreen1000Workspaces)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
+    Session session;
+    fillModel(1000);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        WorkspacesTabView screen{qvncore::Screenshot()};
+        screen.resize(1000, 800);
+        screen.show();
+        paint(screen);
+        QScrollBar* bar = screen.verticalScrollBar();
+        QElapsedTimer frame;
+        for (int value = 0; value <= bar->maximum(); value += 120) {
+            frame.start();
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            paint(*screen.viewport());
+            frames.push_back(frame.nsecsElapsed() / 1e6);
+        }
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    // What a person feels while scrolling: the typical frame, the slow ones, the slowest.
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&](double q) {
+        return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))];
+    };
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["median_frame_ms"] = at(0.5);
+    state.counters["p95_frame_ms"] = at(0.95);
+    state.counters["p99_frame_ms"] = at(0.99);
+    state.counters["longest_frame_ms"] = frames.empty() ? 0.0 : frames.back();
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 16.0));
+}
+BENCHMARK(BM_ScrollGrid1000Workspaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -137,11 +137,9 @@ bool Screenshot::grab() {
             }
         }
     }
-    std::vector<unsigned char> bytes = encodePng(image);
-    if (bytes.empty()) {
-        return false;
-    }
-    *this = fromEncoded(std::move(bytes));
+    // Encoded on first use of the bytes, by whichever thread asks first: the screens that only
+    // show the capture take that off the main thread.
+    setImage(std::move(image));
     return true;
 }
 

@@ -1,0 +1,237 @@
+// The Workspaces screen in the Explorer on a real X server with a window manager, on the
+// program's own X11 backends: the current workspace, with real client windows in two panels, is
+// named and saved with real clicks and typing, the panels change, and a click on the saved
+// workspace's card brings its two panels back.
+
+#include "support/PanelRegistration.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include "Components/AsyncActionButton.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/HotkeyManager.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/AppInfo.h"
+#include "QvnShared/ArrangementRects.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
+#include "Windows/ExplorerView.h"
+#include "Windows/ExplorerWindow.h"
+#include "Windows/Workspaces/CurrentWorkspaceView.h"
+#include "Windows/Workspaces/SavedWorkspaceListView.h"
+#include "Windows/Workspaces/SavedWorkspacesSection.h"
+#include "Windows/Workspaces/WorkspaceCardView.h"
+#include "Windows/Workspaces/WorkspacesTabView.h"
+#include "platform/NotificationCenter.h"
+#include "platform/RunningApplication.h"
+#include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11HotKeys.h"
+#include "qvncore/Settings.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+namespace bus = qvnshared::notifications;
+
+class WorkspacesScreenX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        ASSERT_TRUE(probe.hasWindowManager());
+        std::string whyNot;
+        x11 = platform::x11::X11Backends::install(platform::x11::X11Backends::kAll, &whyNot);
+        ASSERT_TRUE(x11) << whyNot;
+        ASSERT_NE(x11->hotKeys(), nullptr);
+        ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+        ExplorerWindow::connectToPresenter();
+        HotkeyManager::shared();
+        platform::NotificationCenter::defaultCenter().post(bus::registerHotkeys);
+        runUntilIdle();
+        ASSERT_TRUE(HotkeyManager::shared().isRegistered());
+    }
+    void TearDown() override {
+        clients.clear();
+        platform::SharedInstances::resetAll();
+        x11.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
+        return waitUntil(
+            [&] {
+                x11->hotKeys()->processEvents();
+                x11->desktop()->processPendingEvents();
+                runUntilIdle();
+                return done();
+            },
+            timeout, &probe);
+    }
+
+    static ExplorerWindow& explorer() { return ExplorerWindow::shared(); }
+    static uint32_t explorerWindow() { return static_cast<uint32_t>(explorer().window()->winId()); }
+    static WorkspacesTabViewModel& model() { return WorkspacesTabViewModel::shared(); }
+
+    WorkspacesTabView* screen() {
+        return qobject_cast<WorkspacesTabView*>(explorer().view()->detailScreen());
+    }
+
+    bool waitUntilShown() {
+        if (!waitFor([&] {
+                return explorer().isVisible() && probe.isViewable(explorerWindow()) &&
+                       probe.activeWindow() == explorerWindow() && screen() != nullptr;
+            })) {
+            return false;
+        }
+        advance(1.0);
+        return waitFor([&] { return probe.opacity(explorerWindow()) == 1.0; });
+    }
+
+    std::optional<QPoint> onScreen(const QWidget* widget) {
+        const std::optional<Rect> client = probe.clientRect(explorerWindow());
+        if (!client || widget == nullptr || !widget->isVisible()) {
+            return std::nullopt;
+        }
+        const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
+        return QPoint(client->x + inWindow.x(), client->y + inWindow.y());
+    }
+
+    // A real click on the middle of `widget` once it has come to rest.
+    bool click(const QWidget* widget) {
+        std::optional<QPoint> point;
+        std::optional<QPoint> before;
+        if (!waitFor([&] {
+                before = point;
+                point = onScreen(widget);
+                return point && point == before;
+            })) {
+            return false;
+        }
+        probe.movePointer(point->x(), point->y());
+        probe.pressLeftButton();
+        probe.releaseLeftButton();
+        return true;
+    }
+
+    static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
+
+    // A client window registered in the model as the window scan would, placed in `panel`.
+    uint32_t clientInPanel(uint64_t panel, const char* title, const char* color) {
+        auto client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", "300x200+40+40", "--color", color});
+        if (!client->start()) {
+            return 0;
+        }
+        const auto pid = static_cast<int32_t>(client->pid());
+        if (!waitFor([&] {
+                return platform::RunningApplication::withProcessIdentifier(pid).has_value() &&
+                       probe.frameRect(client->window()).has_value();
+            })) {
+            return 0;
+        }
+        const uint32_t window = client->window();
+        const Rect frame = *probe.frameRect(window);
+        qvnshared::AppInfo(pid, "org.example.test", title);
+        WinInfo(window, title, 0, pid, "org.example.test", title,
+                platform::CGRect(frame.x, frame.y, frame.width, frame.height));
+        quorvane::testing::putWindowInPanel(panel, window);
+        WinInfo::moveToRect(window, PanInfo::getWindowRect(panel), true, true);
+        clients.push_back(std::move(client));
+        return window;
+    }
+
+    bool at(uint32_t window, const qvnshared::Rect& r) {
+        const auto frame = probe.frameRect(window);
+        return frame && nearlyEqual(*frame, Rect{r.x, r.y, r.width, r.height}, 4);
+    }
+
+    X11Probe probe;
+    std::unique_ptr<platform::x11::X11Backends> x11;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsBack) {
+    qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
+    plan.fill2();
+    const std::vector<qvnshared::Rect> two = plan.getAdjusted();
+    ASSERT_EQ(two.size(), 2u);
+    PanInfo::setArrangementCount(2);
+    for (size_t i = 0; i < two.size(); ++i) {
+        PanInfo(0, 0, i + 1, true, true, two[i]);
+    }
+    BackgroundLayerController::shared();
+    runUntilIdle();
+    const uint32_t left = clientInPanel(slot(1), "Left client", "f2c14e");
+    const uint32_t right = clientInPanel(slot(2), "Right client", "5fad56");
+    ASSERT_NE(left, 0u);
+    ASSERT_NE(right, 0u);
+    ASSERT_TRUE(waitFor([&] { return at(left, two[0]) && at(right, two[1]); }));
+    // The first save's confirmation has tests of its own.
+    qvncore::Settings::settings().write<bool>(model().firstSaveCompletedKey(), true);
+
+    // The Explorer opens on the Workspaces tab; the name is typed into the field and saved.
+    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
+    ASSERT_TRUE(waitUntilShown());
+    CurrentWorkspaceView* current = screen()->currentWorkspaceView();
+    ASSERT_TRUE(click(current->nameField()));
+    ASSERT_TRUE(waitFor([&] { return current->nameField()->hasFocus(); }));
+    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "0", "Side by side"}).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return model().nameTextField() == "Side by side"; }))
+        << model().nameTextField().toStdString();
+    ASSERT_TRUE(click(current->saveActionButton()));
+    ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 1; }));
+    EXPECT_EQ(model().workspaces().front().name, "Side by side");
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-saved").empty());
+
+    // One panel: both windows gather in it.
+    plan.fill1();
+    const qvnshared::Rect one = plan.getAdjusted().front();
+    platform::NotificationCenter::workspaceCenter().post(bus::panelArrangementNotification, {},
+                                                         {{bus::keys::panels, 1}});
+    runUntilIdle();
+    ASSERT_EQ(PanInfo::getArrangementCount(), 1);
+    ASSERT_TRUE(waitFor([&] { return at(left, one) && at(right, one); }));
+
+    // The saved workspace's card opens it: two panels again, where they were.
+    if (!explorer().isVisible()) {
+        ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
+        ASSERT_TRUE(waitUntilShown());
+    }
+    WorkspaceCardView* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        card = screen()->savedWorkspacesSection()->listView()->cardAt(0);
+        if (card != nullptr) {
+            screen()->ensureWidgetVisible(card);
+        }
+        return card != nullptr && card->isVisible();
+    }));
+    ASSERT_TRUE(click(card));
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getArrangementCount() == 2; }, 10s));
+    // The panels at their places; the windows that were in them are not kept with a workspace
+    // yet, so they are not checked here.
+    ASSERT_TRUE(PanInfo::doesExist(slot(1)));
+    ASSERT_TRUE(PanInfo::doesExist(slot(2)));
+    EXPECT_EQ(PanInfo::getWindowRect(slot(1)), two[0]);
+    EXPECT_EQ(PanInfo::getWindowRect(slot(2)), two[1]);
+    advance(1.0);
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-reopened").empty());
+}
+
+} // namespace

@@ -448,25 +448,32 @@ TEST_F(GalleryTabViewTest, ShowDesktopToggleSpringsAndBounces) {
 }
 
 TEST_F(GalleryTabViewTest, TheGridFadesInWhereTheLoadingViewWas) {
-    synced("Nature/a.jpg");
+    synced("Nature/a.jpg", QColor(30, 60, 200));
     screen = std::make_unique<GalleryTabView>();
     screen->resize(820, 640);
     screen->show();
     EXPECT_TRUE(screen->isShowingLoadingView());
     settle();
     ASSERT_FALSE(screen->sections().empty());
-    auto opacity = [](QWidget* section) {
-        const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(section->graphicsEffect());
-        return effect != nullptr ? effect->opacity() : 1.0;
+    WallpaperCard* blue = card("Nature", 0);
+    ASSERT_NE(blue, nullptr);
+    const QPoint centre = blue->mapTo(screen.get(), blue->rect().center());
+    auto blueness = [&] {
+        const QImage frame = saveFrame(*screen, "wallpaper-gallery-fading-in");
+        const QColor colour = frame.pixelColor(centre);
+        return colour.blue() - colour.red();
     };
     advance(0.15);
-    for (WallpaperSection* section : screen->sections()) {
-        EXPECT_GT(opacity(section), 0.0);
-        EXPECT_LT(opacity(section), 1.0) << "0.3 s ease-in-out";
-    }
+    settle();
+    EXPECT_GT(screen->gridOpacity(), 0.0);
+    EXPECT_LT(screen->gridOpacity(), 1.0) << "0.3 s ease-in-out";
+    const int halfway = blueness();
     advance(0.2);
+    EXPECT_EQ(screen->gridOpacity(), 1.0);
+    const int settled = blueness();
+    EXPECT_GT(settled, halfway) << "the card's colour comes through as the grid fades in";
     for (WallpaperSection* section : screen->sections()) {
-        EXPECT_EQ(section->graphicsEffect(), nullptr) << "no effect left on the grid at rest";
+        EXPECT_EQ(section->graphicsEffect(), nullptr);
     }
 }
 

@@ -16,12 +16,14 @@
 #include "platform/NotificationCenter.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int kOverlayInset = 24;
@@ -30,6 +32,32 @@ constexpr int kOverlaySpacing = 12;
 constexpr int kRestoreShadowMargin = 12;
 constexpr int kToggleShadowMargin = 16;
 constexpr int kBannerShadowMargin = 12;
+
+// A sheet of the screen's background over the grid that clears as the grid fades in: the same
+// picture as fading the sections themselves over that background, without drawing every
+// section into an image of its own on each frame of the fade.
+class LoadVeil : public QWidget {
+public:
+    explicit LoadVeil(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setCover(double cover) {
+        cover_ = cover;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(std::clamp(cover_, 0.0, 1.0));
+        painter.fillRect(rect(), DesignSystem::Colors::windowBackground().resolve(palette()));
+    }
+
+private:
+    double cover_ = 1.0;
+};
 } // namespace
 
 GalleryTabView::GalleryTabView(QWidget* parent)
@@ -295,29 +323,29 @@ void GalleryTabView::rebuildContent() {
 }
 
 void GalleryTabView::fadeInSections() {
-    for (WallpaperSection* section : sections_) {
-        auto* effect = new QGraphicsOpacityEffect(section);
-        effect->setOpacity(0.0);
-        section->setGraphicsEffect(effect);
+    if (loadVeil_ == nullptr) {
+        loadVeil_ = new LoadVeil(scroller_->widget());
     }
     loadFade_.setValue(0.0);
     loadFade_.animateTo(1.0, AnimationCurve::easeInOut(kLoadFadeSeconds));
 }
 
 void GalleryTabView::loadFadeStepped() {
-    const double opacity = loadFade_.value();
-    for (WallpaperSection* section : sections_) {
-        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(section->graphicsEffect());
-        if (effect == nullptr) {
-            continue;
-        }
-        if (opacity >= 1.0 && !loadFade_.isAnimating()) {
-            // At rest the effect would only cost every repaint of the grid.
-            section->setGraphicsEffect(nullptr);
-        } else {
-            effect->setOpacity(opacity);
-        }
+    if (loadVeil_ == nullptr) {
+        return;
     }
+    const double opacity = loadFade_.value();
+    if ((opacity >= 1.0 && !loadFade_.isAnimating()) || sections_.empty()) {
+        loadVeil_->hide();
+        return;
+    }
+    // From the first section down: the search bar above stays as it is.
+    QWidget* content = scroller_->widget();
+    const int top = sections_.front()->y();
+    loadVeil_->setGeometry(0, top, content->width(), std::max(0, content->height() - top));
+    static_cast<LoadVeil*>(loadVeil_)->setCover(1.0 - opacity);
+    loadVeil_->raise();
+    loadVeil_->show();
 }
 
 void GalleryTabView::updateFloatingButtons() {

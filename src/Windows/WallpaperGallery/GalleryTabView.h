@@ -46,6 +46,8 @@ public:
     void setSelectedCategory(const QString& category);
     const std::optional<QString>& successMessage() const { return successMessage_; }
     bool isDesktopVisible() const { return isDesktopVisible_; }
+    // How far the grid has faded in after loading (1 at rest).
+    double gridOpacity() const { return loadFade_.value(); }
 
     // The category names that get a section, in order.
     QStringList visibleCategories() const;
@@ -105,6 +107,7 @@ private:
     RestoreWallpaperButton* restoreButton_ = nullptr;
     DesktopToggleButton* desktopToggle_ = nullptr;
     AnimatedValue loadFade_{1.0};
+    QWidget* loadVeil_ = nullptr;
     bool rebuildScheduled_ = false;
     bool cardCreationScheduled_ = false;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -7,6 +7,7 @@ namespace ProductLinks {
 inline constexpr const char* kWebSite = "https://quorvane.example";
 inline constexpr const char* kGettingStarted = "https://quorvane.example/getting-started";
 inline constexpr const char* kSupportPage = "https://quorvane.example/support";
+inline constexpr const char* kSaveRestoreHelp = "https://quorvane.example/support/save-restore";
 // Linux has no system page that grants these permissions; our help page explains what the
 // desktop needs instead.
 inline constexpr const char* kAccessibilityHelp =

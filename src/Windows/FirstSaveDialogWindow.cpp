@@ -4,6 +4,7 @@
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 
+#include "Utilities/ProductLinks.h"
 #include "Utilities/WindowFrame.h"
 #include "platform/WindowLevels.h"
 
@@ -46,7 +47,7 @@ FirstSaveDialogWindow::FirstSaveDialogWindow()
 }
 
 QUrl FirstSaveDialogWindow::supportURL() {
-    return QUrl(QStringLiteral("https://quorvane.app/support/save-restore"));
+    return QUrl(QString::fromLatin1(ProductLinks::kSaveRestoreHelp));
 }
 
 void FirstSaveDialogWindow::createWindow() {

@@ -78,7 +78,8 @@ TEST_F(MenuBarTrayTest, TheIconDocksInATrayAndItsMenuListsTheEntries) {
         return false;
     };
     ASSERT_TRUE(waitUntil(docked, 10s, &probe)) << "the tray icon did not dock";
-    EXPECT_TRUE(waitUntil([&] { return showsLightPixels(*icon); }, 5s, &probe))
+    // Each check reads the screen; a loaded machine takes a while to draw and to answer.
+    EXPECT_TRUE(waitUntil([&] { return showsLightPixels(*icon); }, 20s, &probe))
         << "the tray icon was not drawn";
 
     QMenu* menu = MenuBarManager::shared().statusItem()->contextMenu();

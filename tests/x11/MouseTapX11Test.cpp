@@ -606,6 +606,7 @@ TEST_F(MouseTapX11Test, AnEdgeDragFitsThePanelsRealWindowAtTheRelease) {
         },
         5s));
     // The chrome's old right edge (x = 710) is gone from the screen: the window covers it now.
+    // Each check takes a screenshot by running a program, which takes seconds on a busy machine.
     EXPECT_TRUE(waitUntil(
         [] {
             const QImage screen(
@@ -618,7 +619,7 @@ TEST_F(MouseTapX11Test, AnEdgeDragFitsThePanelsRealWindowAtTheRelease) {
             }
             return true;
         },
-        5s));
+        20s));
 }
 
 // Each press, drag and release the tap hands over carries the click count of its series: the

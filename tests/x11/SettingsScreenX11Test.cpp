@@ -3,6 +3,7 @@
 // program, the voice-commands switch starts and stops the listener, and each screen as a person
 // sees it.
 
+#include "support/PhraseRecognizer.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -44,31 +45,10 @@
 namespace {
 
 using namespace quorvane::testing::x11;
+using quorvane::testing::PhraseRecognizer;
 using qvncore::ApplicationSettingKey;
 using qvncore::CategoryType;
 using qvncore::SettingsGroupType;
-
-// Hears its phrases in order, one for each piece of audio.
-class ScriptedRecognizer : public qvncore::SpeechRecognizer {
-public:
-    explicit ScriptedRecognizer(std::deque<std::string> phrases)
-        : phrases_(std::move(phrases)) {}
-    std::string problem() const override { return {}; }
-    bool canSay(const std::string&) const override { return true; }
-    void setPhrases(const std::vector<std::string>&) override {}
-    std::vector<std::string> process(const int16_t*, size_t) override {
-        if (phrases_.empty()) {
-            return {};
-        }
-        std::string phrase = phrases_.front();
-        phrases_.pop_front();
-        return {phrase};
-    }
-    std::vector<std::string> finish() override { return {}; }
-
-private:
-    std::deque<std::string> phrases_;
-};
 
 class SettingsScreenX11Test : public quorvane::testing::QuorvaneTest {
 protected:
@@ -252,7 +232,7 @@ TEST_F(SettingsScreenX11Test, TheVoiceSwitchStartsAndStopsTheListener) {
     ASSERT_TRUE(qvncore::WorkspaceManager::openSavedWorkspace(ids[0]));
     VoiceCommander::shared();
     qvncore::VoiceCommander::setRecognizerFactory([] {
-        return std::make_unique<ScriptedRecognizer>(std::deque<std::string>{"next workspace"});
+        return std::make_unique<PhraseRecognizer>(std::deque<std::string>{"next workspace"});
     });
     // Speaks the script through the listener's audio path, as the microphone would.
     const auto speak = [] {

@@ -8,6 +8,7 @@
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/MessageManager.h"
+#include "support/WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -95,10 +96,5 @@ BENCHMARK(BM_ListFirstPaint5000Messages)->Unit(benchmark::kMillisecond);
 
 // Widgets need an application object.
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -10,8 +10,7 @@
 #include "QvnShared/Rect.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
-
-#include <QApplication>
+#include "support/WidgetBenchMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -84,10 +83,5 @@ BENCHMARK(BM_MouseDownTakenByEdgeResize)->Repetitions(9)->ReportAggregatesOnly(t
 // A taken press asks the desktop layer for a hover redraw, and the thumbnail cards' handler
 // works with widgets: both need a widget application (offscreen unless a platform is given).
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/WallpaperThumbnail.h"
+#include "support/WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -209,10 +210,5 @@ BENCHMARK(BM_MainThreadWhileGalleryLoads)->Unit(benchmark::kMillisecond)->Iterat
 
 // Widgets and images need an application object.
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

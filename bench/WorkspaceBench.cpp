@@ -15,6 +15,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "qvncore/Core.h"
 #include "qvncore/WorkspaceManager.h"
+#include "support/WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -180,10 +181,5 @@ BENCHMARK(BM_SaveWorkspaceWithScreenshot)->Unit(benchmark::kMillisecond);
 
 // Widgets and images need an application object.
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

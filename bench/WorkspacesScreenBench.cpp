@@ -10,6 +10,7 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
+#include "support/WidgetBenchMain.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -196,10 +197,5 @@ BENCHMARK(BM_ScrollGrid1000Workspaces)->Unit(benchmark::kMillisecond)->Iteration
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv);
 }

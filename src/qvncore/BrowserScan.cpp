@@ -2,17 +2,15 @@
 
 #include "qvncore/AdapterIdentifiers.h"
 #include "qvncore/ProfileFiles.h"
+#include "qvncore/RunningPrograms.h"
 
 #include <nlohmann/json.hpp>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <set>
 
 namespace qvncore {
 
@@ -96,51 +94,6 @@ std::string installedExecutable(const BrowserCatalogEntry& browser,
         }
     }
     return {};
-}
-
-bool allDigits(const char* name) {
-    if (*name == '\0') {
-        return false;
-    }
-    for (; *name != '\0'; ++name) {
-        if (std::isdigit(static_cast<unsigned char>(*name)) == 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The command name of every process in the table.
-std::set<std::string> runningCommands(const std::string& procRoot) {
-    std::set<std::string> names;
-    DIR* dir = ::opendir(procRoot.c_str());
-    if (dir == nullptr) {
-        return names;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!allDigits(entry->d_name)) {
-            continue;
-        }
-        // Relative to the open table: the kernel does not walk procRoot's path for each process.
-        const std::string path = std::string(entry->d_name) + "/comm";
-        const int fd = ::openat(::dirfd(dir), path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            continue; // the process ended meanwhile
-        }
-        char buffer[64];
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        ::close(fd);
-        if (got <= 0) {
-            continue;
-        }
-        std::string name(buffer, static_cast<std::size_t>(got));
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) {
-            name.pop_back();
-        }
-        names.insert(std::move(name));
-    }
-    ::closedir(dir);
-    return names;
 }
 
 std::string rootPath(const std::string& root, const BrowserEnvironment& environment) {
@@ -324,21 +277,20 @@ AdapterState adapterState(const BrowserCatalogEntry& browser,
 
 std::vector<BrowserStatus> scanBrowsers(const std::vector<BrowserCatalogEntry>& catalog,
                                         const BrowserEnvironment& environment) {
-    std::optional<std::set<std::string>> running;
     std::vector<BrowserStatus> statuses;
     statuses.reserve(catalog.size());
+    // The process table is read once, for the installed browsers only.
+    std::vector<std::vector<std::string>> installedCommands;
     for (const auto& browser : catalog) {
         BrowserStatus status;
         status.browserType = browser.key;
         status.executablePath = installedExecutable(browser, environment);
         status.installed = !status.executablePath.empty();
         if (status.installed) {
-            if (!running) {
-                running = runningCommands(environment.procRoot);
+            auto& commands = installedCommands.emplace_back();
+            for (const auto& name : browser.processNames) {
+                commands.push_back(name.substr(0, 15));
             }
-            status.running = std::any_of(
-                browser.processNames.begin(), browser.processNames.end(),
-                [&](const std::string& name) { return running->count(name.substr(0, 15)) > 0; });
         }
         status.connected = environment.isConnected && environment.isConnected(browser.key);
         const AdapterState adapter = adapterState(browser, environment);
@@ -346,6 +298,13 @@ std::vector<BrowserStatus> scanBrowsers(const std::vector<BrowserCatalogEntry>& 
         status.hasAdapter = adapter.present || status.connected;
         status.disabled = adapter.present && !adapter.enabled && !status.connected;
         statuses.push_back(std::move(status));
+    }
+    const std::vector<bool> running = findRunningPrograms(environment.procRoot, installedCommands);
+    auto next = running.begin();
+    for (auto& status : statuses) {
+        if (status.installed) {
+            status.running = *next++;
+        }
     }
     return statuses;
 }

@@ -140,7 +140,36 @@ TEST_F(BrowserScanTest, RunningIsAProcessOfTheBrowserInTheProcessTable) {
     EXPECT_FALSE(statuses["edge"].running);
 
     process(5, "firefox-esr");
-    EXPECT_TRUE(scan()["firefox"].running);
+    statuses = scan();
+    EXPECT_TRUE(statuses["firefox"].running);
+    EXPECT_TRUE(statuses["chrome"].running);
+}
+
+TEST_F(BrowserScanTest, KernelThreadsArePassedOverOnlyWhenProcessTwoIsTheKernelsThreadStarter) {
+    program("chromium");
+    process(2, "kthreadd");
+    process(31, "chromium"); // one of process 2's children
+    write(home_ + "/proc/2/task/2/children", "7 31 ");
+    struct Case {
+        const char* what;
+        const char* stat; // process 2's; none: it has no stat line
+        bool chromeRunning;
+    };
+    const Case cases[] = {
+        {"the kernel's thread starter", "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0", false},
+        {"an ordinary process 2, as in a container", "2 (sh) S 1 2 2 0 -1 4194560 0 0 0", true},
+        {"a name that looks like the kernel's mark",
+         "2 (x) S 0 0 0 0 -1 2129984 x) S 1 2 2 0 -1 4194560 0 0 0", true},
+        {"no stat line", nullptr, true},
+    };
+    for (const auto& c : cases) {
+        if (c.stat != nullptr) {
+            write(home_ + "/proc/2/stat", std::string(c.stat) + "\n");
+        } else {
+            fs::remove(home_ + "/proc/2/stat");
+        }
+        EXPECT_EQ(scan()["chrome"].running, c.chromeRunning) << c.what;
+    }
 }
 
 TEST_F(BrowserScanTest, ChromiumAdapterIsFoundInAnyProfileFolderOrItsPreferences) {

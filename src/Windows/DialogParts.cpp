@@ -88,4 +88,21 @@ QPushButton* button(const QString& text, bool prominent, QWidget* parent) {
     return result;
 }
 
+void paintDiagonalWash(QPainter& painter, const QRect& rect, double cornerRadius,
+                       const QColor& start, float startAlpha, const QColor& end, float endAlpha) {
+    QLinearGradient wash(rect.topLeft(), rect.bottomRight());
+    QColor washStart = start;
+    QColor washEnd = end;
+    washStart.setAlphaF(startAlpha);
+    washEnd.setAlphaF(endAlpha);
+    wash.setColorAt(0, washStart);
+    wash.setColorAt(1, washEnd);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawRoundedRect(QRectF(rect), cornerRadius, cornerRadius);
+    painter.restore();
+}
+
 } // namespace DialogParts

@@ -1,7 +1,8 @@
 #pragma once
 
-// Pieces the program's dialogs share: a content area on the window background and the round
-// icon badge (a tinted gradient disc with a symbol) at the top of each dialog.
+// Pieces the program's dialogs share: a content area on the window background, the round icon
+// badge (a tinted gradient disc with a symbol) at the top of each dialog, and the faint wash
+// behind a symbol tile.
 
 #include "Components/DesignSystem/SystemColor.h"
 
@@ -9,6 +10,9 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QColor;
+class QPainter;
+class QRect;
 class QLabel;
 class QPushButton;
 
@@ -52,5 +56,9 @@ namespace DialogParts {
 QLabel* centredText(const QString& text, const QFont& font, SystemColor color, QWidget* parent);
 // A push button of the design: `prominent` for the default action.
 QPushButton* button(const QString& text, bool prominent, QWidget* parent);
+// A rounded rectangle washed along its diagonal, from `start` at `startAlpha` in the top left
+// pixel to `end` at `endAlpha` in the bottom right one, with no outline.
+void paintDiagonalWash(QPainter& painter, const QRect& rect, double cornerRadius,
+                       const QColor& start, float startAlpha, const QColor& end, float endAlpha);
 
 } // namespace DialogParts

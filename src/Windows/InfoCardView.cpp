@@ -3,6 +3,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/StyledLabel.h"
+#include "Windows/DialogParts.h"
 
 #include <QHBoxLayout>
 #include <QLinearGradient>
@@ -28,16 +29,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QColor blue = kBlue.resolve(palette());
         QColor purple = kPurple.resolve(palette());
-        QLinearGradient wash(rect().topLeft(), rect().bottomRight());
-        QColor washStart = blue;
-        QColor washEnd = purple;
-        washStart.setAlphaF(0.2F);
-        washEnd.setAlphaF(0.1F);
-        wash.setColorAt(0, washStart);
-        wash.setColorAt(1, washEnd);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
-        painter.drawRoundedRect(QRectF(rect()), 12, 12);
+        DialogParts::paintDiagonalWash(painter, rect(), 12, blue, 0.2F, purple, 0.1F);
         const QRectF symbol(16, 16, 28, 28);
         QLinearGradient fill(symbol.topLeft(), symbol.bottomRight());
         fill.setColorAt(0, blue);

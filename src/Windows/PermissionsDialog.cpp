@@ -41,16 +41,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QLinearGradient faint(rect().topLeft(), rect().bottomRight());
-        QColor a = start_;
-        QColor b = end_;
-        a.setAlphaF(0.12F);
-        b.setAlphaF(0.12F);
-        faint.setColorAt(0, a);
-        faint.setColorAt(1, b);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(faint);
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+        DialogParts::paintDiagonalWash(painter, rect(), 10, start_, 0.12F, end_, 0.12F);
         QLinearGradient full(rect().topLeft(), rect().bottomRight());
         full.setColorAt(0, start_);
         full.setColorAt(1, end_);

@@ -1,3 +1,9 @@
+# In a unity build (CMAKE_UNITY_BUILD) a library's sources are compiled in batches, one merged
+# file each. The sources below cannot share a batch with their neighbours and are compiled on
+# their own: file-local helpers or types whose names other sources of the same library use too
+# (the batch would define them twice), a source that includes its own .moc, and glib's `signals`
+# field, which Qt's `signals` keyword breaks once a Qt header comes first in the batch.
+# A new source that clashes goes here, or gets a more distinctive name for its file-local helper.
 set(_quorvane_unity_skip
     ${CMAKE_SOURCE_DIR}/src/NativeDesktopLayer/CALayer/BackgroundWindowFrame.cpp
     ${CMAKE_SOURCE_DIR}/src/NativeDesktopLayer/DesktopControl/PanelResizeMonitorEdgeDrag.cpp

@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kContentHeight = 20;
 constexpr int kMinContentWidth = 150;
-constexpr int kPadX = 8;
-constexpr int kPadY = 5;
+constexpr int kFieldPadX = 8;
+constexpr int kFieldPadY = 5;
 constexpr int kDeleteButtonSpace = 28;
 constexpr int kDeleteButtonInset = 4;
 constexpr int kDeleteButtonEdge = 16;
@@ -131,7 +131,7 @@ void HotkeyRecorderView::updateDeleteButton() {
 }
 
 QSize HotkeyRecorderView::minimumSizeHint() const {
-    return {kMinContentWidth + 2 * kPadX, kContentHeight + 2 * kPadY};
+    return {kMinContentWidth + 2 * kFieldPadX, kContentHeight + 2 * kFieldPadY};
 }
 
 QSize HotkeyRecorderView::sizeHint() const {
@@ -143,7 +143,8 @@ QSize HotkeyRecorderView::sizeHint() const {
                   metrics.horizontalAdvance(kRecordingPrompt);
     }
     const int extra = deleteButton_->isVisible() ? kDeleteButtonSpace : 0;
-    return {std::max(content, kMinContentWidth) + 2 * kPadX + extra, kContentHeight + 2 * kPadY};
+    return {std::max(content, kMinContentWidth) + 2 * kFieldPadX + extra,
+            kContentHeight + 2 * kFieldPadY};
 }
 
 void HotkeyRecorderView::paintEvent(QPaintEvent*) {
@@ -170,7 +171,8 @@ void HotkeyRecorderView::paintEvent(QPaintEvent*) {
     painter.drawPath(shape);
 
     // The content sits at the trailing edge of its area.
-    const int trailing = width() - kPadX - (deleteButton_->isVisible() ? kDeleteButtonSpace : 0);
+    const int trailing =
+        width() - kFieldPadX - (deleteButton_->isVisible() ? kDeleteButtonSpace : 0);
     const double centreY = height() / 2.0;
     const auto tokens = HotkeyManager::formattedHotkey(storedValue().toStdString());
     const QFont body = DesignSystem::Typography::body();

@@ -168,7 +168,7 @@ protected:
                 screen = QImage(QString::fromStdString(path));
                 return !screen.isNull() && good(screen);
             },
-            10s, &probe);
+            30s, &probe);
         return screen;
     }
 
@@ -201,15 +201,25 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
     EXPECT_NE(probe.activeWindow(), id);
 
     const int dimmed = scaled(kWallpaper, 0.5);
-    const QImage screen = captureUntil(
-        "x11-layer-three-panels-dimmed",
-        [&](const QImage& shot) { return near(pixel(shot, 30, 1050), dimmed, 10); }, probe);
+    const auto clientCentre = [&](const QImage& shot, int n) {
+        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
+        return pixel(shot, r.midX(), r.midY());
+    };
+    // The compositor paints the windows' last moves in its own time: the picture counts once
+    // the whole of it is settled, not only its first corner.
+    const auto settled = [&](const QImage& shot) {
+        bool clientsShown = true;
+        for (int n = 1; n <= 3; ++n) {
+            clientsShown = clientsShown && near(clientCentre(shot, n), kClientColours[n - 1]);
+        }
+        return near(pixel(shot, 30, 1050), dimmed, 10) && clientsShown;
+    };
+    const QImage screen = captureUntil("x11-layer-three-panels-dimmed", settled, probe);
     ASSERT_FALSE(screen.isNull());
     EXPECT_TRUE(near(pixel(screen, 30, 1050), dimmed, 10));
     for (int n = 1; n <= 3; ++n) {
-        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
         // The client shows undimmed in its panel's cut-out.
-        EXPECT_TRUE(near(pixel(screen, r.midX(), r.midY()), kClientColours[n - 1])) << n;
+        EXPECT_TRUE(near(clientCentre(screen, n), kClientColours[n - 1])) << n;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "qvncore/RunningPrograms.h"
 
+#include "platform/SharedInstances.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string_view>
+#include <unordered_map>
 
 namespace qvncore {
 
@@ -16,6 +20,87 @@ namespace {
 
 // The kernel's mark of its own threads among the flags of a process's "stat" line.
 constexpr unsigned long kKernelThreadFlag = 0x00200000;
+// Name files kept open between passes at the most, well below a process's usual limit of open
+// files.
+constexpr std::size_t kMaxHeldNameFiles = 256;
+
+// The command-name files of the processes met, kept open from one pass to the next: reading an
+// open one again from its start is one call instead of three, and it still reads the name as it
+// is now (a process that renamed itself or started another program). Once its process has
+// ended, reading the file fails, also when a new process has its id by then.
+class HeldProcessNameFiles {
+public:
+    HeldProcessNameFiles() = default;
+    HeldProcessNameFiles(const HeldProcessNameFiles&) = delete;
+    HeldProcessNameFiles& operator=(const HeldProcessNameFiles&) = delete;
+    ~HeldProcessNameFiles() {
+        closeWhere([](const Held&) { return true; });
+    }
+
+    std::mutex mutex;
+
+    // Starts a pass over the table at `procRoot`.
+    void startPass(const std::string& procRoot) {
+        if (procRoot != procRoot_) {
+            closeWhere([](const Held&) { return true; });
+            procRoot_ = procRoot;
+        }
+        ++pass_;
+    }
+
+    // The command name of process `id` (`idText` in the table) into `name`: its byte count, or
+    // -1 when the process is gone.
+    ssize_t read(int table, long id, const char* idText, char* name, std::size_t size) {
+        if (const auto held = files_.find(id); held != files_.end()) {
+            const ssize_t got = ::pread(held->second.fd, name, size, 0);
+            if (got >= 0) {
+                held->second.pass = pass_;
+                return got;
+            }
+            ::close(held->second.fd);
+            files_.erase(held);
+        }
+        char path[NAME_MAX + 8];
+        std::snprintf(path, sizeof path, "%s/comm", idText);
+        const int fd = ::openat(table, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            return -1;
+        }
+        const ssize_t got = ::pread(fd, name, size, 0);
+        if (got >= 0 && files_.size() < kMaxHeldNameFiles) {
+            files_.emplace(id, Held{fd, pass_});
+        } else {
+            ::close(fd);
+        }
+        return got;
+    }
+
+    // After a pass that met every process of the table: the files of the others are closed.
+    void closeUnmet() {
+        closeWhere([this](const Held& held) { return held.pass != pass_; });
+    }
+
+private:
+    struct Held {
+        int fd;
+        unsigned long pass;
+    };
+
+    template <typename Predicate> void closeWhere(Predicate shouldClose) {
+        for (auto held = files_.begin(); held != files_.end();) {
+            if (shouldClose(held->second)) {
+                ::close(held->second.fd);
+                held = files_.erase(held);
+            } else {
+                ++held;
+            }
+        }
+    }
+
+    std::string procRoot_;
+    std::unordered_map<long, Held> files_;
+    unsigned long pass_ = 0;
+};
 
 int openTableFile(int table, const char* path) {
     return ::openat(table, path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -119,20 +204,25 @@ std::vector<bool> findRunningPrograms(const std::string& procRoot,
     }
     const int table = ::dirfd(dir);
     const std::vector<long> kernelThreads = kernelThreadIds(table);
+    auto& nameFiles = platform::SharedInstances::get<HeldProcessNameFiles>();
+    std::lock_guard lock(nameFiles.mutex);
+    nameFiles.startPass(procRoot);
+    bool metEveryProcess = false;
     while (missing > 0) {
         const dirent* entry = ::readdir(dir);
         if (entry == nullptr) {
+            metEveryProcess = true;
             break;
         }
-        if (!isProcessId(entry->d_name) ||
-            std::binary_search(kernelThreads.begin(), kernelThreads.end(),
-                               std::strtol(entry->d_name, nullptr, 10))) {
+        if (!isProcessId(entry->d_name)) {
             continue;
         }
-        char path[NAME_MAX + 8];
-        std::snprintf(path, sizeof path, "%s/comm", entry->d_name);
+        const long id = std::strtol(entry->d_name, nullptr, 10);
+        if (std::binary_search(kernelThreads.begin(), kernelThreads.end(), id)) {
+            continue;
+        }
         char name[64];
-        ssize_t length = readShortTableFile(table, path, name, sizeof name);
+        ssize_t length = nameFiles.read(table, id, entry->d_name, name, sizeof name);
         while (length > 0 && (name[length - 1] == '\n' || name[length - 1] == '\0')) {
             --length;
         }
@@ -147,6 +237,9 @@ std::vector<bool> findRunningPrograms(const std::string& procRoot,
                 --missing;
             }
         }
+    }
+    if (metEveryProcess) {
+        nameFiles.closeUnmet();
     }
     ::closedir(dir);
     return found;

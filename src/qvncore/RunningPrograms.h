@@ -1,10 +1,12 @@
 #pragma once
 
-// Which programs run, from the kernel's process table (a procfs folder): one small read of a
-// process's command name per process. Browser detection asks this on the main thread every few
-// seconds, so the table is read without allocating per process, kernel threads (never one of
-// the programs asked about) are passed over with one read of their parent's list of children,
-// and the reading stops as soon as every program asked about is found.
+// Which programs run, from the kernel's process table (a procfs folder), by the command name of
+// each process. Browser detection asks this on the main thread every few seconds, so: kernel
+// threads (never one of the programs asked about) are passed over with one read of their
+// parent's list of children; the name files of the processes met stay open for the next pass
+// (up to a limit), where each is read again from its start in one call, so the names are as
+// fresh as on a first reading; nothing is allocated per process; and the reading stops as soon
+// as every program asked about is found.
 
 #include <string>
 #include <vector>

@@ -10,13 +10,20 @@
 #include "qvncore/ProfileFiles.h"
 #include "support/QuorvaneTest.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <set>
+
+extern char** environ;
 
 using namespace qvncore;
 using quorvane::testing::QuorvaneTest;
@@ -329,6 +336,95 @@ TEST_F(BrowserScanTest, CoreReportsTheCurrentEnvironmentOrWhatATestSupplies) {
     EXPECT_EQ(Core::browserStatuses().front().browserType, "edge");
     BrowserDetector::setStatusSource({});
     EXPECT_EQ(Core::browserStatuses().size(), 6u);
+}
+
+// A script of ours that tells it has started (a line into the fifo "ready") and then waits for a
+// line from the fifo "hold" before it goes on.
+class ScriptProcess {
+public:
+    explicit ScriptProcess(const std::string& folder)
+        : ready_(folder + "/ready")
+        , hold_(folder + "/hold") {
+        ::mkfifo(ready_.c_str(), 0600);
+        ::mkfifo(hold_.c_str(), 0600);
+        // Opened for both reading and writing, so that neither open waits for the script.
+        readyFd_ = ::open(ready_.c_str(), O_RDWR | O_CLOEXEC);
+        holdFd_ = ::open(hold_.c_str(), O_RDWR | O_CLOEXEC);
+    }
+    ~ScriptProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(readyFd_);
+        ::close(holdFd_);
+    }
+
+    bool start(const std::vector<std::string>& command) {
+        std::vector<std::string> arguments = command;
+        arguments.insert(arguments.begin() + 1, {ready_, hold_});
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        return ::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
+    }
+    // Waits for the script's line (at most a minute, in case it never comes).
+    bool waitUntilReady() {
+        pollfd ready{readyFd_, POLLIN, 0};
+        char line = 0;
+        return ::poll(&ready, 1, 60'000) == 1 && ::read(readyFd_, &line, 1) == 1;
+    }
+    void goOn() { EXPECT_EQ(::write(holdFd_, "\n", 1), 1); }
+    void waitUntilEnded() {
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    std::string ready_;
+    std::string hold_;
+    int readyFd_ = -1;
+    int holdFd_ = -1;
+    pid_t pid_ = -1;
+};
+
+// The machine's own process table with a process of ours: its name is read afresh on every
+// pass, also when the process met on an earlier pass has become another program since.
+TEST_F(BrowserScanTest, ARealProcessCountsWhileItIsTheBrowsersProgram) {
+    const std::string opera = home_ + "/bin/opera";
+    write(opera, "#!/bin/sh\necho > \"$1\"\nread line < \"$2\"\n");
+    const std::string waiter = home_ + "/bin/waiter";
+    write(waiter, "#!/bin/sh\necho > \"$1\"\nread line < \"$2\"\nexec \"$3\" \"$1\" \"$2\"\n");
+    ::chmod(opera.c_str(), 0755);
+    ::chmod(waiter.c_str(), 0755);
+    BrowserEnvironment system = environment();
+    system.procRoot = "/proc";
+    const auto operaRunning = [&] {
+        for (const auto& status : scanBrowsers(browserCatalog(), system)) {
+            if (status.browserType == "opera") {
+                EXPECT_TRUE(status.installed);
+                return status.running;
+            }
+        }
+        return false;
+    };
+
+    ScriptProcess process(home_);
+    ASSERT_TRUE(process.start({waiter, opera}));
+    ASSERT_TRUE(process.waitUntilReady());
+    EXPECT_FALSE(operaRunning());
+    EXPECT_FALSE(operaRunning()); // its name file is kept open now
+
+    process.goOn(); // the same process becomes the browser's program
+    ASSERT_TRUE(process.waitUntilReady());
+    EXPECT_TRUE(operaRunning());
+    EXPECT_TRUE(operaRunning());
+
+    process.goOn();
+    process.waitUntilEnded();
+    EXPECT_FALSE(operaRunning());
 }
 
 // The machine's own browsers: scripts/packages.txt installs chromium and firefox-esr.

@@ -6,13 +6,17 @@
 #include "support/MessageFeedWriter.h"
 
 #include "ViewModels/NotificationsViewModel.h"
+#include "Windows/Notifications/ActionButton.h"
+#include "Windows/Notifications/FilterTab.h"
 #include "Windows/Notifications/NotificationDetailView.h"
 #include "Windows/Notifications/NotificationRow.h"
 #include "Windows/Notifications/NotificationsTabView.h"
+#include "Windows/Notifications/SymbolTextButton.h"
 #include "qvncore/Core.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 
 #include <cstdio>
@@ -133,6 +137,36 @@ TEST_F(NotificationsScreenshotTest, APageHalfWayInOverTheListAndHalfWayBack) {
     // Half-way, the page's left part shows the list through it: not the page at rest.
     EXPECT_NE(coming, in);
     EXPECT_NE(going, back);
+}
+
+TEST_F(NotificationsScreenshotTest, RowsAndTheEmptyStateHalfWayAndSettled) {
+    useAppearance(Appearance::aqua);
+    feed(5);
+    NotificationsTabView view;
+    view.resize(760, 560);
+    view.show();
+    QApplication::processEvents();
+    // Half-way through each quick (0.15 s) change, and after it.
+    auto frames = [&](const char* name) {
+        advance(0.075);
+        QApplication::processEvents();
+        const QImage half = saveFrame(view, QString("notifications-%1-half").arg(name));
+        advance(0.1);
+        QApplication::processEvents();
+        const QImage settled = saveFrame(view, QString("notifications-%1-settled").arg(name));
+        EXPECT_NE(half, settled) << name;
+    };
+    view.rows()[1]->dismissButton()->click();
+    frames("row-dismissed");
+    view.filterTab(NotificationFilter::pinned)->click();
+    frames("pinned-chosen");
+    view.filterTab(NotificationFilter::all)->click();
+    frames("all-chosen");
+    NotificationsViewModel::shared().togglePin("m0");
+    NotificationsViewModel::shared().markRead("m0");
+    frames("markers");
+    view.dismissAllButton()->click();
+    frames("all-dismissed");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Components/ComponentTest.h"
 #include "support/MessageFeedWriter.h"
 
+#include "Components/ScaleFadeTransition.h"
 #include "QvnShared/QvnNotifications.h"
 #include "ViewModels/NotificationsViewModel.h"
 #include "Windows/Notifications/ActionButton.h"
@@ -15,6 +16,7 @@
 #include "qvncore/Core.h"
 #include "qvncore/SystemSound.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -32,18 +34,18 @@ using qvncore::Core;
 
 class NotificationsTabViewTest : public ComponentTest {
 protected:
-    // n messages, "m0" the newest; pinned ones as given.
-    void feed(int n, std::set<int> pinned = {}) {
+    // n messages, "m0" (or prefix + "0") the newest; pinned ones as given.
+    void feed(int n, std::set<int> pinned = {}, const std::string& prefix = "m") {
         for (int i = 0; i < n; ++i) {
             char date[32];
             std::snprintf(date, sizeof date, "2026-11-%02dT10:00:00Z", 28 - (i % 28));
-            writeFeedMessage({"m" + std::to_string(i), i % 3, date,
+            writeFeedMessage({prefix + std::to_string(i), i % 3, date,
                               "<p>Message number " + std::to_string(i) + "</p>"},
-                             "f" + std::to_string(1000 + i) + ".json");
+                             prefix + std::to_string(1000 + i) + ".json");
         }
         rescanFeed();
         for (int i : pinned) {
-            Core::messages().pin("m" + std::to_string(i));
+            Core::messages().pin(prefix + std::to_string(i));
         }
         NotificationsViewModel::shared().loadMessages();
     }
@@ -88,6 +90,8 @@ TEST_F(NotificationsTabViewTest, FiltersCountAndNarrowTheList) {
     EXPECT_EQ(view.emptyStateTitleText(), "No Pinned Notifications");
     EXPECT_EQ(view.filterTab(NotificationFilter::pinned)->count(), 0);
     EXPECT_EQ(view.filterTab(NotificationFilter::all)->count(), 4);
+    // Once it has faded out.
+    advance(0.2);
     EXPECT_TRUE(view.dismissAllButton()->isHidden());
 }
 
@@ -263,6 +267,272 @@ TEST_F(NotificationsTabViewTest, ClicksDuringATransitionEndInTheStateOfTheLastOn
     EXPECT_TRUE(list.visible);
 }
 
+// Where a view stands in its scale-and-fade: present 0..1, its scale and opacity.
+struct FadeState {
+    double presence;
+    double scale;
+    double opacity;
+};
+
+FadeState fadeOf(const QWidget& view) {
+    const ScaleFadeTransition* transition = ScaleFadeTransition::of(view);
+    if (transition == nullptr) {
+        return {1.0, 1.0, 1.0};
+    }
+    return {transition->presence(), transition->scale(), transition->opacity()};
+}
+
+TEST_F(NotificationsTabViewTest, RowsMarkersTheEmptyStateAndTheBulkActionsComeAndGo) {
+    // What a change brings and takes away; each view is checked half-way through the quick
+    // animation (0.15 s) and at its end.
+    struct Watched {
+        QPointer<QWidget> view;
+        double hiddenScale;
+    };
+    struct Case {
+        const char* what;
+        std::set<int> pinned;
+        NotificationFilter startFilter;
+        // Given the case's first message id.
+        std::function<void(NotificationsTabView&, const std::string&)> act;
+        // Taken right after the change.
+        std::function<std::vector<Watched>(NotificationsTabView&)> coming;
+        std::function<std::vector<Watched>(NotificationsTabView&)> going;
+    };
+    auto bulk = [](NotificationsTabView& view) {
+        return std::vector<Watched>{{view.markAllReadButton(), 1.0},
+                                    {view.dismissAllButton(), 1.0}};
+    };
+    auto leaving = [](NotificationsTabView& view) {
+        std::vector<Watched> out;
+        for (auto* row : view.leavingRows()) {
+            out.push_back({row, 0.95});
+        }
+        return out;
+    };
+    auto none = [](NotificationsTabView&) {
+        return std::vector<Watched>{};
+    };
+    auto& model = NotificationsViewModel::shared();
+    const Case cases[] = {
+        {"a row dismissed",
+         {},
+         NotificationFilter::all,
+         [](NotificationsTabView& view, const std::string&) {
+             view.rows()[1]->dismissButton()->click();
+         },
+         none,
+         leaving},
+        {"Dismiss All",
+         {},
+         NotificationFilter::all,
+         [](NotificationsTabView& view, const std::string&) { view.dismissAllButton()->click(); },
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.emptyStateView(), 1.0}};
+         },
+         [&](NotificationsTabView& view) {
+             auto out = leaving(view);
+             const auto buttons = bulk(view);
+             out.insert(out.end(), buttons.begin(), buttons.end());
+             return out;
+         }},
+        {"a new message",
+         {},
+         NotificationFilter::all,
+         [&](NotificationsTabView&, const std::string&) {
+             writeFeedMessage({"new", 1, "2026-12-02T10:00:00Z", "<p>New</p>"}, "new.json");
+             rescanFeed();
+             model.loadMessages();
+         },
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.rows().front(), 0.95}};
+         },
+         none},
+        {"Pinned chosen",
+         {1},
+         NotificationFilter::all,
+         [](NotificationsTabView& view, const std::string&) {
+             view.filterTab(NotificationFilter::pinned)->click();
+         },
+         none,
+         leaving},
+        {"Pinned chosen with nothing pinned",
+         {},
+         NotificationFilter::all,
+         [](NotificationsTabView& view, const std::string&) {
+             view.filterTab(NotificationFilter::pinned)->click();
+         },
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.emptyStateView(), 1.0}};
+         },
+         [&](NotificationsTabView& view) {
+             auto out = leaving(view);
+             const auto buttons = bulk(view);
+             out.insert(out.end(), buttons.begin(), buttons.end());
+             return out;
+         }},
+        {"All chosen again",
+         {},
+         NotificationFilter::pinned,
+         [](NotificationsTabView& view, const std::string&) {
+             view.filterTab(NotificationFilter::all)->click();
+         },
+         [&](NotificationsTabView& view) {
+             auto out = bulk(view);
+             for (auto* row : view.rows()) {
+                 out.push_back({row, 0.95});
+             }
+             return out;
+         },
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.emptyStateView(), 1.0}};
+         }},
+        {"a message read",
+         {},
+         NotificationFilter::all,
+         [&](NotificationsTabView&, const std::string& first) { model.markRead(first); },
+         none,
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.rows().front()->unreadDot(), 0.00001}};
+         }},
+        {"a message pinned",
+         {},
+         NotificationFilter::all,
+         [&](NotificationsTabView&, const std::string& first) { model.togglePin(first); },
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.rows().front()->pinMarker(), 0.00001}};
+         },
+         none},
+        {"a message unpinned",
+         {0},
+         NotificationFilter::all,
+         [&](NotificationsTabView&, const std::string& first) { model.togglePin(first); },
+         none,
+         [](NotificationsTabView& view) {
+             return std::vector<Watched>{{view.rows().front()->pinMarker(), 0.00001}};
+         }},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Each case with messages of its own.
+        for (const auto& message : model.messages()) {
+            model.dismiss(message.id, false);
+        }
+        const std::string prefix = "c" + std::to_string(round++) + "-";
+        feed(3, c.pinned, prefix);
+        NotificationsTabView view;
+        view.resize(600, 500);
+        view.show();
+        view.setSelectedFilter(c.startFilter);
+        advance(1.0);
+        c.act(view, prefix + "0");
+        const auto coming = c.coming(view);
+        const auto going = c.going(view);
+        ASSERT_FALSE(coming.empty() && going.empty());
+
+        advance(0.075);
+        for (const auto& w : coming) {
+            ASSERT_TRUE(w.view);
+            const FadeState half = fadeOf(*w.view);
+            EXPECT_GT(half.presence, 0.1) << "coming";
+            EXPECT_LT(half.presence, 0.9) << "coming";
+            if (w.hiddenScale < 1.0) {
+                EXPECT_GT(half.scale, w.hiddenScale);
+                EXPECT_LT(half.scale, 1.0);
+            }
+            EXPECT_TRUE(w.view->isVisible());
+        }
+        for (const auto& w : going) {
+            ASSERT_TRUE(w.view);
+            const FadeState half = fadeOf(*w.view);
+            EXPECT_GT(half.opacity, 0.1) << "going";
+            EXPECT_LT(half.opacity, 0.9) << "going";
+            if (w.hiddenScale < 1.0) {
+                EXPECT_GT(half.scale, w.hiddenScale);
+                EXPECT_LT(half.scale, 1.0);
+            }
+            EXPECT_TRUE(w.view->isVisible()) << "still there while it fades";
+        }
+
+        advance(0.1);
+        deleteLeftovers();
+        for (const auto& w : coming) {
+            ASSERT_TRUE(w.view);
+            const FadeState end = fadeOf(*w.view);
+            EXPECT_EQ(end.presence, 1.0);
+            EXPECT_EQ(end.scale, 1.0);
+            EXPECT_FALSE(w.view->graphicsEffect()->isEnabled()) << "painted plainly at rest";
+            EXPECT_TRUE(w.view->isVisible());
+        }
+        for (const auto& w : going) {
+            EXPECT_TRUE(!w.view || w.view->isHidden()) << "gone once faded";
+        }
+        EXPECT_TRUE(view.leavingRows().empty());
+    }
+}
+
+TEST_F(NotificationsTabViewTest, TheRowsBelowADismissedRowCloseTheGapAsItFades) {
+    feed(3);
+    NotificationsTabView view;
+    view.resize(600, 500);
+    view.show();
+    QApplication::processEvents();
+    auto rows = view.rows();
+    const int dismissedTop = rows[1]->y();
+    const int belowTop = rows[2]->y();
+    ASSERT_GT(belowTop, dismissedTop);
+    QPointer<NotificationRow> dismissed = rows[1];
+
+    dismissed->dismissButton()->click();
+    EXPECT_EQ(view.rows().size(), 2u);
+    advance(0.075);
+    QApplication::processEvents();
+    ASSERT_TRUE(dismissed);
+    EXPECT_EQ(dismissed->y(), dismissedTop) << "it fades where it stood";
+    EXPECT_GT(rows[2]->y(), dismissedTop);
+    EXPECT_LT(rows[2]->y(), belowTop);
+    EXPECT_TRUE(dismissed->testAttribute(Qt::WA_TransparentForMouseEvents))
+        << "a leaving row takes no clicks";
+    advance(0.1);
+    QApplication::processEvents();
+    deleteLeftovers();
+    EXPECT_FALSE(dismissed);
+    EXPECT_EQ(rows[2]->y(), dismissedTop);
+
+    // A message that comes back while its row is still leaving turns that row round.
+    QPointer<NotificationRow> first = rows[0];
+    view.setSelectedFilter(NotificationFilter::pinned);
+    advance(0.05);
+    view.setSelectedFilter(NotificationFilter::all);
+    advance(0.3);
+    deleteLeftovers();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(view.rows().front(), first.data());
+    EXPECT_EQ(fadeOf(*first).presence, 1.0);
+    EXPECT_FALSE(first->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(view.rows().size(), 2u);
+}
+
+TEST_F(NotificationsTabViewTest, AFilterTabEasesIntoItsSelectedLook) {
+    feed(2, {0});
+    NotificationsTabView view;
+    view.show();
+    FilterTab* all = view.filterTab(NotificationFilter::all);
+    FilterTab* pinned = view.filterTab(NotificationFilter::pinned);
+    EXPECT_EQ(all->selection(), 1.0) << "a fresh screen starts in its look";
+    EXPECT_EQ(pinned->selection(), 0.0);
+    pinned->click();
+    EXPECT_TRUE(pinned->isSelectedTab());
+    advance(0.075);
+    EXPECT_GT(pinned->selection(), 0.1);
+    EXPECT_LT(pinned->selection(), 0.9);
+    EXPECT_NEAR(all->selection(), 1.0 - pinned->selection(), 1e-9);
+    advance(0.1);
+    EXPECT_EQ(pinned->selection(), 1.0);
+    EXPECT_EQ(all->selection(), 0.0);
+}
+
 TEST_F(NotificationsTabViewTest, AClickBeforeTheScreenExistsOpensTheMessageWhenItIsMade) {
     feed(2);
     notice(QStringLiteral("m1"));
@@ -314,6 +584,44 @@ TEST_F(NotificationDetailViewTest, AMessageThatLeavesKeepsABackControl) {
     EXPECT_TRUE(page.notFoundBackButton()->isVisibleTo(&page));
     page.notFoundBackButton()->click();
     EXPECT_EQ(backs, 1);
+}
+
+TEST_F(NotificationDetailViewTest, ABodyFadesInOverTheTextItReplaces) {
+    feed(2);
+    NotificationDetailView page(
+        "m0", [] {}, [] {});
+    page.resize(600, 500);
+    page.show();
+    // Shown: the preview gives way to the renderer over the standard animation (0.2 s).
+    HTMLTextView* first = page.bodyView();
+    ASSERT_NE(first, nullptr);
+    QPointer<QWidget> preview = page.leavingBodyView();
+    ASSERT_TRUE(preview);
+    advance(0.1);
+    EXPECT_GT(fadeOf(*first).opacity, 0.1);
+    EXPECT_LT(fadeOf(*first).opacity, 0.9);
+    EXPECT_GT(fadeOf(*preview).opacity, 0.1);
+    EXPECT_LT(fadeOf(*preview).opacity, 0.9);
+    EXPECT_EQ(preview->pos(), first->pos()) << "the old text fades where the new one comes";
+    advance(0.15);
+    deleteLeftovers();
+    EXPECT_FALSE(preview);
+    EXPECT_EQ(fadeOf(*first).opacity, 1.0);
+    EXPECT_FALSE(first->graphicsEffect()->isEnabled());
+
+    // Another message on the open page: its body fades in over the first one's.
+    page.setMessageId("m1");
+    QPointer<HTMLTextView> second = page.bodyView();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(page.leavingBodyView(), first);
+    advance(0.1);
+    EXPECT_GT(fadeOf(*second).opacity, 0.1);
+    EXPECT_LT(fadeOf(*second).opacity, 0.9);
+    advance(0.15);
+    deleteLeftovers();
+    EXPECT_EQ(page.leavingBodyView(), nullptr);
+    EXPECT_EQ(fadeOf(*second).opacity, 1.0);
+    EXPECT_EQ(second->htmlString(), "<p>Message number 1</p>");
 }
 
 } // namespace

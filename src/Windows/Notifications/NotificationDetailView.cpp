@@ -3,6 +3,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/ScaleFadeTransition.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ViewModels/MessageDates.h"
@@ -286,13 +287,33 @@ void NotificationDetailView::rebuildBody(const qvncore::Message& message) {
     if (sameBody) {
         return;
     }
+    // Once the page is on screen a new body fades in where the old one fades out.
+    const bool fade = isVisible() && bodyView_ != nullptr;
+    const auto& curve = DesignSystem::Animation::standard();
     if (bodyView_ != nullptr) {
         bodyLayout_->removeWidget(bodyView_);
-        // Out of sight at once: the deletion waits for the event loop.
-        bodyView_->hide();
-        bodyView_->deleteLater();
+        const QPointer<QWidget> old = bodyView_;
         bodyView_ = nullptr;
         htmlView_ = nullptr;
+        // A body that has not begun to show (replaced in the turn it came) just goes.
+        if (fade && ScaleFadeTransition::presenceOf(*old) > 0.0) {
+            // Out of the layout, it stays where it stood until it has faded.
+            old->setAttribute(Qt::WA_TransparentForMouseEvents);
+            leavingBody_ = old;
+            ScaleFadeTransition* transition = ScaleFadeTransition::of(*old);
+            if (transition == nullptr) {
+                transition = new ScaleFadeTransition(*old, 1.0);
+            }
+            transition->leave(curve, [old] {
+                if (old) {
+                    old->deleteLater();
+                }
+            });
+        } else {
+            // Out of sight at once: the deletion waits for the event loop.
+            old->hide();
+            old->deleteLater();
+        }
     }
     bodyId_ = messageId_;
     if (wantsRenderer) {
@@ -307,5 +328,11 @@ void NotificationDetailView::rebuildBody(const qvncore::Message& message) {
         bodyView_ = preview;
     }
     bodyLayout_->addWidget(bodyView_);
-    bodyView_->show();
+    if (fade) {
+        auto* transition = new ScaleFadeTransition(*bodyView_, 1.0);
+        transition->setPresence(0.0);
+        transition->enter(curve);
+    } else {
+        bodyView_->show();
+    }
 }

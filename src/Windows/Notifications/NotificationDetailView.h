@@ -8,6 +8,7 @@
 
 #include "qvncore/Message.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -36,6 +37,8 @@ public:
     bool showWebView() const { return showWebView_; }
     const std::optional<QString>& htmlContent() const { return htmlContent_; }
     HTMLTextView* bodyView() const { return htmlView_; }
+    // The body shown before, while it fades out under the new one.
+    QWidget* leavingBodyView() const { return leavingBody_; }
     QPushButton* backButton() const;
     QPushButton* pinButton() const { return pinButton_; }
     QPushButton* notFoundBackButton() const { return notFoundBack_; }
@@ -70,6 +73,7 @@ private:
     QVBoxLayout* bodyLayout_ = nullptr;
     QWidget* bodyView_ = nullptr;
     HTMLTextView* htmlView_ = nullptr;
+    QPointer<QWidget> leavingBody_;
     // The id the body view was built for.
     QString bodyId_;
 };

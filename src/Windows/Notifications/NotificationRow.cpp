@@ -3,6 +3,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/ScaleFadeTransition.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ViewModels/MessageDates.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr double kCornerRadius = 10;
 constexpr double kReleaseThreshold = NotificationRow::maxSwipeOffset / 2;
+// The pin marker and the unread dot grow from (almost) nothing as they come.
+constexpr double kMarkerHiddenScale = 0.00001;
 
 QColor withOpacity(const SystemColor& color, double opacity, const QPalette& palette) {
     QColor resolved = color.resolve(palette);
@@ -37,20 +40,20 @@ const SystemColor kBlue(SystemColor::Role::systemBlue);
 const SystemColor kRed(SystemColor::Role::systemRed);
 const SystemColor kWhite(SystemColor::Role::plainWhite);
 
-// The unread dot's slot: 6 wide whether or not the dot shows, so the icon never moves.
+// The unread dot in its slot, which keeps 6 wide while the dot is hidden, so the icon never
+// moves.
 class UnreadDot : public QWidget {
 public:
     explicit UnreadDot(QWidget* parent)
         : QWidget(parent) {
         setFixedWidth(6);
+        QSizePolicy policy = sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        setSizePolicy(policy);
     }
-    bool visibleDot = false;
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!visibleDot) {
-            return;
-        }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
@@ -208,7 +211,9 @@ NotificationRow::NotificationRow(qvncore::Message message, std::function<void()>
     // The card is placed by hand (it slides with the swipe), so the row has no layout to tell a
     // list its height: without this a scroll area would squeeze the rows to nothing.
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    refresh();
+    new ScaleFadeTransition(*dot_, kMarkerHiddenScale);
+    new ScaleFadeTransition(*pinMarker_, kMarkerHiddenScale);
+    refresh(false);
 }
 
 NotificationRow::~NotificationRow() = default;
@@ -218,16 +223,25 @@ void NotificationRow::setMessage(qvncore::Message message) {
         return;
     }
     message_ = std::move(message);
-    refresh();
+    refresh(true);
 }
 
-void NotificationRow::refresh() {
-    static_cast<UnreadDot*>(dot_)->visibleDot = !message_.read;
-    dot_->update();
+void NotificationRow::refresh(bool animated) {
+    // Each marker comes and goes with a scale from nothing and a fade.
+    const auto show = [animated](QWidget* marker, bool shown) {
+        ScaleFadeTransition* transition = ScaleFadeTransition::of(*marker);
+        if (!animated) {
+            transition->setPresence(shown ? 1.0 : 0.0);
+        } else if (shown != transition->isEntering()) {
+            shown ? transition->enter(DesignSystem::Animation::quick())
+                  : transition->leave(DesignSystem::Animation::quick());
+        }
+    };
+    show(dot_, !message_.read);
     static_cast<TypeIcon*>(iconView_)->set(MessageDisplay::icon(message_),
                                            MessageDisplay::iconColor(message_));
     title_->setText(MessageDisplay::typeLabel(message_));
-    pinMarker_->setVisible(message_.pinned);
+    show(pinMarker_, message_.pinned);
     preview_->setText(MessageDisplay::plainTextPreview(message_));
     const auto date = MessageDisplay::date(message_);
     age_->setVisible(date.has_value());
@@ -240,6 +254,10 @@ void NotificationRow::refresh() {
     }
     card_->update();
     update();
+}
+
+QWidget* NotificationRow::pinMarker() const {
+    return pinMarker_;
 }
 
 QSize NotificationRow::sizeHint() const {

@@ -52,6 +52,8 @@ public:
     QMenu* buildContextMenu();
 
     QWidget* card() const { return card_; }
+    QWidget* unreadDot() const { return dot_; }
+    QWidget* pinMarker() const;
     ActionButton* pinButton() const { return pinButton_; }
     ActionButton* dismissButton() const { return dismissButton_; }
 
@@ -64,7 +66,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void refresh();
+    // `animated`: the markers come and go with their transitions.
+    void refresh(bool animated);
     void placeCard();
     void animateOffsetToZero(bool actionTriggered);
 

@@ -1,8 +1,10 @@
 #include "Windows/Notifications/NotificationsTabView.h"
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/EdgeTransition.h"
+#include "Components/ScaleFadeTransition.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ViewModels/MessageDisplay.h"
@@ -20,8 +22,75 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <QWidgetItem>
+
+#include <algorithm>
 
 namespace {
+
+// The scale a row grows from as it comes and shrinks to as it goes.
+constexpr double kRowHiddenScale = 0.95;
+const char* const kRowMoveName = "NotificationRowMove";
+
+// A row's way from where it stood to the place the list now gives it, so that the rows below
+// a row that comes or goes glide to their new places instead of jumping.
+class NotificationRowMove : public QObject {
+public:
+    explicit NotificationRowMove(QWidget& row)
+        : QObject(&row)
+        , row_(&row) {
+        setObjectName(kRowMoveName);
+        remaining_.setChanged([this] { place(); });
+    }
+    ~NotificationRowMove() override { remaining_.setChanged({}); }
+
+    static NotificationRowMove* of(const QWidget& row) {
+        // By name: the class has no meta-object of its own to cast with.
+        return static_cast<NotificationRowMove*>(
+            row.findChild<QObject*>(kRowMoveName, Qt::FindDirectChildrenOnly));
+    }
+
+    // Where the list's layout puts the row.
+    void setBase(const QRect& base) {
+        base_ = base;
+        place();
+    }
+    bool hasBase() const { return base_.isValid(); }
+    // From `fromY` (where the row is seen now) to its base.
+    void start(int fromY, const AnimationCurve& curve) {
+        delta_ = fromY - base_.y();
+        remaining_.setValue(1.0);
+        remaining_.animateTo(0.0, curve);
+    }
+
+private:
+    void place() {
+        if (row_ && base_.isValid()) {
+            const int offset = static_cast<int>(std::lround(delta_ * remaining_.value()));
+            row_->setGeometry(base_.translated(0, offset));
+        }
+    }
+
+    QPointer<QWidget> row_;
+    QRect base_;
+    int delta_ = 0;
+    AnimatedValue remaining_{0.0};
+};
+
+// A row's place in the list; a row on its way there is drawn where its way has brought it.
+class NotificationRowSlot : public QWidgetItem {
+public:
+    explicit NotificationRowSlot(QWidget* row)
+        : QWidgetItem(row) {}
+
+    void setGeometry(const QRect& rect) override {
+        if (NotificationRowMove* move = NotificationRowMove::of(*widget())) {
+            move->setBase(rect);
+        } else {
+            QWidgetItem::setGeometry(rect);
+        }
+    }
+};
 
 class HeaderBar : public QWidget {
 public:
@@ -115,6 +184,9 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     connect(dismissAllButton_, &QPushButton::clicked, this, &NotificationsTabView::dismissAll);
     bulk->addWidget(markAllReadButton_);
     bulk->addWidget(dismissAllButton_);
+    // The bulk actions fade in and out with the messages they act on.
+    new ScaleFadeTransition(*markAllReadButton_, 1.0);
+    new ScaleFadeTransition(*dismissAllButton_, 1.0);
     headerLayout->addLayout(bulk);
     list->addWidget(header);
 
@@ -167,17 +239,21 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     empty->addLayout(texts);
     empty->addStretch(1);
     listOrEmpty_->addWidget(emptyState_);
+    // The empty state fades in over the rows still fading out, and out over the rows coming.
+    listOrEmpty_->setStackingMode(QStackedLayout::StackAll);
+    // It has nothing to click; the rows under it keep theirs.
+    emptyState_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    emptyTransition_ = new ScaleFadeTransition(*emptyState_, 1.0);
     list->addWidget(body, 1);
 
     layers_->addWidget(listLayer_);
     listTransition_ = new EdgeTransition(*listLayer_, EdgeTransition::Edge::trailing,
                                          [] { return QPoint(0, 0); });
 
-    connect(&viewModel_, &NotificationsViewModel::messagesChanged, this,
-            &NotificationsTabView::rebuild);
+    connect(&viewModel_, &NotificationsViewModel::messagesChanged, this, [this] { rebuild(); });
     connect(&viewModel_, &NotificationsViewModel::openMessageRequested, this,
             &NotificationsTabView::openPendingMessage);
-    rebuild();
+    rebuild(false);
     openPendingMessage();
 }
 
@@ -206,25 +282,55 @@ void NotificationsTabView::setSelectedFilter(NotificationFilter filter) {
     rebuild();
 }
 
-void NotificationsTabView::rebuild() {
+void NotificationsTabView::rebuild(bool animated) {
     const auto shown = filteredMessages();
     const int all = static_cast<int>(viewModel_.messages().size());
     const int pinned = static_cast<int>(pinnedMessages().size());
     for (FilterTab* tab : tabs_) {
         tab->setState(tab->filter() == selectedFilter_,
-                      tab->filter() == NotificationFilter::all ? all : pinned);
+                      tab->filter() == NotificationFilter::all ? all : pinned, animated);
     }
-    markAllReadButton_->setVisible(!shown.empty());
-    dismissAllButton_->setVisible(!shown.empty());
+    const auto& curve = DesignSystem::Animation::quick();
+    for (QWidget* button :
+         {static_cast<QWidget*>(markAllReadButton_), static_cast<QWidget*>(dismissAllButton_)}) {
+        ScaleFadeTransition* transition = ScaleFadeTransition::of(*button);
+        if (!animated) {
+            transition->setPresence(shown.empty() ? 0.0 : 1.0);
+        } else if (shown.empty()) {
+            transition->leave(curve);
+        } else {
+            transition->enter(curve);
+        }
+        // A button on its way out is not clicked again.
+        button->setAttribute(Qt::WA_TransparentForMouseEvents, shown.empty());
+    }
     if (shown.empty()) {
         emptySymbol_->setSymbolName(emptyStateSymbol(selectedFilter_));
         emptyTitle_->setText(emptyStateTitle(selectedFilter_));
         emptyMessage_->setText(emptyStateMessage(selectedFilter_));
-        listOrEmpty_->setCurrentWidget(emptyState_);
+        emptyState_->raise();
+        // The list (and its scroll bar) goes once the empty state covers it.
+        const QPointer<QScrollArea> scroll = scroll_;
+        auto hideList = [scroll] {
+            if (scroll) {
+                scroll->hide();
+            }
+        };
+        if (animated && !emptyTransition_->isEntering()) {
+            emptyTransition_->enter(curve, hideList);
+        } else if (!animated) {
+            emptyTransition_->setPresence(1.0);
+            hideList();
+        }
     } else {
-        listOrEmpty_->setCurrentWidget(scroll_);
+        scroll_->show();
+        if (animated) {
+            emptyTransition_->leave(curve);
+        } else {
+            emptyTransition_->setPresence(0.0);
+        }
     }
-    rebuildRows();
+    rebuildRows(animated);
 }
 
 NotificationRow* NotificationsTabView::makeRow(const qvncore::Message& message) {
@@ -245,9 +351,13 @@ NotificationRow* NotificationsTabView::makeRow(const qvncore::Message& message) 
     return row;
 }
 
-void NotificationsTabView::rebuildRows() {
+void NotificationsTabView::rebuildRows(bool animated) {
     const auto shown = filteredMessages();
     const size_t wanted = std::min(shown.size(), static_cast<size_t>(materialized_));
+    const auto& curve = DesignSystem::Animation::quick();
+    // Where each row is seen before the change: the rows that stay glide from there.
+    const bool glide = animated && isVisible();
+    QHash<NotificationRow*, int> seenAt;
     QHash<QString, NotificationRow*> kept;
     std::vector<NotificationRow*> order;
     order.reserve(wanted);
@@ -255,32 +365,104 @@ void NotificationsTabView::rebuildRows() {
         const QString id = MessageDisplay::idText(shown[i]);
         NotificationRow* row = rowsById_.take(id);
         if (row == nullptr) {
+            row = leavingById_.take(id);
+            if (row != nullptr) {
+                // Back before it was gone: it turns round where it stands.
+                row->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+                ScaleFadeTransition::of(*row)->enter(curve);
+            }
+        }
+        if (row == nullptr) {
             row = makeRow(shown[i]);
+            if (animated) {
+                // It comes in its place.
+                auto* transition = new ScaleFadeTransition(*row, kRowHiddenScale);
+                transition->setPresence(0.0);
+                transition->enter(curve);
+            }
         } else {
             row->setMessage(shown[i]);
+            if (glide) {
+                seenAt.insert(row, row->y());
+                if (NotificationRowMove::of(*row) == nullptr) {
+                    new NotificationRowMove(*row);
+                }
+            }
         }
         kept.insert(id, row);
         order.push_back(row);
     }
     // Rows whose messages left the list (or the batch) go.
-    for (NotificationRow* row : std::as_const(rowsById_)) {
+    for (auto it = rowsById_.cbegin(); it != rowsById_.cend(); ++it) {
+        NotificationRow* row = it.value();
         rowsLayout_->removeWidget(row);
-        row->hide();
-        row->deleteLater();
+        if (!animated) {
+            row->hide();
+            row->deleteLater();
+            continue;
+        }
+        // It fades where it stood, under the rows that take its place, out of reach of the
+        // pointer.
+        delete NotificationRowMove::of(*row);
+        row->lower();
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        ScaleFadeTransition* transition = ScaleFadeTransition::of(*row);
+        if (transition == nullptr) {
+            transition = new ScaleFadeTransition(*row, kRowHiddenScale);
+        }
+        leavingById_.insert(it.key(), row);
+        const QPointer<NotificationRow> leaving = row;
+        const QString id = it.key();
+        transition->leave(curve, [this, id, leaving] {
+            if (leaving) {
+                rowLeft(id, leaving);
+            }
+        });
     }
     rowsById_ = std::move(kept);
-    // Lay the rows out in list order, before the closing stretch.
+    layOutRows(order);
+    rowOrder_ = std::move(order);
+    if (seenAt.isEmpty()) {
+        return;
+    }
+    // The new places, now, so that each row knows its way.
+    rowsLayout_->activate();
+    for (auto it = seenAt.cbegin(); it != seenAt.cend(); ++it) {
+        NotificationRowMove* move = NotificationRowMove::of(*it.key());
+        if (move != nullptr && move->hasBase() && it.key()->y() != it.value()) {
+            move->start(it.value(), curve);
+        }
+    }
+}
+
+void NotificationsTabView::layOutRows(const std::vector<NotificationRow*>& order) {
+    // In list order, before the closing stretch.
     for (size_t i = 0; i < order.size(); ++i) {
         const int at = rowsLayout_->indexOf(order[i]);
         if (at != static_cast<int>(i)) {
             if (at >= 0) {
                 rowsLayout_->removeWidget(order[i]);
             }
-            rowsLayout_->insertWidget(static_cast<int>(i), order[i]);
+            rowsLayout_->insertItem(static_cast<int>(i), new NotificationRowSlot(order[i]));
         }
         order[i]->show();
     }
-    rowOrder_ = std::move(order);
+}
+
+void NotificationsTabView::rowLeft(const QString& id, NotificationRow* row) {
+    if (leavingById_.value(id) == row) {
+        leavingById_.remove(id);
+    }
+    row->hide();
+    row->deleteLater();
+}
+
+std::vector<NotificationRow*> NotificationsTabView::leavingRows() const {
+    std::vector<NotificationRow*> rows;
+    for (NotificationRow* row : leavingById_) {
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 void NotificationsTabView::materializeMore() {
@@ -288,7 +470,8 @@ void NotificationsTabView::materializeMore() {
         return;
     }
     materialized_ += kRowBatch;
-    rebuildRows();
+    // Rows made as the list scrolls are simply there.
+    rebuildRows(false);
 }
 
 std::vector<NotificationRow*> NotificationsTabView::rows() const {
@@ -305,7 +488,7 @@ FilterTab* NotificationsTabView::filterTab(NotificationFilter filter) const {
 }
 
 bool NotificationsTabView::isShowingEmptyState() const {
-    return listOrEmpty_->currentWidget() == emptyState_;
+    return emptyTransition_->isEntering();
 }
 
 QString NotificationsTabView::emptyStateTitleText() const {

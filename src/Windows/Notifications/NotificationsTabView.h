@@ -2,8 +2,11 @@
 
 // The notifications tab of the Explorer: a header with the All / Pinned filter tabs and, while
 // the filter shows messages, "Mark All Read" and "Dismiss All"; below it the message rows (or
-// an empty state). A click on a row, or a click on a system notification, marks the message
-// read and opens its page over the list; Back returns to the list with the same filter. The
+// an empty state). Once the screen is shown, rows that come (a new message, a filter switch)
+// grow from 95 % in their places as they fade in, rows that go (Dismiss, Dismiss All) shrink
+// and fade out where they stood, and the rows that stay glide to their new places; the empty
+// state and the bulk actions fade. A click on a row, or a click on a system notification, marks the
+// message read and opens its page over the list; Back returns to the list with the same filter. The
 // page and the list move in from (and out to) the trailing edge as they fade; a page that is
 // leaving takes no clicks and is deleted once it is gone.
 //
@@ -22,6 +25,7 @@
 #include <vector>
 
 class EdgeTransition;
+class ScaleFadeTransition;
 class FilterTab;
 class NotificationDetailView;
 class NotificationRow;
@@ -66,13 +70,20 @@ public:
     // Whether the list or a page is still moving.
     bool isTransitioning() const;
     QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* emptyStateView() const { return emptyState_; }
+    // Rows of messages that left the list, still fading out where they stood.
+    std::vector<NotificationRow*> leavingRows() const;
 
     // Rows made at first and added each time the list is scrolled near its end.
     static constexpr int kRowBatch = 40;
 
 private:
-    void rebuild();
-    void rebuildRows();
+    // `animated`: rows, the empty state and the bulk actions come and go with their
+    // transitions (not while the screen is first built or rows are added on scrolling).
+    void rebuild(bool animated = true);
+    void rebuildRows(bool animated);
+    void layOutRows(const std::vector<NotificationRow*>& order);
+    void rowLeft(const QString& id, NotificationRow* row);
     void openPendingMessage();
     void materializeMore();
     NotificationRow* makeRow(const qvncore::Message& message);
@@ -93,6 +104,7 @@ private:
     QWidget* rowsHost_ = nullptr;
     QVBoxLayout* rowsLayout_ = nullptr;
     QWidget* emptyState_ = nullptr;
+    ScaleFadeTransition* emptyTransition_ = nullptr;
     SymbolView* emptySymbol_ = nullptr;
     StyledLabel* emptyTitle_ = nullptr;
     StyledLabel* emptyMessage_ = nullptr;
@@ -100,6 +112,9 @@ private:
 
     // Rows by message id, so a row keeps its own state while its message stays listed.
     QHash<QString, NotificationRow*> rowsById_;
+    // Rows whose messages left, by message id, until they have faded out; one whose message
+    // comes back turns round.
+    QHash<QString, NotificationRow*> leavingById_;
     std::vector<NotificationRow*> rowOrder_;
     int materialized_ = kRowBatch;
 };

@@ -224,6 +224,32 @@ TEST_F(NotificationsTabViewTest, APageSlidesInFromTheTrailingEdgeOverTheListAndB
     EXPECT_TRUE(listEnd.visible);
 }
 
+TEST_F(NotificationsTabViewTest, ALayoutPassDuringATransitionKeepsTheLayersWhereTheyStand) {
+    // On the X server the page's body loading or a resize lays the screen out mid-way; the
+    // layers stay on their way instead of jumping to their resting places for a frame.
+    feed(3);
+    NotificationsTabView view;
+    view.resize(600, 500);
+    view.show();
+    QApplication::processEvents();
+    view.openMessage(NotificationsViewModel::shared().messages()[1]);
+    advance(0.1);
+    auto* page = view.detailView();
+    ASSERT_NE(page, nullptr);
+    const int pageX = page->x();
+    const int listX = view.listLayer()->x();
+    ASSERT_GT(pageX, 0);
+    ASSERT_GT(listX, 0);
+    QApplication::processEvents();
+    view.resize(600, 520);
+    QApplication::processEvents();
+    EXPECT_EQ(page->x(), pageX);
+    EXPECT_EQ(view.listLayer()->x(), listX);
+    EXPECT_EQ(page->height(), view.listLayer()->height()) << "both layers follow the resize";
+    advance(0.2);
+    EXPECT_EQ(page->x(), 0);
+}
+
 TEST_F(NotificationsTabViewTest, ClicksDuringATransitionEndInTheStateOfTheLastOne) {
     feed(3);
     NotificationsTabView view;

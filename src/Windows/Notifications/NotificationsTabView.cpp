@@ -92,6 +92,26 @@ public:
     }
 };
 
+// The list and a message page, one over the other. A layout pass (the page's body loading, a
+// resize) puts each layer back where its transition has it: otherwise a layer on its way would
+// jump to its resting place for that frame, which on screen shows as a ghost of it there.
+class NotificationLayersLayout : public QStackedLayout {
+public:
+    explicit NotificationLayersLayout(QWidget* parent)
+        : QStackedLayout(parent) {}
+
+    void setGeometry(const QRect& rect) override {
+        QStackedLayout::setGeometry(rect);
+        for (int i = 0; i < count(); ++i) {
+            QWidget* layer = itemAt(i)->widget();
+            EdgeTransition* transition = layer ? EdgeTransition::of(*layer) : nullptr;
+            if (transition != nullptr) {
+                transition->place();
+            }
+        }
+    }
+};
+
 class HeaderBar : public QWidget {
 public:
     explicit HeaderBar(QWidget* parent)
@@ -141,7 +161,7 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     layered_ = new QWidget(this);
-    layers_ = new QStackedLayout(layered_);
+    layers_ = new NotificationLayersLayout(layered_);
     // Both layers are on screen while one moves in over the other; which one shows at rest is
     // the transitions' business.
     layers_->setStackingMode(QStackedLayout::StackAll);

@@ -1,0 +1,144 @@
+// The message centre on a real X server with a window manager and a compositor: the Explorer
+// on its notifications tab, a message page half-way in over the list and at rest, half-way
+// back, and a dismissed row half-way out, each pictured from the screen as a person sees it.
+
+#include "support/MessageFeedWriter.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11TestSupport.h"
+
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "ViewModels/NotificationsViewModel.h"
+#include "Windows/ExplorerView.h"
+#include "Windows/ExplorerWindow.h"
+#include "Windows/Notifications/ActionButton.h"
+#include "Windows/Notifications/NotificationDetailView.h"
+#include "Windows/Notifications/NotificationRow.h"
+#include "Windows/Notifications/NotificationsTabView.h"
+#include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using quorvane::testing::FeedMessage;
+
+class NotificationsX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        ASSERT_TRUE(probe.hasWindowManager());
+        // The model's main screen is the X screen, so the Explorer opens centred on it.
+        platform::sim::SimulatedDesktop::shared().setDisplays({platform::sim::SimDisplay{
+            1, platform::CGRect(0, 0, 1920, 1080), platform::CGRect(0, 0, 1920, 1080)}});
+    }
+    void TearDown() override {
+        platform::SharedInstances::resetAll();
+        QuorvaneTest::TearDown();
+    }
+
+    // The Explorer's part of the screen as it is now, saved as <name>.png beside the screen.
+    QImage picture(const std::string& name) {
+        // Whatever the last step changed is painted and on the server before the picture.
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        probe.sync();
+        const std::string path = saveScreenshot(name);
+        EXPECT_FALSE(path.empty()) << name;
+        const QImage screen(QString::fromStdString(path));
+        const QWidget* window = ExplorerWindow::shared().window();
+        const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
+        return screen.copy(frame);
+    }
+
+    X11Probe probe;
+};
+
+// How much of a picture is near black: a fading layer drawn over an uncleared picture shows as
+// dark patches.
+double darkShare(const QImage& image) {
+    qint64 dark = 0;
+    for (int y = 0; y < image.height(); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (qGray(image.pixel(x, y)) < 40) {
+                ++dark;
+            }
+        }
+    }
+    return static_cast<double>(dark) / ((image.width() / 2) * (image.height() / 2));
+}
+
+TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt) {
+    for (int i = 0; i < 5; ++i) {
+        char date[32];
+        std::snprintf(date, sizeof date, "2026-12-%02dT09:30:00Z", 14 - i);
+        quorvane::testing::writeFeedMessage(
+            {"m" + std::to_string(i), i % 3, date,
+             "<h2>Release " + std::to_string(i) +
+                 "</h2><p>Workspaces open faster, and panels keep their windows across "
+                 "restarts.</p><ul><li>Faster start</li><li>Fewer flickers</li></ul>"},
+            "f" + std::to_string(i) + ".json");
+    }
+    quorvane::testing::rescanFeed();
+    NotificationsViewModel::shared().loadMessages();
+
+    ExplorerWindow::connectToPresenter();
+    ExplorerWindow& explorer = ExplorerWindow::shared();
+    explorer.toggleVisibility(SidebarItem::notifications());
+    const auto window = static_cast<uint32_t>(explorer.window()->winId());
+    advance(1.0);
+    ASSERT_TRUE(waitUntil([&] { return probe.isViewable(window) && probe.opacity(window) == 1.0; },
+                          10s, &probe));
+    QPointer<NotificationsTabView> screen =
+        qobject_cast<NotificationsTabView*>(explorer.view()->detailScreen());
+    ASSERT_TRUE(screen) << "the notifications tab shows the message list";
+    ASSERT_EQ(screen->rows().size(), 5u);
+    const QImage list = picture("x11-notifications-list");
+
+    // A click on the second row opens its page 0.1 s later, over the standard 0.2 s.
+    screen->rows()[1]->handleRowTap();
+    advance(0.1);
+    ASSERT_NE(screen->detailView(), nullptr);
+    advance(0.1);
+    const QImage coming = picture("x11-notifications-page-half");
+    advance(0.2);
+    runUntilIdle();
+    const QImage page = picture("x11-notifications-page");
+    EXPECT_NE(coming, page);
+    EXPECT_NE(page, list);
+
+    screen->detailView()->backButton()->click();
+    advance(0.1);
+    const QImage going = picture("x11-notifications-page-going");
+    advance(0.2);
+    const QImage back = picture("x11-notifications-list-back");
+    EXPECT_NE(going, back);
+
+    // A dismissed row half-way out, over the quick 0.15 s.
+    screen->rows()[0]->dismissButton()->click();
+    advance(0.075);
+    const QImage leaving = picture("x11-notifications-row-leaving");
+    advance(0.2);
+    const QImage left = picture("x11-notifications-row-left");
+    EXPECT_NE(leaving, left);
+
+    // The window's light background shows through every frame: no layer is drawn as a dark
+    // patch while it fades.
+    for (const auto& [name, image] :
+         {std::pair{"page coming", coming}, std::pair{"page going", going},
+          std::pair{"row leaving", leaving}, std::pair{"page", page}}) {
+        EXPECT_LT(darkShare(image), 0.01) << name;
+    }
+    explorer.hide();
+}
+
+} // namespace

@@ -191,10 +191,14 @@ WallpaperGalleryViewModel::filteredWallpapers(const QString& searchText) const {
 
 std::vector<WallpaperItem> WallpaperGalleryViewModel::wallpapers(const QString& category,
                                                                  const QString& searchText) const {
+    // The same items as filtering first, without copying the whole list once per category: the
+    // gallery asks for every category of a large tree in one turn.
     std::vector<WallpaperItem> result;
-    for (auto& item : filteredWallpapers(searchText)) {
-        if (item.category == category) {
-            result.push_back(std::move(item));
+    for (const auto& item : wallpapers_) {
+        if (item.category == category &&
+            (searchText.isEmpty() ||
+             item.fullImagePath.contains(searchText, Qt::CaseInsensitive))) {
+            result.push_back(item);
         }
     }
     return result;

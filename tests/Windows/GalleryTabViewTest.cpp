@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <optional>
@@ -233,6 +234,42 @@ TEST_F(GalleryTabViewTest, ALongCategoryMakesOnlyTheCardsThatComeIntoView) {
     EXPECT_EQ(last->wallpaper().fullImagePath, root + "/Nature/n119.jpg");
     EXPECT_FALSE(last->isLoading()) << "a card that came into view loads its thumbnail";
     EXPECT_LT(made(), kCount) << "the rows scrolled past without a stop stay empty";
+}
+
+// Inside the Explorer the screen is one widget of a laid-out window already on screen: its
+// sections are built before their column has placed them.
+TEST_F(GalleryTabViewTest, EveryCardOfAFoldedSectionInViewIsMadeInsideAWindow) {
+    for (const char* category : {"Abstract", "Beaches", "Cities", "Deserts", "Forests"}) {
+        for (int i = 0; i < 12; ++i) {
+            synced(QString("%1/%2.jpg").arg(category).arg(i), QColor::fromHsv(i * 25, 150, 200));
+        }
+    }
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(820, 540);
+    window.show();
+    QApplication::processEvents();
+    auto* gallery = new GalleryTabView(&window);
+    layout->addWidget(gallery);
+    gallery->show();
+    settle();
+    advance(GalleryTabView::kLoadFadeSeconds);
+    settle();
+    ASSERT_GE(gallery->sections().size(), 2u);
+    WallpaperSection* abstract = gallery->sections().at(1);
+    ASSERT_EQ(abstract->title(), "Abstract");
+    ASSERT_EQ(abstract->cardCount(), 8);
+    // Four columns at this width: two rows, both in view.
+    for (int i = 0; i < abstract->cardCount(); ++i) {
+        QWidget* made = abstract->createdCardAt(i);
+        ASSERT_NE(made, nullptr) << "card " << i;
+        EXPECT_EQ(made->y(),
+                  i < 4 ? abstract->createdCardAt(0)->y() : abstract->createdCardAt(4)->y());
+    }
+    // The sections far below the view have no cards yet.
+    WallpaperSection* last = gallery->sections().back();
+    EXPECT_EQ(last->createdCardAt(0), nullptr);
 }
 
 TEST_F(GalleryTabViewTest, ApplyingAndRestoringSwapTheTwoLatestWallpapers) {

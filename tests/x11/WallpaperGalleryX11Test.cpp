@@ -114,6 +114,10 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     WallpaperSection* first = gallery->sections().at(1);
     EXPECT_EQ(first->title(), "Abstract");
     EXPECT_EQ(first->cardCount(), 8);
+    // Two rows of four at this width, both in view: every card is made.
+    for (int i = 0; i < first->cardCount(); ++i) {
+        EXPECT_TRUE(first->createdCardAt(i)) << "card " << i;
+    }
     ASSERT_TRUE(first->foldButton());
     EXPECT_EQ(first->foldButton()->text(), "Show All (20)");
     auto* visibleCard = qobject_cast<WallpaperCard*>(first->cardAt(0));

@@ -233,13 +233,31 @@ void GalleryTabView::scheduleCardCreation() {
     });
 }
 
+bool GalleryTabView::sectionsArePlaced() const {
+    // Not yet laid out: a new section stands at the column's top, narrower than the column;
+    // laid out in a column that has not grown yet: the sections overlap.
+    const int columnWidth = scroller_->widget()->width();
+    int below = 0;
+    for (const WallpaperSection* section : sections_) {
+        if (section->width() != columnWidth || section->y() < below) {
+            return false;
+        }
+        below = section->geometry().bottom() + 1;
+    }
+    return true;
+}
+
 void GalleryTabView::createVisibleCards() {
     if (sections_.empty()) {
         return;
     }
     // The sections are taken where they are: laying the column out here, before the scroll
-    // area has grown it to its new height, would squeeze them over each other. Once the layout
-    // has run, the scroll range changes and this runs again.
+    // area has grown it to its new height, would squeeze them over each other. Until the column
+    // has placed them one below the other, every section would seem in view: nothing is made
+    // then, and placing them (which moves or resizes them) runs this again.
+    if (!sectionsArePlaced()) {
+        return;
+    }
     QWidget* viewport = scroller_->viewport();
     const QRect view = viewport->rect();
     const QRect wanted = view.adjusted(0, -view.height() / 2, 0, view.height() / 2);
@@ -314,6 +332,7 @@ void GalleryTabView::rebuildContent() {
     }
     for (WallpaperSection* section : sections_) {
         connect(section, &WallpaperSection::cellsChanged, this, [this] { scheduleCardCreation(); });
+        section->installEventFilter(this);
     }
     if (loadEnded) {
         fadeInSections();
@@ -352,6 +371,15 @@ void GalleryTabView::updateFloatingButtons() {
     restoreButton_->setVisible(viewModel_->previousWallpaperPath().has_value());
     desktopToggle_->setVisible(!viewModel_->wallpapers().empty());
     placeOverlays();
+}
+
+bool GalleryTabView::eventFilter(QObject* watched, QEvent* event) {
+    // A section placed or moved by the column (also after it opened or folded above another)
+    // may bring cells into view that have no card yet.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+        scheduleCardCreation();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool GalleryTabView::event(QEvent* event) {

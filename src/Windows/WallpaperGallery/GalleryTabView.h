@@ -69,6 +69,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildContent();
@@ -79,6 +80,7 @@ private:
     // turn of the main thread, so no turn is spent building a whole long gallery.
     void scheduleCardCreation();
     void createVisibleCards();
+    bool sectionsArePlaced() const;
     void updateFloatingButtons();
     // The grid that replaces the loading view fades in.
     void fadeInSections();

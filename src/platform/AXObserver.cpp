@@ -3,10 +3,12 @@
 #include "platform/AXConstants.h"
 #include "platform/Desktop.h"
 #include "platform/Dispatch.h"
+#include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <set>
 #include <utility>
 
@@ -124,6 +126,48 @@ void AXNotificationHub::add(const std::shared_ptr<AXObserver::Core>& core) {
     observers_.push_back(core);
 }
 
+struct AXNotificationHub::Queue {
+    struct Delivery {
+        std::weak_ptr<AXObserver::Core> observer;
+        AXUIElement element;
+        std::string notification;
+    };
+    std::mutex mutex;
+    std::deque<Delivery> deliveries;
+};
+
+AXNotificationHub::AXNotificationHub()
+    : queue_(std::make_shared<Queue>()) {}
+
+AXNotificationHub::~AXNotificationHub() = default;
+
+void AXNotificationHub::deliverQueued(const std::shared_ptr<Queue>& queue) {
+    size_t count = 0;
+    {
+        std::lock_guard lock(queue->mutex);
+        count = queue->deliveries.size();
+    }
+    for (; count > 0; --count) {
+        Queue::Delivery delivery;
+        {
+            std::lock_guard lock(queue->mutex);
+            if (queue->deliveries.empty()) {
+                return;
+            }
+            delivery = std::move(queue->deliveries.front());
+            queue->deliveries.pop_front();
+        }
+        // Checked again at delivery: an observer dropped, a registration removed or the
+        // permission withdrawn in the meantime hears nothing.
+        auto live = delivery.observer.lock();
+        if (!live || !live->hears(delivery.element, delivery.notification) ||
+            !Desktop::backend().isAccessibilityTrusted()) {
+            continue;
+        }
+        live->callback(AXObserver(live), delivery.element, delivery.notification);
+    }
+}
+
 bool AXNotificationHub::post(const AXUIElement& element, const std::string& notification) {
     std::lock_guard lock(mutex_);
     bool heard = false;
@@ -133,19 +177,28 @@ bool AXNotificationHub::post(const AXUIElement& element, const std::string& noti
         if (!core || core->pid != element.processID() || !core->hears(element, notification)) {
             continue;
         }
-        // Checked again at delivery: an observer dropped, a registration removed or the
-        // permission withdrawn in the meantime hears nothing.
-        dispatch::MainQueue::async([weak, element, notification] {
-            auto live = weak.lock();
-            if (!live || !live->hears(element, notification) ||
-                !Desktop::backend().isAccessibilityTrusted()) {
-                return;
+        {
+            std::lock_guard queueLock(queue_->mutex);
+            queue_->deliveries.push_back({weak, element, notification});
+        }
+        // Each post asks the main queue once; a delivery already made at once leaves it nothing.
+        dispatch::MainQueue::async([queue = std::weak_ptr<Queue>(queue_)] {
+            if (auto live = queue.lock()) {
+                deliverQueued(live);
             }
-            live->callback(AXObserver(live), element, notification);
         });
         heard = true;
     }
     return heard;
+}
+
+void AXNotificationHub::deliverPending() {
+    if (!dispatch::isMainThread() || dispatch::ManualClock::isInstalled()) {
+        return;
+    }
+    // The queue outlives a reset of the shared instances that a callback might cause.
+    const std::shared_ptr<Queue> queue = queue_;
+    deliverQueued(queue);
 }
 
 } // namespace platform

@@ -4,8 +4,9 @@
 // A notification registered on the application element is heard for every window of the
 // application; one registered on a window element only for that window. Deliveries go through
 // the main queue, never inline: the backend reports an event, and the callback runs when the
-// main queue next runs, provided the observer still exists, the registration still holds and
-// the accessibility permission is still granted. There is no run-loop source to install:
+// main queue next runs (or when the backend, done with its events, makes the deliveries at
+// once), provided the observer still exists, the registration still holds and the
+// accessibility permission is still granted. There is no run-loop source to install:
 // delivery starts when the observer is created. Observers are made, changed and called on the
 // main thread.
 #pragma once
@@ -68,16 +69,37 @@ AXError AXObserverRemoveNotification(const AXObserver& observer, const AXUIEleme
 // answers whether there was any.
 class AXNotificationHub {
 public:
+    AXNotificationHub();
+    ~AXNotificationHub();
+    AXNotificationHub(const AXNotificationHub&) = delete;
+    AXNotificationHub& operator=(const AXNotificationHub&) = delete;
+
     static AXNotificationHub& shared();
 
     bool post(const AXUIElement& element, const std::string& notification);
+
+    // Makes the deliveries queued so far, in the order they were posted, at once instead of when
+    // the main queue next runs; on the main thread only, from a backend that has just taken in
+    // its events at the top of the event loop (nothing of the program is on the stack), so that
+    // what they cause (a new window moved into its panel) happens in the same turn of the loop.
+    // Deliveries queued meanwhile wait for the main queue, and so does everything with the
+    // manual clock (the test's clock decides when deliveries are made).
+    void deliverPending();
 
     // Internal to observers.
     void add(const std::shared_ptr<AXObserver::Core>& core);
 
 private:
+    struct Queue;
+
+    // Makes the deliveries that were queued when it started, oldest first.
+    static void deliverQueued(const std::shared_ptr<Queue>& queue);
+
     std::mutex mutex_;
     std::vector<std::weak_ptr<AXObserver::Core>> observers_;
+    // One queue for every observer, so deliveries made at once and those made by the main queue
+    // keep the order of the posts.
+    std::shared_ptr<Queue> queue_;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/BlockingWait.h"
 #include "platform/Dispatch.h"
+#include "platform/MainQueueTurn.h"
 #include "platform/ManualClock.h"
 
 #include <QCoreApplication>
@@ -109,6 +110,13 @@ void DispatchScheduler::rearmLiveTimer() {
     const Nanos waitNanos = std::max<Nanos>(0, next - steadyNanos());
     const Nanos waitMs = std::min<Nanos>((waitNanos + 999'999) / 1'000'000, 2'000'000'000);
     liveTimer_.start(static_cast<int>(waitMs));
+}
+
+void DispatchScheduler::runDueLiveWork() {
+    if (manual() || !isMainThread()) {
+        return;
+    }
+    onLiveTimer();
 }
 
 void DispatchScheduler::onLiveTimer() {
@@ -219,6 +227,10 @@ void MainQueue::async(std::function<void()> block) {
 
 void MainQueue::async(WorkItemPtr item) {
     DispatchScheduler::instance().schedule(0, [item = std::move(item)] { item->perform(); });
+}
+
+void runDueMainQueueWork() {
+    DispatchScheduler::instance().runDueLiveWork();
 }
 
 void MainQueue::asyncAfter(double seconds, std::function<void()> block) {

@@ -33,6 +33,8 @@ public:
     void elapse(double seconds);
     void runUntilIdle();
     int pendingCount() const;
+    // On the live clock, on the main thread: what the live timer would run next, now.
+    void runDueLiveWork();
 
 private:
     DispatchScheduler();

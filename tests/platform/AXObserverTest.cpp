@@ -1,5 +1,7 @@
 #include "platform/AXObserver.h"
 #include "platform/AXConstants.h"
+#include "platform/MainQueueTurn.h"
+#include "platform/ManualClock.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QuorvaneTest.h"
 
@@ -41,6 +43,10 @@ protected:
             pid, [this](const AXObserver&, const AXUIElement& element, const std::string& name) {
                 // The element of a destroyed window no longer answers; its token still names it.
                 heard.push_back({static_cast<uint32_t>(element.token()), name});
+                if (renameOnMove && name == kAXWindowMovedNotification) {
+                    renameOnMove = false;
+                    desktop().setTitle(window, "Renamed");
+                }
             });
         EXPECT_EQ(created.error, AXError::success);
         return created.value;
@@ -50,6 +56,7 @@ protected:
     static constexpr int32_t kOtherPid = 502;
     uint32_t window = 0;
     std::vector<Heard> heard;
+    bool renameOnMove = false;
 };
 
 TEST_F(AXObserverTest, ApplicationRegistrationHearsEveryWindowThroughTheMainQueue) {
@@ -79,6 +86,45 @@ TEST_F(AXObserverTest, ApplicationRegistrationHearsEveryWindowThroughTheMainQueu
                                          {window, "AXWindowDeminiaturized"},
                                          {window, "AXTitleChanged"},
                                          {added, "AXUIElementDestroyed"}}));
+}
+
+// A backend that has taken in its events makes the queued deliveries at once, in the order of
+// the posts; what the callbacks cause meanwhile waits for the main queue, and nothing is
+// delivered twice. With the manual clock the test's clock decides, as for all main-queue work.
+TEST_F(AXObserverTest, DeliveriesMadeAtOnceKeepTheirOrderAndAreNotMadeAgain) {
+    AXObserver observer = observe(kPid);
+    const AXUIElement app = AXUIElementCreateApplication(kPid);
+    for (const char* name :
+         {kAXWindowMovedNotification, kAXWindowResizedNotification, kAXTitleChangedNotification}) {
+        ASSERT_EQ(AXObserverAddNotification(observer, app, name), AXError::success) << name;
+    }
+    desktop().moveWindow(window, CGPoint(1, 1));
+    AXNotificationHub::shared().deliverPending();
+    EXPECT_TRUE(heard.empty()) << "the manual clock decides";
+    runUntilIdle();
+    ASSERT_EQ(heard.size(), 1u);
+    heard.clear();
+
+    // The live clock; Qt's event loop never runs here, so only this test makes deliveries.
+    platform::dispatch::ManualClock::uninstall();
+    renameOnMove = true;
+    desktop().moveWindow(window, CGPoint(5, 5));
+    desktop().resizeWindow(window, CGSize(10, 10));
+    AXNotificationHub::shared().deliverPending();
+    EXPECT_EQ(heard, (std::vector<Heard>{{window, "AXWindowMoved"}, {window, "AXWindowResized"}}));
+
+    platform::dispatch::runDueMainQueueWork();
+    EXPECT_EQ(heard, (std::vector<Heard>{{window, "AXWindowMoved"},
+                                         {window, "AXWindowResized"},
+                                         {window, "AXTitleChanged"}}));
+
+    // Off the main thread nothing is delivered.
+    desktop().moveWindow(window, CGPoint(6, 6));
+    std::thread([] { AXNotificationHub::shared().deliverPending(); }).join();
+    EXPECT_EQ(heard.size(), 3u);
+    platform::dispatch::runDueMainQueueWork();
+    EXPECT_EQ(heard.size(), 4u);
+    EXPECT_EQ(heard.back(), (Heard{window, "AXWindowMoved"}));
 }
 
 TEST_F(AXObserverTest, OnlyRegisteredNotificationsElementsAndProcessesAreHeard) {

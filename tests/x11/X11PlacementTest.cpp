@@ -13,10 +13,15 @@
 #include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
 #include "platform/DetachedTask.h"
+#include "platform/ManualClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/x11/X11Desktop.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <map>
@@ -177,6 +182,42 @@ TEST_F(X11PlacementTest, ANewArrangementPullsWindowsInAndWidensThePanelOfOneThat
         EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(*client), original[client->window()]); }))
             << seen(*client) << " instead of " << original[client->window()];
     }
+}
+
+// A window the window manager has just shown goes into its panel in the turn of the event loop
+// that took in its map: on the live clock, with Qt's event loop never running (so neither its
+// timers nor its posted events), taking in the desktop's events alone places it.
+TEST_F(X11PlacementTest, AShownWindowGoesIntoItsPanelInTheTurnThatTookInItsMap) {
+    const Rect rightPanel = row_[1];
+    makeArrangement(row_);
+    // The application is known first, by a window over no panel.
+    TestClient client({"--title", "Document", "--windows", "2", "--unmapped", "--geometry",
+                       geometry(200, 100, 20, 20)});
+    ASSERT_TRUE(client.start());
+    client.send("map 0");
+    ASSERT_TRUE(waitFor([&] { return WinInfo::doesExist(client.window(0)); }));
+    ASSERT_EQ(PanInfo::getWindowID(slot(1)), 0u);
+    ASSERT_EQ(PanInfo::getWindowID(slot(2)), 0u);
+
+    platform::dispatch::ManualClock::uninstall();
+    const uint32_t window = client.window(1);
+    client.send("move 1 " + std::to_string(rightPanel.x + 100) + " " +
+                std::to_string(rightPanel.y + 200));
+    client.send("map 1");
+    // A bounded wait on the desktop's socket; each wake-up is one turn of a loop that only
+    // takes in the desktop's events.
+    const QDeadlineTimer deadline(5000);
+    while (PanInfo::getWindowID(slot(2)) != window && !deadline.hasExpired()) {
+        pollfd fd{desktop_->fileDescriptor(), POLLIN, 0};
+        poll(&fd, 1, 20);
+        desktop_->processPendingEvents();
+    }
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), window) << "the window waits for a later turn";
+    platform::dispatch::ManualClock::install();
+    EXPECT_TRUE(waitFor([&] {
+        const auto frame = probe_.frameRect(window);
+        return frame && nearlyEqual(*frame, rightPanel);
+    })) << probe_.frameRect(window).value_or(Rect{});
 }
 
 QCoro::Task<void> scanInto(std::shared_ptr<bool> done, std::shared_ptr<std::string> error) {

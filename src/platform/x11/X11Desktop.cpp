@@ -5,6 +5,7 @@
 #include "platform/Dispatch.h"
 #include "platform/InstalledApplications.h"
 #include "platform/MainBundle.h"
+#include "platform/MainQueueTurn.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NumericConversion.h"
 #include "platform/Workspace.h"
@@ -146,9 +147,21 @@ int X11Desktop::fileDescriptor() const {
     return xcb_get_file_descriptor(impl_->connection);
 }
 
+// Also makes the accessibility deliveries the events caused and runs the main queue's due work
+// (neither with the manual clock): only from the top of the event loop or of a test's wait,
+// never from code that main-queue work may be inside.
 void X11Desktop::processPendingEvents() {
-    Impl::Locked locked(*impl_);
-    impl_->pump();
+    {
+        Impl::Locked locked(*impl_);
+        impl_->pump();
+    }
+    // Called from the top of the event loop (the socket notifier), with nothing of the program
+    // on the stack: the observers hear at once what the events told, and the work they queued
+    // runs in this turn too, so a window the window manager has just shown is moved into its
+    // panel now instead of a few turns of the loop later (each of them time on screen where its
+    // application put it).
+    AXNotificationHub::shared().deliverPending();
+    dispatch::runDueMainQueueWork();
 }
 
 bool X11Desktop::hasWindowManager() const {

@@ -3,6 +3,8 @@
 #include "platform/QtScreenSpace.h"
 #include "platform/WindowLevels.h"
 
+#include <QList>
+#include <QRect>
 #include <QVariant>
 #include <QWidget>
 #include <QWindow>
@@ -21,8 +23,29 @@ platform::WindowLevels& levels() {
 
 } // namespace
 
+namespace {
+
+// The geometries asked for since the window last went where this program did not put it, oldest
+// first. Enough for the moves of a drag the window system is behind on.
+constexpr const char* kRequestedGeometriesProperty = "qvnRequestedGeometries";
+constexpr qsizetype kRequestedGeometriesKept = 256;
+
+QList<QRect> requestedGeometries(const QWidget& window) {
+    return window.property(kRequestedGeometriesProperty).value<QList<QRect>>();
+}
+
+} // namespace
+
 CGRect frame(const QWidget& window) {
-    return platform::QtScreenSpace::fromQt(window.geometry());
+    const QRect reported = window.geometry();
+    const QList<QRect> requested = requestedGeometries(window);
+    // A geometry this program asked for is the window system answering one of its moves, maybe
+    // an earlier one than the last: the window goes to the last. Any other geometry was given by
+    // someone else (the window manager, the user) and is the window's.
+    if (requested.contains(reported)) {
+        return platform::QtScreenSpace::fromQt(requested.back());
+    }
+    return platform::QtScreenSpace::fromQt(reported);
 }
 
 CGRect outerFrame(const QWidget& window) {
@@ -30,7 +53,18 @@ CGRect outerFrame(const QWidget& window) {
 }
 
 void setFrame(QWidget& window, const CGRect& frame) {
-    window.setGeometry(platform::QtScreenSpace::toQt(frame));
+    const QRect geometry = platform::QtScreenSpace::toQt(frame);
+    QList<QRect> requested = requestedGeometries(window);
+    if (!requested.contains(window.geometry())) {
+        requested.clear();
+    }
+    requested.removeAll(geometry);
+    requested.push_back(geometry);
+    if (requested.size() > kRequestedGeometriesKept) {
+        requested.remove(0, requested.size() - kRequestedGeometriesKept);
+    }
+    window.setProperty(kRequestedGeometriesProperty, QVariant::fromValue(requested));
+    window.setGeometry(geometry);
 }
 
 namespace {

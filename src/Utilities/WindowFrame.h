@@ -11,7 +11,10 @@ class QWindow;
 
 namespace WindowFrame {
 
-// The window's frame, bottom-left based.
+// The window's frame, bottom-left based: the frame it was last given, until something other than
+// this program moves or sizes it. The window system reports each move some time after it was
+// asked for, so right after a quick series of moves (a card dragged) Qt's own geometry steps back
+// through the earlier positions; those are not where the window is going.
 platform::CGRect frame(const QWidget& window);
 // The frame with the title bar and borders the window manager adds (the same as frame() where
 // there is none), bottom-left based.

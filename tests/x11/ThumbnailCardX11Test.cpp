@@ -229,8 +229,15 @@ protected:
             return nullptr;
         }
         const uint32_t cardWindow = card->windowNumber();
-        if (!waitFor(
-                [&] { return probe_.wmState(window_) == 3u && probe_.isViewable(cardWindow); })) {
+        // The card is made the active window once the program has taken in that it is shown
+        // (the server shows it before that): until then its activation is still to come, and
+        // would take the place of the other application's.
+        if (!waitFor([&] {
+                return probe_.wmState(window_) == 3u && probe_.isViewable(cardWindow) &&
+                       probe_.activeWindow() == cardWindow;
+            })) {
+            ADD_FAILURE() << "the card is not shown as the active window: active window "
+                          << probe_.activeWindow() << " instead of " << cardWindow;
             return nullptr;
         }
         other_ = std::make_unique<TestClient>(

@@ -59,8 +59,24 @@ void BM_ScanTwoThousandWallpapers(benchmark::State& state) {
     for (auto _ : state) {
         found = WallpaperScanner::scanWallpaperDirectory(root).size();
         benchmark::DoNotOptimize(found);
+        if (found != static_cast<size_t>(kWallpapers)) {
+            // A scan that finds fewer would time a smaller (or an empty) tree.
+            state.SkipWithError(QString("the scan found %1 of %2 wallpapers under %3")
+                                    .arg(found)
+                                    .arg(kWallpapers)
+                                    .arg(root)
+                                    .toStdString()
+                                    .c_str());
+            break;
+        }
     }
-    state.counters["wallpapers"] = static_cast<double>(found);
+    if (found != static_cast<size_t>(kWallpapers)) {
+        return;
+    }
+    // The count is a label, not a counter: with repetitions a counter also gets a standard
+    // deviation row, which reads "wallpapers=0" for a count that never varies.
+    state.SetLabel(std::to_string(found) + " wallpapers");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(found));
 }
 BENCHMARK(BM_ScanTwoThousandWallpapers)
     ->Unit(benchmark::kMillisecond)

@@ -441,8 +441,9 @@ TEST_F(NotificationsTabViewTest, RowsMarkersTheEmptyStateAndTheBulkActionsComeAn
     int round = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Each case with messages of its own.
-        for (const auto& message : model.messages()) {
+        // Each case with messages of its own (a copy: each dismissal changes the list).
+        const auto before = model.messages();
+        for (const auto& message : before) {
             model.dismiss(message.id, false);
         }
         const std::string prefix = "c" + std::to_string(round++) + "-";

@@ -1,5 +1,6 @@
 #include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "../Components/ComponentTest.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "ExplorerTabs/WallpaperGalleryTestSupport.h"
 #include "Managers/ExplorerPresenter.h"
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
@@ -512,6 +514,139 @@ TEST_F(GalleryTabViewTest, TheGridFadesInWhereTheLoadingViewWas) {
     for (WallpaperSection* section : screen->sections()) {
         EXPECT_EQ(section->graphicsEffect(), nullptr);
     }
+}
+
+TEST_F(GalleryTabViewTest, TheLoadingViewFadesOutOverTheGrid) {
+    synced("Nature/a.jpg");
+    screen = std::make_unique<GalleryTabView>();
+    screen->resize(820, 640);
+    screen->show();
+    saveFrame(*screen, "wallpaper-gallery-loading");
+    settle();
+    ASSERT_FALSE(screen->isShowingLoadingView());
+    QWidget* leaving = screen->leavingLoadingView();
+    ASSERT_NE(leaving, nullptr) << "the loading view stays while it fades";
+    auto opacity = [leaving] {
+        return qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect())->opacity();
+    };
+    advance(0.15);
+    EXPECT_GT(opacity(), 0.0);
+    EXPECT_LT(opacity(), 1.0) << "0.3 s ease-in-out";
+    EXPECT_NEAR(opacity(), 1.0 - screen->gridOpacity(), 1e-9);
+    saveFrame(*screen, "wallpaper-gallery-loading-fading");
+    advance(0.2);
+    EXPECT_EQ(screen->gridOpacity(), 1.0);
+    EXPECT_EQ(screen->leavingLoadingView(), nullptr);
+    saveFrame(*screen, "wallpaper-gallery-loaded");
+}
+
+TEST_F(GalleryTabViewTest, PillsEaseIntoHoverAndSelection) {
+    synced("Nature/a.jpg", QColor(200, 80, 60));
+    synced("City/b.jpg", QColor(60, 80, 200));
+    open();
+    const auto& pills = screen->searchAndFilter()->pills();
+    ASSERT_EQ(pills.size(), 3u); // All, City, Nature
+    CategoryPill* all = pills[0];
+    CategoryPill* city = pills[1];
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(city, &enter);
+    advance(0.05);
+    EXPECT_GT(city->hoverAmount(), 0.0);
+    EXPECT_LT(city->hoverAmount(), 1.0) << "0.1 s ease-in-out";
+    advance(0.06);
+    EXPECT_EQ(city->hoverAmount(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(city, &leave);
+    advance(0.11);
+    EXPECT_EQ(city->hoverAmount(), 0.0);
+
+    const int plainWidth = city->sizeHint().width();
+    city->click();
+    EXPECT_EQ(screen->selectedCategory(), "City");
+    EXPECT_TRUE(city->isSelected());
+    advance(0.07);
+    EXPECT_GT(city->selectionAmount(), 0.0);
+    EXPECT_LT(city->selectionAmount(), 1.0) << "0.15 s ease-in-out";
+    EXPECT_GT(all->selectionAmount(), 0.0) << "the old choice lets go as the new one takes over";
+    EXPECT_LT(all->selectionAmount(), 1.0);
+    EXPECT_GT(screen->gridOpacity(), 0.0);
+    EXPECT_LT(screen->gridOpacity(), 1.0) << "the new grid fades in with the pills";
+    const QImage halfway = saveFrame(*screen, "wallpaper-gallery-pill-selecting");
+    advance(0.1);
+    EXPECT_EQ(city->selectionAmount(), 1.0);
+    EXPECT_EQ(all->selectionAmount(), 0.0);
+    EXPECT_EQ(screen->gridOpacity(), 1.0);
+    EXPECT_GE(city->sizeHint().width(), plainWidth) << "medium weight is no narrower";
+    const QImage settled = saveFrame(*screen, "wallpaper-gallery-pill-selected");
+    // The selected pill is filled with the accent colour, more so than half-way.
+    const QPoint inside = city->mapTo(screen.get(), QPoint(4, city->height() / 2));
+    const QColor accent = DesignSystem::Colors::accent().resolve(screen->palette());
+    auto distance = [&accent](QColor c) {
+        return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+               std::abs(c.blue() - accent.blue());
+    };
+    EXPECT_LT(distance(settled.pixelColor(inside)), distance(halfway.pixelColor(inside)));
+    EXPECT_LT(distance(settled.pixelColor(inside)), 30);
+}
+
+TEST_F(GalleryTabViewTest, ShowAllOpensAndShowLessFoldsOverAFifthOfASecond) {
+    for (int i = 0; i < 12; ++i) {
+        synced(QString("Nature/n%1.jpg").arg(i, 2, 10, QChar('0')),
+               QColor::fromHsv(i * 30, 160, 200));
+    }
+    open({820, 900});
+    WallpaperSection* nature = section("Nature");
+    ASSERT_TRUE(nature && nature->foldButton());
+    const int folded = nature->minimumHeight();
+
+    nature->foldButton()->click();
+    EXPECT_EQ(nature->cardCount(), 12);
+    advance(0.1);
+    settle();
+    EXPECT_GT(nature->expansionAmount(), 0.0);
+    EXPECT_LT(nature->expansionAmount(), 1.0) << "0.2 s ease-in-out";
+    const int opening = nature->minimumHeight();
+    EXPECT_GT(opening, folded);
+    ASSERT_NE(nature->foldVeil(), nullptr) << "the new row fades in";
+    saveFrame(*screen, "wallpaper-gallery-opening");
+    advance(0.15);
+    settle();
+    EXPECT_EQ(nature->expansionAmount(), 1.0);
+    const int open = nature->minimumHeight();
+    EXPECT_GT(open, opening);
+    EXPECT_EQ(nature->foldVeil(), nullptr);
+    for (int i = 8; i < 12; ++i) {
+        EXPECT_NE(nature->createdCardAt(i), nullptr) << "card " << i;
+    }
+    saveFrame(*screen, "wallpaper-gallery-opened");
+
+    nature->foldButton()->click();
+    EXPECT_EQ(nature->cardCount(), 8);
+    EXPECT_EQ(nature->foldButton()->text(), "Show All (12)");
+    EXPECT_EQ(nature->leavingCardCount(), 4) << "the third row stays while it fades";
+    advance(0.1);
+    settle();
+    EXPECT_LT(nature->minimumHeight(), open);
+    EXPECT_GT(nature->minimumHeight(), folded);
+    saveFrame(*screen, "wallpaper-gallery-folding");
+    advance(0.15);
+    settle();
+    EXPECT_EQ(nature->expansionAmount(), 0.0);
+    EXPECT_EQ(nature->minimumHeight(), folded);
+    EXPECT_EQ(nature->leavingCardCount(), 0);
+    EXPECT_EQ(nature->findChildren<WallpaperCard*>().size(), 8u);
+
+    // Opened again while folding: the leaving cards give way to the cells' own.
+    nature->foldButton()->click();
+    advance(0.05);
+    nature->foldButton()->click();
+    advance(0.05);
+    nature->foldButton()->click();
+    EXPECT_EQ(nature->leavingCardCount(), 0);
+    advance(0.3);
+    settle();
+    EXPECT_EQ(nature->minimumHeight(), open);
 }
 
 TEST_F(GalleryTabViewTest, AnimationFramesAsAPersonSeesThem) {

@@ -1,7 +1,10 @@
 #pragma once
 
 // One category of the gallery's category row: a capsule with the category's name, filled with
-// the accent colour while selected.
+// the accent colour while selected. Hovering eases its fill in over 0.1 s; a new selection
+// moves its fill, text colour and width over 0.15 s.
+
+#include "Components/DesignSystem/AnimatedValue.h"
 
 #include <QAbstractButton>
 
@@ -13,6 +16,12 @@ public:
     bool isSelected() const { return isSelected_; }
     void setSelected(bool selected);
     bool isHovered() const { return isHovered_; }
+    // How far the look has moved towards hovered and towards selected (0 to 1).
+    double hoverAmount() const { return hoverAmount_.value(); }
+    double selectionAmount() const { return selectionAmount_.value(); }
+
+    static constexpr double kHoverSeconds = 0.1;
+    static constexpr double kSelectionSeconds = 0.15;
 
     QSize sizeHint() const override;
 
@@ -24,4 +33,6 @@ protected:
 private:
     bool isSelected_;
     bool isHovered_ = false;
+    AnimatedValue hoverAmount_{0.0};
+    AnimatedValue selectionAmount_;
 };

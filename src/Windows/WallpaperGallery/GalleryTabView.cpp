@@ -6,6 +6,7 @@
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WallpaperApplier.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/WallpaperGallery/CategoryPill.h"
 #include "Windows/WallpaperGallery/DesktopToggleButton.h"
 #include "Windows/WallpaperGallery/FileDialogImagePicker.h"
 #include "Windows/WallpaperGallery/RestoreWallpaperButton.h"
@@ -16,6 +17,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -183,9 +185,14 @@ void GalleryTabView::setSearchText(const QString& text) {
 }
 
 void GalleryTabView::setSelectedCategory(const QString& category) {
+    const bool changed = category != selectedCategory_;
     selectedCategory_ = category;
     searchAndFilter_->setSelectedCategory(category);
     rebuildContent();
+    // The grid of the new choice fades in with the pills' change.
+    if (changed && !viewModel_->isLoading()) {
+        fadeInSections(AnimationCurve::easeInOut(CategoryPill::kSelectionSeconds));
+    }
 }
 
 QStringList GalleryTabView::visibleCategories() const {
@@ -277,7 +284,19 @@ void GalleryTabView::rebuildContent() {
     setUpdatesEnabled(false);
     // The grid that takes the loading view's place fades in.
     const bool loadEnded = loadingView_ != nullptr && !viewModel_->isLoading();
-    delete loadingView_;
+    delete leavingLoadingView_;
+    leavingLoadingView_ = nullptr;
+    if (loadEnded) {
+        // The loading view fades out where it stands, over the grid fading in.
+        leavingLoadingView_ = loadingView_;
+        contentColumn_->removeWidget(leavingLoadingView_);
+        auto* fade = new QGraphicsOpacityEffect(leavingLoadingView_);
+        fade->setOpacity(1.0);
+        leavingLoadingView_->setGraphicsEffect(fade);
+        leavingLoadingView_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    } else {
+        delete loadingView_;
+    }
     loadingView_ = nullptr;
     for (WallpaperSection* section : sections_) {
         delete section;
@@ -335,18 +354,18 @@ void GalleryTabView::rebuildContent() {
         section->installEventFilter(this);
     }
     if (loadEnded) {
-        fadeInSections();
+        fadeInSections(AnimationCurve::easeInOut(kLoadFadeSeconds));
     }
     setUpdatesEnabled(true);
     scheduleCardCreation();
 }
 
-void GalleryTabView::fadeInSections() {
+void GalleryTabView::fadeInSections(const AnimationCurve& curve) {
     if (loadVeil_ == nullptr) {
         loadVeil_ = new LoadVeil(scroller_->widget());
     }
     loadFade_.setValue(0.0);
-    loadFade_.animateTo(1.0, AnimationCurve::easeInOut(kLoadFadeSeconds));
+    loadFade_.animateTo(1.0, curve);
 }
 
 void GalleryTabView::loadFadeStepped() {
@@ -354,7 +373,17 @@ void GalleryTabView::loadFadeStepped() {
         return;
     }
     const double opacity = loadFade_.value();
-    if ((opacity >= 1.0 && !loadFade_.isAnimating()) || sections_.empty()) {
+    const bool done = opacity >= 1.0 && !loadFade_.isAnimating();
+    if (leavingLoadingView_ != nullptr) {
+        if (done) {
+            leavingLoadingView_->deleteLater();
+            leavingLoadingView_ = nullptr;
+        } else {
+            static_cast<QGraphicsOpacityEffect*>(leavingLoadingView_->graphicsEffect())
+                ->setOpacity(std::clamp(1.0 - opacity, 0.0, 1.0));
+        }
+    }
+    if (done || sections_.empty()) {
         loadVeil_->hide();
         return;
     }
@@ -365,6 +394,9 @@ void GalleryTabView::loadFadeStepped() {
     static_cast<LoadVeil*>(loadVeil_)->setCover(1.0 - opacity);
     loadVeil_->raise();
     loadVeil_->show();
+    if (leavingLoadingView_ != nullptr) {
+        leavingLoadingView_->raise();
+    }
 }
 
 void GalleryTabView::updateFloatingButtons() {

@@ -46,8 +46,10 @@ public:
     void setSelectedCategory(const QString& category);
     const std::optional<QString>& successMessage() const { return successMessage_; }
     bool isDesktopVisible() const { return isDesktopVisible_; }
-    // How far the grid has faded in after loading (1 at rest).
+    // How far the grid has faded in after loading or a new category (1 at rest).
     double gridOpacity() const { return loadFade_.value(); }
+    // The loading view while it fades out after a load; none at rest.
+    QWidget* leavingLoadingView() const { return leavingLoadingView_; }
 
     // The category names that get a section, in order.
     QStringList visibleCategories() const;
@@ -83,7 +85,7 @@ private:
     bool sectionsArePlaced() const;
     void updateFloatingButtons();
     // The grid that replaces the loading view fades in.
-    void fadeInSections();
+    void fadeInSections(const AnimationCurve& curve);
     void loadFadeStepped();
     void placeOverlays();
     QPoint bannerHome() const;
@@ -102,6 +104,8 @@ private:
     QVBoxLayout* contentColumn_ = nullptr;
     SearchAndFilterSection* searchAndFilter_ = nullptr;
     QWidget* loadingView_ = nullptr;
+    // The loading view of the load that ended, while it fades out.
+    QWidget* leavingLoadingView_ = nullptr;
     std::vector<WallpaperSection*> sections_;
     SuccessBanner* banner_ = nullptr;
     // The banner slides down from the top edge as it fades in, and back up as it goes.

@@ -38,6 +38,32 @@ protected:
     }
 };
 
+// A sheet of the window's background over the rows that open or fold, clearing as they open:
+// the same picture as fading those cards, without an opacity effect on each of them.
+class FoldVeil : public QWidget {
+public:
+    explicit FoldVeil(QWidget* parent)
+        : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+    void setCover(double cover) {
+        cover_ = cover;
+        update();
+    }
+    double cover() const { return cover_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setOpacity(std::clamp(cover_, 0.0, 1.0));
+        painter.fillRect(rect(), DesignSystem::Colors::windowBackground().resolve(palette()));
+    }
+
+private:
+    double cover_ = 0;
+};
+
 constexpr int kColumnSpacing = 16;
 constexpr int kRowSpacing = 16;
 constexpr int kHeaderSpacing = 12;
@@ -73,6 +99,7 @@ WallpaperSection::WallpaperSection(const QString& title, std::vector<WallpaperIt
     }
     updateFoldButton();
     rebuildCards();
+    expansion_.setChanged([this] { expansionStepped(); });
 }
 
 std::vector<WallpaperItem> WallpaperSection::displayedWallpapers() const {
@@ -88,9 +115,56 @@ void WallpaperSection::setExpanded(bool expanded) {
     }
     expanded_ = expanded;
     updateFoldButton();
+    if (!expanded_) {
+        // The cells beyond the first eight fade out before their cards go.
+        for (size_t i = kFoldedCount; i < cards_.size(); ++i) {
+            if (cards_[i] != nullptr) {
+                leaving_.emplace_back(static_cast<int>(i), cards_[i]);
+                cards_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+                cards_[i] = nullptr;
+            }
+        }
+    } else {
+        for (const auto& [cell, card] : leaving_) {
+            delete card;
+        }
+        leaving_.clear();
+    }
     rebuildCards();
+    expansion_.animateTo(expanded_ ? 1.0 : 0.0, AnimationCurve::easeInOut(kFoldSeconds));
     updateGeometry();
     emit cellsChanged();
+}
+
+QWidget* WallpaperSection::foldVeil() const {
+    return foldVeil_ != nullptr && !foldVeil_->isHidden() ? foldVeil_ : nullptr;
+}
+
+void WallpaperSection::expansionStepped() {
+    const double amount = expansion_.value();
+    const bool resting = !expansion_.isAnimating();
+    if (resting && !expanded_) {
+        for (const auto& [cell, card] : leaving_) {
+            delete card;
+        }
+        leaving_.clear();
+    }
+    if (foldVeil_ == nullptr) {
+        foldVeil_ = new FoldVeil(this);
+    }
+    if (resting) {
+        foldVeil_->hide();
+    } else {
+        const QRect firstMoving = cellGeometry(kFoldedCount);
+        const int top = firstMoving.top() + WallpaperCard::kOverhang;
+        foldVeil_->setGeometry(0, top - kRowSpacing / 2, width(),
+                               std::max(0, height() - top + kRowSpacing / 2));
+        static_cast<FoldVeil*>(foldVeil_)->setCover(1.0 - std::clamp(amount, 0.0, 1.0));
+        foldVeil_->raise();
+        foldVeil_->show();
+    }
+    layoutCards();
+    updateGeometry();
 }
 
 void WallpaperSection::updateFoldButton() {
@@ -166,14 +240,24 @@ int WallpaperSection::columnsFor(int width) const {
     return std::max(1, static_cast<int>(available / (cardWidth_ + kColumnSpacing)));
 }
 
-int WallpaperSection::heightForWidth(int width) const {
+int WallpaperSection::heightWith(int width, int cells) const {
     const int header = titleLabel_->sizeHint().height();
-    const int count = cardCount();
-    if (count == 0) {
+    if (cells == 0) {
         return header;
     }
-    const int rows = (count + columnsFor(width) - 1) / columnsFor(width);
+    const int rows = (cells + columnsFor(width) - 1) / columnsFor(width);
     return header + kHeaderSpacing + rows * faceSize().height() + (rows - 1) * kRowSpacing;
+}
+
+int WallpaperSection::heightForWidth(int width) const {
+    if (!expansion_.isAnimating()) {
+        return heightWith(width, cardCount());
+    }
+    // Opening or folding: between the folded and the open height.
+    const int all = static_cast<int>(wallpapers_.size());
+    const int folded = std::min(all, static_cast<int>(kFoldedCount));
+    return static_cast<int>(std::lround(
+        AnimatedValue::mix(heightWith(width, folded), heightWith(width, all), expansion_.value())));
 }
 
 QSize WallpaperSection::sizeHint() const {
@@ -221,5 +305,8 @@ void WallpaperSection::layoutCards() {
         if (QWidget* card = cards_[static_cast<size_t>(i)]) {
             card->setGeometry(cellGeometry(i));
         }
+    }
+    for (const auto& [cell, card] : leaving_) {
+        card->setGeometry(cellGeometry(cell));
     }
 }

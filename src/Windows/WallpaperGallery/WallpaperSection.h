@@ -7,12 +7,18 @@
 // The grid is built lazily: the section reserves the height of all its rows at once, but a card
 // exists only once the gallery asks for the part of the section that comes into view
 // (createCardsWithin), so a long category costs the main thread only the cards that are shown.
+//
+// Opening or folding takes 0.2 s: the section's height follows, the cells beyond the first eight
+// fade in or out under a sheet of the background, and a folded section keeps its leaving cards
+// until they have faded.
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "ExplorerTabs/WallpaperItem.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -22,6 +28,7 @@ class WallpaperSection : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kFoldedCount = 8;
+    static constexpr double kFoldSeconds = 0.2;
 
     WallpaperSection(const QString& title, std::vector<WallpaperItem> wallpapers, bool expandable,
                      std::function<void(const WallpaperItem&)> onWallpaperSet,
@@ -34,6 +41,13 @@ public:
     void setExpanded(bool expanded);
     const std::vector<WallpaperItem>& wallpapers() const { return wallpapers_; }
     std::vector<WallpaperItem> displayedWallpapers() const;
+
+    // How far the section has opened (0 folded, 1 open), and the cards still fading out after
+    // a fold.
+    double expansionAmount() const { return expansion_.value(); }
+    int leavingCardCount() const { return static_cast<int>(leaving_.size()); }
+    // The sheet over the opening or folding rows, while it is shown; none at rest.
+    QWidget* foldVeil() const;
 
     // None while the section has no fold button.
     QAbstractButton* foldButton() const { return foldButton_; }
@@ -63,7 +77,10 @@ private:
     void rebuildCards();
     void updateFoldButton();
     void layoutCards();
+    void expansionStepped();
     int columnsFor(int width) const;
+    // The height of the header and `cells` cells at `width`.
+    int heightWith(int width, int cells) const;
     // Where the card of cell `index` goes, its shadow margin included.
     QRect cellGeometry(int index) const;
     QSize faceSize() const;
@@ -81,4 +98,8 @@ private:
     // The displayed wallpapers and, per cell, its card once made.
     std::vector<WallpaperItem> displayed_;
     std::vector<QWidget*> cards_;
+    AnimatedValue expansion_{0.0};
+    // Cards fading out after a fold, with their cells.
+    std::vector<std::pair<int, QWidget*>> leaving_;
+    QWidget* foldVeil_ = nullptr;
 };

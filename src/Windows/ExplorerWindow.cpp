@@ -265,30 +265,17 @@ void ExplorerWindow::installFocusMonitors() {
         }));
     focusMonitors_.push_back(std::make_shared<LocalMouseMonitor>(*this));
 
-    // The program stops being the active one: as the platform reports it, and as Qt sees it
-    // when the window system gives the focus to another program.
-    struct ResignActiveMonitor {
-        platform::ScopedObserver observer;
-        QMetaObject::Connection stateChanges;
-        ~ResignActiveMonitor() { QObject::disconnect(stateChanges); }
-    };
-    auto resign = std::make_shared<ResignActiveMonitor>();
+    // The program stops being the active one, as the platform reports it (on X11 also when the
+    // window system gives the focus to another program).
     auto& center = platform::NotificationCenter::defaultCenter();
-    resign->observer = platform::ScopedObserver(
+    focusMonitors_.push_back(std::make_shared<platform::ScopedObserver>(
         center,
         center.addObserver(platform::NSApplicationDidResignActiveNotification,
                            platform::Delivery::mainQueue, [self](const platform::Notification&) {
                                if (self) {
                                    self->appLostFocusLater();
                                }
-                           }));
-    resign->stateChanges = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
-                                            this, [self](Qt::ApplicationState state) {
-                                                if (state != Qt::ApplicationActive && self) {
-                                                    self->appLostFocusLater();
-                                                }
-                                            });
-    focusMonitors_.push_back(std::move(resign));
+                           })));
 }
 
 bool ExplorerWindow::autoHideGuard() const {

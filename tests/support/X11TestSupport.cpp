@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -195,6 +196,28 @@ bool X11Probe::hasWindowManager() {
     return !check.empty() && check[0] != XCB_NONE;
 }
 
+std::optional<int32_t> X11Probe::windowManagerPid() {
+    const auto check = impl_->cardinals(impl_->root, "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW);
+    if (check.empty() || check[0] == XCB_NONE) {
+        return std::nullopt;
+    }
+    xcb_res_client_id_spec_t wanted{check[0], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    xcb_res_query_client_ids_reply_t* reply = xcb_res_query_client_ids_reply(
+        impl_->connection, xcb_res_query_client_ids(impl_->connection, 1, &wanted), nullptr);
+    std::optional<int32_t> pid;
+    if (reply != nullptr) {
+        for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem > 0;
+             xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) != 0 &&
+                xcb_res_client_id_value_value_length(it.data) >= 1) {
+                pid = static_cast<int32_t>(*xcb_res_client_id_value_value(it.data));
+            }
+        }
+    }
+    std::free(reply);
+    return pid;
+}
+
 bool X11Probe::hasCompositor() {
     xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
         impl_->connection, xcb_get_selection_owner(impl_->connection, impl_->atom("_NET_WM_CM_S0")),
@@ -222,6 +245,23 @@ std::vector<uint32_t> X11Probe::children(uint32_t window) {
     }
     std::free(reply);
     return result;
+}
+
+uint32_t X11Probe::topLevel(uint32_t window) {
+    for (uint32_t child : children(impl_->root)) {
+        const std::vector<uint32_t> inner = children(child);
+        if (child == window || std::find(inner.begin(), inner.end(), window) != inner.end()) {
+            return child;
+        }
+    }
+    return XCB_NONE;
+}
+
+bool X11Probe::isInFront(uint32_t front, uint32_t back) {
+    const std::vector<uint32_t> order = children(impl_->root); // bottom to top
+    const auto f = std::find(order.begin(), order.end(), front);
+    const auto b = std::find(order.begin(), order.end(), back);
+    return f != order.end() && b != order.end() && f > b;
 }
 
 std::string X11Probe::title(uint32_t window) {

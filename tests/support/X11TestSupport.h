@@ -68,10 +68,19 @@ public:
     void sync();
 
     bool hasWindowManager();
+    // The window manager's process, as the X server knows the client that made its check
+    // window (X-Resource); none without a window manager.
+    std::optional<int32_t> windowManagerPid();
     bool hasCompositor();
     std::vector<uint32_t> clientList();
     std::vector<uint32_t> stackingList();
     std::vector<uint32_t> children(uint32_t window);
+    // The child of the root window that holds `window`: its frame under a window manager, the
+    // window itself when nothing frames it; 0 when it is not on the root window.
+    uint32_t topLevel(uint32_t window);
+    // Whether `front` stands in front of `back` among the root window's children, as the X
+    // server stacks them (both must be children of the root window).
+    bool isInFront(uint32_t front, uint32_t back);
     std::string title(uint32_t window);
     std::optional<int32_t> netWmPid(uint32_t window);
     std::vector<std::string> netWmState(uint32_t window);

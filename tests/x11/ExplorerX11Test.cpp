@@ -1,29 +1,23 @@
-// The Explorer on a real X server with a window manager: its hotkey pressed with xdotool over
-// other programs' windows opens it on the workspaces tab, above them; a click into another
-// program hides it again.
+// The Explorer on a real X server with a window manager, on the program's own X11 backends: its
+// hotkey pressed with xdotool over other programs' windows opens it on the workspaces tab, above
+// them and above the program's own layer; a click into another program hides it again, and a
+// loss of the focus that happened before it was opened again does not.
 
-#include "support/QuorvaneTest.h"
-#include "support/X11TestSupport.h"
+#include "x11/ExplorerX11Fixture.h"
 
 #include "ExplorerTabs/ExplorerViewModel.h"
-#include "Managers/HotkeyManager.h"
-#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
-#include "QvnShared/QvnNotifications.h"
-#include "Windows/ExplorerWindow.h"
-#include "platform/GlobalHotKey.h"
-#include "platform/Input.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SharedInstances.h"
-#include "platform/sim/SimulatedDesktop.h"
-#include "platform/x11/X11HotKeys.h"
-#include "platform/x11/X11Input.h"
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "platform/LayerHostWindow.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,60 +25,39 @@ namespace {
 
 using namespace quorvane::testing::x11;
 
-class ExplorerX11Test : public quorvane::testing::QuorvaneTest {
+class ExplorerX11Test : public ExplorerX11Fixture {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        ASSERT_TRUE(probe.hasWindowManager());
-        // The X screen is 1920 x 1080; the model's main screen is the same, so the Explorer
-        // centres where a person sees it centred.
-        platform::sim::SimulatedDesktop::shared().setDisplays({platform::sim::SimDisplay{
-            1, platform::CGRect(0, 0, 1920, 1080), platform::CGRect(0, 0, 1920, 1080)}});
-        hotkeys = std::make_unique<platform::x11::X11HotKeys>();
-        ASSERT_TRUE(hotkeys->isConnected());
-        platform::GlobalHotKey::setBackend(hotkeys.get());
-        std::string whyNot;
-        input = platform::x11::makeX11Input(&whyNot);
-        ASSERT_TRUE(input) << whyNot;
-        platform::Input::setBackend(input.get());
-        // As in the program: the global tap decides every press, and one it passes on to
-        // another program makes this one resign.
-        ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
-        ExplorerWindow::connectToPresenter();
-        HotkeyManager::shared();
-        platform::NotificationCenter::defaultCenter().post(
-            qvnshared::notifications::registerHotkeys);
-        runUntilIdle();
-        ASSERT_TRUE(HotkeyManager::shared().isRegistered());
-    }
-    void TearDown() override {
-        platform::SharedInstances::resetAll();
-        platform::Input::setBackend(nullptr);
-        input.reset();
-        hotkeys.reset();
-        QuorvaneTest::TearDown();
-    }
-
-    // Takes in the hotkeys' X events and runs the program's queue until `done` holds.
-    bool waitFor(const std::function<bool()>& done) {
-        return waitUntil(
-            [&] {
-                hotkeys->processEvents();
-                runUntilIdle();
-                return done();
-            },
-            5s, &probe);
-    }
-
+    // The place among the windows the window manager stacks (_NET_CLIENT_LIST_STACKING).
     int stackIndex(uint32_t window) {
         const std::vector<uint32_t> stacking = probe.stackingList();
         const auto it = std::find(stacking.begin(), stacking.end(), window);
         return it == stacking.end() ? -1 : static_cast<int>(it - stacking.begin());
     }
+};
 
-    X11Probe probe;
-    std::unique_ptr<platform::x11::X11HotKeys> hotkeys;
-    std::unique_ptr<platform::InputBackend> input;
+// Stops the window manager (SIGSTOP) for as long as it lives: the extreme of a window manager
+// that takes its time on a busy machine. It runs on again at the end, whatever happens.
+class StoppedWindowManager {
+public:
+    explicit StoppedWindowManager(int32_t pid)
+        : pid_(pid) {
+        stopped_ = ::kill(pid_, SIGSTOP) == 0;
+    }
+    ~StoppedWindowManager() { resume(); }
+    StoppedWindowManager(const StoppedWindowManager&) = delete;
+    StoppedWindowManager& operator=(const StoppedWindowManager&) = delete;
+
+    bool stopped() const { return stopped_; }
+    void resume() {
+        if (stopped_) {
+            ::kill(pid_, SIGCONT);
+            stopped_ = false;
+        }
+    }
+
+private:
+    int32_t pid_;
+    bool stopped_ = false;
 };
 
 TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHidesIt) {
@@ -92,12 +65,11 @@ TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHide
     TestClient second({"--title", "Second program", "--geometry", "500x400+1300+600"});
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
-    ExplorerWindow& explorer = ExplorerWindow::shared();
-    const auto window = static_cast<uint32_t>(explorer.window()->winId());
+    const uint32_t window = explorerWindow();
     ExplorerViewModel::shared().setSelectedTab(SidebarItem::permissions());
 
-    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return explorer.isVisible() && probe.isViewable(window); }));
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitFor([&] { return explorer().isVisible() && probe.isViewable(window); }));
     EXPECT_EQ(ExplorerViewModel::shared().selectedTab(), SidebarItem::workspaces());
     // Above both programs, in the window manager's layer for windows above the rest.
     ASSERT_TRUE(waitFor([&] {
@@ -120,15 +92,99 @@ TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHide
     probe.movePointer(1500, 900);
     probe.pressLeftButton();
     probe.releaseLeftButton();
-    ASSERT_TRUE(waitFor([&] { return !explorer.isVisible() && !probe.isViewable(window); }));
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible() && !probe.isViewable(window); }));
     // With the Explorer's blur on, the backdrop under it covers the screen and takes the click.
     EXPECT_TRUE(log().contains("[Explorer] Hiding: click outside app") ||
                 log().contains("[Explorer] Hiding: app lost focus") ||
                 log().contains("[Explorer] Hiding: clicked blur window"));
 
     // The hotkey opens it again.
-    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return explorer.isVisible() && probe.isViewable(window); }));
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitFor([&] { return explorer().isVisible() && probe.isViewable(window); }));
+}
+
+// The program's desktop layer, which dims the desktop, is a window no window manager manages:
+// the program stacks it, in front of the other programs' windows. The Explorer, opened over it,
+// stands in front of it and is seen undimmed.
+TEST_F(ExplorerX11Test, ItStandsInFrontOfTheProgramsLayer) {
+    TestClient other({"--title", "Other program", "--geometry", "600x400+200+150"});
+    ASSERT_TRUE(other.start());
+    // Half dimmed.
+    BackgroundLayerController& background = BackgroundLayerController::shared();
+    background.dimStepper.setCurrentStep(50);
+    background.window->requestFullRedraw(true);
+    advance(0.1);
+    // In front of the other program's window, as when the program is activated.
+    background.window->orderFrontRegardless();
+    const auto layer = static_cast<uint32_t>(background.window->hostWindow().winId());
+    ASSERT_TRUE(waitFor([&] {
+        return probe.isViewable(layer) && probe.isInFront(layer, probe.topLevel(other.window()));
+    }));
+
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    // The real stacking order of the root window's children: the Explorer's frame in front of
+    // the layer.
+    const uint32_t frame = probe.topLevel(explorerWindow());
+    ASSERT_NE(frame, 0u);
+    EXPECT_TRUE(waitFor([&] { return probe.isInFront(frame, layer); }))
+        << "the Explorer is behind the program's layer";
+    const QImage screen(QString::fromStdString(saveScreenshot("x11-explorer-over-layer")));
+    ASSERT_FALSE(screen.isNull());
+    // What the Explorer paints there, as bright on the screen as in the window itself: nothing
+    // of the program's dimming lies over it.
+    const std::optional<Rect> client = probe.clientRect(explorerWindow());
+    ASSERT_TRUE(client);
+    const QImage own = explorer().window()->grab().toImage();
+    const QPoint inside(client->width / 2, client->height - 20);
+    EXPECT_NEAR(qGray(screen.pixel(client->x + inside.x(), client->y + inside.y())),
+                qGray(own.pixel(inside)), 12);
+}
+
+// After a click into another program hid the Explorer and its hotkey opened it again, Qt tells
+// the focus the hidden Explorer lost only a moment later, while the window manager may not yet
+// have given the focus to the Explorer opened again: that loss belongs to before the new show
+// and leaves it open. Here the window manager is stopped for the while, the extreme of a busy
+// one. A focus lost after that still hides it.
+TEST_F(ExplorerX11Test, AFocusLossFromBeforeItWasOpenedAgainLeavesItOpen) {
+    TestClient other({"--title", "Other program", "--geometry", "500x400+1300+600"});
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(
+        waitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    const std::optional<int32_t> windowManager = probe.windowManagerPid();
+    ASSERT_TRUE(windowManager);
+
+    {
+        StoppedWindowManager stopped(*windowManager);
+        ASSERT_TRUE(stopped.stopped());
+        // Hidden while it has the focus, and opened again in the same turn, before Qt has read
+        // of the focus the hide took.
+        explorer().hide();
+        explorer().toggleVisibility(std::nullopt);
+        ASSERT_TRUE(explorer().isVisible());
+        ASSERT_TRUE(waitFor([] {
+            return QGuiApplication::applicationState() != Qt::ApplicationActive;
+        })) << "Qt tells the focus lost";
+        runUntilIdle();
+        EXPECT_TRUE(explorer().isVisible());
+        EXPECT_FALSE(log().contains("[Explorer] Hiding: app lost focus"));
+    }
+    // The window manager, running again, puts the Explorer on screen and gives it the focus.
+    ASSERT_TRUE(waitFor([&] {
+        return probe.isViewable(explorerWindow()) && probe.activeWindow() == explorerWindow() &&
+               QGuiApplication::applicationState() == Qt::ApplicationActive;
+    }));
+    EXPECT_TRUE(explorer().isVisible());
+    EXPECT_FALSE(log().contains("[Explorer] Hiding: app lost focus"));
+
+    // Another program given the focus (as a window manager's keyboard shortcut does) takes it
+    // from the Explorer shown now: that hides it.
+    ASSERT_EQ(runCommand("xdotool", {"windowactivate", QString::number(other.window())}).exitCode,
+              0);
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }));
+    EXPECT_TRUE(log().contains("[Explorer] Hiding: app lost focus"));
 }
 
 } // namespace

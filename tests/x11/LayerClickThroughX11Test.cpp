@@ -20,7 +20,6 @@
 
 #include <QVariantMap>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -54,24 +53,6 @@ protected:
         EXPECT_TRUE(client->start()) << title.toStdString();
         clients_.push_back(std::move(client));
         return *clients_.back();
-    }
-
-    // The child of the root window that holds `window` (its frame, with a window manager).
-    static uint32_t topLevel(X11Probe& probe, uint32_t window) {
-        for (uint32_t child : probe.children(probe.root())) {
-            const std::vector<uint32_t> inner = probe.children(child);
-            if (child == window || std::find(inner.begin(), inner.end(), window) != inner.end()) {
-                return child;
-            }
-        }
-        return 0;
-    }
-    // Whether `front` stands in front of `back` among the root window's children.
-    static bool inFront(X11Probe& probe, uint32_t front, uint32_t back) {
-        const std::vector<uint32_t> order = probe.children(probe.root()); // bottom to top
-        const auto f = std::find(order.begin(), order.end(), front);
-        const auto b = std::find(order.begin(), order.end(), back);
-        return f != order.end() && b != order.end() && f > b;
     }
 
     static BackgroundWindow& layer() { return *BackgroundLayerController::shared().window; }
@@ -145,11 +126,12 @@ TEST_F(LayerClickThroughX11Test, ClicksGoThroughTheLayersIntoOldAndNewWindows) {
             // In front of the window, as when the program is activated.
             layer().orderFrontRegardless();
             const uint32_t window = target.client->window();
-            const uint32_t frame = topLevel(probe, window);
-            ASSERT_TRUE(waitUntil([&] { return inFront(probe, layerWindow(), frame); }, 5s, &probe))
+            const uint32_t frame = probe.topLevel(window);
+            ASSERT_TRUE(
+                waitUntil([&] { return probe.isInFront(layerWindow(), frame); }, 5s, &probe))
                 << c.name << ", " << target.name << ": the layer covers the window";
             if (c.marker) {
-                ASSERT_TRUE(inFront(probe, overlayWindow(), frame))
+                ASSERT_TRUE(probe.isInFront(overlayWindow(), frame))
                     << c.name << ", " << target.name;
             }
             const auto rect = probe.clientRect(window);
@@ -181,14 +163,14 @@ TEST_F(LayerClickThroughX11Test, ARaisedWindowComesInFrontOfTheLayerAndBehindThe
     ForegroundLayerController::shared();
     showLayer(50);
     showMarker(true);
-    const uint32_t frame = topLevel(probe, client.window());
+    const uint32_t frame = probe.topLevel(client.window());
     ASSERT_TRUE(waitUntil(
-        [&] { return probe.isViewable(overlayWindow()) && inFront(probe, layerWindow(), frame); },
+        [&] { return probe.isViewable(overlayWindow()) && probe.isInFront(layerWindow(), frame); },
         5s, &probe));
 
     runCommand("xdotool", {"windowactivate", QString::number(client.window())});
-    EXPECT_TRUE(waitUntil([&] { return inFront(probe, frame, layerWindow()); }, 5s, &probe));
-    EXPECT_TRUE(inFront(probe, overlayWindow(), frame));
+    EXPECT_TRUE(waitUntil([&] { return probe.isInFront(frame, layerWindow()); }, 5s, &probe));
+    EXPECT_TRUE(probe.isInFront(overlayWindow(), frame));
 }
 
 } // namespace

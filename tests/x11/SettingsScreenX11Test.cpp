@@ -4,8 +4,7 @@
 // sees it.
 
 #include "support/PhraseRecognizer.h"
-#include "support/QuorvaneTest.h"
-#include "support/X11TestSupport.h"
+#include "x11/ExplorerX11Fixture.h"
 
 #include "Components/HotkeyRecorderView.h"
 #include "Components/SettingsSection.h"
@@ -15,19 +14,10 @@
 #include "Managers/HotkeyManager.h"
 #include "Managers/SettingsManager.h"
 #include "Managers/VoiceCommander.h"
-#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
-#include "QvnShared/QvnNotifications.h"
-#include "Windows/ExplorerView.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/Permissions/PermissionsTabView.h"
 #include "Windows/Settings/SettingControlView.h"
 #include "Windows/Settings/SettingsTabView.h"
 #include "Windows/SidebarView.h"
-#include "platform/NotificationCenter.h"
-#include "platform/SharedInstances.h"
-#include "platform/x11/X11Backends.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11HotKeys.h"
 #include "qvncore/SpeechRecognizer.h"
 #include "qvncore/VoiceCommander.h"
 
@@ -40,7 +30,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -50,69 +39,17 @@ using qvncore::ApplicationSettingKey;
 using qvncore::CategoryType;
 using qvncore::SettingsGroupType;
 
-class SettingsScreenX11Test : public quorvane::testing::QuorvaneTest {
+class SettingsScreenX11Test : public ExplorerX11Fixture {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        ASSERT_TRUE(probe.hasWindowManager());
-        // The X11 backends the program runs on: its desktop, hotkeys, pointer and the stacking
-        // of its own windows.
-        std::string whyNot;
-        x11 = platform::x11::X11Backends::install(platform::x11::X11Backends::kAll, &whyNot);
-        ASSERT_TRUE(x11) << whyNot;
-        ASSERT_NE(x11->hotKeys(), nullptr);
-        ASSERT_NE(x11->input(), nullptr);
-        ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
-        ExplorerWindow::connectToPresenter();
-        HotkeyManager::shared();
-        platform::NotificationCenter::defaultCenter().post(
-            qvnshared::notifications::registerHotkeys);
-        runUntilIdle();
-        ASSERT_TRUE(HotkeyManager::shared().isRegistered());
-    }
     void TearDown() override {
         qvncore::VoiceCommander::stopRecording();
         qvncore::VoiceCommander::unsubscribe(&VoiceCommander::handleCommand);
         qvncore::VoiceCommander::setRecognizerFactory(nullptr);
-        platform::SharedInstances::resetAll();
-        x11.reset();
-        QuorvaneTest::TearDown();
-    }
-
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-        return waitUntil(
-            [&] {
-                x11->hotKeys()->processEvents();
-                x11->desktop()->processPendingEvents();
-                runUntilIdle();
-                return done();
-            },
-            timeout, &probe);
-    }
-
-    static ExplorerWindow& explorer() { return ExplorerWindow::shared(); }
-    static uint32_t explorerWindow() { return static_cast<uint32_t>(explorer().window()->winId()); }
-
-    // Waits until the Explorer is on screen, faded in and focused, with its screen.
-    bool waitUntilShown() {
-        if (!waitFor([&] {
-                return explorer().isVisible() && probe.isViewable(explorerWindow()) &&
-                       probe.activeWindow() == explorerWindow() &&
-                       explorer().view()->detailScreen() != nullptr;
-            })) {
-            return false;
-        }
-        // The fade-in runs on the manual clock.
-        advance(1.0);
-        return waitFor([&] { return probe.opacity(explorerWindow()) == 1.0; });
-    }
-
-    template <class Screen> Screen* screen() {
-        return qobject_cast<Screen*>(explorer().view()->detailScreen());
+        ExplorerX11Fixture::TearDown();
     }
 
     SettingsSection* section(SettingsGroupType type) {
-        auto* settings = screen<SettingsTabView>();
+        auto* settings = detailScreen<SettingsTabView>();
         if (settings == nullptr) {
             return nullptr;
         }
@@ -129,42 +66,12 @@ protected:
         if (hotkeyGroup == nullptr) {
             return nullptr;
         }
-        for (SettingControlView* row : screen<SettingsTabView>()->rows(*hotkeyGroup)) {
+        for (SettingControlView* row : detailScreen<SettingsTabView>()->rows(*hotkeyGroup)) {
             if (row->setting()->key == key) {
                 return qobject_cast<HotkeyRecorderView*>(row->control());
             }
         }
         return nullptr;
-    }
-
-    // Where a person aims at `widget`: its centre on the X screen, from the Explorer's client
-    // area as the server has it (not as Qt last heard of it).
-    std::optional<QPoint> onScreen(const QWidget* widget) {
-        const std::optional<Rect> client = probe.clientRect(explorerWindow());
-        if (!client || widget == nullptr || !widget->isVisible()) {
-            return std::nullopt;
-        }
-        const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
-        return QPoint(client->x + inWindow.x(), client->y + inWindow.y());
-    }
-
-    // A real click (XTest) on the middle of `widget`, once it has come to rest where a person
-    // sees it: a screen that was just built lays its rows out over a few turns of the loop.
-    bool click(const QWidget* widget) {
-        std::optional<QPoint> point;
-        std::optional<QPoint> before;
-        const bool settled = waitFor([&] {
-            before = point;
-            point = onScreen(widget);
-            return point && point == before;
-        });
-        if (!settled) {
-            return false;
-        }
-        probe.movePointer(point->x(), point->y());
-        probe.pressLeftButton();
-        probe.releaseLeftButton();
-        return true;
     }
 
     SidebarRow* sidebarRow(const SidebarItem& item) {
@@ -176,9 +83,6 @@ protected:
             .getSetting(CategoryType::personalization, SettingsGroupType::hotkeys, key)
             .value();
     }
-
-    X11Probe probe;
-    std::unique_ptr<platform::x11::X11Backends> x11;
 };
 
 TEST_F(SettingsScreenX11Test, AHotkeyRecordedWithRealKeysWorksAtOnceOverAnotherProgram) {
@@ -306,10 +210,10 @@ TEST_F(SettingsScreenX11Test, ScreenshotsOfEachSettingsCategoryAndThePermissions
         }
         ASSERT_TRUE(click(sidebarRow(item))) << item.id();
         ASSERT_TRUE(waitFor([&] {
-            auto* settings = screen<SettingsTabView>();
+            auto* settings = detailScreen<SettingsTabView>();
             return ExplorerViewModel::shared().selectedTab() == item &&
                    (item.kind == SidebarItem::Kind::permissions
-                        ? screen<PermissionsTabView>() != nullptr
+                        ? detailScreen<PermissionsTabView>() != nullptr
                         : settings != nullptr && !settings->sections().empty());
         })) << item.id();
         advance(1.0);

@@ -5,12 +5,9 @@
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 #include "Windows/WallpaperGallery/WallpaperSection.h"
 #include "platform/ManualClock.h"
-#include "platform/SharedInstances.h"
-#include "platform/sim/SimulatedDesktop.h"
 #include "qvncore/Core.h"
 #include "qvncore/WallpaperThumbnail.h"
-#include "support/QuorvaneTest.h"
-#include "support/X11TestSupport.h"
+#include "x11/ExplorerX11Fixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,13 +25,10 @@ using namespace quorvane::testing::x11;
 constexpr int kCategories = 10;
 constexpr int kPerCategory = 20;
 
-class WallpaperGalleryX11Test : public quorvane::testing::QuorvaneTest {
+class WallpaperGalleryX11Test : public ExplorerX11Fixture {
 protected:
     void SetUp() override {
-        QuorvaneTest::SetUp();
-        // The model's main screen is the X screen, so the Explorer opens centred on it.
-        platform::sim::SimulatedDesktop::shared().setDisplays({platform::sim::SimDisplay{
-            1, platform::CGRect(0, 0, 1920, 1080), platform::CGRect(0, 0, 1920, 1080)}});
+        ExplorerX11Fixture::SetUp();
         const char* dataDirs = std::getenv("XDG_DATA_DIRS");
         previousDataDirs_ = dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt;
         // The installed wallpapers: a generated tree of 200 images in ten categories.
@@ -58,8 +52,7 @@ protected:
         }
     }
     void TearDown() override {
-        platform::SharedInstances::resetAll();
-        QuorvaneTest::TearDown();
+        ExplorerX11Fixture::TearDown();
         if (previousDataDirs_) {
             setenv("XDG_DATA_DIRS", previousDataDirs_->c_str(), 1);
         } else {

@@ -4,22 +4,17 @@
 // workspace's card brings its two panels back.
 
 #include "support/PanelRegistration.h"
-#include "support/QuorvaneTest.h"
-#include "support/X11TestSupport.h"
+#include "x11/ExplorerX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
-#include "Managers/HotkeyManager.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
-#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
-#include "Windows/ExplorerView.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
@@ -27,10 +22,6 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunningApplication.h"
-#include "platform/SharedInstances.h"
-#include "platform/x11/X11Backends.h"
-#include "platform/x11/X11Desktop.h"
-#include "platform/x11/X11HotKeys.h"
 #include "qvncore/Settings.h"
 
 #include <QCoreApplication>
@@ -51,84 +42,16 @@ using qvnshared::PanInfo;
 using qvnshared::WinInfo;
 namespace bus = qvnshared::notifications;
 
-class WorkspacesScreenX11Test : public quorvane::testing::QuorvaneTest {
+class WorkspacesScreenX11Test : public ExplorerX11Fixture {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        ASSERT_TRUE(probe.hasWindowManager());
-        std::string whyNot;
-        x11 = platform::x11::X11Backends::install(platform::x11::X11Backends::kAll, &whyNot);
-        ASSERT_TRUE(x11) << whyNot;
-        ASSERT_NE(x11->hotKeys(), nullptr);
-        ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
-        ExplorerWindow::connectToPresenter();
-        HotkeyManager::shared();
-        platform::NotificationCenter::defaultCenter().post(bus::registerHotkeys);
-        runUntilIdle();
-        ASSERT_TRUE(HotkeyManager::shared().isRegistered());
-    }
     void TearDown() override {
         clients.clear();
-        platform::SharedInstances::resetAll();
-        x11.reset();
-        QuorvaneTest::TearDown();
+        ExplorerX11Fixture::TearDown();
     }
 
-    bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
-        return waitUntil(
-            [&] {
-                x11->hotKeys()->processEvents();
-                x11->desktop()->processPendingEvents();
-                runUntilIdle();
-                return done();
-            },
-            timeout, &probe);
-    }
-
-    static ExplorerWindow& explorer() { return ExplorerWindow::shared(); }
-    static uint32_t explorerWindow() { return static_cast<uint32_t>(explorer().window()->winId()); }
     static WorkspacesTabViewModel& model() { return WorkspacesTabViewModel::shared(); }
 
-    WorkspacesTabView* screen() {
-        return qobject_cast<WorkspacesTabView*>(explorer().view()->detailScreen());
-    }
-
-    bool waitUntilShown() {
-        if (!waitFor([&] {
-                return explorer().isVisible() && probe.isViewable(explorerWindow()) &&
-                       probe.activeWindow() == explorerWindow() && screen() != nullptr;
-            })) {
-            return false;
-        }
-        advance(1.0);
-        return waitFor([&] { return probe.opacity(explorerWindow()) == 1.0; });
-    }
-
-    std::optional<QPoint> onScreen(const QWidget* widget) {
-        const std::optional<Rect> client = probe.clientRect(explorerWindow());
-        if (!client || widget == nullptr || !widget->isVisible()) {
-            return std::nullopt;
-        }
-        const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
-        return QPoint(client->x + inWindow.x(), client->y + inWindow.y());
-    }
-
-    // A real click on the middle of `widget` once it has come to rest.
-    bool click(const QWidget* widget) {
-        std::optional<QPoint> point;
-        std::optional<QPoint> before;
-        if (!waitFor([&] {
-                before = point;
-                point = onScreen(widget);
-                return point && point == before;
-            })) {
-            return false;
-        }
-        probe.movePointer(point->x(), point->y());
-        probe.pressLeftButton();
-        probe.releaseLeftButton();
-        return true;
-    }
+    static WorkspacesTabView* screen() { return detailScreen<WorkspacesTabView>(); }
 
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
@@ -162,8 +85,6 @@ protected:
         return frame && nearlyEqual(*frame, Rect{r.x, r.y, r.width, r.height}, 4);
     }
 
-    X11Probe probe;
-    std::unique_ptr<platform::x11::X11Backends> x11;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
 

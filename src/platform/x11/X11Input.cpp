@@ -5,8 +5,12 @@
 #include "platform/MouseMonitorRegistry.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
+#include "platform/x11/QtX11Connection.h"
 #include "platform/x11/XcbReply.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyleHints>
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -81,6 +86,40 @@ struct PendingPress {
 
 class Core;
 
+// Sees, on Qt's own connection and in the order Qt handles them, the X events that tell one of
+// our windows it took the keyboard focus. Qt's own answer lags: it reports a window that lost
+// the focus only a moment later (in case the focus comes back), and a window that takes the
+// focus while Qt still counts it as focused is reported nowhere.
+class FocusInFilter : public QAbstractNativeEventFilter {
+public:
+    explicit FocusInFilter(std::function<void()> focusIn)
+        : focusIn_(std::move(focusIn)) {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~FocusInFilter() override {
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+        }
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+        if (eventType != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        // The pointer's window hears of a focus on the root window too; that focus is nobody's.
+        if ((event->response_type & 0x7f) == XCB_FOCUS_IN &&
+            reinterpret_cast<const xcb_focus_in_event_t*>(event)->detail !=
+                XCB_NOTIFY_DETAIL_POINTER) {
+            focusIn_();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> focusIn_;
+};
+
 class X11Tap : public CGEventTap {
 public:
     X11Tap(std::weak_ptr<Core> core, uint64_t mask, CGEventTapCallback callback)
@@ -116,6 +155,8 @@ public:
     void setCursor(CursorShape shape);
     bool isApplicationActive() const;
     void activateIgnoringOtherApps();
+    // Main thread, with Qt running: follows Qt's answer to who has the keyboard focus.
+    void watchFocus();
 
 private:
     void readLoop();
@@ -136,6 +177,8 @@ private:
     void hideCursorWindow();
     void replayPastCursorWindow(xcb_timestamp_t time);
     void resignIfActivatedByRequest();
+    void applicationStateChanged(Qt::ApplicationState state);
+    void reportActiveState();
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
@@ -179,6 +222,13 @@ private:
     bool cursorWindowMapped_ = false;
 
     std::atomic<bool> activeByRequest_{false};
+    // Main thread only. Whether one of our windows took the keyboard focus since the latest
+    // activation: until then, a loss of the focus that Qt reports is one from before it.
+    bool focusSinceActivation_ = false;
+    // The state the last notification told.
+    bool reportedActive_ = false;
+    std::unique_ptr<QObject> focusWatch_;
+    std::unique_ptr<QAbstractNativeEventFilter> focusInFilter_;
 };
 
 X11Tap::~X11Tap() {
@@ -255,6 +305,8 @@ bool Core::open(std::string* whyNot) {
 }
 
 void Core::stop() {
+    focusWatch_.reset();
+    focusInFilter_.reset();
     if (!connection_) {
         return;
     }
@@ -732,7 +784,7 @@ void Core::setCursor(CursorShape shape) {
 
 // Qt knows when one of the program's windows has the focus. The desktop layer's window never
 // takes it, so a press the program takes (an edge drag) makes the program the active one too,
-// until a press goes to another program's window.
+// until a press goes to another program's window or the focus, once ours, goes elsewhere.
 bool Core::isApplicationActive() const {
     return activeByRequest_.load() ||
            (QGuiApplication::instance() != nullptr &&
@@ -740,21 +792,76 @@ bool Core::isApplicationActive() const {
 }
 
 void Core::activateIgnoringOtherApps() {
-    const bool wasActive = isApplicationActive();
     activeByRequest_.store(true);
-    if (!wasActive) {
-        NotificationCenter::defaultCenter().post(NSApplicationDidBecomeActiveNotification);
+    // The focus is ours already only where one of our windows on screen holds it. A window
+    // that was hidden while it held the focus is reported by Qt to have lost it a moment
+    // later, and that loss belongs to before this activation.
+    const QWindow* focus =
+        QGuiApplication::instance() != nullptr ? QGuiApplication::focusWindow() : nullptr;
+    focusSinceActivation_ = focus != nullptr && focus->isVisible();
+    reportActiveState();
+}
+
+void Core::watchFocus() {
+    reportedActive_ = isApplicationActive();
+    if (QGuiApplication::instance() == nullptr) {
+        return;
     }
+    focusWatch_ = std::make_unique<QObject>();
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, focusWatch_.get(),
+                     [this](Qt::ApplicationState state) { applicationStateChanged(state); });
+    if (qtConnection() != nullptr) {
+        focusInFilter_ = std::make_unique<FocusInFilter>([this] { focusSinceActivation_ = true; });
+    }
+}
+
+void Core::applicationStateChanged(Qt::ApplicationState state) {
+    if (state == Qt::ApplicationActive) {
+        focusSinceActivation_ = true;
+        reportActiveState();
+        return;
+    }
+    // Whether the focus was ours since the activation is what the X events had said when Qt
+    // decided the focus was lost: those read since may already have given it back to us.
+    const bool hadFocus = focusSinceActivation_;
+    // Qt tells a lost focus that came back (another of our windows took it, or the same one
+    // again) in the same breath: judged a turn later, that is no loss at all.
+    dispatch::MainQueue::async([self = weak_from_this(), hadFocus] {
+        const auto core = self.lock();
+        if (!core || QGuiApplication::instance() == nullptr ||
+            QGuiApplication::applicationState() == Qt::ApplicationActive) {
+            return;
+        }
+        if (core->activeByRequest_.load() && !hadFocus) {
+            // Our windows have not had the focus since the activation asked for it (the window
+            // manager has yet to give it): the focus lost is the one from before.
+            return;
+        }
+        // Another program has the focus now: a keyboard shortcut of the window manager, a
+        // program's new window, a click.
+        core->activeByRequest_.store(false);
+        core->reportActiveState();
+    });
 }
 
 void Core::resignIfActivatedByRequest() {
     if (activeByRequest_.exchange(false)) {
-        dispatch::MainQueue::async([] {
-            if (!NSApplication::isActive()) {
-                NotificationCenter::defaultCenter().post(NSApplicationDidResignActiveNotification);
+        dispatch::MainQueue::async([self = weak_from_this()] {
+            if (const auto core = self.lock()) {
+                core->reportActiveState();
             }
         });
     }
+}
+
+void Core::reportActiveState() {
+    const bool active = isApplicationActive();
+    if (active == reportedActive_) {
+        return;
+    }
+    reportedActive_ = active;
+    NotificationCenter::defaultCenter().post(active ? NSApplicationDidBecomeActiveNotification
+                                                    : NSApplicationDidResignActiveNotification);
 }
 
 class X11Input : public InputBackend {
@@ -789,6 +896,7 @@ std::unique_ptr<InputBackend> makeX11Input(std::string* whyNot) {
         return nullptr;
     }
     core->startReading();
+    core->watchFocus();
     return std::make_unique<X11Input>(std::move(core));
 }
 

@@ -1,0 +1,99 @@
+#include "x11/ExplorerX11Fixture.h"
+
+#include "Managers/HotkeyManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "QvnShared/QvnNotifications.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
+#include "platform/x11/X11Desktop.h"
+#include "platform/x11/X11HotKeys.h"
+
+#include <QWidget>
+
+namespace quorvane::testing::x11 {
+
+void ExplorerX11Fixture::SetUp() {
+    QuorvaneTest::SetUp();
+    ASSERT_TRUE(probe.hasWindowManager());
+    std::string whyNot;
+    x11 = platform::x11::X11Backends::install(platform::x11::X11Backends::kAll, &whyNot);
+    ASSERT_TRUE(x11) << whyNot;
+    ASSERT_NE(x11->hotKeys(), nullptr) << x11->missingReason(platform::x11::X11Backends::kHotKeys);
+    ASSERT_NE(x11->input(), nullptr) << x11->missingReason(platform::x11::X11Backends::kInput);
+    ASSERT_NE(x11->compositing(), nullptr);
+    // As in the program: the global tap decides every press, and one it passes on to another
+    // program makes this one resign.
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    ExplorerWindow::connectToPresenter();
+    HotkeyManager::shared();
+    platform::NotificationCenter::defaultCenter().post(qvnshared::notifications::registerHotkeys);
+    runUntilIdle();
+    ASSERT_TRUE(HotkeyManager::shared().isRegistered());
+}
+
+void ExplorerX11Fixture::TearDown() {
+    platform::SharedInstances::resetAll();
+    x11.reset();
+    QuorvaneTest::TearDown();
+}
+
+bool ExplorerX11Fixture::waitFor(const std::function<bool()>& done,
+                                 std::chrono::milliseconds timeout) {
+    return waitUntil(
+        [&] {
+            x11->hotKeys()->processEvents();
+            x11->desktop()->processPendingEvents();
+            runUntilIdle();
+            return done();
+        },
+        timeout, &probe);
+}
+
+bool ExplorerX11Fixture::pressKeys(const QString& keys) {
+    return runCommand("xdotool", {"key", "--clearmodifiers", keys}).exitCode == 0;
+}
+
+uint32_t ExplorerX11Fixture::explorerWindow() {
+    return static_cast<uint32_t>(explorer().window()->winId());
+}
+
+bool ExplorerX11Fixture::waitUntilShown() {
+    if (!waitFor([&] {
+            return explorer().isVisible() && probe.isViewable(explorerWindow()) &&
+                   probe.activeWindow() == explorerWindow() &&
+                   explorer().view()->detailScreen() != nullptr;
+        })) {
+        return false;
+    }
+    advance(1.0);
+    return waitFor([&] { return probe.opacity(explorerWindow()) == 1.0; });
+}
+
+std::optional<QPoint> ExplorerX11Fixture::onScreen(const QWidget* widget) {
+    const std::optional<Rect> client = probe.clientRect(explorerWindow());
+    if (!client || widget == nullptr || !widget->isVisible()) {
+        return std::nullopt;
+    }
+    const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
+    return QPoint(client->x + inWindow.x(), client->y + inWindow.y());
+}
+
+bool ExplorerX11Fixture::click(const QWidget* widget) {
+    std::optional<QPoint> point;
+    std::optional<QPoint> before;
+    const bool settled = waitFor([&] {
+        before = point;
+        point = onScreen(widget);
+        return point && point == before;
+    });
+    if (!settled) {
+        return false;
+    }
+    probe.movePointer(point->x(), point->y());
+    probe.pressLeftButton();
+    probe.releaseLeftButton();
+    return true;
+}
+
+} // namespace quorvane::testing::x11

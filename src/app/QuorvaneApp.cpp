@@ -26,13 +26,10 @@ QCoro::Task<void> QuorvaneApp::saveWorkspace() {
     if (!confirmed) {
         co_return;
     }
+    // The list model reports a failed save and plays the saved sound after one that succeeded,
+    // so the sound is not played a second time here.
     auto saving = WorkspacesTabViewModel::shared().saveCurrentWorkspace();
-    const bool saved = co_await saving;
-    // A failed save is reported by the list model; the sound says only that a save succeeded.
-    if (saved) {
-        qvncore::AudioPlayer::playWorkspaceSound(
-            qvncore::toInt(qvncore::SystemSound::workspaceSaved));
-    }
+    co_await saving;
 }
 
 void QuorvaneApp::openQuickStartGuide() {

@@ -87,12 +87,13 @@ TEST_F(QuorvaneAppTest, SaveAsksFirstAndSavesOnlyWhenConfirmed) {
     EXPECT_EQ(WorkspaceManager::workspacesCount(), 1);
     ASSERT_FALSE(sounds().empty());
     EXPECT_EQ(sounds().back(), workspaceSound(44)) << "the save sound once the save is done";
+    EXPECT_EQ(saveSounds(), 1) << "played once, not once more by the command";
 
     // Confirmed once and for all: the next Ctrl+S saves at once.
     AudioPlayer::clearPlayedSounds();
     pressSave();
     EXPECT_FALSE(confirmationShown());
-    EXPECT_GE(saveSounds(), 1);
+    EXPECT_EQ(saveSounds(), 1);
     EXPECT_EQ(sounds().back(), workspaceSound(44));
 }
 

@@ -19,6 +19,7 @@
 #include "platform/x11/X11WindowCompositing.h"
 
 #include <QVariantMap>
+#include <QWidget>
 
 #include <memory>
 #include <vector>
@@ -171,6 +172,46 @@ TEST_F(LayerClickThroughX11Test, ARaisedWindowComesInFrontOfTheLayerAndBehindThe
     runCommand("xdotool", {"windowactivate", QString::number(client.window())});
     EXPECT_TRUE(waitUntil([&] { return probe.isInFront(frame, layerWindow()); }, 5s, &probe));
     EXPECT_TRUE(probe.isInFront(overlayWindow(), frame));
+}
+
+// A dock (a panel or tray host) stays in front of the layer, as the window manager keeps it in
+// front of every normal window: a layer in front of the dock would also cover a dialog of ours
+// that the window manager puts just behind the dock.
+TEST_F(LayerClickThroughX11Test, TheLayerStaysBehindADockAndOurWindowsBehindIt) {
+    X11Probe probe;
+    if (!probe.hasWindowManager()) {
+        GTEST_SKIP() << "needs a window manager";
+    }
+    TestClient& other = startClient("Other", {100, 100, 400, 300});
+    auto dock = std::make_unique<TestClient>(
+        QStringList{"--title", "Dock", "--type", "dock", "--geometry", "1920x30+0+0"});
+    ASSERT_TRUE(dock->start());
+    const uint32_t dockWindow = dock->window();
+    clients_.push_back(std::move(dock));
+    BackgroundLayerController::shared();
+    showLayer(50);
+    const uint32_t otherFrame = topLevel(probe, other.window());
+    const uint32_t dockFrame = topLevel(probe, dockWindow);
+    ASSERT_NE(dockFrame, 0u);
+    ASSERT_TRUE(waitUntil([&] { return inFront(probe, layerWindow(), otherFrame); }, 5s, &probe));
+    EXPECT_TRUE(inFront(probe, dockFrame, layerWindow()));
+
+    // A dialog of ours shown after the layer, as the start-up's dialogs are.
+    QWidget dialog(nullptr, Qt::Window);
+    dialog.setWindowTitle("Our dialog");
+    dialog.setGeometry(600, 300, 300, 200);
+    dialog.show();
+    const auto dialogWindow = static_cast<uint32_t>(dialog.winId());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const uint32_t frame = topLevel(probe, dialogWindow);
+            return frame != 0 && probe.isViewable(frame);
+        },
+        5s, &probe));
+    layer().orderFrontRegardless();
+    EXPECT_TRUE(waitUntil(
+        [&] { return inFront(probe, topLevel(probe, dialogWindow), layerWindow()); }, 5s, &probe));
+    EXPECT_TRUE(inFront(probe, layerWindow(), otherFrame));
 }
 
 } // namespace

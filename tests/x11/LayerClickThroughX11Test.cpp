@@ -182,6 +182,9 @@ TEST_F(LayerClickThroughX11Test, TheLayerStaysBehindADockAndOurWindowsBehindIt) 
     if (!probe.hasWindowManager()) {
         GTEST_SKIP() << "needs a window manager";
     }
+    PanInfo::setArrangementCount(1);
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(200, 150, 700, 700));
+    PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(1)).calcTrackingAreas();
     TestClient& other = startClient("Other", {100, 100, 400, 300});
     auto dock = std::make_unique<TestClient>(
         QStringList{"--title", "Dock", "--type", "dock", "--geometry", "1920x30+0+0"});

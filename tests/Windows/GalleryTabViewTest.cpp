@@ -588,6 +588,10 @@ TEST_F(GalleryTabViewTest, PillsEaseIntoHoverAndSelection) {
     };
     EXPECT_LT(distance(settled.pixelColor(inside)), distance(halfway.pixelColor(inside)));
     EXPECT_LT(distance(settled.pixelColor(inside)), 30);
+    // The search bar is not under the fading sheet.
+    const QPoint field =
+        screen->searchAndFilter()->searchField()->mapTo(screen.get(), QPoint(2, 2));
+    EXPECT_EQ(halfway.pixelColor(field), settled.pixelColor(field));
 }
 
 TEST_F(GalleryTabViewTest, ShowAllOpensAndShowLessFoldsOverAFifthOfASecond) {

@@ -387,9 +387,11 @@ void GalleryTabView::loadFadeStepped() {
         loadVeil_->hide();
         return;
     }
-    // From the first section down: the search bar above stays as it is.
+    // From below the search bar down: the bar stays as it is. (The sections may not be placed
+    // yet when the fade starts, so the bar's holder marks the line.)
     QWidget* content = scroller_->widget();
-    const int top = sections_.front()->y();
+    const int top =
+        searchAndFilter_->parentWidget()->geometry().bottom() + 1 + contentColumn_->spacing() / 2;
     loadVeil_->setGeometry(0, top, content->width(), std::max(0, content->height() - top));
     static_cast<LoadVeil*>(loadVeil_)->setCover(1.0 - opacity);
     loadVeil_->raise();

@@ -193,11 +193,11 @@ TEST_F(LayerClickThroughX11Test, TheLayerStaysBehindADockAndOurWindowsBehindIt) 
     clients_.push_back(std::move(dock));
     BackgroundLayerController::shared();
     showLayer(50);
-    const uint32_t otherFrame = topLevel(probe, other.window());
-    const uint32_t dockFrame = topLevel(probe, dockWindow);
+    const uint32_t otherFrame = probe.topLevel(other.window());
+    const uint32_t dockFrame = probe.topLevel(dockWindow);
     ASSERT_NE(dockFrame, 0u);
-    ASSERT_TRUE(waitUntil([&] { return inFront(probe, layerWindow(), otherFrame); }, 5s, &probe));
-    EXPECT_TRUE(inFront(probe, dockFrame, layerWindow()));
+    ASSERT_TRUE(waitUntil([&] { return probe.isInFront(layerWindow(), otherFrame); }, 5s, &probe));
+    EXPECT_TRUE(probe.isInFront(dockFrame, layerWindow()));
 
     // A dialog of ours shown after the layer, as the start-up's dialogs are.
     QWidget dialog(nullptr, Qt::Window);
@@ -207,14 +207,14 @@ TEST_F(LayerClickThroughX11Test, TheLayerStaysBehindADockAndOurWindowsBehindIt) 
     const auto dialogWindow = static_cast<uint32_t>(dialog.winId());
     ASSERT_TRUE(waitUntil(
         [&] {
-            const uint32_t frame = topLevel(probe, dialogWindow);
+            const uint32_t frame = probe.topLevel(dialogWindow);
             return frame != 0 && probe.isViewable(frame);
         },
         5s, &probe));
     layer().orderFrontRegardless();
     EXPECT_TRUE(waitUntil(
-        [&] { return inFront(probe, topLevel(probe, dialogWindow), layerWindow()); }, 5s, &probe));
-    EXPECT_TRUE(inFront(probe, layerWindow(), otherFrame));
+        [&] { return probe.isInFront(probe.topLevel(dialogWindow), layerWindow()); }, 5s, &probe));
+    EXPECT_TRUE(probe.isInFront(layerWindow(), otherFrame));
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "Components/AsyncActionButton.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/ArrangementRects.h"
@@ -25,6 +27,7 @@
 #include "qvncore/Settings.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -152,7 +155,28 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
     EXPECT_EQ(PanInfo::getWindowRect(slot(1)), two[0]);
     EXPECT_EQ(PanInfo::getWindowRect(slot(2)), two[1]);
     advance(1.0);
-    EXPECT_FALSE(saveScreenshot("x11-workspaces-reopened").empty());
+    // The layer follows the reopened arrangement: a container for each panel, empty trays.
+    BackgroundWindow& layer = *BackgroundLayerController::shared().window;
+    EXPECT_EQ(layer.panelContainers.size(), 2u);
+    EXPECT_EQ(layer.panelContainers.count(static_cast<int64_t>(slot(1))), 1u);
+    EXPECT_EQ(layer.panelContainers.count(static_cast<int64_t>(slot(2))), 1u);
+    for (const auto& [panel, windows] : layer.trayItemWindowIDs) {
+        EXPECT_TRUE(windows.empty()) << panel;
+    }
+    // The window shows it once it has repainted, in a later turn of the event loop: the picture
+    // counts once the frame between the two panels is drawn where the one wide panel's cut-out
+    // was.
+    const QPoint between(two[0].x + two[0].width + 2, two[0].y + two[0].height / 2);
+    const QPoint inside(two[0].x + two[0].width / 2, two[0].y + two[0].height / 4);
+    QImage reopened;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            reopened = QImage(QString::fromStdString(saveScreenshot("x11-workspaces-reopened")));
+            return !reopened.isNull() &&
+                   qGray(reopened.pixel(between)) + 40 < qGray(reopened.pixel(inside));
+        },
+        30s))
+        << "the desktop layer still shows the arrangement before the reopening";
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -129,16 +130,27 @@ TEST_F(ExplorerX11Test, ItStandsInFrontOfTheProgramsLayer) {
     ASSERT_NE(frame, 0u);
     EXPECT_TRUE(waitFor([&] { return probe.isInFront(frame, layer); }))
         << "the Explorer is behind the program's layer";
-    const QImage screen(QString::fromStdString(saveScreenshot("x11-explorer-over-layer")));
-    ASSERT_FALSE(screen.isNull());
-    // What the Explorer paints there, as bright on the screen as in the window itself: nothing
-    // of the program's dimming lies over it.
+    // What the Explorer paints in a still spot of its sidebar is as bright on the screen as in
+    // the window itself: nothing of the program's dimming lies over it. The screen is taken
+    // again until the compositor has painted the Explorer's latest frame.
     const std::optional<Rect> client = probe.clientRect(explorerWindow());
     ASSERT_TRUE(client);
-    const QImage own = explorer().window()->grab().toImage();
-    const QPoint inside(client->width / 2, client->height - 20);
-    EXPECT_NEAR(qGray(screen.pixel(client->x + inside.x(), client->y + inside.y())),
-                qGray(own.pixel(inside)), 12);
+    const QPoint inside(40, client->height - 40);
+    int onScreen = -1;
+    int painted = -1;
+    const bool same = waitFor(
+        [&] {
+            const QImage screen(QString::fromStdString(saveScreenshot("x11-explorer-over-layer")));
+            const QImage own = explorer().window()->grab().toImage();
+            if (screen.isNull() || own.isNull()) {
+                return false;
+            }
+            onScreen = qGray(screen.pixel(client->x + inside.x(), client->y + inside.y()));
+            painted = qGray(own.pixel(inside));
+            return std::abs(onScreen - painted) <= 12;
+        },
+        std::chrono::seconds(20));
+    EXPECT_TRUE(same) << "on the screen " << onScreen << ", painted " << painted;
 }
 
 // After a click into another program hid the Explorer and its hotkey opened it again, Qt tells

@@ -6,6 +6,7 @@
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WallpaperApplier.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/WallpaperGallery/BackgroundVeil.h"
 #include "Windows/WallpaperGallery/CategoryPill.h"
 #include "Windows/WallpaperGallery/DesktopToggleButton.h"
 #include "Windows/WallpaperGallery/FileDialogImagePicker.h"
@@ -35,31 +36,6 @@ constexpr int kRestoreShadowMargin = 12;
 constexpr int kToggleShadowMargin = 16;
 constexpr int kBannerShadowMargin = 12;
 
-// A sheet of the screen's background over the grid that clears as the grid fades in: the same
-// picture as fading the sections themselves over that background, without drawing every
-// section into an image of its own on each frame of the fade.
-class LoadVeil : public QWidget {
-public:
-    explicit LoadVeil(QWidget* parent)
-        : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    void setCover(double cover) {
-        cover_ = cover;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setOpacity(std::clamp(cover_, 0.0, 1.0));
-        painter.fillRect(rect(), DesignSystem::Colors::windowBackground().resolve(palette()));
-    }
-
-private:
-    double cover_ = 1.0;
-};
 } // namespace
 
 GalleryTabView::GalleryTabView(QWidget* parent)
@@ -362,7 +338,7 @@ void GalleryTabView::rebuildContent() {
 
 void GalleryTabView::fadeInSections(const AnimationCurve& curve) {
     if (loadVeil_ == nullptr) {
-        loadVeil_ = new LoadVeil(scroller_->widget());
+        loadVeil_ = new BackgroundVeil(scroller_->widget(), 1.0);
     }
     loadFade_.setValue(0.0);
     loadFade_.animateTo(1.0, curve);
@@ -393,7 +369,7 @@ void GalleryTabView::loadFadeStepped() {
     const int top =
         searchAndFilter_->parentWidget()->geometry().bottom() + 1 + contentColumn_->spacing() / 2;
     loadVeil_->setGeometry(0, top, content->width(), std::max(0, content->height() - top));
-    static_cast<LoadVeil*>(loadVeil_)->setCover(1.0 - opacity);
+    loadVeil_->setCover(1.0 - opacity);
     loadVeil_->raise();
     loadVeil_->show();
     if (leavingLoadingView_ != nullptr) {

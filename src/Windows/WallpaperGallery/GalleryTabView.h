@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class BackgroundVeil;
 class DesktopToggleButton;
 class EdgeTransition;
 class QScrollArea;
@@ -113,7 +114,7 @@ private:
     RestoreWallpaperButton* restoreButton_ = nullptr;
     DesktopToggleButton* desktopToggle_ = nullptr;
     AnimatedValue loadFade_{1.0};
-    QWidget* loadVeil_ = nullptr;
+    BackgroundVeil* loadVeil_ = nullptr;
     bool rebuildScheduled_ = false;
     bool cardCreationScheduled_ = false;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -5,6 +5,7 @@
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/StyledLabel.h"
 #include "Windows/WallpaperGallery/AddWallpaperCard.h"
+#include "Windows/WallpaperGallery/BackgroundVeil.h"
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 
 #include <QAbstractButton>
@@ -36,32 +37,6 @@ protected:
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
     }
-};
-
-// A sheet of the window's background over the rows that open or fold, clearing as they open:
-// the same picture as fading those cards, without an opacity effect on each of them.
-class FoldVeil : public QWidget {
-public:
-    explicit FoldVeil(QWidget* parent)
-        : QWidget(parent) {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-    void setCover(double cover) {
-        cover_ = cover;
-        update();
-    }
-    double cover() const { return cover_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setOpacity(std::clamp(cover_, 0.0, 1.0));
-        painter.fillRect(rect(), DesignSystem::Colors::windowBackground().resolve(palette()));
-    }
-
-private:
-    double cover_ = 0;
 };
 
 constexpr int kColumnSpacing = 16;
@@ -150,7 +125,7 @@ void WallpaperSection::expansionStepped() {
         leaving_.clear();
     }
     if (foldVeil_ == nullptr) {
-        foldVeil_ = new FoldVeil(this);
+        foldVeil_ = new BackgroundVeil(this, 0.0);
     }
     if (resting) {
         foldVeil_->hide();
@@ -159,7 +134,7 @@ void WallpaperSection::expansionStepped() {
         const int top = firstMoving.top() + WallpaperCard::kOverhang;
         foldVeil_->setGeometry(0, top - kRowSpacing / 2, width(),
                                std::max(0, height() - top + kRowSpacing / 2));
-        static_cast<FoldVeil*>(foldVeil_)->setCover(1.0 - std::clamp(amount, 0.0, 1.0));
+        foldVeil_->setCover(1.0 - std::clamp(amount, 0.0, 1.0));
         foldVeil_->raise();
         foldVeil_->show();
     }

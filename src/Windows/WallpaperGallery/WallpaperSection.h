@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class BackgroundVeil;
 class QAbstractButton;
 class QLabel;
 
@@ -101,5 +102,5 @@ private:
     AnimatedValue expansion_{0.0};
     // Cards fading out after a fold, with their cells.
     std::vector<std::pair<int, QWidget*>> leaving_;
-    QWidget* foldVeil_ = nullptr;
+    BackgroundVeil* foldVeil_ = nullptr;
 };

@@ -42,6 +42,10 @@ ShareableContent& ShareableContent::shared() {
     return platform::SharedInstances::get<ShareableContent>();
 }
 
+ShareableContent::~ShareableContent() {
+    rounds_->abandoned = true;
+}
+
 bool ShareableContent::filter(const std::string& bundle, const std::string& /*name*/) {
     return bundle == kBundleIdentifier;
 }
@@ -68,32 +72,36 @@ QCoro::Task<void> ShareableContent::scanForAppsAndWindows() {
         co_return;
     }
     std::shared_ptr<Round> round;
-    if (!current_) {
-        round = current_ = std::make_shared<Round>();
-        platform::startDetached(runScans(), "window scan");
+    if (!rounds_->current) {
+        round = rounds_->current = std::make_shared<Round>();
+        platform::startDetached(runScans(rounds_), "window scan");
     } else {
-        if (!pending_) {
-            pending_ = std::make_shared<Round>();
+        if (!rounds_->pending) {
+            rounds_->pending = std::make_shared<Round>();
         }
-        round = pending_;
+        round = rounds_->pending;
     }
     RoundAwaiter completion{round.get()};
     co_await completion;
 }
 
-QCoro::Task<void> ShareableContent::runScans() {
-    while (current_) {
+QCoro::Task<void> ShareableContent::runScans(std::shared_ptr<Rounds> rounds) {
+    while (rounds->current) {
         try {
-            co_await scanOnce();
+            co_await scanOnce(rounds);
         } catch (...) {
-            current_->error = std::current_exception();
+            rounds->current->error = std::current_exception();
         }
-        finish(current_);
-        current_ = std::exchange(pending_, nullptr);
+        if (rounds->abandoned) {
+            // Whoever waited went with the instance.
+            co_return;
+        }
+        finish(rounds->current);
+        rounds->current = std::exchange(rounds->pending, nullptr);
     }
 }
 
-QCoro::Task<void> ShareableContent::scanOnce() {
+QCoro::Task<void> ShareableContent::scanOnce(std::shared_ptr<Rounds> rounds) {
     if (!qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
         co_return;
     }
@@ -169,6 +177,9 @@ QCoro::Task<void> ShareableContent::scanOnce() {
             continue;
         }
         const bool reachable = co_await canFindAXElementLegacyAsync(window.windowID);
+        if (rounds->abandoned) {
+            co_return;
+        }
         if (!reachable || endedSinceListing(pid)) {
             continue;
         }
@@ -203,7 +214,7 @@ QCoro::Task<void> ShareableContent::scanOnce() {
         }
     }
 
-    seedZOrderForNewWindows();
+    shared().seedZOrderForNewWindows();
 
     bus().post(notifications::windowsHaveChangedNotification);
     if (newWindows > 0 || removedWindows > 0) {

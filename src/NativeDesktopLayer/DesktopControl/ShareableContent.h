@@ -29,6 +29,10 @@ public:
 class ShareableContent {
 public:
     static ShareableContent& shared();
+    ShareableContent() = default;
+    ShareableContent(const ShareableContent&) = delete;
+    ShareableContent& operator=(const ShareableContent&) = delete;
+    ~ShareableContent();
 
     // Throws ShareableContentError when the listing fails; the model is then untouched.
     QCoro::Task<void> scanForAppsAndWindows();
@@ -46,11 +50,11 @@ public:
 
     // Whether the window can be reached through accessibility; the lookup runs on the global
     // queue and the answer comes back on the main queue.
-    QCoro::Task<bool> canFindAXElementLegacyAsync(uint32_t windowID);
+    static QCoro::Task<bool> canFindAXElementLegacyAsync(uint32_t windowID);
     static bool canFindAXElementLegacy(uint32_t windowID);
 
     // A scan is running (it may be waiting for a lookup).
-    bool isScanning() const { return current_ != nullptr; }
+    bool isScanning() const { return rounds_->current != nullptr; }
 
 private:
     // One scan and everybody waiting for it.
@@ -68,10 +72,18 @@ private:
         void await_resume() const;
     };
 
-    QCoro::Task<void> runScans();
-    QCoro::Task<void> scanOnce();
+    // The running round and the follow-up. The scan loop holds them itself, so that a scan still
+    // waiting for a lookup when the shared instances are reset finds out and stops, instead of
+    // resuming into a destroyed instance and waiters that went with it.
+    struct Rounds {
+        std::shared_ptr<Round> current;
+        std::shared_ptr<Round> pending;
+        bool abandoned = false;
+    };
+
+    static QCoro::Task<void> runScans(std::shared_ptr<Rounds> rounds);
+    static QCoro::Task<void> scanOnce(std::shared_ptr<Rounds> rounds);
     static void finish(const std::shared_ptr<Round>& round);
 
-    std::shared_ptr<Round> current_;
-    std::shared_ptr<Round> pending_;
+    std::shared_ptr<Rounds> rounds_ = std::make_shared<Rounds>();
 };

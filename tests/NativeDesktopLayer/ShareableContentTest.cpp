@@ -1,6 +1,7 @@
 #include "WindowTrackingTest.h"
 
 #include "Utilities/ApplicationIdentity.h"
+#include "platform/SharedInstances.h"
 #include "qvncore/FeatureFlags.h"
 
 #include <gmock/gmock.h>
@@ -333,6 +334,24 @@ TEST_F(ShareableContentTest, ScansDoNotOverlapAndRequestsDuringOneShareAFollowUp
     }
     EXPECT_EQ(bus().count(names::windowsHaveChangedNotification), 2);
     EXPECT_FALSE(ShareableContent::shared().isScanning());
+}
+
+// Resetting the process's instances while a scan waits for a lookup (between two benchmark
+// cases, say) must not resume the scan into the destroyed scanner.
+TEST_F(ShareableContentTest, ScanWaitingWhenTheInstancesAreResetStopsQuietly) {
+    launch(501);
+    open(501, CGRect(0, 0, 300, 200));
+    auto done = std::make_shared<bool>(false);
+    platform::startDetached(runScan(std::make_shared<std::string>(), done), "scan");
+    ASSERT_TRUE(ShareableContent::shared().isScanning());
+
+    platform::SharedInstances::resetAll();
+    runUntilIdle();
+
+    // The caller went with the old world and is never resumed; the new scanner is idle.
+    EXPECT_FALSE(*done);
+    EXPECT_FALSE(ShareableContent::shared().isScanning());
+    EXPECT_TRUE(WinInfo::getAllKeys().empty());
 }
 
 TEST_F(ShareableContentTest, EveryWaitingCallerLearnsOfAFailedScan) {

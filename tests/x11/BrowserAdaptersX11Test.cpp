@@ -2,17 +2,15 @@
 // sees them: browsers in every adapter state, each screen centred and faded in, then a
 // screenshot of the whole screen.
 
+#include "support/FakeBrowsers.h"
+#include "x11/ExplorerX11Fixture.h"
+
 #include "Components/BrowserExtensionWidget.h"
 #include "Windows/BrowserAdaptersTabView.h"
 #include "Windows/BrowserExtensionDialog.h"
 #include "Windows/BrowserExtensionDialogWindow.h"
 #include "Windows/ExplorerView.h"
 #include "Windows/ExplorerWindow.h"
-#include "platform/SharedInstances.h"
-#include "platform/sim/SimulatedDesktop.h"
-#include "support/FakeBrowsers.h"
-#include "support/QuorvaneTest.h"
-#include "support/X11TestSupport.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -26,15 +24,10 @@ namespace {
 using namespace quorvane::testing::x11;
 using quorvane::testing::FakeBrowsers;
 
-class BrowserAdaptersX11Test : public quorvane::testing::QuorvaneTest {
+class BrowserAdaptersX11Test : public ExplorerX11Fixture {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        ASSERT_TRUE(probe.hasWindowManager());
-        // The model's main screen is the X screen, so the windows centre where a person sees
-        // them centred.
-        platform::sim::SimulatedDesktop::shared().setDisplays({platform::sim::SimDisplay{
-            1, platform::CGRect(0, 0, 1920, 1080), platform::CGRect(0, 0, 1920, 1080)}});
+    // Before the Explorer's preload, which asks for them and keeps the answer for a while.
+    void beforeProgramStarts() override {
         browsers = std::make_unique<FakeBrowsers>(homePath().toStdString());
         // One browser in each state: not installed, disabled, not connected, connected,
         // installed (not running).
@@ -45,19 +38,8 @@ protected:
                           browsers->installed("brave", false, true)});
     }
     void TearDown() override {
-        platform::SharedInstances::resetAll();
+        ExplorerX11Fixture::TearDown();
         browsers.reset();
-        QuorvaneTest::TearDown();
-    }
-
-    // Runs the program's queue and Qt's events until `done` holds.
-    bool waitFor(const std::function<bool()>& done) {
-        return waitUntil(
-            [&] {
-                runUntilIdle();
-                return done();
-            },
-            5s, &probe);
     }
 
     // Shown, faded in as the X server has it, with everything painted.
@@ -66,7 +48,6 @@ protected:
         return waitFor([&] { return probe.isViewable(window) && probe.opacity(window) == 1.0; });
     }
 
-    X11Probe probe;
     std::unique_ptr<FakeBrowsers> browsers;
 };
 
@@ -96,7 +77,6 @@ TEST_F(BrowserAdaptersX11Test, TheAdapterDialogShowsBothSectionsCentredOnTheScre
 }
 
 TEST_F(BrowserAdaptersX11Test, TheBrowserAdaptersTabListsEveryInstalledBrowser) {
-    ExplorerWindow::connectToPresenter();
     ExplorerWindow& explorer = ExplorerWindow::shared();
     explorer.toggleVisibility(SidebarItem::browserAdapters());
     const auto window = static_cast<uint32_t>(explorer.window()->winId());

@@ -16,6 +16,7 @@ namespace quorvane::testing::x11 {
 void ExplorerX11Fixture::SetUp() {
     QuorvaneTest::SetUp();
     ASSERT_TRUE(probe.hasWindowManager());
+    beforeProgramStarts();
     std::string whyNot;
     x11 = platform::x11::X11Backends::install(platform::x11::X11Backends::kAll, &whyNot);
     ASSERT_TRUE(x11) << whyNot;

@@ -30,6 +30,11 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // What the program finds on the desktop when it starts (installed browsers, files), made
+    // here: it runs before any of the program is built, and the Explorer's preload already
+    // looks at some of it (the sidebar asks for the browsers' adapters).
+    virtual void beforeProgramStarts() {}
+
     // Takes in the hotkeys' and the desktop's X events and runs the program's queue until
     // `done` holds.
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);

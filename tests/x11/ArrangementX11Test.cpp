@@ -4,18 +4,16 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
-#include "QvnShared/AppInfo.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
-#include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/BusRecorder.h"
-#include "support/PanelRegistration.h"
+#include "support/ClientInPanel.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11TestSupport.h"
 
@@ -27,7 +25,6 @@ namespace {
 using namespace quorvane::testing::x11;
 using platform::x11::X11Backends;
 using qvnshared::PanInfo;
-using qvnshared::WinInfo;
 namespace bus = qvnshared::notifications;
 
 class ArrangementX11Test : public quorvane::testing::QuorvaneTest {
@@ -52,29 +49,8 @@ protected:
         return waitForDesktop(*desktop_, condition, &probe);
     }
 
-    // A client window registered in the model as the window scan would, placed in `panel`.
     uint32_t clientInPanel(X11Probe& probe, uint64_t panel, const char* title, const char* color) {
-        auto client = std::make_unique<TestClient>(
-            QStringList{"--title", title, "--geometry", "300x200+40+40", "--color", color});
-        if (!client->start()) {
-            return 0;
-        }
-        const auto pid = static_cast<int32_t>(client->pid());
-        if (!waitFor(probe, [&] {
-                return platform::RunningApplication::withProcessIdentifier(pid).has_value() &&
-                       probe.frameRect(client->window()).has_value();
-            })) {
-            return 0;
-        }
-        const uint32_t window = client->window();
-        const Rect frame = *probe.frameRect(window);
-        qvnshared::AppInfo(pid, "org.example.test", title);
-        WinInfo(window, title, 0, pid, "org.example.test", title,
-                platform::CGRect(frame.x, frame.y, frame.width, frame.height));
-        quorvane::testing::putWindowInPanel(panel, window);
-        WinInfo::moveToRect(window, PanInfo::getWindowRect(panel), true, true);
-        clients_.push_back(std::move(client));
-        return window;
+        return startClientInPanel(clients_, probe, *desktop_, panel, title, color);
     }
 
     std::unique_ptr<X11Backends> x11_;

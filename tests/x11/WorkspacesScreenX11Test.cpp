@@ -3,7 +3,7 @@
 // named and saved with real clicks and typing, the panels change, and a click on the saved
 // workspace's card brings its two panels back.
 
-#include "support/PanelRegistration.h"
+#include "support/ClientInPanel.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
@@ -12,18 +12,15 @@
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
-#include "QvnShared/AppInfo.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
-#include "QvnShared/WinInfo.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
 #include "Windows/Workspaces/WorkspaceCardView.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/NotificationCenter.h"
-#include "platform/RunningApplication.h"
 #include "qvncore/Settings.h"
 
 #include <QCoreApplication>
@@ -42,7 +39,6 @@ namespace {
 
 using namespace quorvane::testing::x11;
 using qvnshared::PanInfo;
-using qvnshared::WinInfo;
 namespace bus = qvnshared::notifications;
 
 class WorkspacesScreenX11Test : public ExplorerX11Fixture {
@@ -58,29 +54,8 @@ protected:
 
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
-    // A client window registered in the model as the window scan would, placed in `panel`.
     uint32_t clientInPanel(uint64_t panel, const char* title, const char* color) {
-        auto client = std::make_unique<TestClient>(
-            QStringList{"--title", title, "--geometry", "300x200+40+40", "--color", color});
-        if (!client->start()) {
-            return 0;
-        }
-        const auto pid = static_cast<int32_t>(client->pid());
-        if (!waitFor([&] {
-                return platform::RunningApplication::withProcessIdentifier(pid).has_value() &&
-                       probe.frameRect(client->window()).has_value();
-            })) {
-            return 0;
-        }
-        const uint32_t window = client->window();
-        const Rect frame = *probe.frameRect(window);
-        qvnshared::AppInfo(pid, "org.example.test", title);
-        WinInfo(window, title, 0, pid, "org.example.test", title,
-                platform::CGRect(frame.x, frame.y, frame.width, frame.height));
-        quorvane::testing::putWindowInPanel(panel, window);
-        WinInfo::moveToRect(window, PanInfo::getWindowRect(panel), true, true);
-        clients.push_back(std::move(client));
-        return window;
+        return startClientInPanel(clients, probe, *x11->desktop(), panel, title, color);
     }
 
     bool at(uint32_t window, const qvnshared::Rect& r) {

@@ -1,0 +1,27 @@
+#pragma once
+
+// A real client window in a panel, for the X11 tests of arrangements and workspaces: the window
+// is registered in the model as the window scan registers it and moved into the panel as
+// placement moves it.
+
+#include "support/X11TestSupport.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::x11 {
+class X11Desktop;
+} // namespace platform::x11
+
+namespace quorvane::testing::x11 {
+
+// Starts a test client titled `title` and filled with `color` (RRGGBB), registers its window
+// once the desktop lists its application, puts it in `panel` and moves it to the panel's
+// window rectangle. The client joins `clients`, which keeps it running. Returns the window, 0
+// when the client did not come.
+uint32_t startClientInPanel(std::vector<std::unique_ptr<TestClient>>& clients, X11Probe& probe,
+                            platform::x11::X11Desktop& desktop, uint64_t panel, const char* title,
+                            const char* color);
+
+} // namespace quorvane::testing::x11

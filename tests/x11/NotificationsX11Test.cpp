@@ -1,10 +1,10 @@
-// The message centre on a real X server with a window manager and a compositor: the Explorer
-// on its notifications tab, a message page half-way in over the list and at rest, half-way
-// back, and a dismissed row half-way out, each pictured from the screen as a person sees it.
+// The message centre on a real X server with a window manager and a compositor, on the program's
+// own X11 backends: the Explorer on its notifications tab, a message page half-way in over the
+// list and at rest, half-way back, and a dismissed row half-way out, each pictured from the
+// screen as a person sees it.
 
 #include "support/MessageFeedWriter.h"
-#include "support/QuorvaneTest.h"
-#include "support/X11TestSupport.h"
+#include "x11/ExplorerX11Fixture.h"
 
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "ViewModels/NotificationsViewModel.h"
@@ -14,8 +14,6 @@
 #include "Windows/Notifications/NotificationDetailView.h"
 #include "Windows/Notifications/NotificationRow.h"
 #include "Windows/Notifications/NotificationsTabView.h"
-#include "platform/SharedInstances.h"
-#include "platform/sim/SimulatedDesktop.h"
 
 #include <QApplication>
 #include <QImage>
@@ -31,20 +29,8 @@ namespace {
 using namespace quorvane::testing::x11;
 using quorvane::testing::FeedMessage;
 
-class NotificationsX11Test : public quorvane::testing::QuorvaneTest {
+class NotificationsX11Test : public ExplorerX11Fixture {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        ASSERT_TRUE(probe.hasWindowManager());
-        // The model's main screen is the X screen, so the Explorer opens centred on it.
-        platform::sim::SimulatedDesktop::shared().setDisplays({platform::sim::SimDisplay{
-            1, platform::CGRect(0, 0, 1920, 1080), platform::CGRect(0, 0, 1920, 1080)}});
-    }
-    void TearDown() override {
-        platform::SharedInstances::resetAll();
-        QuorvaneTest::TearDown();
-    }
-
     // The Explorer's part of the screen as it is now, saved as <name>.png beside the screen.
     QImage picture(const std::string& name) {
         // Whatever the last step changed is painted and on the server before the picture.
@@ -55,12 +41,10 @@ protected:
         const std::string path = saveScreenshot(name);
         EXPECT_FALSE(path.empty()) << name;
         const QImage screen(QString::fromStdString(path));
-        const QWidget* window = ExplorerWindow::shared().window();
+        const QWidget* window = explorer().window();
         const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
         return screen.copy(frame);
     }
-
-    X11Probe probe;
 };
 
 // How much of a picture is near black: a fading layer drawn over an uncleared picture shows as
@@ -91,15 +75,9 @@ TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt
     quorvane::testing::rescanFeed();
     NotificationsViewModel::shared().loadMessages();
 
-    ExplorerWindow::connectToPresenter();
-    ExplorerWindow& explorer = ExplorerWindow::shared();
-    explorer.toggleVisibility(SidebarItem::notifications());
-    const auto window = static_cast<uint32_t>(explorer.window()->winId());
-    advance(1.0);
-    ASSERT_TRUE(waitUntil([&] { return probe.isViewable(window) && probe.opacity(window) == 1.0; },
-                          10s, &probe));
-    QPointer<NotificationsTabView> screen =
-        qobject_cast<NotificationsTabView*>(explorer.view()->detailScreen());
+    explorer().toggleVisibility(SidebarItem::notifications());
+    ASSERT_TRUE(waitUntilShown());
+    QPointer<NotificationsTabView> screen = detailScreen<NotificationsTabView>();
     ASSERT_TRUE(screen) << "the notifications tab shows the message list";
     ASSERT_EQ(screen->rows().size(), 5u);
     const QImage list = picture("x11-notifications-list");
@@ -138,7 +116,7 @@ TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt
           std::pair{"row leaving", leaving}, std::pair{"page", page}}) {
         EXPECT_LT(darkShare(image), 0.01) << name;
     }
-    explorer.hide();
+    explorer().hide();
 }
 
 } // namespace

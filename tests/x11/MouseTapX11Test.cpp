@@ -42,6 +42,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -678,37 +679,97 @@ TEST_F(MouseTapX11Test, PressesAndReleasesCarryTheirClickCount) {
 // too, and when passed on reach the window exactly as they were, modifiers included: a window
 // manager's Alt-drag starts with such a press. (The test session's openbox binds no Alt-drag
 // of its own; its press bindings are the next test's.)
+//
+// The tap waits only briefly for this thread before it passes a press on undecided and switches
+// itself off, as the program's tap manager expects (it switches the tap on again). This thread
+// therefore sends each press from inside its event loop, already waiting for the question, and
+// a case the tap gave up on is repeated after switching it on again; every repeat is reported.
 TEST_F(MouseTapX11Test, PressesWithModifiersHeldAreDecidedAndReachTheWindowUnchanged) {
+    X11Probe probe;
     PointerClient client(Rect(1000, 300, 300, 200));
     ASSERT_TRUE(client.waitUntilMapped());
     int decided = 0;
-    const auto tap = countingTap(platform::CGEventType::leftMouseDown, decided);
+    bool timedOut = false;
+    const auto tap =
+        input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseDown),
+                               [&](platform::CGEventType type, const platform::CGEvent&) {
+                                   if (type == platform::CGEventType::leftMouseDown) {
+                                       ++decided;
+                                   } else if (type == platform::CGEventType::tapDisabledByTimeout) {
+                                       timedOut = true;
+                                   }
+                                   return platform::CGEventTapDecision::passOn;
+                               });
     ASSERT_TRUE(tap);
+
+    int x = 100;
+    // One click on the window with whatever keys are held; true once the window has the press
+    // and the tap's side is known (the press decided, or the tap timed out).
+    const auto click = [&] {
+        x += 10; // apart, so no two presses make a double-click
+        const size_t before = client.presses.size();
+        decided = 0;
+        timedOut = false;
+        bool sent = false;
+        return waitUntil(
+            [&] {
+                if (!sent) {
+                    sent = true;
+                    client.moveTo(1000 + x, 400);
+                    client.press();
+                    client.release();
+                }
+                client.read();
+                return client.presses.size() == before + 1 && (decided == 1 || timedOut);
+            },
+            5s, &probe);
+    };
+    const auto hold = [&](const char* keys, bool down) {
+        const CommandResult result = runCommand("xdotool", {down ? "keydown" : "keyup", keys});
+        EXPECT_EQ(result.exitCode, 0)
+            << "xdotool " << (down ? "keydown " : "keyup ") << keys << ": " << result.error;
+        return result.exitCode == 0;
+    };
+
+    // A plain press first: the tap is in place and answered before any key is held.
     struct Case {
         const char* keys;
         uint16_t modifiers;
     };
-    int x = 100;
+    int repeats = 0;
     for (const Case& with :
-         {Case{"alt", XCB_MOD_MASK_1}, Case{"ctrl", XCB_MOD_MASK_CONTROL},
+         {Case{nullptr, 0}, Case{"alt", XCB_MOD_MASK_1}, Case{"ctrl", XCB_MOD_MASK_CONTROL},
           Case{"shift", XCB_MOD_MASK_SHIFT},
           Case{"ctrl+alt", XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1}, Case{"super", XCB_MOD_MASK_4}}) {
-        SCOPED_TRACE(with.keys);
-        ASSERT_EQ(runCommand("xdotool", {"keydown", with.keys}).exitCode, 0);
-        ASSERT_TRUE(waitUntil([&] { return client.modifiers() == with.modifiers; }));
-        const size_t before = client.presses.size();
-        x += 10; // apart, so no two presses make a double-click
-        client.moveTo(1000 + x, 400);
-        client.press();
-        client.release();
-        const bool arrived =
-            waitUntil([&] { return (client.read(), client.presses.size() == before + 1); });
-        ASSERT_EQ(runCommand("xdotool", {"keyup", with.keys}).exitCode, 0);
-        ASSERT_TRUE(arrived);
-        EXPECT_EQ(client.presses.back(), x);
-        EXPECT_EQ(client.pressModifiers.back(), with.modifiers);
-        EXPECT_EQ(decided, int(before + 1)) << "the tap decided the press";
+        SCOPED_TRACE(with.keys ? with.keys : "no keys");
+        constexpr int kTries = 3;
+        bool answered = false;
+        for (int tries = 0; tries < kTries && !answered; ++tries) {
+            if (with.keys) {
+                ASSERT_TRUE(hold(with.keys, true));
+            }
+            const bool held = waitUntil([&] { return client.modifiers() == with.modifiers; });
+            const bool arrived = held && click();
+            if (with.keys) {
+                ASSERT_TRUE(hold(with.keys, false));
+            }
+            ASSERT_TRUE(held) << "modifiers " << client.modifiers();
+            ASSERT_TRUE(arrived) << "presses " << client.presses.size() << ", decided " << decided;
+            if (timedOut) {
+                ++repeats;
+                std::cerr << "[   NOTE   ] the tap gave up waiting for the program at "
+                          << (with.keys ? with.keys : "no keys") << "; the case is repeated\n";
+                tap->setEnabled(true);
+                continue;
+            }
+            answered = true;
+            EXPECT_EQ(decided, 1) << "the tap decided the press";
+            EXPECT_EQ(client.presses.back(), x);
+            EXPECT_EQ(client.pressModifiers.back(), with.modifiers);
+        }
+        EXPECT_TRUE(answered) << "the tap gave up at each of " << kTries << " tries";
     }
+    RecordProperty("TapTimeouts", repeats);
 }
 
 // A thumbnail card of a program that is not the active one does not get the clicks itself: the

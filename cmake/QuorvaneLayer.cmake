@@ -24,11 +24,12 @@ function(quorvane_layer name)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
 endfunction()
 
-# quorvane_test_area(AREA LINKS target...) builds tests/AREA/*.cpp (with its subfolders) into
-# one GoogleTest program run by CTest, linked with only what it names: the test support of its
-# layer and the library it tests.
+# quorvane_test_area(AREA LINKS target... [PER_CASE suite...]) builds tests/AREA/*.cpp (with its
+# subfolders) into one GoogleTest program run by CTest (one test per suite, and one per case for
+# the PER_CASE suites: see QuorvaneTestSuites.cmake), linked with only what it names: the test
+# support of its layer and the library it tests.
 function(quorvane_test_area area)
-    cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "LINKS;PER_CASE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp")
     if(NOT sources)
         return()
@@ -36,7 +37,6 @@ function(quorvane_test_area area)
     string(REPLACE "/" "_" target "test_${area}")
     add_executable(${target} ${sources})
     target_link_libraries(${target} PRIVATE ${ARG_LINKS})
-    gtest_discover_tests(${target}
-        DISCOVERY_TIMEOUT 60
+    quorvane_add_suite_tests(${target} PER_CASE ${ARG_PER_CASE}
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

@@ -151,17 +151,24 @@ int X11Desktop::fileDescriptor() const {
 // (neither with the manual clock): only from the top of the event loop or of a test's wait,
 // never from code that main-queue work may be inside.
 void X11Desktop::processPendingEvents() {
-    {
-        Impl::Locked locked(*impl_);
-        impl_->pump();
-    }
     // Called from the top of the event loop (the socket notifier), with nothing of the program
     // on the stack: the observers hear at once what the events told, and the work they queued
     // runs in this turn too, so a window the window manager has just shown is moved into its
     // panel now instead of a few turns of the loop later (each of them time on screen where its
-    // application put it).
-    AXNotificationHub::shared().deliverPending();
-    dispatch::runDueMainQueueWork();
+    // application put it). A window's announcement is delivered as soon as the pass that made
+    // it ends, not after the passes that the window manager's later events (its list updates,
+    // each a read) bring on.
+    bool readSocket = true;
+    bool more = true;
+    while (more) {
+        {
+            Impl::Locked locked(*impl_);
+            more = impl_->pump(readSocket, true);
+        }
+        readSocket = false;
+        AXNotificationHub::shared().deliverPending();
+        dispatch::runDueMainQueueWork();
+    }
 }
 
 bool X11Desktop::hasWindowManager() const {

@@ -7,10 +7,11 @@ namespace platform::x11 {
 
 using namespace desktop;
 
-void X11Desktop::Impl::pump(bool readSocket) {
+bool X11Desktop::Impl::pump(bool readSocket, bool stopAtAnnouncement) {
     if (!checkConnection()) {
-        return;
+        return false;
     }
+    announcedInPass = false;
     if (readSocket) {
         lastSocketLook = Clock::now();
     }
@@ -33,9 +34,13 @@ void X11Desktop::Impl::pump(bool readSocket) {
             more = true;
         }
         if (!checkConnection()) {
-            return;
+            return false;
+        }
+        if (stopAtAnnouncement && std::exchange(announcedInPass, false)) {
+            return true;
         }
     }
+    return false;
 }
 
 void X11Desktop::Impl::handle(xcb_generic_event_t* event) {

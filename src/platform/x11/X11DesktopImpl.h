@@ -159,6 +159,7 @@ struct X11Desktop::Impl {
     std::map<xcb_window_t, xcb_window_t> clientOfFrame;
     std::vector<xcb_window_t> order; // the announced windows, front to back
     std::set<xcb_window_t> unannounced;
+    bool announcedInPass = false;
     std::map<int32_t, App> apps;
     // The windows a hide iconified, by process: its unhide brings back those and leaves the
     // ones the user had minimised before.
@@ -239,8 +240,11 @@ struct X11Desktop::Impl {
     Clock::time_point lastSocketLook;
 
     // Takes in the events that arrived; without readSocket only those already read off the
-    // socket (while waiting for replies).
-    void pump(bool readSocket = true);
+    // socket (while waiting for replies). With stopAtAnnouncement it returns after the pass that
+    // announced a window, answering true, so that the caller can deliver the announcement
+    // before taking in the rest (which is then still in XCB's queue: the caller must pump
+    // again, without reading the socket, until it answers false).
+    bool pump(bool readSocket = true, bool stopAtAnnouncement = false);
 
     // What reads call before they answer.
     void takeInArrived() { pump(Clock::now() - lastSocketLook >= desktop::kSocketLookInterval); }

@@ -192,6 +192,7 @@ void X11Desktop::Impl::announceReadyWindows() {
         it = unannounced.erase(it);
     }
     if (changed) {
+        announcedInPass = true;
         rebuildOrder();
     }
 }

@@ -224,7 +224,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
         showValidationAlert(result);
         co_return false;
     }
-    qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(qvncore::SystemSound::workspaceSaved));
+    // The caller sounds the save: each road into it has its own sound, or none.
 
     setNameTextField(name);
     putWorkspaceRecord(WorkspaceData(currentWorkspace()), true);

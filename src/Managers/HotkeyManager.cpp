@@ -57,12 +57,17 @@ void playWorkspaceSound(qvncore::SystemSound sound) {
     qvncore::AudioPlayer::playWorkspaceSound(qvncore::toInt(sound));
 }
 
-// The workspace list plays the saved sound itself once the save has succeeded, so it is not
-// played a second time here.
+// The saved sound follows only a save that succeeded; the list model reports a failed one.
 QCoro::Task<void> saveWorkspaceFromHotkey() {
     WorkspacesTabViewModel& model = WorkspacesTabViewModel::shared();
-    if (co_await model.ensureFirstSaveConfirmation()) {
-        co_await model.saveCurrentWorkspace();
+    // Each task awaited from its own statement: GCC 12 destroys a temporary in a co_await twice.
+    auto confirmation = model.ensureFirstSaveConfirmation();
+    if (!co_await confirmation) {
+        co_return;
+    }
+    auto saving = model.saveCurrentWorkspace();
+    if (co_await saving) {
+        playWorkspaceSound(qvncore::SystemSound::workspaceSaved);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "Managers/HotkeyManager.h"
 #include "platform/DetachedTask.h"
 #include "platform/SharedInstances.h"
+#include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
+#include "qvncore/SystemSound.h"
 #include "qvncore/WorkspaceManager.h"
 
 #include <QString>
@@ -20,11 +22,18 @@ QCoro::Task<void> createFromMenu() {
     co_await WorkspacesTabViewModel::shared().createNew(std::nullopt);
 }
 
-// The model plays the saved sound itself, and only when the save succeeded.
+// The saved sound follows only a save that succeeded; the list model reports a failed one.
 QCoro::Task<void> saveFromMenu() {
     WorkspacesTabViewModel& model = WorkspacesTabViewModel::shared();
-    if (co_await model.ensureFirstSaveConfirmation()) {
-        co_await model.saveCurrentWorkspace();
+    // Each task awaited from its own statement: GCC 12 destroys a temporary in a co_await twice.
+    auto confirmation = model.ensureFirstSaveConfirmation();
+    if (!co_await confirmation) {
+        co_return;
+    }
+    auto saving = model.saveCurrentWorkspace();
+    if (co_await saving) {
+        qvncore::AudioPlayer::playWorkspaceSound(
+            qvncore::toInt(qvncore::SystemSound::workspaceSaved));
     }
 }
 

@@ -26,10 +26,12 @@ QCoro::Task<void> QuorvaneApp::saveWorkspace() {
     if (!confirmed) {
         co_return;
     }
-    // The list model reports a failed save and plays the saved sound after one that succeeded,
-    // so the sound is not played a second time here.
+    // The list model reports a failed save; the saved sound follows only one that succeeded.
     auto saving = WorkspacesTabViewModel::shared().saveCurrentWorkspace();
-    co_await saving;
+    if (co_await saving) {
+        qvncore::AudioPlayer::playWorkspaceSound(
+            qvncore::toInt(qvncore::SystemSound::workspaceSaved));
+    }
 }
 
 void QuorvaneApp::openQuickStartGuide() {

@@ -118,7 +118,7 @@ TEST_F(WorkspaceOperationsTest, SavingWithoutANameTakesTheNextFreeOneAndReplaces
               (std::vector<QString>{"New Workspace", "New Workspace 1", "New Workspace 2"}));
     EXPECT_EQ(model().workspaces().back().tags, (QStringList{"t1"}));
     EXPECT_TRUE(model().isCurrentWorkspaceSaved());
-    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+    EXPECT_TRUE(sounds().empty()) << "the caller sounds the save, each road its own way";
 
     model().setNameTextField("Renamed");
     ASSERT_TRUE(run(model().saveCurrentWorkspace()));
@@ -228,7 +228,7 @@ TEST_F(WorkspaceOperationsTest, ADiskThatFillsUpFailsSavesVisiblyAndTheyWorkAgai
     model().setNameTextField("Renamed");
     EXPECT_TRUE(run(model().saveCurrentWorkspace()));
     EXPECT_TRUE(run(model().saveAs("Copy")));
-    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+    EXPECT_TRUE(sounds().empty()) << "the callers sound a save";
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(namesOnDisk(databaseFile()), (std::vector<std::string>{"Renamed", "Copy"}));
     restartCore();
@@ -274,7 +274,7 @@ TEST_F(WorkspaceOperationsTest, ADiskFullAtTheFirstStartFailsSavesVisiblyUntilIt
     runUntilIdle();
     ASSERT_TRUE(WorkspaceManager::isStored()) << "opened once the disk has space";
     EXPECT_TRUE(run(model().saveCurrentWorkspace()));
-    EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(44)}));
+    EXPECT_TRUE(sounds().empty()) << "the callers sound a save";
     EXPECT_EQ(errors.size(), 1u);
     EXPECT_EQ(namesOnDisk(databaseFile()), (std::vector<std::string>{"Lost"}));
 }

@@ -258,6 +258,15 @@ TEST_F(HotkeyManagerTest, SaveSoundOnlyAfterARealSaveReloadSoundOnlyAfterARealOp
     press(15, ctrlAlt);
     EXPECT_EQ(currentWorkspaceID(), unsaved);
     EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty());
+
+    // Confirmed: one press, one save and one saved sound.
+    press(1, ctrlAlt);
+    ASSERT_TRUE(confirmation.isWaiting());
+    confirmation.answer(true);
+    runUntilIdle();
+    EXPECT_EQ(qvncore::WorkspaceManager::workspacesCount(), 1);
+    EXPECT_EQ(qvncore::AudioPlayer::playedSounds(),
+              (std::vector<Sound>{{qvncore::AudioPlayer::Kind::workspace, 44}}));
 }
 
 TEST_F(HotkeyManagerTest, AFeatureSwitchedOffAfterRegistrationStopsThePanelActions) {

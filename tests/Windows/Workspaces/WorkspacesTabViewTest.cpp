@@ -22,6 +22,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 namespace quorvane::workspaces_screen {
 namespace {
 
@@ -95,6 +98,86 @@ TEST_F(WorkspacesTabViewTest, SaveTakesItsFormFromTheNameAndSavesWithSuccessFeed
     EXPECT_TRUE(current.duplicateButton()->isEnabled());
     advance(1.3);
     EXPECT_EQ(current.saveActionButton()->state(), AsyncButtonState::idle);
+}
+
+// Each road into a save of the current workspace from the screen: one press, one save, and
+// the saved sound once (the Explorer's, not the workspace sound as well).
+TEST_F(WorkspacesTabViewTest, EachSaveFromTheScreenSoundsOnce) {
+    firstSaveDone();
+    std::vector<BrowserType> disconnected;
+    BrowserSessionWarning::setSource([&] { return disconnected; });
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    auto openSaveSheet = [&](const QString& name) {
+        model().setNameTextField(QString());
+        current.saveSheetButton()->click();
+        runUntilIdle();
+        WorkspaceNameSheet* sheet = screen->saveSheet();
+        EXPECT_NE(sheet, nullptr);
+        if (sheet != nullptr) {
+            sheet->nameField()->clear();
+            QTest::keyClicks(sheet->nameField(), name);
+        }
+        return sheet;
+    };
+    struct Road {
+        const char* name;
+        std::vector<BrowserType> disconnected;
+        std::function<void(const QString& name)> press;
+    };
+    const std::vector<Road> roads = {
+        {"the Save button with a name",
+         {},
+         [&](const QString& name) {
+             model().setNameTextField(name);
+             current.saveActionButton()->press();
+         }},
+        {"Save Anyway after the Save button",
+         {BrowserType::chrome},
+         [&](const QString& name) {
+             model().setNameTextField(name);
+             current.saveActionButton()->press();
+             runUntilIdle();
+             ASSERT_NE(current.browserWarning(), nullptr);
+             alertButton(current.browserWarning(), "Save Anyway")->click();
+         }},
+        {"the Save sheet's button",
+         {},
+         [&](const QString& name) {
+             if (WorkspaceNameSheet* sheet = openSaveSheet(name)) {
+                 sheet->confirmButton()->press();
+             }
+         }},
+        {"Return in the Save sheet",
+         {},
+         [&](const QString& name) {
+             if (WorkspaceNameSheet* sheet = openSaveSheet(name)) {
+                 QTest::keyClick(sheet->nameField(), Qt::Key_Return);
+             }
+         }},
+        {"Save Anyway in the Save sheet",
+         {BrowserType::safari},
+         [&](const QString& name) {
+             if (WorkspaceNameSheet* sheet = openSaveSheet(name)) {
+                 sheet->confirmButton()->press();
+                 runUntilIdle();
+                 ASSERT_NE(sheet->browserWarning(), nullptr);
+                 alertButton(sheet->browserWarning(), "Save Anyway")->click();
+             }
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        disconnected = road.disconnected;
+        AudioPlayer::clearPlayedSounds();
+        road.press(QString::fromLatin1(road.name));
+        runUntilIdle();
+        advance(1.3);
+        // The one current workspace, saved again under each road's name.
+        ASSERT_EQ(model().workspaces().size(), 1u);
+        EXPECT_EQ(model().workspaces().front().name, road.name);
+        EXPECT_EQ(sounds(), std::vector{explorerSound(44)});
+    }
 }
 
 TEST_F(WorkspacesTabViewTest, AFailedSaveShowsTheErrorMarkAndNoSound) {

@@ -2,6 +2,7 @@
 
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
+#include "Components/ProminentButton.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 
@@ -57,37 +58,6 @@ protected:
 private:
     QString symbol_;
     std::vector<SystemColor> colors_;
-};
-
-// A button in the accent colour with white text, the style of a screen's main action.
-class ProminentButton : public QPushButton {
-public:
-    explicit ProminentButton(const QString& text)
-        : QPushButton(text) {
-        setCursor(Qt::PointingHandCursor);
-        setFont(DesignSystem::Typography::body());
-    }
-
-    QSize sizeHint() const override {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 24, std::max(metrics.height() + 8, 24)};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = DesignSystem::Colors::accent().resolve(palette());
-        if (isDown()) {
-            fill = fill.darker(115);
-        }
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(shape, fill);
-        painter.setPen(Qt::white);
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/ProminentButton.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "Components/WorkspaceThumbnailView.h"
@@ -176,11 +177,9 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     conditionalHelp(saveAction_, saveHelp);
     connect(saveAction_, &AsyncActionButton::stateChanged, this, [this] { refreshButtons(); });
     actions_->addWidget(saveAction_);
+    // Without a name, Save opens the sheet; it looks like the action button it stands for.
     saveSheet_ =
-        new QPushButton(symbolIcon(QStringLiteral("arrow.down.circle"), QColor(Qt::white), ratio),
-                        QStringLiteral("Save"), header);
-    saveSheet_->setFont(DesignSystem::Typography::body());
-    saveSheet_->setDefault(true);
+        new ProminentButton(QStringLiteral("arrow.down.circle"), QStringLiteral("Save"), header);
     conditionalHelp(saveSheet_, saveHelp);
     connect(saveSheet_, &QPushButton::clicked, this,
             [] { WorkspacesTabViewModel::shared().setIsSaveWorkspaceDialogActive(true); });

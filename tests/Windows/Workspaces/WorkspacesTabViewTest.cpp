@@ -3,6 +3,7 @@
 
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "Components/AsyncActionButton.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/WorkspaceThumbnailView.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "QvnShared/QvnNotifications.h"
@@ -18,10 +19,13 @@
 #include "Windows/Workspaces/WorkspacesScreenTest.h"
 #include "support/ScriptedFirstSaveConfirmation.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -98,6 +102,36 @@ TEST_F(WorkspacesTabViewTest, SaveTakesItsFormFromTheNameAndSavesWithSuccessFeed
     EXPECT_TRUE(current.duplicateButton()->isEnabled());
     advance(1.3);
     EXPECT_EQ(current.saveActionButton()->state(), AsyncButtonState::idle);
+}
+
+// Without a name, Save is a plain button in the prominent style: a white symbol and text on the
+// accent colour, so the symbol stands out from the button it is on.
+TEST_F(WorkspacesTabViewTest, SaveWithoutANameShowsItsSymbolOnTheAccentColour) {
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    model().setNameTextField(QString());
+    QPushButton* save = current.saveSheetButton();
+    ASSERT_TRUE(save->isVisibleTo(&current));
+    EXPECT_EQ(save->text(), "Save");
+    screenshot(*screen, "workspaces-screen-save-without-name");
+    const QImage button = save->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GE(button.width(), 40);
+    ASSERT_GE(button.height(), 16);
+    const QColor fill = button.pixelColor(4, button.height() / 2);
+    const QColor accent = DesignSystem::Colors::accent().resolve(save->palette());
+    auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+               std::abs(a.blue() - b.blue());
+    };
+    EXPECT_LT(distance(fill, accent), 24) << fill.name().toStdString();
+    // The symbol comes first, in the left part of the label; the text follows it.
+    int strongest = 0;
+    for (int x = 4; x < button.width() * 2 / 5; ++x) {
+        for (int y = 4; y < button.height() - 4; ++y) {
+            strongest = std::max(strongest, distance(button.pixelColor(x, y), fill));
+        }
+    }
+    EXPECT_GT(strongest, 300) << "the symbol is drawn in (nearly) the button's own colour";
 }
 
 // Each road into a save of the current workspace from the screen: one press, one save, and

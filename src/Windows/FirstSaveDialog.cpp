@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -138,7 +139,30 @@ FirstSaveDialog::FirstSaveDialog(std::function<void()> onContinue, std::function
     });
 }
 
+void FirstSaveDialog::setCornerRadius(double radius) {
+    cornerRadius_ = radius;
+    update();
+}
+
+QColor FirstSaveDialog::borderColor() const {
+    QColor color = DesignSystem::Colors::primary().resolve(palette());
+    color.setAlphaF(static_cast<float>(kBorderOpacity));
+    return color;
+}
+
 void FirstSaveDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), DesignSystem::Colors::windowBackground().resolve(palette()));
+    const QColor background = DesignSystem::Colors::windowBackground().resolve(palette());
+    // The hairline lies on the outermost pixels, inside the widget.
+    const QRectF edge = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (cornerRadius_ <= 0) {
+        painter.fillRect(rect(), background);
+        painter.setPen(QPen(borderColor(), 1));
+        painter.drawRect(edge);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(borderColor(), 1));
+    painter.setBrush(background);
+    painter.drawRoundedRect(edge, cornerRadius_, cornerRadius_);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 // The content of the first-save confirmation: what a saved workspace restores today, a link to
-// the list of supported applications, and the Cancel and "Continue to Save" buttons.
+// the list of supported applications, and the Cancel and "Continue to Save" buttons. It draws
+// its own edge, a hairline border (rounded as its window asks), since the window manager gives
+// its window none and its background is the Explorer's behind it.
 
+#include <QColor>
 #include <QUrl>
 #include <QWidget>
 
@@ -23,8 +26,15 @@ public:
     // None when there is no support page to link to.
     QPushButton* supportLink() const { return supportLink_; }
 
+    // The corners of the background and the border; 0: square.
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return cornerRadius_; }
+    // The border's colour: the text colour, faint.
+    QColor borderColor() const;
+
     static constexpr int kWidth = 560;
     static constexpr int kHeight = 360;
+    static constexpr double kBorderOpacity = 0.25;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,4 +46,5 @@ private:
     QPushButton* continueButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
     QPushButton* supportLink_ = nullptr;
+    double cornerRadius_ = 0;
 };

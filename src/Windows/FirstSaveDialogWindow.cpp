@@ -3,11 +3,14 @@
 #include "Windows/FirstSaveDialog.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
 
 #include "Utilities/ProductLinks.h"
 #include "Utilities/WindowFrame.h"
 #include "platform/WindowLevels.h"
 
+#include <QColor>
+#include <QGraphicsDropShadowEffect>
 #include <QVBoxLayout>
 
 #include <coroutine>
@@ -55,17 +58,50 @@ void FirstSaveDialogWindow::createWindow() {
         // No title bar: the dialog draws all of itself and its Cancel closes it.
         new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setWindowTitle(QString());
+    // Chosen before the window is made: only a window with an alpha channel can hold a shadow.
+    window->setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     content_ = new FirstSaveDialog([this] { answer(true); }, [this] { answer(false); },
                                    supportURL(), window);
+    content_->setFixedSize(FirstSaveDialog::kWidth, FirstSaveDialog::kHeight);
     layout->addWidget(content_);
     window->setFixedSize(FirstSaveDialog::kWidth, FirstSaveDialog::kHeight);
     // Above the desktop layer and the menu bar, like the start-up choice.
     WindowFrame::setLevel(*window, platform::NSWindowLevel::statusBar + 1);
     WindowFrame::setAlpha(*window, 0.0);
     setWindow(window);
+    followCompositing();
     preloadViewHierarchy();
+}
+
+void FirstSaveDialogWindow::followCompositing() {
+    QWidget* window = Window::window();
+    if (!window || !content_) {
+        return;
+    }
+    const bool blends = platform::WindowCompositing::current().isCompositingManagerRunning();
+    shadowMargin_ = blends ? kShadowMargin : 0;
+    content_->setCornerRadius(blends ? kCornerRadius : 0);
+    if (blends && !content_->graphicsEffect()) {
+        auto* shadow = new QGraphicsDropShadowEffect(content_);
+        shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.35 * 255)));
+        // The blur and the drop together fill the margin below the dialog.
+        shadow->setBlurRadius(kShadowMargin - 8);
+        shadow->setOffset(0, 8);
+        content_->setGraphicsEffect(shadow);
+    } else if (!blends) {
+        content_->setGraphicsEffect(nullptr); // deletes the effect
+    }
+    window->layout()->setContentsMargins(shadowMargin_, shadowMargin_, shadowMargin_,
+                                         shadowMargin_);
+    window->setFixedSize(FirstSaveDialog::kWidth + 2 * shadowMargin_,
+                         FirstSaveDialog::kHeight + 2 * shadowMargin_);
+}
+
+void FirstSaveDialogWindow::show() {
+    followCompositing();
+    Window::show();
 }
 
 void FirstSaveDialogWindow::answer(bool value) {

@@ -2,10 +2,13 @@
 #include "Utilities/WindowFrame.h"
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
+#include "platform/WindowCompositing.h"
 #include "qvncore/Settings.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QPushButton>
 
 namespace quorvane::workspaces {
@@ -93,7 +96,7 @@ TEST_F(FirstSaveConfirmationTest, TheDialogStandsAboveTheDesktopLayerWithItsText
     QWidget* window = dialog().window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(WindowFrame::level(*window), 26);
-    EXPECT_EQ(window->size(), QSize(560, 360));
+    EXPECT_EQ(dialog().content()->size(), QSize(560, 360));
     ASSERT_NE(dialog().content()->supportLink(), nullptr);
     EXPECT_EQ(dialog().content()->supportLink()->toolTip(),
               "Open application save/restore support details.");
@@ -103,10 +106,58 @@ TEST_F(FirstSaveConfirmationTest, TheDialogStandsAboveTheDesktopLayerWithItsText
     QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
     const QImage image = window->grab().toImage();
     ASSERT_TRUE(image.save(QString(QUORVANE_SCREENSHOT_DIR) + "/first-save-dialog.png"));
-    EXPECT_EQ(image.size(), QSize(560, 360));
     dialog().content()->cancelButton()->click();
     runUntilIdle();
     EXPECT_EQ(*answer, false);
+}
+
+// The window manager frames the dialog with nothing, and the Explorer behind it has the same
+// background: the dialog draws its own border, and a shadow around it where translucent windows
+// blend (without a compositing manager the window is the dialog alone, square).
+TEST_F(FirstSaveConfirmationTest, TheDialogDrawsItsBorderAndWhereItCanItsShadow) {
+    auto compositing = std::make_shared<platform::ScriptedWindowCompositing>();
+    platform::WindowCompositing::install(compositing);
+    struct Case {
+        bool compositing;
+        const char* picture;
+    };
+    for (const Case& c : {Case{true, "first-save-dialog-shadow"},
+                          Case{false, "first-save-dialog-without-compositor"}}) {
+        SCOPED_TRACE(c.picture);
+        compositing->compositing = c.compositing;
+        const auto answer = ask();
+        ASSERT_TRUE(shown());
+        QWidget* window = dialog().window();
+        FirstSaveDialog* content = dialog().content();
+        const int margin = dialog().shadowMargin();
+        EXPECT_EQ(margin, c.compositing ? FirstSaveDialogWindow::kShadowMargin : 0);
+        EXPECT_EQ(window->size(), QSize(560 + 2 * margin, 360 + 2 * margin));
+        EXPECT_EQ(content->geometry(), QRect(margin, margin, 560, 360));
+        QCoreApplication::sendPostedEvents();
+        QImage image = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        image.save(QString(QUORVANE_SCREENSHOT_DIR) + "/" + c.picture + ".png");
+
+        // The border: the edge of the dialog is darker than its background just inside it.
+        const int midY = margin + 180;
+        const QColor edge = image.pixelColor(margin, midY);
+        const QColor inside = image.pixelColor(margin + 3, midY);
+        EXPECT_LT(qGray(edge.rgb()) + 20, qGray(inside.rgb()))
+            << "no border at the dialog's left edge";
+        if (c.compositing) {
+            // The shadow: below the dialog the margin is shaded, far out it is clear.
+            const QColor below = image.pixelColor(margin + 280, margin + 360 + 2);
+            EXPECT_GT(below.alpha(), 30) << "no shadow below the dialog";
+            EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the corner of the margin is clear";
+            EXPECT_LT(image.pixelColor(margin, margin).alpha(), 255)
+                << "the dialog's corner is rounded";
+        } else {
+            EXPECT_EQ(image.pixelColor(0, 0).alpha(), 255) << "square, with nothing around it";
+        }
+        content->cancelButton()->click();
+        runUntilIdle();
+        EXPECT_EQ(*answer, false);
+    }
+    platform::WindowCompositing::install(nullptr);
 }
 
 } // namespace

@@ -499,8 +499,8 @@ TEST_F(PanelSaveTest, ASavePlaysFlashesThenSaves) {
     ASSERT_TRUE(icon);
     const auto restingTint = icon->contentTintColor();
 
-    // What has happened when the save is done: the model plays sound 44 for the save itself,
-    // the button's own sound must have come before.
+    // What has happened when the save is done: the button's sound, played with the press, and
+    // no second one for the save itself.
     int soundsWhenSaved = -1;
     QObject::connect(&WorkspacesTabViewModel::shared(), &WorkspacesTabViewModel::menuNeedsRebuild,
                      [&] {
@@ -511,8 +511,8 @@ TEST_F(PanelSaveTest, ASavePlaysFlashesThenSaves) {
     EXPECT_FALSE(click(saveButton()));
     // The flash starts with the press's action and is green at its peak.
     advance(0.13);
-    EXPECT_EQ(soundsWhenSaved, 2) << "the button's sound, then the save's";
-    EXPECT_EQ(soundsPlayed(44), 2);
+    EXPECT_EQ(soundsWhenSaved, 1) << "the button's sound, before the save";
+    EXPECT_EQ(soundsPlayed(44), 1) << "one press, one sound";
     EXPECT_NE(icon->contentTintColor(), restingTint);
     EXPECT_NEAR(icon->alphaValue(), 0.85, 0.01);
     advance(0.5);

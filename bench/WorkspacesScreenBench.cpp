@@ -15,7 +15,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -81,6 +84,26 @@ void fillModel(int count) {
         list.push_back(std::move(w));
     }
     WorkspacesTabViewModel::shared().setWorkspaces(std::move(list));
+}
+
+// The main thread's processor time so far: what a frame costs it, whatever the machine's load.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The median, 95th percentile and longest of the frames' processor times, as counters.
+void reportFrameCpu(benchmark::State& state, std::vector<double> cpu) {
+    std::sort(cpu.begin(), cpu.end());
+    const auto at = [&](double q) {
+        return cpu.empty() ? 0.0 : cpu[static_cast<size_t>(q * (cpu.size() - 1))];
+    };
+    state.counters["median_frame_cpu_ms"] = at(0.5);
+    state.counters["p95_frame_cpu_ms"] = at(0.95);
+    state.counters["longest_frame_cpu_ms"] = cpu.empty() ? 0.0 : cpu.back();
+    state.counters["frames_over_16ms_cpu"] =
+        static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 16.0));
 }
 
 void paint(QWidget& widget) {
@@ -160,6 +183,7 @@ void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
     Session session;
     fillModel(1000);
     std::vector<double> frames;
+    std::vector<double> cpu;
     for (auto _ : state) {
         WorkspacesTabView screen{qvncore::Screenshot()};
         screen.resize(1000, 800);
@@ -169,10 +193,12 @@ void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
         QElapsedTimer frame;
         for (int value = 0; value <= bar->maximum(); value += 120) {
             frame.start();
+            const double cpuBefore = threadCpuMs();
             bar->setValue(value);
             QCoreApplication::processEvents();
             paint(*screen.viewport());
             frames.push_back(frame.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - cpuBefore);
         }
         state.PauseTiming();
         QThreadPool::globalInstance()->waitForDone();
@@ -191,8 +217,123 @@ void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
     state.counters["longest_frame_ms"] = frames.empty() ? 0.0 : frames.back();
     state.counters["frames_over_16ms"] =
         static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 16.0));
+    reportFrameCpu(state, cpu);
 }
 BENCHMARK(BM_ScrollGrid1000Workspaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What the window itself repaints: the paint events a widget receives, as a share of its area.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* watched)
+        : watched_(watched) {
+        watched->installEventFilter(this);
+    }
+    void reset() { pixels_ = 0; }
+    // The pixels painted since reset() over the pixels of `visible`.
+    double fractionOf(const QSize& visible) const {
+        return visible.isEmpty() ? 0.0
+                                 : pixels_ / (static_cast<double>(visible.width()) *
+                                              static_cast<double>(visible.height()));
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == watched_ && event->type() == QEvent::Paint) {
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region()) {
+                pixels_ += static_cast<double>(r.width()) * static_cast<double>(r.height());
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* watched_;
+    double pixels_ = 0;
+};
+
+// Scrolling as the window does it: each step is the scroll bar's move and the event loop's turn
+// in which the window repaints what the move exposed into its backing store. Reports the frames
+// like the one above and the share of the viewport repainted per frame (1 means the whole
+// viewport is painted again on every step; a scroll that moves painted content paints only the
+// strip it exposes).
+void BM_ScrollGridOnScreen1000Workspaces(benchmark::State& state) {
+    Session session;
+    fillModel(1000);
+    std::vector<double> frames;
+    std::vector<double> cpu;
+    double painted = 0;
+    for (auto _ : state) {
+        WorkspacesTabView screen{qvncore::Screenshot()};
+        screen.resize(1000, 800);
+        screen.show();
+        paint(screen);
+        QCoreApplication::processEvents();
+        PaintedArea area(screen.widget());
+        QScrollBar* bar = screen.verticalScrollBar();
+        QElapsedTimer frame;
+        for (int value = 0; value <= bar->maximum(); value += 120) {
+            frame.start();
+            const double cpuBefore = threadCpuMs();
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            frames.push_back(frame.nsecsElapsed() / 1e6);
+            cpu.push_back(threadCpuMs() - cpuBefore);
+        }
+        painted += area.fractionOf(screen.viewport()->size());
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&](double q) {
+        return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))];
+    };
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["median_frame_ms"] = at(0.5);
+    state.counters["p95_frame_ms"] = at(0.95);
+    state.counters["p99_frame_ms"] = at(0.99);
+    state.counters["longest_frame_ms"] = frames.empty() ? 0.0 : frames.back();
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 16.0));
+    reportFrameCpu(state, cpu);
+    state.counters["viewport_painted_per_frame"] =
+        frames.empty() ? 0.0 : painted / static_cast<double>(frames.size());
+}
+BENCHMARK(BM_ScrollGridOnScreen1000Workspaces)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A search keystroke as the window shows it: the filter's refresh and the window's own repaint
+// in the event loop's turn, without painting the whole screen again into an image.
+void BM_SearchKeystrokeOnScreen1000Workspaces(benchmark::State& state) {
+    Session session;
+    fillModel(1000);
+    auto& model = WorkspacesTabViewModel::shared();
+    WorkspacesTabView screen{qvncore::Screenshot()};
+    screen.resize(1000, 800);
+    screen.show();
+    paint(screen);
+    QCoreApplication::processEvents();
+    PaintedArea area(screen.widget());
+    const QStringList keystrokes = {"r", "re", "rev", "revi", "revie", "review", ""};
+    int k = 0;
+    for (auto _ : state) {
+        const QString query = keystrokes[k++ % keystrokes.size()];
+        model.setSearchText(query);
+        model.setDebouncedSearchQuery(query);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["viewport_painted_per_keystroke"] =
+        area.fractionOf(screen.viewport()->size()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SearchKeystrokeOnScreen1000Workspaces)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
 
 } // namespace
 

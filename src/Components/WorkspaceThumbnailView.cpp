@@ -166,9 +166,39 @@ int WorkspaceThumbnailView::heightForWidth(int width) const {
 
 void WorkspaceThumbnailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QRectF box = thumbnailBox();
+    if (content() == Content::loadingOutline) {
+        paintContent(painter, box);
+        return;
+    }
+    paintCached(painter, box);
+}
+
+void WorkspaceThumbnailView::paintCached(QPainter& painter, const QRectF& box) {
+    const qreal ratio = devicePixelRatioF();
+    const qint64 image = thumbnailImage_ ? thumbnailImage_->cacheKey() : 0;
+    const QRect target = box.toAlignedRect();
+    if (target.isEmpty()) {
+        return;
+    }
+    if (drawn_.pixmap.isNull() || drawn_.content != content() || drawn_.box != box ||
+        drawn_.ratio != ratio || drawn_.image != image) {
+        QPixmap pixmap(target.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        // The same drawing as straight into the view, moved to the picture's origin.
+        p.translate(-QPointF(target.topLeft()));
+        paintContent(p, box);
+        p.end();
+        drawn_ = {std::move(pixmap), content(), box, ratio, image};
+    }
+    painter.drawPixmap(target.topLeft(), drawn_.pixmap);
+}
+
+void WorkspaceThumbnailView::paintContent(QPainter& painter, const QRectF& box) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRectF box = thumbnailBox();
     switch (content()) {
     case Content::image: {
         QPainterPath shape;

@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QUuid>
@@ -18,6 +19,8 @@
 
 #include <cstdint>
 #include <optional>
+
+class QPainter;
 
 namespace qvncore {
 class Screenshot;
@@ -87,6 +90,20 @@ private:
     static QCoro::Task<void> encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView> view,
                                                     qvncore::Screenshot screenshot, uint64_t load);
 
+    // The rounded, scaled picture as last painted, reused while the image, the box and the
+    // pixel ratio stay: scaling the full image through a rounded clip on every paint made each
+    // repaint (a scroll, a hover, a search) pay for every thumbnail in view.
+    struct Drawn {
+        QPixmap pixmap;
+        Content content = Content::loadingOutline;
+        QRectF box;
+        qreal ratio = 0;
+        qint64 image = 0;
+    };
+    void paintCached(QPainter& painter, const QRectF& box);
+    void paintContent(QPainter& painter, const QRectF& box) const;
+
+    Drawn drawn_;
     QByteArray thumbnailData_;
     std::optional<QUuid> reloadTrigger_;
     double aspectRatio_;

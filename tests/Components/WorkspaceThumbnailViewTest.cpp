@@ -115,6 +115,27 @@ TEST_F(WorkspaceThumbnailViewTest, NewBytesAreDecodedAgainAndBadOnesEndInThePlac
     EXPECT_EQ(view.content(), Content::placeholder);
 }
 
+// The rounded picture is drawn once and reused; it must follow every new image, placeholder
+// and size.
+TEST_F(WorkspaceThumbnailViewTest, ThePaintedPictureFollowsTheImageAndTheSize) {
+    WorkspaceThumbnailView view(png(Qt::red), std::nullopt, kAspect, 10);
+    EXPECT_EQ(centreColour(render(view, QSize(160, 90))), QColor(Qt::red));
+    EXPECT_EQ(centreColour(render(view, QSize(160, 90))), QColor(Qt::red));
+
+    view.setThumbnailData(png(Qt::green));
+    runUntilIdle();
+    EXPECT_EQ(centreColour(render(view, QSize(160, 90))), QColor(Qt::green));
+
+    // Larger: the picture fills the new box, not the old one's corner.
+    const QImage large = render(view, QSize(320, 180));
+    EXPECT_EQ(large.pixelColor(300, 160), QColor(Qt::green));
+    EXPECT_EQ(centreColour(large), QColor(Qt::green));
+
+    view.setThumbnailData(QByteArray());
+    runUntilIdle();
+    EXPECT_TRUE(isPlaceholderBlue(centreColour(render(view, QSize(320, 180)))));
+}
+
 TEST_F(WorkspaceThumbnailViewTest, AnOvertakenLoadNeverShowsItsResult) {
     WorkspaceThumbnailView view(QByteArray(), std::nullopt, kAspect, 10);
     std::vector<QRgb> shown;

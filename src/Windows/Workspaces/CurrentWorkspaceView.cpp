@@ -13,6 +13,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/Workspaces/BrowserSessionWarning.h"
+#include "Windows/Workspaces/SoftShadow.h"
 #include "Windows/Workspaces/TextFieldSelector.h"
 #include "Windows/Workspaces/WorkspacePainting.h"
 #include "Windows/Workspaces/WorkspaceTagsField.h"
@@ -22,7 +23,6 @@
 #include "qvncore/SystemSound.h"
 
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -202,11 +202,8 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     preview_->setScreenshot(*currentScreenshot_, model.thumbnailReloadTrigger());
     conditionalHelp(preview_, QStringLiteral("Shows a preview of the current desktop state."));
     frameLayout->addWidget(preview_);
-    auto* shadow = new QGraphicsDropShadowEffect(frame);
-    shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.15 * 255)));
-    shadow->setBlurRadius(16);
-    shadow->setOffset(0, 3);
-    frame->setGraphicsEffect(shadow);
+    // Its shadow is painted beneath it by this panel (paintEvent).
+    previewFrame_ = frame;
     body->addWidget(frame, 0, Qt::AlignVCenter);
 
     auto* details = new QVBoxLayout();
@@ -429,4 +426,9 @@ void CurrentWorkspaceView::paintEvent(QPaintEvent*) {
         painter, QRectF(rect()), 12,
         SystemColor(SystemColor::Role::controlBackground).resolve(palette()),
         QColor(0, 0, 0, static_cast<int>(0.06 * 255)), 1);
+    // A drawn shadow rather than a graphics effect on the frame: the effect blurred the frame
+    // anew on every paint of the screen, also while scrolling.
+    const SoftShadow previewShadow(10, QColor(0, 0, 0, static_cast<int>(0.15 * 255)), 16,
+                                   QPointF(0, 3));
+    previewShadow.paint(painter, previewFrame_->geometry());
 }

@@ -84,6 +84,7 @@ private:
     PendingAction pendingSaveAction_;
 
     WorkspaceThumbnailView* preview_ = nullptr;
+    QWidget* previewFrame_ = nullptr;
     QLineEdit* nameField_ = nullptr;
     WorkspaceTagsField* tagsField_ = nullptr;
     TextFieldSelector* selector_ = nullptr;

@@ -6,6 +6,8 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/Workspaces/WorkspaceCardView.h"
 
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -48,27 +50,58 @@ QString SavedWorkspaceListView::cardIdentity(const std::string& id, const QUuid&
 
 void SavedWorkspaceListView::setWorkspaces(std::vector<WorkspaceData> workspaces) {
     const auto& model = WorkspacesTabViewModel::shared();
+    const QUuid trigger = model.workspaceListRefreshTrigger();
     workspaces_ = std::move(workspaces);
     identities_.clear();
     identities_.reserve(workspaces_.size());
+    const QString suffix = QLatin1Char('-') + trigger.toString(QUuid::WithoutBraces).toUpper();
     for (const WorkspaceData& w : workspaces_) {
-        identities_.push_back(cardIdentity(w.id, model.workspaceListRefreshTrigger()));
+        identities_.push_back(fromCoreText(w.id) + suffix);
     }
 
-    // Cards whose identity is gone go with their state; a card whose workspace record changed
-    // under the same identity is made anew too, so it shows what the list holds.
+    // A new refresh trigger: no card made before can come back.
+    const bool renewed = trigger != parkedTrigger_;
+    if (renewed) {
+        for (auto& [identity, card] : parked_) {
+            card->deleteLater();
+        }
+        parked_.clear();
+        parkedTrigger_ = trigger;
+    }
+
+    // Cards whose identity is gone go with their state, or wait hidden while they have none; a
+    // card whose workspace record changed under the same identity is made anew, so it shows
+    // what the list holds.
     std::map<QString, const WorkspaceData*> wanted;
     for (size_t i = 0; i < workspaces_.size(); ++i) {
         wanted.emplace(identities_[i], &workspaces_[i]);
     }
     for (auto it = cards_.begin(); it != cards_.end();) {
         const auto found = wanted.find(it->first);
-        if (found == wanted.end() || !(it->second->workspace() == *found->second)) {
+        if (found != wanted.end() && it->second->workspace() == *found->second) {
+            ++it;
+        } else if (found == wanted.end() && !renewed && it->second->isAtRest()) {
+            const auto next = std::next(it);
+            park(it);
+            it = next;
+        } else {
             it->second->hide();
             it->second->deleteLater();
             it = cards_.erase(it);
+        }
+    }
+    // Parked cards whose workspace is shown again return (made anew when its record changed).
+    for (size_t i = 0; i < workspaces_.size() && !parked_.empty(); ++i) {
+        const auto it = parked_.find(identities_[i]);
+        if (it == parked_.end()) {
+            continue;
+        }
+        WorkspaceCardView* card = it->second;
+        parked_.erase(it);
+        if (card->workspace() == workspaces_[i]) {
+            cards_.emplace(identities_[i], card);
         } else {
-            ++it;
+            card->deleteLater();
         }
     }
 
@@ -86,6 +119,23 @@ void SavedWorkspaceListView::setWorkspaces(std::vector<WorkspaceData> workspaces
     updateGeometry();
     layoutCards();
     materializeVisible();
+}
+
+void SavedWorkspaceListView::park(std::map<QString, WorkspaceCardView*>::iterator card) {
+    WorkspaceCardView* view = card->second;
+    view->resetHover();
+    view->hide();
+    parked_.emplace(card->first, view);
+    cards_.erase(card);
+    // Keep the hidden ones few: a long session of searches should not hold every card made.
+    if (parked_.size() > kMaxParkedCards) {
+        auto other = parked_.begin();
+        if (other->second == view) {
+            ++other;
+        }
+        other->second->deleteLater();
+        parked_.erase(other);
+    }
 }
 
 void SavedWorkspaceListView::refreshDescriptions() {
@@ -150,7 +200,41 @@ void SavedWorkspaceListView::layoutCards() {
     emptyState_->setGeometry(0, 0, width(), emptyState_->sizeHint().height());
     for (size_t i = 0; i < identities_.size(); ++i) {
         if (WorkspaceCardView* card = cardAt(i)) {
-            card->setGeometry(cardRect(i, width()));
+            placeCard(card, cardRect(i, width()));
+        }
+    }
+}
+
+void SavedWorkspaceListView::placeCard(WorkspaceCardView* card, const QRect& geometry) {
+    if (card->geometry() == geometry && card->isVisibleTo(this)) {
+        return;
+    }
+    if (card->castsShadow()) {
+        update(WorkspaceCardView::shadow().area(card->geometry()));
+        update(WorkspaceCardView::shadow().area(geometry));
+    }
+    card->setGeometry(geometry);
+    card->show();
+}
+
+WorkspaceCardView* SavedWorkspaceListView::makeCard(size_t index) {
+    auto* card = new WorkspaceCardView(workspaces_[index], currentScreenshot_, this);
+    connect(card, &WorkspaceCardView::frameLookChanged, this,
+            [this, card] { update(WorkspaceCardView::shadow().area(card->geometry())); });
+    placeCard(card, cardRect(index, width()));
+    cards_.emplace(identities_[index], card);
+    return card;
+}
+
+void SavedWorkspaceListView::paintEvent(QPaintEvent* event) {
+    // The shadows of hovered cards, beneath the cards.
+    QPainter painter(this);
+    const SoftShadow shadow = WorkspaceCardView::shadow();
+    for (const auto& [identity, card] : cards_) {
+        if (card->castsShadow() && card->isVisibleTo(this) &&
+            shadow.area(card->geometry()).intersects(event->rect())) {
+            painter.setOpacity(card->cardOpacity());
+            shadow.paint(painter, card->geometry());
         }
     }
 }
@@ -183,13 +267,9 @@ void SavedWorkspaceListView::materializeVisible() {
     const size_t first = firstRow * kColumns;
     const size_t end = std::min(workspaces_.size(), (lastRow + 1) * kColumns);
     for (size_t i = first; i < end; ++i) {
-        if (cards_.count(identities_[i]) > 0) {
-            continue;
+        if (cards_.count(identities_[i]) == 0) {
+            makeCard(i);
         }
-        auto* card = new WorkspaceCardView(workspaces_[i], currentScreenshot_, this);
-        card->setGeometry(cardRect(i, w));
-        card->show();
-        cards_.emplace(identities_[i], card);
     }
 }
 

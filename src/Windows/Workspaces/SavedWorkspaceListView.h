@@ -10,12 +10,19 @@
 // identified by its workspace's id and the list's refresh trigger: a card whose identity
 // survives a refresh is kept (with its hover and opening state) and moved to its new place;
 // the others are made anew.
+//
+// A card that a search or filter takes out of the list is kept hidden while it is at rest (not
+// opening, no alert or popover, its hover cleared), so the next keystroke that brings it back
+// shows it again instead of building it and decoding its thumbnail anew; it is the card a fresh
+// one would be. A new refresh trigger, a changed record or a card with state of its own still
+// means a new card.
 
 #include "ExplorerTabs/WorkspaceData.h"
 #include "qvncore/Screenshot.h"
 
 #include <QPointer>
 #include <QString>
+#include <QUuid>
 #include <QWidget>
 
 #include <map>
@@ -61,6 +68,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -70,11 +78,19 @@ private:
     QRect visibleArea() const;
     void layoutCards();
     void watchScrolling();
+    WorkspaceCardView* makeCard(size_t index);
+    void park(std::map<QString, WorkspaceCardView*>::iterator card);
+    void placeCard(WorkspaceCardView* card, const QRect& geometry);
 
     qvncore::Screenshot currentScreenshot_;
     std::vector<WorkspaceData> workspaces_;
     std::vector<QString> identities_;
     std::map<QString, WorkspaceCardView*> cards_;
+    // Hidden cards at rest whose workspace the list does not show now, by identity; all of the
+    // current refresh trigger.
+    std::map<QString, WorkspaceCardView*> parked_;
+    QUuid parkedTrigger_;
+    static constexpr size_t kMaxParkedCards = 240;
     QWidget* emptyState_ = nullptr;
     SymbolView* emptySymbol_ = nullptr;
     StyledLabel* emptyTitle_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -179,10 +180,11 @@ TagLeaderboardView* SavedWorkspacesSection::tagFilter() const {
     return tags_->isVisibleTo(this) ? tags_ : nullptr;
 }
 
-void SavedWorkspacesSection::paintEvent(QPaintEvent*) {
+void SavedWorkspacesSection::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    WorkspacePainting::roundedRect(
-        painter, QRectF(rect()), 12,
+    // The panel is as tall as its list; only the part being painted is drawn.
+    WorkspacePainting::roundedRectRows(
+        painter, QRectF(rect()), event->rect(), 12,
         SystemColor(SystemColor::Role::controlBackground).resolve(palette()),
         QColor(0, 0, 0, static_cast<int>(0.06 * 255)), 1);
 }

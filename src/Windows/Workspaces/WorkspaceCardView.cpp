@@ -20,7 +20,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -328,18 +327,28 @@ void WorkspaceCardView::applyFrameLook() {
         auto* dimming = new QGraphicsOpacityEffect(this);
         dimming->setOpacity(0.8);
         setGraphicsEffect(dimming);
-    } else if (isHovering_) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, static_cast<int>(0.12 * 255)));
-        shadow->setBlurRadius(16);
-        shadow->setOffset(0, 4);
-        setGraphicsEffect(shadow);
     } else {
+        // The hover shadow is the grid's to paint (no graphics effect: the effect drew the card
+        // into a picture and blurred it on every paint).
         setGraphicsEffect(nullptr);
     }
     overlay_->setGeometry(thumbnail_->rect());
     overlay_->refresh();
     update();
+    emit frameLookChanged();
+}
+
+bool WorkspaceCardView::isAtRest() const {
+    return !isOpening_ && !deleteConfirmation_ && !infoPopover_;
+}
+
+void WorkspaceCardView::resetHover() {
+    pressed_ = false;
+    setHovering(false);
+}
+
+SoftShadow WorkspaceCardView::shadow() {
+    return SoftShadow(12, QColor(0, 0, 0, static_cast<int>(0.12 * 255)), 16, QPointF(0, 4));
 }
 
 void WorkspaceCardView::click() {

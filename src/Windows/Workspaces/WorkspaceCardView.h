@@ -12,6 +12,7 @@
 
 #include "ExplorerTabs/SortOption.h"
 #include "ExplorerTabs/WorkspaceData.h"
+#include "Windows/Workspaces/SoftShadow.h"
 #include "qvncore/Screenshot.h"
 
 #include <QMessageBox>
@@ -24,7 +25,6 @@
 #include <memory>
 #include <string>
 
-class QGraphicsDropShadowEffect;
 class QMenu;
 
 class StyledLabel;
@@ -77,12 +77,26 @@ public:
     // The overlay shows the spinner and "Opening..." (opening) or the arrow (hovered).
     bool showsOpeningOverlay() const;
 
+    // Whether the card holds nothing a fresh card would not: not opening, no alert, no popover
+    // (its hover is cleared with resetHover()). Such a card can leave the grid and come back
+    // unchanged.
+    bool isAtRest() const;
+    void resetHover();
+
+    // The hovered card's shadow reaches beyond the card, so the grid paints it beneath the card
+    // (with the card's opacity) while castsShadow(); frameLookChanged() says when that changes.
+    bool castsShadow() const { return isHovering_; }
+    static SoftShadow shadow();
+
     // The card's height at a width: the 16:9 screenshot plus the two text lines.
     static int heightForCardWidth(int width);
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return heightForCardWidth(width); }
+
+signals:
+    void frameLookChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

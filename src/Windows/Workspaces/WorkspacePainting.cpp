@@ -4,6 +4,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace WorkspacePainting {
 
@@ -32,6 +33,25 @@ void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QCo
         painter.setPen(QPen(stroke, strokeWidth));
         painter.drawRoundedRect(shape, radius, radius);
     }
+    painter.restore();
+}
+
+void roundedRectRows(QPainter& painter, const QRectF& rect, const QRect& exposed, double radius,
+                     const QColor& fill, const QColor& stroke, double strokeWidth) {
+    // Cut the shape a little beyond the exposed rows: the corners of the cut lie outside them, and
+    // within them each row is drawn as in the whole shape.
+    const double reach = radius + strokeWidth + 2;
+    QRectF part = rect;
+    part.setTop(std::max(rect.top(), exposed.top() - reach));
+    part.setBottom(std::min(rect.bottom(), exposed.bottom() + 1 + reach));
+    if (part.height() <= 0) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(QRect(static_cast<int>(std::floor(rect.left())), exposed.top(),
+                              static_cast<int>(std::ceil(rect.width())) + 1, exposed.height()),
+                        Qt::IntersectClip);
+    roundedRect(painter, part, radius, fill, stroke, strokeWidth);
     painter.restore();
 }
 

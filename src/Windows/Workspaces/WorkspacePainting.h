@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QRect>
 #include <QRectF>
 
 class QPainter;
@@ -23,5 +24,9 @@ void capsule(QPainter& painter, const QRectF& rect, const QColor& fill, const QC
              double strokeWidth);
 void roundedRect(QPainter& painter, const QRectF& rect, double radius, const QColor& fill,
                  const QColor& stroke, double strokeWidth);
+// The same rounded rectangle, drawn only within the rows of `exposed`: a panel many screens tall
+// (the saved-workspace list) costs what its visible part costs, with the same pixels there.
+void roundedRectRows(QPainter& painter, const QRectF& rect, const QRect& exposed, double radius,
+                     const QColor& fill, const QColor& stroke, double strokeWidth);
 
 } // namespace WorkspacePainting

@@ -207,5 +207,78 @@ TEST_F(SavedWorkspacesSectionTest, CardsAreMadeAsTheyScrollIntoViewAndRebuiltOnA
               "abc-6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
 }
 
+WorkspaceCardView* savedCardNamed(SavedWorkspaceListView* list, const QString& name) {
+    for (const auto& [identity, card] : list->cards()) {
+        if (card->workspace().name == name) {
+            return card;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(SavedWorkspacesSectionTest, AHoveredCardCastsItsShadowOnTheGrid) {
+    saveWorkspace("Research");
+    saveWorkspace("Music");
+    SavedWorkspacesSection section({});
+    section.resize(760, 600);
+    section.show();
+    runUntilIdle();
+    SavedWorkspaceListView* list = section.listView();
+    WorkspaceCardView* music = savedCardNamed(list, "Music");
+    WorkspaceCardView* research = savedCardNamed(list, "Research");
+    ASSERT_NE(music, nullptr);
+    ASSERT_NE(research, nullptr);
+    ASSERT_EQ(music->y(), research->y());
+
+    // Beside the card, in the gap between the columns.
+    const QPoint beside(music->geometry().right() + 4, music->geometry().center().y());
+    const QColor plain = list->grab().toImage().pixelColor(beside);
+    music->setHovering(true);
+    QCoreApplication::sendPostedEvents();
+    const QColor shaded = list->grab().toImage().pixelColor(beside);
+    EXPECT_LT(shaded.lightness(), plain.lightness() - 3)
+        << shaded.name().toStdString() << " " << plain.name().toStdString();
+
+    music->setHovering(false);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(list->grab().toImage().pixelColor(beside), plain);
+}
+
+TEST_F(SavedWorkspacesSectionTest, ACardASearchHidesReturnsAsAFreshOneWould) {
+    saveWorkspace("Research");
+    saveWorkspace("Music");
+    SavedWorkspacesSection section({});
+    section.resize(760, 600);
+    section.show();
+    runUntilIdle();
+    SavedWorkspaceListView* list = section.listView();
+    const QPointer<WorkspaceCardView> music(savedCardNamed(list, "Music"));
+    const QPointer<WorkspaceCardView> research(savedCardNamed(list, "Research"));
+    ASSERT_TRUE(music && research);
+    music->setHovering(true);
+    research->showDeleteConfirmation();
+
+    typeSearch(section, "zzzz");
+    advance(0.3);
+    runUntilIdle();
+    EXPECT_TRUE(list->cards().empty());
+    typeSearch(section, "");
+    advance(0.3);
+    runUntilIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // At rest: the same card, shown again, its hover gone as a new card's would be.
+    ASSERT_TRUE(music);
+    EXPECT_EQ(savedCardNamed(list, "Music"), music.data());
+    EXPECT_TRUE(music->isVisible());
+    EXPECT_FALSE(music->isHovering());
+    // With its alert open it went with its state; a new card stands in its place.
+    EXPECT_TRUE(research.isNull());
+    WorkspaceCardView* fresh = savedCardNamed(list, "Research");
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->deleteConfirmation(), nullptr);
+    EXPECT_TRUE(fresh->isVisible());
+}
+
 } // namespace
 } // namespace quorvane::workspaces_screen

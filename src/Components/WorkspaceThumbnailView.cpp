@@ -8,9 +8,17 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 
 #include <cmath>
+#include <mutex>
 #include <utility>
+
+struct WorkspaceThumbnailView::Layout {
+    std::mutex mutex;
+    QRectF box;
+    qreal ratio = 0;
+};
 
 WorkspaceThumbnailView::WorkspaceThumbnailView(QByteArray thumbnailData,
                                                std::optional<QUuid> reloadTrigger,
@@ -23,6 +31,7 @@ WorkspaceThumbnailView::WorkspaceThumbnailView(QByteArray thumbnailData,
     , cornerRadius_(cornerRadius)
     , thumbnailImage_(decode(thumbnailData_))
     , hasAttemptedLoad_(true) {
+    layout_ = std::make_shared<Layout>();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -110,26 +119,60 @@ void WorkspaceThumbnailView::startLoad() {
     emit contentChanged();
 }
 
-void WorkspaceThumbnailView::publish(uint64_t load, QByteArray data, std::optional<QImage> image) {
+void WorkspaceThumbnailView::publish(uint64_t load, Loaded loaded) {
     // A newer load owns the view now: its result is the one wanted.
     if (currentLoad_ != load) {
         return;
     }
-    thumbnailData_ = std::move(data);
-    thumbnailImage_ = std::move(image);
+    thumbnailData_ = std::move(loaded.data);
+    thumbnailImage_ = std::move(loaded.image);
     hasAttemptedLoad_ = true;
+    if (loaded.picture.content == Content::image) {
+        picture_ = std::move(loaded.picture);
+    }
     update();
     emit contentChanged();
+    // Laid out anew while the load ran: that box's picture too.
+    preparePicture();
+}
+
+WorkspaceThumbnailView::Loaded WorkspaceThumbnailView::decodeFor(QByteArray data,
+                                                                 const SharedLayout& layout,
+                                                                 double cornerRadius) {
+    Loaded loaded;
+    loaded.image = decode(data);
+    loaded.data = std::move(data);
+    if (!loaded.image) {
+        return loaded;
+    }
+    // The box as it stands now that the image is there: the view is laid out by this time when
+    // it is laid out at all (a view never laid out gets its picture at its first paint).
+    QRectF box;
+    qreal ratio = 0;
+    {
+        const std::lock_guard lock(layout->mutex);
+        box = layout->box;
+        ratio = layout->ratio;
+    }
+    if (ratio > 0 && !box.toAlignedRect().isEmpty()) {
+        loaded.picture = {roundedPicture(*loaded.image, box, cornerRadius, ratio), Content::image,
+                          box, ratio, loaded.image->cacheKey()};
+    }
+    return loaded;
 }
 
 QCoro::Task<void> WorkspaceThumbnailView::decodeAndPublish(QPointer<WorkspaceThumbnailView> view,
                                                            QByteArray data, uint64_t load) {
-    // The decode touches nothing but its own copy of the bytes. The awaiter is a named local:
-    // GCC 12 mishandles lambda temporaries inside a co_await expression.
-    auto decoding = platform::dispatch::onGlobalQueue([data] { return decode(data); });
-    std::optional<QImage> image = co_await decoding;
+    // The decode touches nothing but its own copy of the bytes and the shared layout. The
+    // awaiter is a named local: GCC 12 mishandles lambda temporaries inside a co_await
+    // expression.
+    const SharedLayout layout = view->layout_;
+    const double radius = view->cornerRadius_;
+    auto decoding = platform::dispatch::onGlobalQueue(
+        [data, layout, radius] { return decodeFor(data, layout, radius); });
+    Loaded loaded = co_await decoding;
     if (view) {
-        view->publish(load, std::move(data), std::move(image));
+        view->publish(load, std::move(loaded));
     }
 }
 
@@ -138,15 +181,65 @@ WorkspaceThumbnailView::encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView> 
                                                qvncore::Screenshot screenshot, uint64_t load) {
     // A grabbed screenshot is encoded once, by whichever thread first asks for its bytes: here
     // that is the global queue, and every copy of it (a card, a save) finds the bytes made.
-    auto loading = platform::dispatch::onGlobalQueue([screenshot] {
-        QByteArray data = bytesOf(screenshot);
-        std::optional<QImage> image = decode(data);
-        return std::make_pair(std::move(data), std::move(image));
-    });
-    std::pair<QByteArray, std::optional<QImage>> loaded = co_await loading;
+    const SharedLayout layout = view->layout_;
+    const double radius = view->cornerRadius_;
+    auto loading = platform::dispatch::onGlobalQueue(
+        [screenshot, layout, radius] { return decodeFor(bytesOf(screenshot), layout, radius); });
+    Loaded loaded = co_await loading;
     if (view) {
-        view->publish(load, std::move(loaded.first), std::move(loaded.second));
+        view->publish(load, std::move(loaded));
     }
+}
+
+void WorkspaceThumbnailView::preparePicture() {
+    // Before a layout has placed the view its box means nothing yet.
+    if (content() != Content::image || !testAttribute(Qt::WA_Resized)) {
+        return;
+    }
+    const QRectF box = thumbnailBox();
+    const qreal ratio = devicePixelRatioF();
+    if (box.toAlignedRect().isEmpty() || fits(picture_, box, ratio)) {
+        return;
+    }
+    const PendingPicture wanted{currentLoad_, box, ratio};
+    if (picturePending_ == wanted) {
+        return;
+    }
+    picturePending_ = wanted;
+    platform::startDetached(makePicture(QPointer<WorkspaceThumbnailView>(this), *thumbnailImage_,
+                                        box, ratio, cornerRadius_, currentLoad_),
+                            "WorkspaceThumbnailView.preparePicture");
+}
+
+QCoro::Task<void> WorkspaceThumbnailView::makePicture(QPointer<WorkspaceThumbnailView> view,
+                                                      QImage image, QRectF box, qreal ratio,
+                                                      double cornerRadius, uint64_t load) {
+    const qint64 key = image.cacheKey();
+    auto making = platform::dispatch::onGlobalQueue([image, box, ratio, cornerRadius] {
+        return roundedPicture(image, box, cornerRadius, ratio);
+    });
+    QImage pixels = co_await making;
+    if (view) {
+        view->acceptPicture(load, {std::move(pixels), Content::image, box, ratio, key});
+    }
+}
+
+void WorkspaceThumbnailView::acceptPicture(uint64_t load, Picture picture) {
+    if (picturePending_ == PendingPicture{load, picture.box, picture.ratio}) {
+        picturePending_.reset();
+    }
+    // Kept only while it is still the picture wanted and no paint has made it meanwhile; the
+    // view already shows what it shows, so nothing needs painting again.
+    if (load == currentLoad_ && !fits(picture_, thumbnailBox(), devicePixelRatioF()) &&
+        fits(picture, thumbnailBox(), devicePixelRatioF())) {
+        picture_ = std::move(picture);
+    }
+}
+
+bool WorkspaceThumbnailView::fits(const Picture& picture, const QRectF& box, qreal ratio) const {
+    const qint64 image = thumbnailImage_ ? thumbnailImage_->cacheKey() : 0;
+    return !picture.pixels.isNull() && picture.content == content() && picture.box == box &&
+           picture.ratio == ratio && picture.image == image;
 }
 
 QRectF WorkspaceThumbnailView::thumbnailBox() const {
@@ -164,6 +257,37 @@ int WorkspaceThumbnailView::heightForWidth(int width) const {
     return static_cast<int>(std::lround(width / aspectRatio_));
 }
 
+void WorkspaceThumbnailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    {
+        const std::lock_guard lock(layout_->mutex);
+        layout_->box = thumbnailBox();
+        layout_->ratio = devicePixelRatioF();
+    }
+    preparePicture();
+}
+
+QImage WorkspaceThumbnailView::roundedPicture(const QImage& image, const QRectF& box,
+                                              double cornerRadius, qreal ratio) {
+    const QRect target = box.toAlignedRect();
+    QImage pixels(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    pixels.setDevicePixelRatio(ratio);
+    pixels.fill(Qt::transparent);
+    QPainter painter(&pixels);
+    // The same drawing as straight into the view, moved to the picture's origin.
+    painter.translate(-QPointF(target.topLeft()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath shape;
+    shape.addRoundedRect(box, cornerRadius, cornerRadius);
+    painter.setClipPath(shape);
+    const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+    const QRectF drawn(box.center().x() - fitted.width() / 2,
+                       box.center().y() - fitted.height() / 2, fitted.width(), fitted.height());
+    painter.drawImage(drawn, image);
+    return pixels;
+}
+
 void WorkspaceThumbnailView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF box = thumbnailBox();
@@ -171,47 +295,37 @@ void WorkspaceThumbnailView::paintEvent(QPaintEvent*) {
         paintContent(painter, box);
         return;
     }
-    paintCached(painter, box);
-}
-
-void WorkspaceThumbnailView::paintCached(QPainter& painter, const QRectF& box) {
-    const qreal ratio = devicePixelRatioF();
-    const qint64 image = thumbnailImage_ ? thumbnailImage_->cacheKey() : 0;
     const QRect target = box.toAlignedRect();
     if (target.isEmpty()) {
         return;
     }
-    if (drawn_.pixmap.isNull() || drawn_.content != content() || drawn_.box != box ||
-        drawn_.ratio != ratio || drawn_.image != image) {
-        QPixmap pixmap(target.size() * ratio);
-        pixmap.setDevicePixelRatio(ratio);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        // The same drawing as straight into the view, moved to the picture's origin.
-        p.translate(-QPointF(target.topLeft()));
-        paintContent(p, box);
-        p.end();
-        drawn_ = {std::move(pixmap), content(), box, ratio, image};
+    const qreal ratio = devicePixelRatioF();
+    if (!fits(picture_, box, ratio)) {
+        // The placeholder, or an image painted before its picture came from the global queue.
+        const qint64 image = thumbnailImage_ ? thumbnailImage_->cacheKey() : 0;
+        QImage pixels;
+        if (thumbnailImage_) {
+            pixels = roundedPicture(*thumbnailImage_, box, cornerRadius_, ratio);
+        } else {
+            pixels = QImage(target.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            pixels.setDevicePixelRatio(ratio);
+            pixels.fill(Qt::transparent);
+            QPainter p(&pixels);
+            p.translate(-QPointF(target.topLeft()));
+            paintContent(p, box);
+        }
+        picture_ = {std::move(pixels), content(), box, ratio, image};
     }
-    painter.drawPixmap(target.topLeft(), drawn_.pixmap);
+    painter.drawImage(target.topLeft(), picture_.pixels);
 }
 
 void WorkspaceThumbnailView::paintContent(QPainter& painter, const QRectF& box) const {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     switch (content()) {
-    case Content::image: {
-        QPainterPath shape;
-        shape.addRoundedRect(box, cornerRadius_, cornerRadius_);
-        painter.setClipPath(shape);
-        const QSizeF fitted =
-            QSizeF(thumbnailImage_->size()).scaled(box.size(), Qt::KeepAspectRatio);
-        const QRectF target(box.center().x() - fitted.width() / 2,
-                            box.center().y() - fitted.height() / 2, fitted.width(),
-                            fitted.height());
-        painter.drawImage(target, *thumbnailImage_);
+    case Content::image:
+        // Drawn through roundedPicture().
         break;
-    }
     case Content::placeholder:
         PlaceholderThumbnailView::paint(painter, box, cornerRadius_);
         break;

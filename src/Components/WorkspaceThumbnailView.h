@@ -6,10 +6,15 @@
 // shows the result on the main thread; a result that a newer change has overtaken is dropped.
 // Bytes that hold no image show the placeholder. A screenshot given as such (setScreenshot) is
 // also encoded off the main thread when it was grabbed rather than read.
+//
+// What is painted is a rounded picture of the box's size, made once per image, box and pixel
+// ratio and then copied on every paint. A load off the main thread makes it there too, for the
+// box the view was last laid out in, and a new box has its picture made there as well; the main
+// thread draws it itself only when a paint comes before the picture, so a card that scrolls into
+// view costs a copy, not a scaling of the whole screenshot.
 
 #include <QByteArray>
 #include <QImage>
-#include <QPixmap>
 #include <QPointer>
 #include <QRectF>
 #include <QUuid>
@@ -18,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -70,6 +76,12 @@ public:
 
     static std::optional<QImage> decode(const QByteArray& data);
 
+    // The image drawn into `box` (in view coordinates) through the rounded clip, as a picture of
+    // the pixels of box.toAlignedRect() at `ratio`: exactly what painting the image straight into
+    // the view would give there. Touches nothing shared, so it runs on any thread.
+    static QImage roundedPicture(const QImage& image, const QRectF& box, double cornerRadius,
+                                 qreal ratio);
+
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -80,30 +92,56 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void loadThumbnail();
-    void startLoad();
-    void publish(uint64_t load, QByteArray data, std::optional<QImage> image);
-    static QCoro::Task<void> decodeAndPublish(QPointer<WorkspaceThumbnailView> view,
-                                              QByteArray data, uint64_t load);
-    static QCoro::Task<void> encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView> view,
-                                                    qvncore::Screenshot screenshot, uint64_t load);
-
-    // The rounded, scaled picture as last painted, reused while the image, the box and the
-    // pixel ratio stay: scaling the full image through a rounded clip on every paint made each
-    // repaint (a scroll, a hover, a search) pay for every thumbnail in view.
-    struct Drawn {
-        QPixmap pixmap;
+    // The rounded, scaled picture, reused while the content, the image, the box and the pixel
+    // ratio stay: scaling the full image through a rounded clip on every paint made each repaint
+    // (a scroll, a hover, a search) pay for every thumbnail in view.
+    struct Picture {
+        QImage pixels;
         Content content = Content::loadingOutline;
         QRectF box;
         qreal ratio = 0;
         qint64 image = 0;
     };
-    void paintCached(QPainter& painter, const QRectF& box);
+    // Where the view was last laid out, for a load running off the main thread.
+    struct Layout;
+    using SharedLayout = std::shared_ptr<Layout>;
+    struct Loaded {
+        QByteArray data;
+        std::optional<QImage> image;
+        Picture picture;
+    };
+
+    void loadThumbnail();
+    void startLoad();
+    void publish(uint64_t load, Loaded loaded);
+    static Loaded decodeFor(QByteArray data, const SharedLayout& layout, double cornerRadius);
+    static QCoro::Task<void> decodeAndPublish(QPointer<WorkspaceThumbnailView> view,
+                                              QByteArray data, uint64_t load);
+    static QCoro::Task<void> encodeDecodeAndPublish(QPointer<WorkspaceThumbnailView> view,
+                                                    qvncore::Screenshot screenshot, uint64_t load);
+    // Has the picture for the current image and box made off the main thread, unless it is
+    // there or on its way.
+    void preparePicture();
+    static QCoro::Task<void> makePicture(QPointer<WorkspaceThumbnailView> view, QImage image,
+                                         QRectF box, qreal ratio, double cornerRadius,
+                                         uint64_t load);
+    void acceptPicture(uint64_t load, Picture picture);
+    bool fits(const Picture& picture, const QRectF& box, qreal ratio) const;
     void paintContent(QPainter& painter, const QRectF& box) const;
 
-    Drawn drawn_;
+    Picture picture_;
+    SharedLayout layout_;
+    // The picture being made off the main thread, if any.
+    struct PendingPicture {
+        uint64_t load = 0;
+        QRectF box;
+        qreal ratio = 0;
+        bool operator==(const PendingPicture&) const = default;
+    };
+    std::optional<PendingPicture> picturePending_;
     QByteArray thumbnailData_;
     std::optional<QUuid> reloadTrigger_;
     double aspectRatio_;

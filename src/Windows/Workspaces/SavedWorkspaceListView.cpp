@@ -271,6 +271,39 @@ void SavedWorkspaceListView::materializeVisible() {
             makeCard(i);
         }
     }
+    dropDistantCards(area);
+}
+
+void SavedWorkspaceListView::dropDistantCards(const QRect& near) {
+    if (cards_.size() <= kMaxDistantCards) {
+        return;
+    }
+    // Distance in rows' pixels from the rows near the visible part, of the cards that could go.
+    std::vector<std::pair<int, std::map<QString, WorkspaceCardView*>::iterator>> distant;
+    for (auto it = cards_.begin(); it != cards_.end(); ++it) {
+        const QRect geometry = it->second->geometry();
+        if (geometry.bottom() >= near.top() && geometry.top() <= near.bottom()) {
+            continue;
+        }
+        if (!it->second->isAtRest() || it->second->isHovering()) {
+            continue;
+        }
+        const int distance = geometry.top() > near.bottom() ? geometry.top() - near.bottom()
+                                                            : near.top() - geometry.bottom();
+        distant.emplace_back(distance, it);
+    }
+    if (distant.size() <= kMaxDistantCards) {
+        return;
+    }
+    const auto keep = distant.begin() + static_cast<std::ptrdiff_t>(kMaxDistantCards);
+    std::nth_element(distant.begin(), keep, distant.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto it = keep; it != distant.end(); ++it) {
+        WorkspaceCardView* card = it->second->second;
+        card->hide();
+        card->deleteLater();
+        cards_.erase(it->second);
+    }
 }
 
 void SavedWorkspaceListView::watchScrolling() {

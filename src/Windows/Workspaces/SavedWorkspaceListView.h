@@ -16,6 +16,11 @@
 // shows it again instead of building it and decoding its thumbnail anew; it is the card a fresh
 // one would be. A new refresh trigger, a changed record or a card with state of its own still
 // means a new card.
+//
+// For the same reason a card at rest that scrolling has left far behind goes once more than a
+// few screens of them wait out of view (the farthest first), so a long scroll through thousands
+// keeps a few dozen cards (and their decoded screenshots) rather than all it met; scrolled back
+// to, it is made anew like any card coming into view.
 
 #include "ExplorerTabs/WorkspaceData.h"
 #include "qvncore/Screenshot.h"
@@ -81,6 +86,7 @@ private:
     WorkspaceCardView* makeCard(size_t index);
     void park(std::map<QString, WorkspaceCardView*>::iterator card);
     void placeCard(WorkspaceCardView* card, const QRect& geometry);
+    void dropDistantCards(const QRect& near);
 
     qvncore::Screenshot currentScreenshot_;
     std::vector<WorkspaceData> workspaces_;
@@ -91,6 +97,8 @@ private:
     std::map<QString, WorkspaceCardView*> parked_;
     QUuid parkedTrigger_;
     static constexpr size_t kMaxParkedCards = 240;
+    // Cards at rest kept beyond the rows near the visible part.
+    static constexpr size_t kMaxDistantCards = 48;
     QWidget* emptyState_ = nullptr;
     SymbolView* emptySymbol_ = nullptr;
     StyledLabel* emptyTitle_ = nullptr;

@@ -244,6 +244,54 @@ TEST_F(SavedWorkspacesSectionTest, AHoveredCardCastsItsShadowOnTheGrid) {
     EXPECT_EQ(list->grab().toImage().pixelColor(beside), plain);
 }
 
+TEST_F(SavedWorkspacesSectionTest, CardsScrolledFarBehindGoUnlessTheyHoldState) {
+    std::vector<WorkspaceData> list;
+    for (int i = 0; i < 150; ++i) {
+        WorkspaceData w;
+        w.id = "far-" + std::to_string(i);
+        w.name = QString("Workspace %1").arg(i);
+        list.push_back(std::move(w));
+    }
+    model().setWorkspaces(std::move(list));
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* section = new SavedWorkspacesSection({});
+    area.setWidget(section);
+    area.resize(800, 300);
+    area.show();
+    runUntilIdle();
+    SavedWorkspaceListView* grid = section->listView();
+    const QPointer<WorkspaceCardView> withAlert(grid->cardAt(0));
+    const QPointer<WorkspaceCardView> atRest(grid->cardAt(1));
+    ASSERT_TRUE(withAlert && atRest);
+    withAlert->showDeleteConfirmation();
+
+    // Down to the end a little at a time, as a wheel does: every row is met on the way.
+    QScrollBar* bar = area.verticalScrollBar();
+    for (int value = 0; value <= bar->maximum(); value += 150) {
+        bar->setValue(value);
+        runUntilIdle();
+    }
+    bar->setValue(bar->maximum());
+    runUntilIdle();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_NE(grid->cardAt(149), nullptr);
+    EXPECT_LT(grid->cards().size(), 100u) << "the cards met on the way are not all kept";
+    EXPECT_TRUE(atRest.isNull());
+    ASSERT_TRUE(withAlert) << "a card with its alert open keeps it";
+    EXPECT_EQ(grid->cardAt(0), withAlert.data());
+    EXPECT_NE(withAlert->deleteConfirmation(), nullptr);
+
+    // Back at the top a card stands where the dropped one was, as a fresh one.
+    bar->setValue(0);
+    runUntilIdle();
+    WorkspaceCardView* again = grid->cardAt(1);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->workspace().name, "Workspace 1");
+    EXPECT_EQ(again->geometry(), grid->cardAt(4)->geometry().translated(0, -again->height() - 12));
+}
+
 TEST_F(SavedWorkspacesSectionTest, ACardASearchHidesReturnsAsAFreshOneWould) {
     saveWorkspace("Research");
     saveWorkspace("Music");

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <iostream>
+
 namespace quorvane::testing::x11 {
 
 void ExplorerX11Fixture::SetUp() {
@@ -65,10 +67,21 @@ bool ExplorerX11Fixture::waitUntilShown() {
                    probe.activeWindow() == explorerWindow() &&
                    explorer().view()->detailScreen() != nullptr;
         })) {
+        // Which of them is missing tells a slow window manager from a program that never
+        // asked for the window.
+        std::cerr << "The Explorer is not shown: visible " << explorer().isVisible()
+                  << ", viewable " << probe.isViewable(explorerWindow()) << ", active window "
+                  << probe.activeWindow() << " (the Explorer is " << explorerWindow()
+                  << "), detail screen " << (explorer().view()->detailScreen() != nullptr) << "\n";
         return false;
     }
     advance(1.0);
-    return waitFor([&] { return probe.opacity(explorerWindow()) == 1.0; });
+    if (!waitFor([&] { return probe.opacity(explorerWindow()) == 1.0; })) {
+        std::cerr << "The Explorer is not faded in: opacity " << probe.opacity(explorerWindow())
+                  << "\n";
+        return false;
+    }
+    return true;
 }
 
 std::optional<QPoint> ExplorerX11Fixture::onScreen(const QWidget* widget) {

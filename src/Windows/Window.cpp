@@ -5,9 +5,11 @@
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/WindowCommands.h"
+#include "platform/NSApplication.h"
 #include "platform/NSScreen.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QWindowStateChangeEvent>
 
 using platform::CGRect;
@@ -78,6 +80,7 @@ void Window::orderFrontAndFadeIn() {
     if (!window_) {
         return;
     }
+    rememberFocusBeforeShowing();
     bringToFront();
     fade_.run(AnimationCurve::easeInOut(kFadeDuration),
               [window = window_, from = WindowFrame::alpha(*window_)](double progress) {
@@ -93,8 +96,32 @@ void Window::hide() {
         return;
     }
     fade_.stop();
+    const bool hadFocus = window_->isActiveWindow();
     WindowFrame::setAlpha(*window_, 0.0);
     WindowFrame::orderOut(*window_);
+    returnFocus(hadFocus);
+}
+
+void Window::rememberFocusBeforeShowing() {
+    QWindow* focus = QGuiApplication::focusWindow();
+    // Shown again while it has the focus: what it had before stays.
+    if (focus != nullptr && focus == window_->windowHandle()) {
+        return;
+    }
+    focusBefore_ = focus;
+}
+
+void Window::returnFocus(bool hadFocus) {
+    QWindow* previous = focusBefore_.data();
+    focusBefore_.clear();
+    if (!hadFocus || previous == nullptr || !previous->isVisible() ||
+        previous == window_->windowHandle()) {
+        return;
+    }
+    // The program asks for the focus for its own window, so the focus the hidden window loses
+    // meanwhile is not the program's loss.
+    platform::NSApplication::activateIgnoringOtherApps();
+    previous->requestActivate();
 }
 
 void Window::showBlur() {

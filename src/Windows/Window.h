@@ -12,6 +12,12 @@
 // the alpha to 0 and orders the window out at once. The close button hides instead of closing;
 // minimising takes the backdrop away and restoring lays it again.
 //
+// A window of ours hidden while it holds the keyboard focus hands the focus back to the window
+// of ours that had it when this one was shown, if that one is still on screen: the program stays
+// the active one, as it does when one of its dialogs closes over another of its windows. Without
+// that, the window system gives the focus to whatever it likes a moment later, and the gap
+// reads as the program losing the focus (the Explorer hides itself on that).
+//
 // Main thread only. A controller lives as long as its process-wide instance; it owns its window.
 
 #include "Components/DesignSystem/ViewAnimation.h"
@@ -21,6 +27,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -70,9 +77,14 @@ private:
     bool effectiveUsesBlur() const;
     void blurGroupToggled(bool isOn);
 
+    void rememberFocusBeforeShowing();
+    void returnFocus(bool hadFocus);
+
     const bool usesBlur_;
     const bool preload_;
     QPointer<QWidget> window_;
+    // The window of ours that had the keyboard focus when this one was shown.
+    QPointer<QWindow> focusBefore_;
     ViewAnimation fade_;
     std::optional<SettingsGroupToggleObserver> blurGroupObserver_;
 };

@@ -1,7 +1,8 @@
 // The Workspaces screen in the Explorer on a real X server with a window manager, on the
 // program's own X11 backends: the current workspace, with real client windows in two panels, is
 // named and saved with real clicks and typing, the panels change, and a click on the saved
-// workspace's card brings its two panels back.
+// workspace's card brings its two panels back. The first save's confirmation, a window of the
+// program's own, is answered with a real click and leaves the Explorer open.
 
 #include "support/ClientInPanel.h"
 #include "x11/ExplorerX11Fixture.h"
@@ -15,6 +16,8 @@
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/FirstSaveDialog.h"
+#include "Windows/FirstSaveDialogWindow.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
@@ -24,8 +27,10 @@
 #include "qvncore/Settings.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -63,8 +68,77 @@ protected:
         return frame && nearlyEqual(*frame, Rect{r.x, r.y, r.width, r.height}, 4);
     }
 
+    // A real click on the middle of `widget` of a window of ours other than the Explorer, once
+    // the window stands still on screen.
+    bool clickInWindow(const QWidget* widget) {
+        const auto window = static_cast<uint32_t>(widget->window()->winId());
+        std::optional<QPoint> point;
+        std::optional<QPoint> before;
+        const bool settled = waitFor([&] {
+            before = point;
+            const std::optional<Rect> client = probe.clientRect(window);
+            point.reset();
+            if (client && widget->isVisible()) {
+                const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
+                point = QPoint(client->x + inWindow.x(), client->y + inWindow.y());
+            }
+            return point && point == before;
+        });
+        if (!settled) {
+            return false;
+        }
+        probe.movePointer(point->x(), point->y());
+        probe.pressLeftButton();
+        probe.releaseLeftButton();
+        return true;
+    }
+
     std::vector<std::unique_ptr<TestClient>> clients;
 };
+
+TEST_F(WorkspacesScreenX11Test, TheFirstSavesConfirmationLeavesTheExplorerOpen) {
+    TestClient other({"--title", "Other program", "--geometry", "400x300+40+600"});
+    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    CurrentWorkspaceView* current = screen()->currentWorkspaceView();
+    ASSERT_TRUE(click(current->nameField()));
+    ASSERT_TRUE(waitFor([&] { return current->nameField()->hasFocus(); }));
+    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "0", "First"}).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return model().nameTextField() == "First"; }));
+    ASSERT_TRUE(click(current->saveActionButton()));
+
+    // The confirmation comes up in front, with the focus.
+    FirstSaveDialogWindow& dialog = FirstSaveDialogWindow::shared();
+    ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }));
+    const auto dialogWindow = static_cast<uint32_t>(dialog.window()->winId());
+    ASSERT_TRUE(waitFor(
+        [&] { return probe.isViewable(dialogWindow) && probe.activeWindow() == dialogWindow; }));
+    advance(1.0);
+    ASSERT_TRUE(waitFor([&] { return probe.opacity(dialogWindow) == 1.0; }));
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-first-save-confirmation").empty());
+
+    ASSERT_TRUE(clickInWindow(dialog.content()->continueButton()));
+    // Settled: saved, the confirmation gone, and the focus back with the Explorer, or the
+    // Explorer gone.
+    ASSERT_TRUE(waitFor([&] {
+        return !explorer().isVisible() ||
+               (model().workspaces().size() == 1 && !probe.isViewable(dialogWindow) &&
+                probe.activeWindow() == explorerWindow() &&
+                QGuiApplication::applicationState() == Qt::ApplicationActive);
+    }));
+    runUntilIdle();
+    EXPECT_TRUE(explorer().isVisible());
+    EXPECT_FALSE(log().contains("[Explorer] Hiding: app lost focus"));
+    ASSERT_EQ(model().workspaces().size(), 1u);
+    EXPECT_EQ(model().workspaces().front().name, "First");
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-after-first-save").empty());
+
+    // Another program given the focus still hides it.
+    ASSERT_EQ(runCommand("xdotool", {"windowactivate", QString::number(other.window())}).exitCode,
+              0);
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }));
+}
 
 TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsBack) {
     qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();

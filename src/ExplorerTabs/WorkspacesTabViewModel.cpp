@@ -1,10 +1,12 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
@@ -268,6 +270,10 @@ void WorkspacesTabViewModel::loadWorkspacePanels() {
     if (!stored.empty()) {
         PanInfo::setArrangementCount(static_cast<int>(stored.size()));
     }
+    // Once the slots exist, the windows that sat in them come back into them.
+    for (size_t k = 0; k < stored.size(); ++k) {
+        restorePanelWindows(PanInfo::panelIDFromArrangementID(k + 1), stored[k].windows());
+    }
     if (const auto window = BackgroundLayerController::shared().window) {
         window->requestFullRedraw(true);
     }
@@ -286,9 +292,55 @@ std::optional<std::vector<qvncore::Panel>> WorkspacesTabViewModel::currentPanelA
             continue;
         }
         const qvnshared::Rect rect = PanInfo::getPanInfo(key).getWindowRect();
-        panels.emplace_back(rect.x, rect.y, rect.width, rect.height, std::to_string(key));
+        qvncore::Panel& panel =
+            panels.emplace_back(rect.x, rect.y, rect.width, rect.height, std::to_string(key));
+        panel.setWindows(panelWindows(key));
     }
     return panels;
+}
+
+std::vector<qvncore::PanelWindow> WorkspacesTabViewModel::panelWindows(uint64_t panelID) {
+    using qvnshared::PanInfo;
+    using qvnshared::WinInfo;
+    std::vector<qvncore::PanelWindow> windows;
+    auto add = [&](unsigned int window) {
+        if (window != 0 && WinInfo::doesExist(window)) {
+            windows.push_back({window, WinInfo::getWinInfo(window).bundle});
+        }
+    };
+    // The panel's own window first, then the rest of its tray in order.
+    const unsigned int own = PanInfo::getWindowID(panelID);
+    add(own);
+    for (const unsigned int window : PanInfo::getTray(panelID)) {
+        if (window != own) {
+            add(window);
+        }
+    }
+    return windows;
+}
+
+void WorkspacesTabViewModel::restorePanelWindows(uint64_t panelID,
+                                                 const std::vector<qvncore::PanelWindow>& windows) {
+    using qvnshared::PanInfo;
+    using qvnshared::WinInfo;
+    auto putBack = [panelID](const qvncore::PanelWindow& stored) {
+        // A window since closed, or a number the window system has given to another
+        // application's window, stays where it is.
+        if (!WinInfo::doesExist(stored.number) ||
+            WinInfo::getWinInfo(stored.number).bundle != stored.bundleIdentifier) {
+            return;
+        }
+        const qvnshared::Rect frame(WinInfo::getRect(stored.number));
+        const uint64_t own = PanInfo(stored.number, 0, 0, false, false, frame).getPanelID();
+        Accessibility::shared().movePanel(own, panelID, std::nullopt, true, true, false);
+    };
+    // Each window moved in becomes the panel's window: the panel's own one goes last.
+    for (size_t i = 1; i < windows.size(); ++i) {
+        putBack(windows[i]);
+    }
+    if (!windows.empty()) {
+        putBack(windows.front());
+    }
 }
 
 void WorkspacesTabViewModel::capturePanelArrangement() {

@@ -1,12 +1,25 @@
 #pragma once
 
 // One arrangement panel as a workspace stores it: the window rectangle of the panel in the
-// desktop model's top-left coordinates and a name (the decimal text of its registry key).
+// desktop model's top-left coordinates, a name (the decimal text of its registry key) and the
+// windows that sat in it, its own window first.
 
+#include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace qvncore {
+
+// A window of a panel: its number and the bundle identifier of its application. A window is
+// put back only while the window of that number still belongs to that application, since the
+// window system may give the number to another window later.
+struct PanelWindow {
+    uint32_t number = 0;
+    std::string bundleIdentifier;
+
+    bool operator==(const PanelWindow&) const = default;
+};
 
 class Panel {
 public:
@@ -23,6 +36,8 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     const std::string& name() const { return name_; }
+    const std::vector<PanelWindow>& windows() const { return windows_; }
+    void setWindows(std::vector<PanelWindow> windows) { windows_ = std::move(windows); }
 
     bool operator==(const Panel&) const = default;
 
@@ -32,6 +47,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::string name_;
+    std::vector<PanelWindow> windows_;
 };
 
 } // namespace qvncore

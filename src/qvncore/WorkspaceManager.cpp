@@ -17,6 +17,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <mutex>
 
@@ -111,7 +112,17 @@ std::string encodeTags(const std::vector<std::string>& tags) {
 std::string encodeArrangement(const std::vector<Panel>& panels) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& panel : panels) {
-        list.push_back({panel.x(), panel.y(), panel.width(), panel.height(), panel.name()});
+        nlohmann::json entry = {panel.x(), panel.y(), panel.width(), panel.height(), panel.name()};
+        // Only a panel that held windows has the sixth element, so a record of one that held
+        // none reads as before.
+        if (!panel.windows().empty()) {
+            nlohmann::json windows = nlohmann::json::array();
+            for (const auto& window : panel.windows()) {
+                windows.push_back({window.number, window.bundleIdentifier});
+            }
+            entry.push_back(std::move(windows));
+        }
+        list.push_back(std::move(entry));
     }
     return storedtext::dump(list);
 }
@@ -122,6 +133,25 @@ std::string encodeSettings(const WorkspaceConfiguration& configuration) {
         object[std::to_string(static_cast<int32_t>(setting))] = text;
     }
     return storedtext::dump(object);
+}
+
+// The windows of a stored panel: [number, bundle identifier] pairs; none when the list does not
+// hold what was written there.
+std::optional<std::vector<PanelWindow>> readPanelWindows(const nlohmann::json& list) {
+    if (!list.is_array()) {
+        return std::nullopt;
+    }
+    std::vector<PanelWindow> windows;
+    for (const auto& window : list) {
+        if (!window.is_array() || window.size() != 2 || !window[0].is_number_unsigned() ||
+            !window[1].is_string() ||
+            window[0].get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
+            return std::nullopt;
+        }
+        windows.push_back(
+            {static_cast<uint32_t>(window[0].get<uint64_t>()), window[1].get<std::string>()});
+    }
+    return windows;
 }
 
 // The workspace in the row's columns from `first` on (in kColumns order); none when a column
@@ -152,7 +182,7 @@ std::optional<Workspace> readWorkspace(sqlite3_stmt* statement, int first) {
     workspace.lastSaved =
         TimePoint(std::chrono::microseconds(sqlite3_column_int64(statement, first + 6)));
     for (const auto& panel : arrangement) {
-        if (!panel.is_array() || panel.size() != 5 || !panel[4].is_string()) {
+        if (!panel.is_array() || panel.size() < 5 || panel.size() > 6 || !panel[4].is_string()) {
             return std::nullopt;
         }
         for (int i = 0; i < 4; ++i) {
@@ -160,9 +190,16 @@ std::optional<Workspace> readWorkspace(sqlite3_stmt* statement, int first) {
                 return std::nullopt;
             }
         }
-        workspace.arrangement.emplace_back(panel[0].get<int>(), panel[1].get<int>(),
-                                           panel[2].get<int>(), panel[3].get<int>(),
-                                           panel[4].get<std::string>());
+        Panel& stored = workspace.arrangement.emplace_back(panel[0].get<int>(), panel[1].get<int>(),
+                                                           panel[2].get<int>(), panel[3].get<int>(),
+                                                           panel[4].get<std::string>());
+        if (panel.size() == 6) {
+            auto windows = readPanelWindows(panel[5]);
+            if (!windows) {
+                return std::nullopt;
+            }
+            stored.setWindows(std::move(*windows));
+        }
     }
     for (const auto& [key, value] : settings.items()) {
         if (!value.is_string()) {

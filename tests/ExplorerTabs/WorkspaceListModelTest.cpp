@@ -7,6 +7,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace quorvane::workspaces {
 namespace {
 
@@ -155,6 +157,66 @@ TEST_F(WorkspaceListModelTest, AWindowInAHigherSlotEndsWhereItWasBeforeThePanels
 
     EXPECT_EQ(PanInfo::getArrangementCount(), 0);
     EXPECT_EQ(liveFrame(window), original);
+}
+
+TEST_F(WorkspaceListModelTest, ThePanelsWindowsAreKeptOwnWindowFirst) {
+    startApp(501, "org.example.Editor");
+    startApp(502, "org.example.Viewer");
+    const uint32_t editor = trackWindow(501, {{900, 500}, {400, 300}});
+    const uint32_t viewer = trackWindow(502, {{950, 520}, {400, 300}});
+    const uint32_t notes = trackWindow(501, {{1000, 540}, {400, 300}});
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600)});
+    PanInfo::setWindowID(slot(1), editor);
+    PanInfo::setWindowID(slot(2), notes);
+    PanInfo::setWindowID(slot(2), viewer); // notes stays in the tray behind it
+    model();
+    platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+    runUntilIdle();
+    const auto stored = WorkspaceManager::currentWorkspace().arrangement;
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].windows(),
+              (std::vector<qvncore::PanelWindow>{{editor, "org.example.Editor"}}));
+    EXPECT_EQ(stored[1].windows(),
+              (std::vector<qvncore::PanelWindow>{{viewer, "org.example.Viewer"},
+                                                 {notes, "org.example.Editor"}}));
+}
+
+TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPanels) {
+    startApp(501, "org.example.Editor");
+    startApp(502, "org.example.Viewer");
+    const CGRect elsewhere{{900, 500}, {400, 300}};
+    const uint32_t editor = trackWindow(501, elsewhere);
+    const uint32_t viewer = trackWindow(502, elsewhere);
+    const uint32_t notes = trackWindow(501, elsewhere);
+    const uint32_t stranger = trackWindow(502, elsewhere);
+    // Live: one wide panel holding every window.
+    makeArrangement({Rect(100, 100, 900, 600)});
+    for (const uint32_t window : {stranger, notes, viewer, editor}) {
+        PanInfo::setWindowID(slot(1), window);
+        WinInfo::moveToRect(window, PanInfo::getPanInfo(slot(1)).getWindowCGRect(), true, true);
+    }
+    // Stored: two panels. The stranger's number was kept for another application's window,
+    // and one window has been closed since.
+    qvncore::Panel left(100, 100, 300, 600, "1");
+    left.setWindows({{editor, "org.example.Editor"}, {4242, "org.example.Closed"}});
+    qvncore::Panel right(422, 100, 300, 600, "2");
+    right.setWindows({{viewer, "org.example.Viewer"},
+                      {notes, "org.example.Editor"},
+                      {stranger, "org.example.Other"}});
+    storeArrangement({left, right});
+
+    model().syncWorkspaceData(true, false);
+
+    ASSERT_EQ(PanInfo::getArrangementCount(), 2);
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), editor);
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), viewer) << "the panel's own window ends in front";
+    const std::vector<unsigned int> tray = PanInfo::getTray(slot(2));
+    EXPECT_EQ(std::count(tray.begin(), tray.end(), notes), 1);
+    EXPECT_EQ(std::count(tray.begin(), tray.end(), stranger), 0);
+    EXPECT_EQ(liveFrame(editor), PanInfo::getPanInfo(slot(1)).getWindowCGRect());
+    EXPECT_EQ(liveFrame(viewer), PanInfo::getPanInfo(slot(2)).getWindowCGRect());
+    EXPECT_EQ(liveFrame(notes), PanInfo::getPanInfo(slot(2)).getWindowCGRect());
+    EXPECT_EQ(liveFrame(stranger), elsewhere) << "back where it was before the panels";
 }
 
 TEST_F(WorkspaceListModelTest, AnEmptyStoredArrangementStillRedrawsAndAnnounces) {

@@ -84,7 +84,9 @@ TEST_F(WorkspaceManagerTest, EveryFieldSurvivesARestartThroughTheDatabaseFile) {
     WorkspaceManager::updateCurrentWorkspace([](Workspace& w) {
         w.name = "Zoë's desk";
         w.tags = {"work", "café", "a\"quote"};
-        w.setArrangement({Panel(10, 20, 300, 400, "4294967297"), Panel(332, 20, 500, 400, "2")});
+        Panel held(332, 20, 500, 400, "2");
+        held.setWindows({{0x3a00007, "org.example.Editor"}, {4294967295u, "Zoë's app"}});
+        w.setArrangement({Panel(10, 20, 300, 400, "4294967297"), held});
         EXPECT_TRUE(w.setSetting<int>(WorkspaceSetting::dimLevel, 65).empty());
         w.setWallpaperPath("/pictures/sea.png");
     });
@@ -103,6 +105,8 @@ TEST_F(WorkspaceManagerTest, EveryFieldSurvivesARestartThroughTheDatabaseFile) {
     EXPECT_EQ(loaded.name, "Zoë's desk");
     EXPECT_EQ(loaded.tags, (std::vector<std::string>{"work", "café", "a\"quote"}));
     EXPECT_EQ(loaded.arrangement, saved.arrangement);
+    ASSERT_EQ(loaded.arrangement.size(), 2u);
+    EXPECT_EQ(loaded.arrangement[1].windows().size(), 2u);
     EXPECT_EQ(loaded.setting<int>(WorkspaceSetting::dimLevel, 0), 65);
     EXPECT_EQ(loaded.wallpaperPath(), "/pictures/sea.png");
     EXPECT_EQ(loaded.getScreenshot(), saved.getScreenshot());

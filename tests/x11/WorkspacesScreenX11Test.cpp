@@ -1,8 +1,9 @@
 // The Workspaces screen in the Explorer on a real X server with a window manager, on the
 // program's own X11 backends: the current workspace, with real client windows in two panels, is
 // named and saved with real clicks and typing, the panels change, and a click on the saved
-// workspace's card brings its two panels back. The first save's confirmation, a window of the
-// program's own, is answered with a real click and leaves the Explorer open.
+// workspace's card brings its two panels back with their windows in them. The first save's
+// confirmation, a window of the program's own, is answered with a real click and leaves the
+// Explorer open.
 
 #include "support/ClientInPanel.h"
 #include "x11/ExplorerX11Fixture.h"
@@ -197,21 +198,22 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
     }));
     ASSERT_TRUE(click(card));
     ASSERT_TRUE(waitFor([&] { return PanInfo::getArrangementCount() == 2; }, 10s));
-    // The panels at their places; the windows that were in them are not kept with a workspace
-    // yet, so they are not checked here.
+    // The panels at their places, each with the window it held when it was saved, on the
+    // screen too.
     ASSERT_TRUE(PanInfo::doesExist(slot(1)));
     ASSERT_TRUE(PanInfo::doesExist(slot(2)));
     EXPECT_EQ(PanInfo::getWindowRect(slot(1)), two[0]);
     EXPECT_EQ(PanInfo::getWindowRect(slot(2)), two[1]);
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), left);
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), right);
+    EXPECT_TRUE(waitFor([&] { return at(left, two[0]) && at(right, two[1]); }))
+        << "the windows are not in the reopened panels";
     advance(1.0);
-    // The layer follows the reopened arrangement: a container for each panel, empty trays.
+    // The layer follows the reopened arrangement: a container for each panel.
     BackgroundWindow& layer = *BackgroundLayerController::shared().window;
     EXPECT_EQ(layer.panelContainers.size(), 2u);
     EXPECT_EQ(layer.panelContainers.count(static_cast<int64_t>(slot(1))), 1u);
     EXPECT_EQ(layer.panelContainers.count(static_cast<int64_t>(slot(2))), 1u);
-    for (const auto& [panel, windows] : layer.trayItemWindowIDs) {
-        EXPECT_TRUE(windows.empty()) << panel;
-    }
     // The window shows it once it has repainted, in a later turn of the event loop: the picture
     // counts once the frame between the two panels is drawn where the one wide panel's cut-out
     // was.

@@ -113,7 +113,7 @@ TEST_F(WorkspacesTabViewTest, SaveWithoutANameShowsItsSymbolOnTheAccentColour) {
     QPushButton* save = current.saveSheetButton();
     ASSERT_TRUE(save->isVisibleTo(&current));
     EXPECT_EQ(save->text(), "Save");
-    screenshot(*screen, "workspaces-screen-save-without-name");
+    screenshot(*screen, "workspaces-screen-save-without-name", QSize(900, 700));
     const QImage button = save->grab().toImage().convertToFormat(QImage::Format_RGB32);
     ASSERT_GE(button.width(), 40);
     ASSERT_GE(button.height(), 16);

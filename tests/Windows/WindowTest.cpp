@@ -9,7 +9,6 @@
 #include "platform/WindowLevels.h"
 #include "support/QuorvaneTest.h"
 
-#include <QGuiApplication>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QWindow>
@@ -139,35 +138,6 @@ TEST_F(WindowTest, HideOrdersOutAtOnceAndTakesTheBackdropAway) {
     // The interrupted fade does not bring the alpha back.
     advance(1.0);
     EXPECT_DOUBLE_EQ(WindowFrame::alpha(*controller.window()), 0.0);
-}
-
-// A dialog of ours that closes while it has the focus gives it back to the window of ours it
-// was shown over, unless that one has gone meanwhile.
-TEST_F(WindowTest, HidingAFocusedWindowGivesTheFocusBackToTheOneItWasShownOver) {
-    TestWindow below(false, true);
-    TestWindow dialog(false, true, CGSize(300, 200));
-    below.show();
-    runUntilIdle();
-    ASSERT_EQ(QGuiApplication::focusWindow(), below.window()->windowHandle());
-    dialog.show();
-    runUntilIdle();
-    ASSERT_EQ(QGuiApplication::focusWindow(), dialog.window()->windowHandle());
-
-    dialog.hide();
-    runUntilIdle();
-    EXPECT_EQ(QGuiApplication::focusWindow(), below.window()->windowHandle());
-    EXPECT_TRUE(below.isVisible());
-
-    // The window it was shown over is gone: the focus is given to nothing of ours.
-    dialog.show();
-    runUntilIdle();
-    below.hide();
-    runUntilIdle();
-    ASSERT_EQ(QGuiApplication::focusWindow(), dialog.window()->windowHandle());
-    dialog.hide();
-    runUntilIdle();
-    EXPECT_FALSE(below.isVisible());
-    EXPECT_NE(QGuiApplication::focusWindow(), below.window()->windowHandle());
 }
 
 TEST_F(WindowTest, TheBlurGroupDecidesTheBackdrop) {

@@ -5,6 +5,7 @@
 // queue).
 
 #include "ExplorerTabs/WallpaperScanner.h"
+#include "Windows/ExplorerWindow.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
 #include "Windows/WallpaperGallery/WallpaperSection.h"
 #include "platform/ManualClock.h"
@@ -14,6 +15,7 @@
 #include "support/WidgetBenchMain.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -139,7 +141,9 @@ struct TurnWatch {
 // Opens a gallery screen over 2,000 synced wallpapers (small real thumbnails) in a window that
 // is already on screen, as the Explorer shows it, waits for it to load and draw, then scrolls
 // through it a viewport at a time; reports the longest turn of the main thread's event loop.
-// The first visit of a run is reported apart: it also pays for loading the gallery's symbols.
+// As in the program, the Explorer (which hosts the screen) has been built and preloaded at
+// start-up, and the pointer rests beside the screen, where the user chose the tab. The first
+// visit of a run is reported apart: it pays what the preload leaves to the first screen.
 void BM_MainThreadWhileGalleryLoads(benchmark::State& state) {
     QTemporaryDir home;
     setenv("XDG_DATA_HOME", home.path().toUtf8().constData(), 1);
@@ -159,6 +163,9 @@ void BM_MainThreadWhileGalleryLoads(benchmark::State& state) {
         }
     }
 
+    // The start-up preload's step for the Explorer.
+    ExplorerWindow::connectToPresenter();
+
     QWidget host;
     auto* layout = new QVBoxLayout(&host);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -167,6 +174,9 @@ void BM_MainThreadWhileGalleryLoads(benchmark::State& state) {
     for (int i = 0; i < 20; ++i) {
         QApplication::processEvents();
     }
+    // Where the sidebar would be: a pointer left over a card or a button would have it animate
+    // its hover through every visit.
+    QCursor::setPos(host.mapToGlobal(QPoint(-60, 60)));
 
     double worstWall = 0;
     double worstCpu = 0;
@@ -218,6 +228,7 @@ void BM_MainThreadWhileGalleryLoads(benchmark::State& state) {
     state.counters["first_visit_worst_stall_ms"] = firstWall;
     state.counters["first_visit_worst_stall_cpu_ms"] = firstCpu;
     state.counters["load_ms"] = loadMs;
+    platform::SharedInstances::resetAll();
     qvncore::Core::deinit();
 }
 BENCHMARK(BM_MainThreadWhileGalleryLoads)->Unit(benchmark::kMillisecond)->Iterations(6);

@@ -61,4 +61,8 @@ void createSharedModels() {
     BrowserExtensionsTabViewModel::shared();
 }
 
+void preloadScreens() {
+    GalleryTabView::preloadResources();
+}
+
 } // namespace ExplorerDetailScreens

@@ -17,4 +17,9 @@ QWidget* currentDetailView(const SidebarItem& item, QWidget* parent);
 // a screen destroyed with the window still reaches its model.
 void createSharedModels();
 
+// Pays ahead what the first visit of a screen in a run would pay once (symbols, fonts), so a
+// first visit runs as smoothly as the later ones. The hosting window calls it while it is
+// preloaded.
+void preloadScreens();
+
 } // namespace ExplorerDetailScreens

@@ -162,6 +162,7 @@ void ExplorerWindow::createExplorer() {
     restoreFrame();
     installFocusMonitors();
     preloadViewHierarchy();
+    ExplorerDetailScreens::preloadScreens();
     frameAutosave_ = true;
 }
 

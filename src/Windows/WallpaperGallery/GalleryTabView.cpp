@@ -2,6 +2,8 @@
 
 #include "Components/CustomProgressView.h"
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DesignSystem/SymbolImage.h"
+#include "Components/DesignSystem/SystemFont.h"
 #include "Components/EdgeTransition.h"
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WallpaperApplier.h"
@@ -18,7 +20,9 @@
 #include "platform/NotificationCenter.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -27,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr int kOverlayInset = 24;
@@ -117,6 +122,31 @@ GalleryTabView::GalleryTabView(QWidget* parent)
     loadFade_.setChanged([this] { loadFadeStepped(); });
     rebuildContent();
     updateFloatingButtons();
+}
+
+void GalleryTabView::preloadResources() {
+    // Each symbol at the size the gallery draws it: the theme's icon is found, its drawing
+    // parsed and its picture kept for that size.
+    static const std::pair<const char*, int> symbols[] = {
+        {"magnifyingglass", 14},
+        {"xmark.circle.fill", 14},
+        {"plus.circle.fill", 32},
+        {"photo.circle.fill", 28},
+        {"photo.slash", 20},
+        {"checkmark.circle.fill", 14},
+        {"arrow.uturn.backward.circle.fill", 14},
+        {"eye.fill", 14},
+        {"eye.slash.fill", 14},
+    };
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    for (const auto& [name, edge] : symbols) {
+        SymbolImage::image(name, edge, Qt::white, ratio);
+    }
+    for (const QFont& font : {systemFont(20, QFont::DemiBold), systemFont(14), systemFont(13),
+                              systemFont(13, QFont::Medium), systemFont(13, QFont::DemiBold),
+                              systemFont(12, QFont::Medium), systemFont(11, QFont::Medium)}) {
+        QFontMetricsF(font).height();
+    }
 }
 
 GalleryTabView::~GalleryTabView() {

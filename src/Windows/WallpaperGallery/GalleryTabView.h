@@ -39,6 +39,11 @@ public:
     explicit GalleryTabView(QWidget* parent = nullptr);
     ~GalleryTabView() override;
 
+    // Pays once, ahead of time, what the first screen of a run would pay while it loads: the
+    // icon theme's lookups and drawings of the gallery's symbols and the engines of its fonts.
+    // The window that hosts the screens calls it while it is preloaded.
+    static void preloadResources();
+
     WallpaperGalleryViewModel& viewModel() { return *viewModel_; }
 
     const QString& searchText() const { return searchText_; }

@@ -204,6 +204,17 @@ std::vector<WallpaperItem> WallpaperGalleryViewModel::wallpapers(const QString& 
     return result;
 }
 
+QHash<QString, std::vector<WallpaperItem>>
+WallpaperGalleryViewModel::wallpapersByCategory(const QString& searchText) const {
+    QHash<QString, std::vector<WallpaperItem>> result;
+    for (const auto& item : wallpapers_) {
+        if (searchText.isEmpty() || item.fullImagePath.contains(searchText, Qt::CaseInsensitive)) {
+            result[item.category].push_back(item);
+        }
+    }
+    return result;
+}
+
 bool WallpaperGalleryViewModel::hasUserWallpapers() const {
     return std::any_of(wallpapers_.begin(), wallpapers_.end(), [](const WallpaperItem& item) {
         return item.category == myWallpapersCategory && !item.isAddButton;

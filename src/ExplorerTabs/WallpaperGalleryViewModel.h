@@ -15,6 +15,7 @@
 #include "ExplorerTabs/WallpaperImagePicker.h"
 #include "ExplorerTabs/WallpaperItem.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,6 +58,10 @@ public:
 
     std::vector<WallpaperItem> filteredWallpapers(const QString& searchText) const;
     std::vector<WallpaperItem> wallpapers(const QString& category, const QString& searchText) const;
+    // What wallpapers(category, searchText) gives for every category with an item that passes
+    // the search, from one pass over the list: the gallery wants them all in one turn.
+    QHash<QString, std::vector<WallpaperItem>>
+    wallpapersByCategory(const QString& searchText) const;
     bool hasUserWallpapers() const;
 
     // The add-images dialog: sets up the picker and returns at once; the chosen files are copied

@@ -212,6 +212,20 @@ TEST_F(WallpaperGalleryModelTest, SearchOnTheFullPathAndCategoryFilter) {
     EXPECT_EQ(model->wallpapers(kMine, "").size(), 2u);
     // "All" is a name like any other here.
     EXPECT_TRUE(model->wallpapers("All", "").empty());
+
+    // All categories at once: the same lists, and no category without an item that passes.
+    for (const QString& search : QStringList{"", "lake", "NIGHT", "zzz"}) {
+        const auto byCategory = model->wallpapersByCategory(search);
+        for (const QString& category : QStringList{"City", "Nature", kMine}) {
+            EXPECT_EQ(byCategory.value(category), model->wallpapers(category, search))
+                << category.toStdString() << " / " << search.toStdString();
+        }
+        for (const auto& items : byCategory) {
+            EXPECT_FALSE(items.empty());
+        }
+    }
+    EXPECT_EQ(model->wallpapersByCategory("lake").keys(), QStringList{"Nature"});
+    EXPECT_EQ(model->wallpapersByCategory("").size(), 3);
 }
 
 TEST_F(WallpaperGalleryModelTest, SettersTellOnlyOfChanges) {

@@ -343,11 +343,16 @@ void GalleryTabView::rebuildContent() {
         insert(section);
         sections_.push_back(section);
     }
+    // Sorted into categories in one pass: a pass over a large gallery per category would hold
+    // this turn for as many passes as there are categories.
+    QHash<QString, std::vector<WallpaperItem>> byCategory =
+        viewModel_->wallpapersByCategory(searchText_);
     for (const QString& name : visibleCategories()) {
-        std::vector<WallpaperItem> items = viewModel_->wallpapers(name, searchText_);
-        if (items.empty()) {
+        auto found = byCategory.find(name);
+        if (found == byCategory.end() || found->empty()) {
             continue;
         }
+        std::vector<WallpaperItem> items = std::move(*found);
         auto* section = new WallpaperSection(
             name, std::move(items), expandable,
             [this](const WallpaperItem& item) { wallpaperSet(item); }, addWallpaper, kCardWidth,

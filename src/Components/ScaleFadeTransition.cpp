@@ -53,26 +53,16 @@ private:
 
 ScaleFadeTransition::ScaleFadeTransition(QWidget& view, double hiddenScale,
                                          std::function<void()> onStep)
-    : QObject(&view)
-    , view_(&view)
-    , hiddenScale_(hiddenScale)
-    , onStep_(std::move(onStep)) {
-    setObjectName(kScaleFadeName);
+    : ViewTransition(view, kScaleFadeName, std::move(onStep))
+    , hiddenScale_(hiddenScale) {
     auto* effect = new ScaleFadeEffect(&view);
     effect->setEnabled(false);
     effect_ = effect;
     view.setGraphicsEffect(effect);
-    presence_.setChanged([this] { stepped(); });
-}
-
-ScaleFadeTransition::~ScaleFadeTransition() {
-    presence_.setChanged({});
 }
 
 ScaleFadeTransition* ScaleFadeTransition::of(const QWidget& view) {
-    // By name: the class has no meta-object of its own to cast with.
-    return static_cast<ScaleFadeTransition*>(
-        view.findChild<QObject*>(kScaleFadeName, Qt::FindDirectChildrenOnly));
+    return find<ScaleFadeTransition>(view, kScaleFadeName);
 }
 
 double ScaleFadeTransition::presenceOf(const QWidget& view) {
@@ -81,63 +71,11 @@ double ScaleFadeTransition::presenceOf(const QWidget& view) {
 }
 
 double ScaleFadeTransition::scale() const {
-    return AnimatedValue::mix(hiddenScale_, 1.0, presence_.value());
+    return AnimatedValue::mix(hiddenScale_, 1.0, presence());
 }
 
 double ScaleFadeTransition::opacity() const {
-    return std::clamp(presence_.value(), 0.0, 1.0);
-}
-
-void ScaleFadeTransition::enter(const AnimationCurve& curve, std::function<void()> done) {
-    done_ = nullptr;
-    if (view_ && view_->isHidden()) {
-        // From nothing, whatever it was left at.
-        presence_.setValue(0.0);
-        apply();
-        view_->show();
-    }
-    animate(1.0, curve, std::move(done));
-}
-
-void ScaleFadeTransition::leave(const AnimationCurve& curve, std::function<void()> done) {
-    animate(0.0, curve, std::move(done));
-}
-
-void ScaleFadeTransition::setPresence(double presence) {
-    done_ = nullptr;
-    presence_.setValue(presence);
-    if (view_ && presence > 0.0) {
-        view_->show();
-    }
-    stepped();
-}
-
-void ScaleFadeTransition::animate(double target, const AnimationCurve& curve,
-                                  std::function<void()> done) {
-    done_ = std::move(done);
-    presence_.animateTo(target, curve);
-    // Already resting there: nothing to wait for.
-    if (!presence_.isAnimating()) {
-        stepped();
-    }
-}
-
-void ScaleFadeTransition::stepped() {
-    apply();
-    if (onStep_) {
-        onStep_();
-    }
-    if (presence_.isAnimating() || !view_) {
-        return;
-    }
-    if (presence_.value() <= 0.0) {
-        view_->hide();
-    }
-    if (done_) {
-        const std::function<void()> done = std::move(done_);
-        done_ = nullptr;
-        done();
-    }
+    return std::clamp(presence(), 0.0, 1.0);
 }
 
 void ScaleFadeTransition::apply() {
@@ -148,5 +86,5 @@ void ScaleFadeTransition::apply() {
     // a picture of the view, is off while the view rests in place.
     auto* effect = static_cast<ScaleFadeEffect*>(effect_.data());
     effect->set(scale(), opacity());
-    effect->setEnabled(presence_.isAnimating() || presence_.value() != 1.0);
+    effect->setEnabled(isTransitioning() || presence() != 1.0);
 }

@@ -1,6 +1,7 @@
 #include "Components/ComponentTest.h"
 #include "support/MessageFeedWriter.h"
 
+#include "Components/LayerSlideTransition.h"
 #include "Components/ScaleFadeTransition.h"
 #include "QvnShared/QvnNotifications.h"
 #include "ViewModels/NotificationsViewModel.h"
@@ -19,10 +20,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
+#include <QImage>
 
 #include <cstdio>
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -159,8 +163,8 @@ TEST_F(NotificationsTabViewTest, ANoticeOpensAnyMessageKeepsTheFilterAndReplaces
     EXPECT_EQ(view.selectedFilter(), NotificationFilter::pinned);
 }
 
-// How far a layer stands in its transition: its x (0 in place, the width when beyond the
-// trailing edge) and its opacity (1 when no fading effect is on).
+// How far a layer stands in its transition, as it is drawn: its x (0 in place, the width when
+// beyond the trailing edge) and its opacity.
 struct LayerState {
     int x;
     double opacity;
@@ -168,9 +172,11 @@ struct LayerState {
 };
 
 LayerState stateOf(const QWidget& layer) {
-    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(layer.graphicsEffect());
-    const double opacity = effect != nullptr && effect->isEnabled() ? effect->opacity() : 1.0;
-    return {layer.x(), opacity, layer.isVisible()};
+    const LayerSlideTransition* transition = LayerSlideTransition::of(layer);
+    if (transition == nullptr) {
+        return {layer.x(), 1.0, layer.isVisible()};
+    }
+    return {layer.x() + transition->offset(), transition->opacity(), layer.isVisible()};
 }
 
 void deleteLeftovers() {
@@ -199,9 +205,33 @@ TEST_F(NotificationsTabViewTest, APageSlidesInFromTheTrailingEdgeOverTheListAndB
     EXPECT_GT(listHalf.x, 0) << "the list leaves towards the trailing edge too";
     EXPECT_LT(listHalf.opacity, 1.0);
     EXPECT_TRUE(listHalf.visible);
+    // One stage draws both, the page over the list; the layers themselves rest in place and
+    // carry no effect of their own.
+    const std::vector<QWidget*> drawn{view.listLayer(), page};
+    EXPECT_EQ(view.slideStage()->drawnLayers(), drawn);
+    EXPECT_TRUE(view.slideStage()->isVisible());
+    for (const QWidget* layer : drawn) {
+        EXPECT_EQ(layer->pos(), QPoint(0, 0));
+        EXPECT_EQ(layer->graphicsEffect(), nullptr);
+    }
+    // Left of both layers only the screen's background shows: nothing of either layer stays
+    // behind where it stood.
+    QImage frame(view.size(), QImage::Format_ARGB32);
+    view.render(&frame);
+    const QColor background = view.palette().color(QPalette::Window);
+    const QPoint origin = view.slideStage()->mapTo(&view, QPoint(0, 0));
+    const int clear = std::min(pageHalf.x, listHalf.x);
+    int stray = 0;
+    for (int y = origin.y(); y < view.height(); y += 3) {
+        for (int x = origin.x(); x < origin.x() + clear; x += 3) {
+            stray += frame.pixelColor(x, y) != background ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(stray, 0) << "pixels other than the background left of both layers";
 
     advance(0.15);
     EXPECT_FALSE(view.isTransitioning());
+    EXPECT_TRUE(view.slideStage()->isHidden()) << "at rest the page shows itself";
     const LayerState pageEnd = stateOf(*page);
     EXPECT_EQ(pageEnd.x, 0);
     EXPECT_EQ(pageEnd.opacity, 1.0);
@@ -213,7 +243,7 @@ TEST_F(NotificationsTabViewTest, APageSlidesInFromTheTrailingEdgeOverTheListAndB
     EXPECT_EQ(view.detailView(), nullptr);
     advance(0.1);
     ASSERT_TRUE(leaving);
-    EXPECT_GT(leaving->x(), 0);
+    EXPECT_GT(stateOf(*leaving).x, 0);
     EXPECT_TRUE(view.listLayer()->isVisible());
     advance(0.15);
     deleteLeftovers();
@@ -236,18 +266,19 @@ TEST_F(NotificationsTabViewTest, ALayoutPassDuringATransitionKeepsTheLayersWhere
     advance(0.1);
     auto* page = view.detailView();
     ASSERT_NE(page, nullptr);
-    const int pageX = page->x();
-    const int listX = view.listLayer()->x();
+    const int pageX = stateOf(*page).x;
+    const int listX = stateOf(*view.listLayer()).x;
     ASSERT_GT(pageX, 0);
     ASSERT_GT(listX, 0);
     QApplication::processEvents();
     view.resize(600, 520);
     QApplication::processEvents();
-    EXPECT_EQ(page->x(), pageX);
-    EXPECT_EQ(view.listLayer()->x(), listX);
+    EXPECT_EQ(stateOf(*page).x, pageX);
+    EXPECT_EQ(stateOf(*view.listLayer()).x, listX);
     EXPECT_EQ(page->height(), view.listLayer()->height()) << "both layers follow the resize";
+    EXPECT_EQ(view.slideStage()->size(), page->size()) << "and the stage that draws them";
     advance(0.2);
-    EXPECT_EQ(page->x(), 0);
+    EXPECT_EQ(stateOf(*page).x, 0);
 }
 
 TEST_F(NotificationsTabViewTest, ClicksDuringATransitionEndInTheStateOfTheLastOne) {

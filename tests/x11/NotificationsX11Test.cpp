@@ -1,15 +1,15 @@
 // The message centre on a real X server with a window manager and a compositor, on the program's
 // own X11 backends: the Explorer on its notifications tab, a message page half-way in over the
 // list and at rest, half-way back, and a dismissed row half-way out, each pictured from the
-// screen as a person sees it.
+// screen as a person sees it. Half-way frames of the page must show on the screen exactly what the
+// screen paints: no ghost of a layer where it stood a frame before.
 
 #include "support/MessageFeedWriter.h"
 #include "x11/ExplorerX11Fixture.h"
 
+#include "Components/LayerSlideTransition.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "ViewModels/NotificationsViewModel.h"
-#include "Windows/ExplorerView.h"
-#include "Windows/ExplorerWindow.h"
 #include "Windows/Notifications/ActionButton.h"
 #include "Windows/Notifications/NotificationDetailView.h"
 #include "Windows/Notifications/NotificationRow.h"
@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -44,6 +46,52 @@ protected:
         const QWidget* window = explorer().window();
         const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
         return screen.copy(frame);
+    }
+
+    // Takes the screen until the notifications screen's part of it shows what the screen paints
+    // for the frame of the moment (the manual clock holds the frame while the compositor
+    // catches up), saving the last picture as <name>.png. Answers the share of pixels that
+    // differ (a ghost of a layer is a few percent; a matching frame none but stray rounding).
+    double screenMatchesPainting(NotificationsTabView& screen, const std::string& name) {
+        QImage painted(screen.size(), QImage::Format_RGB32);
+        screen.render(&painted);
+        double differing = 1.0;
+        waitFor(
+            [&] {
+                probe.sync();
+                const QImage shot(QString::fromStdString(saveScreenshot(name)));
+                if (shot.isNull()) {
+                    return false;
+                }
+                const QImage seen =
+                    shot.copy(QRect(screen.mapToGlobal(QPoint(0, 0)), screen.size()))
+                        .convertToFormat(QImage::Format_RGB32);
+                differing = differingShare(seen, painted);
+                return differing < kMatching;
+            },
+            20s);
+        return differing;
+    }
+
+    static constexpr double kMatching = 0.001;
+
+    // Share of pixels whose colour differs by more than rounding in some channel.
+    static double differingShare(const QImage& a, const QImage& b) {
+        if (a.size() != b.size()) {
+            return 1.0;
+        }
+        qint64 differ = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                const int most =
+                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q))});
+                differ += most > 8 ? 1 : 0;
+            }
+        }
+        return static_cast<double>(differ) / (static_cast<qint64>(a.width()) * a.height());
     }
 };
 
@@ -87,6 +135,32 @@ TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt
     advance(0.1);
     ASSERT_NE(screen->detailView(), nullptr);
     advance(0.1);
+    ASSERT_TRUE(screen->isTransitioning());
+    // Half-way both layers stand right of their places, fading: on the screen the strip left of
+    // them is the plain background, and every pixel is what the screen paints.
+    EXPECT_LT(screenMatchesPainting(*screen, "x11-notifications-page-half"), kMatching);
+    {
+        const QImage shot(QString::fromStdString(saveScreenshot("x11-notifications-page-half")));
+        const QWidget* stage = screen->slideStage();
+        const QPoint origin = stage->mapToGlobal(QPoint(0, 0));
+        // Up to where the nearer layer is drawn: the ghosts stood just left of it.
+        const int clear = std::min(LayerSlideTransition::of(*screen->listLayer())->offset(),
+                                   LayerSlideTransition::of(*screen->detailView())->offset());
+        ASSERT_GT(clear, stage->width() / 4);
+        const QColor background = screen->palette().color(QPalette::Window);
+        int stray = 0;
+        for (int y = 0; y < stage->height(); y += 2) {
+            for (int x = 0; x < clear; x += 2) {
+                const QColor seen = shot.pixelColor(origin + QPoint(x, y));
+                stray += std::abs(seen.red() - background.red()) > 8 ||
+                                 std::abs(seen.green() - background.green()) > 8 ||
+                                 std::abs(seen.blue() - background.blue()) > 8
+                             ? 1
+                             : 0;
+            }
+        }
+        EXPECT_EQ(stray, 0) << "left of the layers something of them shows half-way";
+    }
     const QImage coming = picture("x11-notifications-page-half");
     advance(0.2);
     runUntilIdle();
@@ -96,6 +170,7 @@ TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt
 
     screen->detailView()->backButton()->click();
     advance(0.1);
+    EXPECT_LT(screenMatchesPainting(*screen, "x11-notifications-page-going"), kMatching);
     const QImage going = picture("x11-notifications-page-going");
     advance(0.2);
     const QImage back = picture("x11-notifications-list-back");

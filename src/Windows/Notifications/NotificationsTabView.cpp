@@ -3,7 +3,7 @@
 #include "Components/DesignSystem/AnimatedValue.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
-#include "Components/EdgeTransition.h"
+#include "Components/LayerSlideTransition.h"
 #include "Components/ScaleFadeTransition.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
@@ -92,26 +92,6 @@ public:
     }
 };
 
-// The list and a message page, one over the other. A layout pass (the page's body loading, a
-// resize) puts each layer back where its transition has it: otherwise a layer on its way would
-// jump to its resting place for that frame, which on screen shows as a ghost of it there.
-class NotificationLayersLayout : public QStackedLayout {
-public:
-    explicit NotificationLayersLayout(QWidget* parent)
-        : QStackedLayout(parent) {}
-
-    void setGeometry(const QRect& rect) override {
-        QStackedLayout::setGeometry(rect);
-        for (int i = 0; i < count(); ++i) {
-            QWidget* layer = itemAt(i)->widget();
-            EdgeTransition* transition = layer ? EdgeTransition::of(*layer) : nullptr;
-            if (transition != nullptr) {
-                transition->place();
-            }
-        }
-    }
-};
-
 class HeaderBar : public QWidget {
 public:
     explicit HeaderBar(QWidget* parent)
@@ -161,15 +141,16 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     layered_ = new QWidget(this);
-    layers_ = new NotificationLayersLayout(layered_);
-    // Both layers are on screen while one moves in over the other; which one shows at rest is
-    // the transitions' business.
+    layers_ = new QStackedLayout(layered_);
+    // Both layers rest in place, one over the other; which one shows is the transitions'
+    // business, and the stage draws them while they slide.
     layers_->setStackingMode(QStackedLayout::StackAll);
+    stage_ = new LayerSlideStage(*layered_);
     outer->addWidget(layered_);
 
     listLayer_ = new QWidget(layered_);
     listLayer_->setMinimumHeight(400);
-    // Painted whole, so that it fades as one picture over the screen's own background.
+    // Painted whole, so that its picture fades over the screen's own background.
     listLayer_->setAutoFillBackground(true);
     auto* list = new QVBoxLayout(listLayer_);
     list->setContentsMargins(0, 0, 0, 0);
@@ -267,8 +248,7 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     list->addWidget(body, 1);
 
     layers_->addWidget(listLayer_);
-    listTransition_ = new EdgeTransition(*listLayer_, EdgeTransition::Edge::trailing,
-                                         [] { return QPoint(0, 0); });
+    listTransition_ = new LayerSlideTransition(*listLayer_, *stage_);
 
     connect(&viewModel_, &NotificationsViewModel::messagesChanged, this, [this] { rebuild(); });
     connect(&viewModel_, &NotificationsViewModel::openMessageRequested, this,
@@ -547,8 +527,7 @@ void NotificationsTabView::openMessage(const qvncore::Message& message) {
         },
         layered_);
     layers_->addWidget(detail_);
-    auto* transition =
-        new EdgeTransition(*detail_, EdgeTransition::Edge::trailing, [] { return QPoint(0, 0); });
+    auto* transition = new LayerSlideTransition(*detail_, *stage_);
     transition->setPresence(0.0);
     // Over the list, and over a page still leaving.
     detail_->raise();
@@ -567,7 +546,7 @@ void NotificationsTabView::closeDetail() {
     // A leaving page stays over the list and lets clicks through to the list coming back.
     leaving->raise();
     leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
-    EdgeTransition::of(*leaving)->leave(DesignSystem::Animation::standard(), [leaving] {
+    LayerSlideTransition::of(*leaving)->leave(DesignSystem::Animation::standard(), [leaving] {
         if (leaving) {
             leaving->deleteLater();
         }
@@ -575,13 +554,7 @@ void NotificationsTabView::closeDetail() {
 }
 
 bool NotificationsTabView::isTransitioning() const {
-    for (const auto* layer : layered_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        const EdgeTransition* transition = EdgeTransition::of(*layer);
-        if (transition != nullptr && transition->isTransitioning()) {
-            return true;
-        }
-    }
-    return false;
+    return stage_->isSliding();
 }
 
 void NotificationsTabView::openPendingMessage() {

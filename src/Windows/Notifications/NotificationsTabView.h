@@ -7,8 +7,9 @@
 // and fade out where they stood, and the rows that stay glide to their new places; the empty
 // state and the bulk actions fade. A click on a row, or a click on a system notification, marks the
 // message read and opens its page over the list; Back returns to the list with the same filter. The
-// page and the list move in from (and out to) the trailing edge as they fade; a page that is
-// leaving takes no clicks and is deleted once it is gone.
+// page and the list move in from (and out to) the trailing edge as they fade, drawn from
+// pictures of them by one stage widget; a page that is leaving takes no clicks and is deleted
+// once it is gone.
 //
 // The screen owns no message data: every list and action is the shared model's. Rows are made
 // as they scroll into view. A notification click that came before the screen existed is
@@ -24,7 +25,8 @@
 #include <optional>
 #include <vector>
 
-class EdgeTransition;
+class LayerSlideStage;
+class LayerSlideTransition;
 class ScaleFadeTransition;
 class FilterTab;
 class NotificationDetailView;
@@ -69,6 +71,8 @@ public:
     QWidget* listLayer() const { return listLayer_; }
     // Whether the list or a page is still moving.
     bool isTransitioning() const;
+    // What draws the list and the pages while they move.
+    LayerSlideStage* slideStage() const { return stage_; }
     QScrollArea* scrollArea() const { return scroll_; }
     QWidget* emptyStateView() const { return emptyState_; }
     // Rows of messages that left the list, still fading out where they stood.
@@ -95,7 +99,8 @@ private:
     QStackedLayout* layers_ = nullptr;
     QWidget* layered_ = nullptr;
     QWidget* listLayer_ = nullptr;
-    EdgeTransition* listTransition_ = nullptr;
+    LayerSlideStage* stage_ = nullptr;
+    LayerSlideTransition* listTransition_ = nullptr;
     std::vector<FilterTab*> tabs_;
     SymbolTextButton* markAllReadButton_ = nullptr;
     SymbolTextButton* dismissAllButton_ = nullptr;

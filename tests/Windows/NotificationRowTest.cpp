@@ -1,13 +1,17 @@
 #include "Components/ComponentTest.h"
 
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Windows/Notifications/ActionButton.h"
 #include "Windows/Notifications/NotificationRow.h"
 
 #include <QAction>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorvane::testing {
 namespace {
@@ -120,6 +124,86 @@ TEST_F(NotificationRowTest, PinnedUnreadAndReadMessagesOfferTheirActions) {
 
     pinned->dismissButton()->click();
     EXPECT_EQ(calls.dismiss, 1);
+}
+
+TEST_F(NotificationRowTest, TheCardEasesIntoItsHoveredPressedAndPinnedLooks) {
+    auto row = makeRow();
+    const QPalette palette = row->palette();
+    // The card's opacities of the moment, against the colours they are made of.
+    auto fill = [&](const SystemColor& base) {
+        return row->backgroundColor().alphaF() / base.resolve(palette).alphaF();
+    };
+    auto border = [&](const SystemColor& base) {
+        return row->borderColor().alphaF() / base.resolve(palette).alphaF();
+    };
+    const SystemColor& plain = DesignSystem::Colors::controlBackground();
+    const SystemColor& rule = DesignSystem::Colors::separator();
+    EXPECT_NEAR(fill(plain), 0.6, 1e-3);
+    EXPECT_NEAR(border(rule), 0.1, 1e-3);
+    EXPECT_EQ(row->cardScale(), 1.0);
+
+    // The pointer over the card: 0.6 to 0.95 and 0.1 to 0.35 over 0.12 s.
+    row->setHovered(true);
+    advance(0.06);
+    EXPECT_GT(fill(plain), 0.65);
+    EXPECT_LT(fill(plain), 0.9);
+    EXPECT_GT(border(rule), 0.12);
+    EXPECT_LT(border(rule), 0.33);
+    advance(0.07);
+    EXPECT_NEAR(fill(plain), 0.95, 1e-3);
+    EXPECT_NEAR(border(rule), 0.35, 1e-3);
+
+    // A click springs the card towards 98.5 % and the pressed colours, and back once released.
+    row->handleRowTap();
+    advance(0.05);
+    EXPECT_LT(row->cardScale(), 1.0);
+    EXPECT_GT(row->cardScale(), 0.98);
+    EXPECT_GT(fill(plain), 0.95);
+    EXPECT_LT(fill(plain), 1.0);
+    advance(0.05);
+    EXPECT_FALSE(row->isPressed());
+    EXPECT_LT(row->cardScale(), 1.0) << "the release springs back, it does not jump";
+    advance(1.0);
+    EXPECT_EQ(row->cardScale(), 1.0);
+    EXPECT_NEAR(fill(plain), 0.95, 1e-3) << "still hovered";
+
+    // Pinned: the tint eases from the hovered grey to the hovered orange (0.1 and 0.35).
+    const QColor grey = row->backgroundColor();
+    qvncore::Message pinned = row->message();
+    pinned.pinned = true;
+    row->setMessage(pinned);
+    advance(0.06);
+    const QColor between = row->backgroundColor();
+    const QColor orange = [&] {
+        QColor color = SystemColor(SystemColor::Role::systemOrange).resolve(palette);
+        color.setAlphaF(color.alphaF() * 0.1);
+        return color;
+    }();
+    EXPECT_NE(between, grey);
+    EXPECT_NE(between, orange);
+    EXPECT_GT(between.redF(), std::min(grey.redF(), orange.redF()));
+    EXPECT_LT(between.redF(), std::max(grey.redF(), orange.redF()));
+    advance(0.07);
+    EXPECT_NEAR(row->backgroundColor().redF(), orange.redF(), 1e-3);
+    EXPECT_NEAR(row->backgroundColor().alphaF(), orange.alphaF(), 1e-3);
+    EXPECT_NEAR(border(SystemColor(SystemColor::Role::systemOrange)), 0.35, 1e-3);
+
+    // An icon button's circle fades in under the pointer over 0.15 s and out again.
+    ActionButton* button = row->dismissButton();
+    QEnterEvent enter(QPointF(14, 14), QPointF(14, 14), QPointF(14, 14));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->isHovered());
+    advance(0.075);
+    EXPECT_GT(button->hoverAmount(), 0.2);
+    EXPECT_LT(button->hoverAmount(), 0.8);
+    advance(0.1);
+    EXPECT_EQ(button->hoverAmount(), 1.0);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    advance(0.075);
+    EXPECT_GT(button->hoverAmount(), 0.0);
+    advance(0.1);
+    EXPECT_EQ(button->hoverAmount(), 0.0);
 }
 
 } // namespace

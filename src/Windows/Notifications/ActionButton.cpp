@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 ActionButton::ActionButton(QString icon, SystemColor color, std::function<void()> action,
                            QString help, QWidget* parent)
     : QAbstractButton(parent)
@@ -16,6 +18,7 @@ ActionButton::ActionButton(QString icon, SystemColor color, std::function<void()
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     conditionalHelp(this, help_);
+    hoverAmount_.setChanged([this] { QWidget::update(); });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (action_) {
             action_();
@@ -35,9 +38,9 @@ void ActionButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor color = color_.resolve(palette());
-    if (isHovered_) {
+    if (hoverAmount_.value() > 0.0) {
         QColor fill = color;
-        fill.setAlphaF(color.alphaF() * 0.15);
+        fill.setAlphaF(color.alphaF() * 0.15 * std::clamp(hoverAmount_.value(), 0.0, 1.0));
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawEllipse(rect());
@@ -48,12 +51,12 @@ void ActionButton::paintEvent(QPaintEvent*) {
 
 void ActionButton::enterEvent(QEnterEvent* event) {
     isHovered_ = true;
-    QWidget::update();
+    hoverAmount_.animateTo(1.0, AnimationCurve::easeInOut(0.15));
     QAbstractButton::enterEvent(event);
 }
 
 void ActionButton::leaveEvent(QEvent* event) {
     isHovered_ = false;
-    QWidget::update();
+    hoverAmount_.animateTo(0.0, AnimationCurve::easeInOut(0.15));
     QAbstractButton::leaveEvent(event);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// The small round icon button of a message row: a symbol over a circle that shows only while
-// the pointer is over the button.
+// The small round icon button of a message row: a symbol over a circle that fades in while the
+// pointer is over the button (ease-in-out, 0.15 s, on the dispatch layer's clock).
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "Components/DesignSystem/SystemColor.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,8 @@ public:
     const SystemColor& color() const { return color_; }
     const QString& help() const { return help_; }
     bool isHovered() const { return isHovered_; }
+    // How far the circle has faded in, 0 to 1.
+    double hoverAmount() const { return hoverAmount_.value(); }
 
     QSize sizeHint() const override { return {28, 28}; }
 
@@ -35,4 +38,5 @@ private:
     std::function<void()> action_;
     QString help_;
     bool isHovered_ = false;
+    AnimatedValue hoverAmount_{0.0};
 };

@@ -28,6 +28,40 @@ constexpr double kCornerRadius = 10;
 constexpr double kReleaseThreshold = NotificationRow::maxSwipeOffset / 2;
 // The pin marker and the unread dot grow from (almost) nothing as they come.
 constexpr double kMarkerHiddenScale = 0.00001;
+constexpr double kPressedScale = 0.985;
+
+// The card's colours ease over the hover's curve, also when the pin tint comes or goes.
+AnimationCurve cardColorCurve() {
+    return AnimationCurve::easeInOut(0.12);
+}
+
+AnimationCurve pressCurve() {
+    return AnimationCurve::spring(0.3, 0.7, 0);
+}
+
+// An opacity of the card's table (at rest, hovered, pressed) for how far the card is into the
+// hovered and the pressed look; pressed takes precedence.
+double cardOpacity(double rest, double hovered, double pressed, double hover, double press) {
+    const double clampedPress = std::clamp(press, 0.0, 1.0);
+    return AnimatedValue::mix(AnimatedValue::mix(rest, hovered, hover), pressed, clampedPress);
+}
+
+// Two colours mixed as a person sees them blend: through their premultiplied components.
+QColor mixColors(const QColor& from, const QColor& to, double amount) {
+    const double t = std::clamp(amount, 0.0, 1.0);
+    const double alpha = AnimatedValue::mix(from.alphaF(), to.alphaF(), t);
+    if (alpha <= 0.0) {
+        return QColor::fromRgbF(0, 0, 0, 0);
+    }
+    auto channel = [&](double a, double b) {
+        return std::clamp(AnimatedValue::mix(a * from.alphaF(), b * to.alphaF(), t) / alpha, 0.0,
+                          1.0);
+    };
+    return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
+                            static_cast<float>(channel(from.greenF(), to.greenF())),
+                            static_cast<float>(channel(from.blueF(), to.blueF())),
+                            static_cast<float>(alpha));
+}
 
 QColor withOpacity(const SystemColor& color, double opacity, const QPalette& palette) {
     QColor resolved = color.resolve(palette);
@@ -107,36 +141,18 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool pinned = row_->message().pinned;
-        const bool pressed = row_->isPressed();
-        const bool hovered = row_->isHovered();
-        const SystemColor& base = pinned ? kOrange : DesignSystem::Colors::controlBackground();
-        const SystemColor& edge = pinned ? kOrange : DesignSystem::Colors::separator();
-        const double fill = pinned ? (pressed   ? 0.12
-                                      : hovered ? 0.1
-                                                : 0.04)
-                                   : (pressed   ? 1.0
-                                      : hovered ? 0.95
-                                                : 0.6);
-        const double border = pinned ? (pressed   ? 0.4
-                                        : hovered ? 0.35
-                                                  : 0.15)
-                                     : (pressed   ? 0.4
-                                        : hovered ? 0.35
-                                                  : 0.1);
         QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        if (pressed) {
-            // Shrunk to 98.5 % about the centre.
-            const double dx = shape.width() * 0.0075;
-            const double dy = shape.height() * 0.0075;
-            shape.adjust(dx, dy, -dx, -dy);
-        }
+        // Shrunk about the centre while pressed.
+        const double shrink = (1.0 - row_->cardScale()) / 2;
+        const double dx = shape.width() * shrink;
+        const double dy = shape.height() * shrink;
+        shape.adjust(dx, dy, -dx, -dy);
         // Opaque underlay so the swipe areas behind never show through the tint.
         painter.setPen(Qt::NoPen);
         painter.setBrush(DesignSystem::Colors::windowBackground().resolve(palette()));
         painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
-        painter.setBrush(withOpacity(base, fill, palette()));
-        painter.setPen(QPen(withOpacity(edge, border, palette()), 1));
+        painter.setBrush(row_->backgroundColor());
+        painter.setPen(QPen(row_->borderColor(), 1));
         painter.drawRoundedRect(shape, kCornerRadius, kCornerRadius);
     }
 
@@ -213,6 +229,9 @@ NotificationRow::NotificationRow(qvncore::Message message, std::function<void()>
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     new ScaleFadeTransition(*dot_, kMarkerHiddenScale);
     new ScaleFadeTransition(*pinMarker_, kMarkerHiddenScale);
+    for (AnimatedValue* amount : {&hoverAmount_, &pressAmount_, &pinnedAmount_}) {
+        amount->setChanged([this] { card_->update(); });
+    }
     refresh(false);
 }
 
@@ -242,6 +261,11 @@ void NotificationRow::refresh(bool animated) {
                                            MessageDisplay::iconColor(message_));
     title_->setText(MessageDisplay::typeLabel(message_));
     show(pinMarker_, message_.pinned);
+    if (animated) {
+        pinnedAmount_.animateTo(message_.pinned ? 1.0 : 0.0, cardColorCurve());
+    } else {
+        pinnedAmount_.setValue(message_.pinned ? 1.0 : 0.0);
+    }
     preview_->setText(MessageDisplay::plainTextPreview(message_));
     const auto date = MessageDisplay::date(message_);
     age_->setVisible(date.has_value());
@@ -254,6 +278,31 @@ void NotificationRow::refresh(bool animated) {
     }
     card_->update();
     update();
+}
+
+QColor NotificationRow::backgroundColor() const {
+    const double hover = hoverAmount_.value();
+    const double press = pressAmount_.value();
+    const QColor plain = withOpacity(DesignSystem::Colors::controlBackground(),
+                                     cardOpacity(0.6, 0.95, 1.0, hover, press), palette());
+    const QColor pinned =
+        withOpacity(kOrange, cardOpacity(0.04, 0.1, 0.12, hover, press), palette());
+    return mixColors(plain, pinned, pinnedAmount_.value());
+}
+
+QColor NotificationRow::borderColor() const {
+    const double hover = hoverAmount_.value();
+    const double press = pressAmount_.value();
+    const QColor plain = withOpacity(DesignSystem::Colors::separator(),
+                                     cardOpacity(0.1, 0.35, 0.4, hover, press), palette());
+    const QColor pinned =
+        withOpacity(kOrange, cardOpacity(0.15, 0.35, 0.4, hover, press), palette());
+    return mixColors(plain, pinned, pinnedAmount_.value());
+}
+
+double NotificationRow::cardScale() const {
+    // The spring may pass the pressed scale on its way.
+    return AnimatedValue::mix(1.0, kPressedScale, pressAmount_.value());
 }
 
 QWidget* NotificationRow::pinMarker() const {
@@ -350,7 +399,7 @@ void NotificationRow::animateOffsetToZero(bool actionTriggered) {
 
 void NotificationRow::handleRowTap() {
     isPressed_ = true;
-    card_->update();
+    pressAmount_.animateTo(1.0, pressCurve());
     const std::weak_ptr<int> alive = lifetime_;
     // Every click has its own release and its own tap; nothing is merged.
     platform::dispatch::MainQueue::asyncAfter(0.1, [this, alive] {
@@ -358,7 +407,7 @@ void NotificationRow::handleRowTap() {
             return;
         }
         isPressed_ = false;
-        card_->update();
+        pressAmount_.animateTo(0.0, pressCurve());
         if (onTap_) {
             onTap_();
         }
@@ -370,7 +419,7 @@ void NotificationRow::setHovered(bool hovered) {
         return;
     }
     isHovered_ = hovered;
-    card_->update();
+    hoverAmount_.animateTo(hovered ? 1.0 : 0.0, cardColorCurve());
 }
 
 QMenu* NotificationRow::buildContextMenu() {

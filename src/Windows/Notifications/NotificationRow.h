@@ -4,8 +4,10 @@
 // a blue dot while unread and an orange pin and tint while pinned. Actions: a click opens it
 // (0.1 s after the press feedback), two icon buttons pin and dismiss, a context menu, and a
 // horizontal swipe (more than 40 points left dismisses, right pins). The row changes nothing
-// itself: every action calls the list's callback.
+// itself: every action calls the list's callback. The card eases into its hovered, pressed and
+// pinned looks (colours and the press shrink) on the dispatch layer's clock.
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "Components/DesignSystem/ViewAnimation.h"
 #include "qvncore/Message.h"
 
@@ -40,6 +42,12 @@ public:
     bool isHovered() const { return isHovered_; }
     bool isPressed() const { return isPressed_; }
     double swipeOffset() const { return swipeOffset_; }
+
+    // The card's look of the moment: its fill and border (pressed over hovered, tinted while
+    // pinned) and its scale about its centre (0.985 while pressed).
+    QColor backgroundColor() const;
+    QColor borderColor() const;
+    double cardScale() const;
 
     // The drag gesture, with the horizontal translation since the drag began (the mouse
     // handlers call these; tests may too).
@@ -89,6 +97,11 @@ private:
     StyledLabel* age_ = nullptr;
     ActionButton* pinButton_ = nullptr;
     ActionButton* dismissButton_ = nullptr;
+
+    // How far the card has eased into each look, 0 to 1 (a spring may pass 1).
+    AnimatedValue hoverAmount_{0.0};
+    AnimatedValue pressAmount_{0.0};
+    AnimatedValue pinnedAmount_{0.0};
 
     std::optional<QPoint> pressPoint_;
     bool dragging_ = false;

@@ -23,8 +23,8 @@
 #include <QGraphicsEffect>
 #include <QImage>
 
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <vector>
 

@@ -13,6 +13,7 @@ set(_quorvane_unity_skip
     ${CMAKE_SOURCE_DIR}/src/Windows/Notifications/NotificationRow.cpp
     ${CMAKE_SOURCE_DIR}/src/Windows/Notifications/NotificationsTabView.cpp
     ${CMAKE_SOURCE_DIR}/src/Windows/PermissionsDialog.cpp
+    ${CMAKE_SOURCE_DIR}/src/Windows/Settings/SettingsTabView.cpp
     ${CMAKE_SOURCE_DIR}/src/Windows/SystemErrorDialogWindow.cpp
     ${CMAKE_SOURCE_DIR}/src/Windows/WallpaperGallery/RestoreWallpaperButton.cpp
     ${CMAKE_SOURCE_DIR}/src/Windows/WallpaperGallery/SuccessBanner.cpp

@@ -85,8 +85,13 @@ bool ExplorerX11Fixture::waitUntilShown() {
 }
 
 std::optional<QPoint> ExplorerX11Fixture::onScreen(const QWidget* widget) {
-    const std::optional<Rect> client = probe.clientRect(explorerWindow());
-    if (!client || widget == nullptr || !widget->isVisible()) {
+    if (widget == nullptr || !widget->isVisible()) {
+        return std::nullopt;
+    }
+    // The widget's own window: the Explorer, or a dialog of ours over it.
+    const std::optional<Rect> client =
+        probe.clientRect(static_cast<uint32_t>(widget->window()->winId()));
+    if (!client) {
         return std::nullopt;
     }
     const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());

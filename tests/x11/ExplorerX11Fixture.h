@@ -54,8 +54,8 @@ protected:
     // the X server has it (the fade runs on the manual clock).
     bool waitUntilShown();
 
-    // Where a person aims at `widget`: its centre on the X screen, from the Explorer's client
-    // area as the server has it (not as Qt last heard of it).
+    // Where a person aims at `widget`: its centre on the X screen, from the client area of its
+    // window (the Explorer or a dialog of ours) as the server has it (not as Qt last heard of it).
     std::optional<QPoint> onScreen(const QWidget* widget);
     // A real click (XTest) on the middle of `widget`, once it has come to rest where a person
     // sees it: a screen that was just built lays its rows out over a few turns of the loop.

@@ -69,31 +69,6 @@ protected:
         return frame && nearlyEqual(*frame, Rect{r.x, r.y, r.width, r.height}, 4);
     }
 
-    // A real click on the middle of `widget` of a window of ours other than the Explorer, once
-    // the window stands still on screen.
-    bool clickInWindow(const QWidget* widget) {
-        const auto window = static_cast<uint32_t>(widget->window()->winId());
-        std::optional<QPoint> point;
-        std::optional<QPoint> before;
-        const bool settled = waitFor([&] {
-            before = point;
-            const std::optional<Rect> client = probe.clientRect(window);
-            point.reset();
-            if (client && widget->isVisible()) {
-                const QPoint inWindow = widget->mapTo(widget->window(), widget->rect().center());
-                point = QPoint(client->x + inWindow.x(), client->y + inWindow.y());
-            }
-            return point && point == before;
-        });
-        if (!settled) {
-            return false;
-        }
-        probe.movePointer(point->x(), point->y());
-        probe.pressLeftButton();
-        probe.releaseLeftButton();
-        return true;
-    }
-
     std::vector<std::unique_ptr<TestClient>> clients;
 };
 
@@ -119,7 +94,7 @@ TEST_F(WorkspacesScreenX11Test, TheFirstSavesConfirmationLeavesTheExplorerOpen) 
     ASSERT_TRUE(waitFor([&] { return probe.opacity(dialogWindow) == 1.0; }));
     EXPECT_FALSE(saveScreenshot("x11-workspaces-first-save-confirmation").empty());
 
-    ASSERT_TRUE(clickInWindow(dialog.content()->continueButton()));
+    ASSERT_TRUE(click(dialog.content()->continueButton()));
     // Settled: saved, the confirmation gone, and the focus back with the Explorer, or the
     // Explorer gone.
     ASSERT_TRUE(waitFor([&] {

@@ -78,8 +78,10 @@ TEST_F(MenuBarTrayTest, TheIconDocksInATrayAndItsMenuListsTheEntries) {
         return false;
     };
     ASSERT_TRUE(waitUntil(docked, 10s, &probe)) << "the tray icon did not dock";
-    // Each check reads the screen; a loaded machine takes a while to draw and to answer.
-    EXPECT_TRUE(waitUntil([&] { return showsLightPixels(*icon); }, 20s, &probe))
+    // Each check reads the screen; a loaded machine takes a while to draw and to answer. The
+    // place is read again each time: trayer grows and moves to its edge after an icon docks,
+    // and the icon moves with it.
+    EXPECT_TRUE(waitUntil([&] { return docked() && showsLightPixels(*icon); }, 20s, &probe))
         << "the tray icon was not drawn";
 
     QMenu* menu = MenuBarManager::shared().statusItem()->contextMenu();

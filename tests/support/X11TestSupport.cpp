@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -452,20 +451,6 @@ CommandResult runCommand(const QString& program, const QStringList& arguments,
     result.output = process.readAllStandardOutput().toStdString();
     result.error += process.readAllStandardError().toStdString();
     return result;
-}
-
-std::string saveScreenshot(const std::string& name, const std::string& display) {
-    QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
-    const std::string path = std::string(QUORVANE_SCREENSHOT_DIR) + "/" + name + ".png";
-    // A picture is not a timing: on a loaded machine ImageMagick may take far beyond its usual
-    // second or two, so it gets half a minute.
-    const CommandResult result =
-        runCommand("import", {"-window", "root", QString::fromStdString(path)}, display, 30s);
-    if (result.exitCode != 0) {
-        ADD_FAILURE() << "screenshot " << name << " failed: " << result.error;
-        return {};
-    }
-    return path;
 }
 
 ClientProgram::ClientProgram(QString program, QStringList arguments, const std::string& display)

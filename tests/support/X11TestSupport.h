@@ -9,7 +9,7 @@
 // - TestClient: tests/testclient/QuorvaneTestClient.cpp, a client whose windows the test
 //   controls; ClientProgram: any other program (x11-apps) on the test display.
 // - runCommand: xdotool, xprop and friends, to completion.
-// - saveScreenshot: the whole screen into build/screenshots/.
+// - saveScreenshot, grabScreen, ScreenWatch: what the screen shows (support/X11ScreenCapture.h).
 // - PrivateXServer: an extra Xvfb of a test's own, without window manager and compositor, for
 //   the fallbacks that only show there.
 //
@@ -143,9 +143,6 @@ struct CommandResult {
 // Runs a program to its end (at most timeout), with DISPLAY set to display if given.
 CommandResult runCommand(const QString& program, const QStringList& arguments,
                          const std::string& display = {}, std::chrono::milliseconds timeout = 10s);
-
-// Saves the whole screen to build/screenshots/<name>.png; returns the path, empty on failure.
-std::string saveScreenshot(const std::string& name, const std::string& display = {});
 
 // A program on the test display, killed when this goes.
 class ClientProgram {

@@ -15,6 +15,7 @@
 #include "support/BusRecorder.h"
 #include "support/ClientInPanel.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include <memory>

@@ -3,6 +3,7 @@
 // screenshot of the whole screen.
 
 #include "support/FakeBrowsers.h"
+#include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/BrowserExtensionWidget.h"
@@ -69,7 +70,7 @@ TEST_F(BrowserAdaptersX11Test, TheAdapterDialogShowsBothSectionsCentredOnTheScre
         EXPECT_EQ(row->visibleRegion().boundingRect(), row->rect()) << row->browser().id();
     }
     QApplication::processEvents();
-    EXPECT_FALSE(saveScreenshot("x11-adapter-dialog").empty());
+    EXPECT_FALSE(saveScreenshot("x11-adapter-dialog").isNull());
 
     dialog.continueButton()->click();
     EXPECT_EQ(dismissed, 1);
@@ -93,7 +94,7 @@ TEST_F(BrowserAdaptersX11Test, TheBrowserAdaptersTabListsEveryInstalledBrowser) 
             << rows[i]->browser().id();
     }
     QApplication::processEvents();
-    EXPECT_FALSE(saveScreenshot("x11-explorer-browser-adapters").empty());
+    EXPECT_FALSE(saveScreenshot("x11-explorer-browser-adapters").isNull());
 }
 
 } // namespace

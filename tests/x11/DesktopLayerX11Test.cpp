@@ -3,6 +3,7 @@
 // without one. What the screen shows is captured into build/screenshots/.
 
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
@@ -15,8 +16,6 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11WindowCompositing.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 
 #include <xcb/xcb.h>
@@ -160,60 +159,13 @@ protected:
         };
         return channel(16) | channel(8) | channel(0);
     }
-    // Takes the screen until `good` holds for it (the compositor draws a moment after us), at
-    // most every quarter second, and saves the last picture into build/screenshots/.
-    //
-    // The screen is read here in one request (grabScreen) rather than with saveScreenshot:
-    // ImageMagick's import holds a grab of the whole server while it reads, so no other client
-    // is served meanwhile. Taken back to back on a starved machine, those grabs can keep the
-    // compositor from finishing a paint (each of its round trips waits for a gap between them),
-    // and the screen then stays the compositor's bare root for the whole half minute.
+    // Takes the screen until `good` holds for it (the compositor draws a moment after us), and
+    // saves the last picture into build/screenshots/.
     static QImage captureUntil(const std::string& name,
                                const std::function<bool(const QImage&)>& good, X11Probe& probe) {
-        QImage screen;
-        QElapsedTimer sinceLast;
-        waitUntil(
-            [&] {
-                if (sinceLast.isValid() && sinceLast.elapsed() < 250) {
-                    return false;
-                }
-                sinceLast.start();
-                screen = grabScreen();
-                return !screen.isNull() && good(screen);
-            },
-            30s, &probe);
-        QDir().mkpath(QUORVANE_SCREENSHOT_DIR);
-        if (!screen.isNull()) {
-            screen.save(QString(QUORVANE_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) +
-                        ".png");
-        }
-        return screen;
-    }
-
-    // The root window's picture as the server shows it (with a compositor: what it painted),
-    // read without a grab; a null image when it cannot be read.
-    static QImage grabScreen() {
-        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-        QImage image;
-        if (xcb_connection_has_error(connection) == 0) {
-            const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-            const int width = screen->width_in_pixels;
-            const int height = screen->height_in_pixels;
-            xcb_get_image_reply_t* reply = xcb_get_image_reply(
-                connection,
-                xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
-                              static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
-                nullptr);
-            // The test server's screen is 24 bits deep, four bytes a pixel (0x00RRGGBB).
-            if (reply != nullptr && reply->depth == 24 &&
-                xcb_get_image_data_length(reply) == width * height * 4) {
-                image =
-                    QImage(xcb_get_image_data(reply), width, height, QImage::Format_RGB32).copy();
-            }
-            std::free(reply);
-        }
-        xcb_disconnect(connection);
-        return image;
+        ScreenWatch screen(name);
+        waitUntil([&] { return screen.take() && good(screen.picture()); }, 30s, &probe);
+        return screen.picture();
     }
 
     std::unique_ptr<X11Backends> x11_;

@@ -3,6 +3,7 @@
 // them and above the program's own layer; a click into another program hides it again, and a
 // loss of the focus that happened before it was opened again does not.
 
+#include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include "ExplorerTabs/ExplorerViewModel.h"
@@ -87,7 +88,7 @@ TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHide
     // Faded in, as the X server has it, before the picture is taken.
     advance(1.0);
     ASSERT_TRUE(waitFor([&] { return probe.opacity(window) == 1.0; }));
-    EXPECT_FALSE(saveScreenshot("x11-explorer-shown").empty());
+    EXPECT_FALSE(saveScreenshot("x11-explorer-shown").isNull());
 
     // A click into the second program, away from the Explorer.
     probe.movePointer(1500, 900);
@@ -138,14 +139,18 @@ TEST_F(ExplorerX11Test, ItStandsInFrontOfTheProgramsLayer) {
     const QPoint inside(40, client->height - 40);
     int onScreen = -1;
     int painted = -1;
+    ScreenWatch screen("x11-explorer-over-layer");
     const bool same = waitFor(
         [&] {
-            const QImage screen(QString::fromStdString(saveScreenshot("x11-explorer-over-layer")));
-            const QImage own = explorer().window()->grab().toImage();
-            if (screen.isNull() || own.isNull()) {
+            if (!screen.take()) {
                 return false;
             }
-            onScreen = qGray(screen.pixel(client->x + inside.x(), client->y + inside.y()));
+            const QImage own = explorer().window()->grab().toImage();
+            if (own.isNull()) {
+                return false;
+            }
+            onScreen =
+                qGray(screen.picture().pixel(client->x + inside.x(), client->y + inside.y()));
             painted = qGray(own.pixel(inside));
             return std::abs(onScreen - painted) <= 12;
         },

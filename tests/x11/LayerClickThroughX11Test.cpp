@@ -4,6 +4,7 @@
 // from the panels, with no overlap marker, with one, and at full dimming.
 
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"

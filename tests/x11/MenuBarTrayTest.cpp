@@ -1,15 +1,13 @@
 #include "Managers/MenuBarManager.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include <QAction>
 #include <QColor>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
-#include <QPixmap>
-#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -23,11 +21,7 @@ class MenuBarTrayTest : public quorvane::testing::QuorvaneTest {};
 // Whether the screen shows something light within `rect`: the white tray symbol, or the menu's
 // light rows, once they are painted.
 bool showsLightPixels(const Rect& rect) {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return false;
-    }
-    const QImage image = screen->grabWindow(0, rect.x, rect.y, rect.width, rect.height).toImage();
+    const QImage image = grabScreen(rect);
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             if (QColor(image.pixel(x, y)).lightness() > 200) {
@@ -102,7 +96,7 @@ TEST_F(MenuBarTrayTest, TheIconDocksInATrayAndItsMenuListsTheEntries) {
     EXPECT_TRUE(
         waitUntil([&] { return menu->isVisible() && showsLightPixels(menuRect); }, 5s, &probe))
         << "the menu was not drawn";
-    EXPECT_FALSE(saveScreenshot("tray-menu-x11").empty());
+    EXPECT_FALSE(saveScreenshot("tray-menu-x11").isNull());
     menu->hide();
 }
 

@@ -26,6 +26,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include <QGuiApplication>
@@ -607,13 +608,14 @@ TEST_F(MouseTapX11Test, AnEdgeDragFitsThePanelsRealWindowAtTheRelease) {
         },
         5s));
     // The chrome's old right edge (x = 710) is gone from the screen: the window covers it now.
-    // Each check takes a screenshot by running a program, which takes seconds on a busy machine.
+    ScreenWatch screen("edge_drag_fitted_real_window");
     EXPECT_TRUE(waitUntil(
-        [] {
-            const QImage screen(
-                QString::fromStdString(saveScreenshot("edge_drag_fitted_real_window")));
+        [&] {
+            if (!screen.take()) {
+                return false;
+            }
             for (int x = 704; x <= 714; ++x) {
-                const QRgb pixel = screen.isNull() ? 0 : screen.pixel(x, 450);
+                const QRgb pixel = screen.picture().pixel(x, 450);
                 if (qBlue(pixel) < qRed(pixel) + 40) {
                     return false;
                 }

@@ -5,6 +5,7 @@
 // where it was.
 
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "app/QuorvaneAppDelegate.h"
@@ -220,11 +221,11 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     // Mapped a moment before it is painted: the screenshot waits for the dialog's light face.
     EXPECT_TRUE(waitUntil(
         [&] {
-            const QImage shot(QString::fromStdString(saveScreenshot("newcomer-start-choice")));
-            return !shot.isNull() &&
-                   qGray(shot.pixel(frame->x + frame->width / 2, frame->y + 20)) > 220;
+            const QImage face = grabScreen(Rect{frame->x + frame->width / 2, frame->y + 20, 1, 1});
+            return !face.isNull() && qGray(face.pixel(0, 0)) > 220;
         },
         10s, &probe));
+    saveScreenshot("newcomer-start-choice");
 
     // "Proceed to the Desktop", the bottom card, clicked where a person clicks it: a real press
     // of the pointer, through the program's mouse tap, its layer windows and the window

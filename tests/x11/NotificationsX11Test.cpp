@@ -5,6 +5,7 @@
 // screen paints: no ghost of a layer where it stood a frame before.
 
 #include "support/MessageFeedWriter.h"
+#include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/LayerSlideTransition.h"
@@ -40,9 +41,8 @@ protected:
             QApplication::processEvents();
         }
         probe.sync();
-        const std::string path = saveScreenshot(name);
-        EXPECT_FALSE(path.empty()) << name;
-        const QImage screen(QString::fromStdString(path));
+        const QImage screen = saveScreenshot(name);
+        EXPECT_FALSE(screen.isNull()) << name;
         const QWidget* window = explorer().window();
         const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
         return screen.copy(frame);
@@ -56,15 +56,16 @@ protected:
         QImage painted(screen.size(), QImage::Format_RGB32);
         screen.render(&painted);
         double differing = 1.0;
+        ScreenWatch shot(name);
         waitFor(
             [&] {
                 probe.sync();
-                const QImage shot(QString::fromStdString(saveScreenshot(name)));
-                if (shot.isNull()) {
+                if (!shot.take()) {
                     return false;
                 }
                 const QImage seen =
-                    shot.copy(QRect(screen.mapToGlobal(QPoint(0, 0)), screen.size()))
+                    shot.picture()
+                        .copy(QRect(screen.mapToGlobal(QPoint(0, 0)), screen.size()))
                         .convertToFormat(QImage::Format_RGB32);
                 differing = differingShare(seen, painted);
                 return differing < kMatching;
@@ -140,7 +141,7 @@ TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt
     // them is the plain background, and every pixel is what the screen paints.
     EXPECT_LT(screenMatchesPainting(*screen, "x11-notifications-page-half"), kMatching);
     {
-        const QImage shot(QString::fromStdString(saveScreenshot("x11-notifications-page-half")));
+        const QImage shot = saveScreenshot("x11-notifications-page-half");
         const QWidget* stage = screen->slideStage();
         const QPoint origin = stage->mapToGlobal(QPoint(0, 0));
         // Up to where the nearer layer is drawn: the ghosts stood just left of it.

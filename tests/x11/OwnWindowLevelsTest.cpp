@@ -7,11 +7,11 @@
 #include "Windows/Window.h"
 #include "platform/SharedInstances.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
-#include <QGuiApplication>
+#include <QColor>
 #include <QImage>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
@@ -64,10 +64,7 @@ protected:
     }
 
     static QColor screenPixel(int x, int y) {
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, x, y, 1, 1)
-            .toImage()
-            .pixelColor(0, 0);
+        return grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
     }
 
     X11Probe probe;

@@ -16,6 +16,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include <memory>

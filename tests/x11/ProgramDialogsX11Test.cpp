@@ -14,6 +14,7 @@
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include <QWidget>
@@ -123,7 +124,7 @@ TEST_F(ProgramDialogsX11Test, EachDialogIsFramedOnlyAsItAsks) {
         } else {
             EXPECT_EQ(*frame, *client) << "the window manager framed it";
         }
-        EXPECT_FALSE(saveScreenshot(std::string("x11-dialog-") + dialog.name).empty());
+        EXPECT_FALSE(saveScreenshot(std::string("x11-dialog-") + dialog.name).isNull());
         shown.hide();
         ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(id); }, 5s, &probe));
     }

@@ -4,6 +4,7 @@
 // windows, and the chrome the layer draws frames the real windows where they were placed.
 
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
@@ -51,7 +52,7 @@ protected:
         ASSERT_TRUE(x11_);
         desktop_ = x11_->desktop();
         // The bare desktop in a corner no panel reaches, before the layer dims it.
-        const QImage bare(QString::fromStdString(saveScreenshot("x11-program-bare-desktop")));
+        const QImage bare = saveScreenshot("x11-program-bare-desktop");
         ASSERT_FALSE(bare.isNull());
         bareCorner_ = bare.pixel(kCorner.first, kCorner.second);
         // Shown after the desktop was read, as at start-up. No window manager takes the layer's
@@ -292,16 +293,9 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
         }
         return true;
     };
-    QImage screen;
-    // Each check takes a screenshot by running a program, which on a busy machine takes seconds:
-    // the wait is long enough for several of them.
-    EXPECT_TRUE(waitFor(
-        [&] {
-            screen =
-                QImage(QString::fromStdString(saveScreenshot("x11-program-chrome-three-panels")));
-            return !screen.isNull() && dimmedWithUndimmedEdges(screen);
-        },
-        std::chrono::seconds(20)));
+    ScreenWatch screen("x11-program-chrome-three-panels");
+    EXPECT_TRUE(waitFor([&] { return screen.take() && dimmedWithUndimmedEdges(screen.picture()); },
+                        std::chrono::seconds(20)));
 }
 
 } // namespace

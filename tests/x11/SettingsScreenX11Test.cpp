@@ -4,6 +4,7 @@
 // sees it.
 
 #include "support/PhraseRecognizer.h"
+#include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/HotkeyRecorderView.h"
@@ -109,7 +110,7 @@ TEST_F(SettingsScreenX11Test, AHotkeyRecordedWithRealKeysWorksAtOnceOverAnotherP
     EXPECT_TRUE(HotkeyManager::shared().isSuspended());
     EXPECT_TRUE(explorer().isVisible()) << "the click in the screen keeps the Explorer";
     advance(1.0);
-    EXPECT_FALSE(saveScreenshot("x11-settings-recording").empty());
+    EXPECT_FALSE(saveScreenshot("x11-settings-recording").isNull());
 
     // A plain letter is swallowed; the combination is recorded.
     ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "j"}).exitCode, 0);
@@ -164,7 +165,7 @@ TEST_F(SettingsScreenX11Test, TheVoiceSwitchStartsAndStopsTheListener) {
     EXPECT_FALSE(voiceSwitch()->isChecked()) << "off at first";
     EXPECT_FALSE(VoiceCommander::shared().isSubscribed());
     advance(1.0);
-    EXPECT_FALSE(saveScreenshot("x11-settings-voice-off").empty());
+    EXPECT_FALSE(saveScreenshot("x11-settings-voice-off").isNull());
 
     ASSERT_TRUE(click(voiceSwitch()));
     ASSERT_TRUE(waitFor([&] { return VoiceCommander::shared().isSubscribed(); }));
@@ -174,7 +175,7 @@ TEST_F(SettingsScreenX11Test, TheVoiceSwitchStartsAndStopsTheListener) {
                                                          SettingsGroupType::voiceCommands));
     EXPECT_DOUBLE_EQ(section(SettingsGroupType::voiceCommands)->boxOpacity(), 1.0);
     advance(1.0);
-    EXPECT_FALSE(saveScreenshot("x11-settings-voice-on").empty());
+    EXPECT_FALSE(saveScreenshot("x11-settings-voice-on").isNull());
     speak();
     ASSERT_TRUE(waitFor([&] { return quorvane::testing::currentWorkspaceID() == ids[1]; }));
 
@@ -224,7 +225,7 @@ TEST_F(SettingsScreenX11Test, ScreenshotsOfEachSettingsCategoryAndThePermissions
         const std::string name = item.kind == SidebarItem::Kind::permissions
                                      ? "x11-permissions"
                                      : "x11-settings-" + item.id();
-        EXPECT_FALSE(saveScreenshot(name).empty());
+        EXPECT_FALSE(saveScreenshot(name).isNull());
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include <functional>

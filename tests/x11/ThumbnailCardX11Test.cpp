@@ -6,6 +6,7 @@
 
 #include "support/QuorvaneTest.h"
 #include "support/RecordingBackgroundWindow.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
@@ -163,13 +164,14 @@ TEST_F(ThumbnailCardX11Test, ADetachedWindowIsMinimizedAndItsCardShowsItsPicture
     const auto imageArea = DetachedWindowView::imageFrame(frame.size);
     const int x = static_cast<int>(frame.minX() + imageArea.midX());
     const int y = static_cast<int>(1080 - (frame.minY() + imageArea.midY()));
-    QImage screen;
-    EXPECT_TRUE(waitFor([&] {
-        screen = QImage(QString::fromStdString(saveScreenshot("thumbnail-card-x11")));
-        return !screen.isNull() && near(screen.pixel(x, y), kClientColour);
-    })) << "the card's picture on screen at "
-        << x << ", " << y << ": " << std::hex << screen.pixel(x, y) << " image "
-        << picture.pixel(picture.width() / 2, picture.height() / 2);
+    {
+        ScreenWatch screen("thumbnail-card-x11");
+        EXPECT_TRUE(waitFor([&] {
+            return screen.take() && near(screen.picture().pixel(x, y), kClientColour);
+        })) << "the card's picture on screen at "
+            << x << ", " << y << ": " << std::hex << screen.picture().pixel(x, y) << " image "
+            << picture.pixel(picture.width() / 2, picture.height() / 2);
+    }
 
     cards.restore(window);
     EXPECT_FALSE(cards.isDetached(window));

@@ -7,6 +7,7 @@
 #include "platform/ManualClock.h"
 #include "qvncore/Core.h"
 #include "qvncore/WallpaperThumbnail.h"
+#include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include <QApplication>
@@ -119,12 +120,12 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     // Past the grid's fade-in.
     advance(GalleryTabView::kLoadFadeSeconds);
     QApplication::processEvents();
-    EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11").empty());
+    EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11").isNull());
 
     first->foldButton()->click();
     EXPECT_EQ(first->cardCount(), 20);
     ASSERT_TRUE(waitUntil(allThumbnailsShown, std::chrono::seconds(20)));
-    EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11-expanded").empty());
+    EXPECT_FALSE(saveScreenshot("wallpaper-gallery-x11-expanded").isNull());
 
     visibleCard->openPreview();
     ASSERT_TRUE(waitUntil(
@@ -134,7 +135,7 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
         },
         std::chrono::seconds(10)));
     QApplication::processEvents();
-    EXPECT_FALSE(saveScreenshot("wallpaper-card-preview-x11").empty());
+    EXPECT_FALSE(saveScreenshot("wallpaper-card-preview-x11").isNull());
     visibleCard->previewPopover()->close();
     platform::dispatch::ManualClock::runUntilIdle();
 

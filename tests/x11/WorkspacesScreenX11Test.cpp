@@ -6,6 +6,7 @@
 // Explorer open.
 
 #include "support/ClientInPanel.h"
+#include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
@@ -92,7 +93,7 @@ TEST_F(WorkspacesScreenX11Test, TheFirstSavesConfirmationLeavesTheExplorerOpen) 
         [&] { return probe.isViewable(dialogWindow) && probe.activeWindow() == dialogWindow; }));
     advance(1.0);
     ASSERT_TRUE(waitFor([&] { return probe.opacity(dialogWindow) == 1.0; }));
-    EXPECT_FALSE(saveScreenshot("x11-workspaces-first-save-confirmation").empty());
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-first-save-confirmation").isNull());
 
     ASSERT_TRUE(click(dialog.content()->continueButton()));
     // Settled: saved, the confirmation gone, and the focus back with the Explorer, or the
@@ -108,7 +109,7 @@ TEST_F(WorkspacesScreenX11Test, TheFirstSavesConfirmationLeavesTheExplorerOpen) 
     EXPECT_FALSE(log().contains("[Explorer] Hiding: app lost focus"));
     ASSERT_EQ(model().workspaces().size(), 1u);
     EXPECT_EQ(model().workspaces().front().name, "First");
-    EXPECT_FALSE(saveScreenshot("x11-workspaces-after-first-save").empty());
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-after-first-save").isNull());
 
     // Another program given the focus still hides it.
     ASSERT_EQ(runCommand("xdotool", {"windowactivate", QString::number(other.window())}).exitCode,
@@ -147,7 +148,7 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
     ASSERT_TRUE(click(current->saveActionButton()));
     ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 1; }));
     EXPECT_EQ(model().workspaces().front().name, "Side by side");
-    EXPECT_FALSE(saveScreenshot("x11-workspaces-saved").empty());
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-saved").isNull());
 
     // One panel: both windows gather in it.
     plan.fill1();
@@ -194,12 +195,11 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
     // was.
     const QPoint between(two[0].x + two[0].width + 2, two[0].y + two[0].height / 2);
     const QPoint inside(two[0].x + two[0].width / 2, two[0].y + two[0].height / 4);
-    QImage reopened;
+    ScreenWatch reopened("x11-workspaces-reopened");
     EXPECT_TRUE(waitFor(
         [&] {
-            reopened = QImage(QString::fromStdString(saveScreenshot("x11-workspaces-reopened")));
-            return !reopened.isNull() &&
-                   qGray(reopened.pixel(between)) + 40 < qGray(reopened.pixel(inside));
+            return reopened.take() && qGray(reopened.picture().pixel(between)) + 40 <
+                                          qGray(reopened.picture().pixel(inside));
         },
         30s))
         << "the desktop layer still shows the arrangement before the reopening";

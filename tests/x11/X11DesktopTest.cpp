@@ -3,6 +3,7 @@
 
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "platform/AXConstants.h"

@@ -4,6 +4,7 @@
 
 #include "support/QuorvaneTest.h"
 #include "support/RecordingBackgroundWindow.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/DesktopControl/ShareableContent.h"

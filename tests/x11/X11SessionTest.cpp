@@ -1,6 +1,7 @@
 // The X server the X11 tests run on, and the test client they drive: what the window manager
 // makes of the client's windows is what the X11 desktop builds on.
 
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "platform/x11/X11Session.h"

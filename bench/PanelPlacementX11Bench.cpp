@@ -297,30 +297,145 @@ std::optional<QString> writeRuleConfiguration(xcb_connection_t* connection, cons
     return original;
 }
 
+// The window manager's check window named on the root window (none without one).
+xcb_window_t supportingWindow(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t check) {
+    xcb_get_property_reply_t* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    xcb_window_t window = XCB_NONE;
+    if (property != nullptr && xcb_get_property_value_length(property) == 4) {
+        window = *static_cast<const xcb_window_t*>(xcb_get_property_value(property));
+    }
+    free(property);
+    return window;
+}
+
 // A window manager started by the benchmark in place of the session's one (--replace), ended
-// by restoring the session's configuration.
+// by restoring the session's configuration. Each hand-over is waited for until the new window
+// manager answers from its main loop. Mapped earlier, the crowd of other windows stayed
+// unmapped: a map request that reaches the leaving window manager is lost with it, and openbox
+// takes the events that come while it manages the windows already there into a queue of its
+// own, which its main loop looks at only when further events wake it.
 class RuleWindowManager {
 public:
+    RuleWindowManager() {
+        // A connection of its own that hears the root's property changes, so a hand-over is
+        // seen as it happens, and the answers to its pings.
+        connection_ = xcb_connect(nullptr, nullptr);
+        if (xcb_connection_has_error(connection_) != 0) {
+            return;
+        }
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        pinged_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, pinged_, root_, -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                          &mask);
+        const char* const names[] = {"_NET_SUPPORTING_WM_CHECK", "_NET_REQUEST_FRAME_EXTENTS",
+                                     "_NET_FRAME_EXTENTS"};
+        xcb_atom_t* const atoms[] = {&check_, &requestExtents_, &extents_};
+        for (size_t i = 0; i < std::size(names); ++i) {
+            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+                connection_, xcb_intern_atom(connection_, 0, std::strlen(names[i]), names[i]),
+                nullptr);
+            if (atom != nullptr) {
+                *atoms[i] = atom->atom;
+            }
+            free(atom);
+        }
+    }
+
     bool start(xcb_connection_t* connection, int clientWidth, int clientHeight) {
         const QString path = dir_.filePath("rc.xml");
         auto original = writeRuleConfiguration(connection, path, clientWidth, clientHeight);
-        if (!original || !dir_.isValid()) {
+        if (!original || !dir_.isValid() || check_ == XCB_NONE || extents_ == XCB_NONE) {
             return false;
         }
         original_ = *original;
+        const xcb_window_t before = supportingWindow(connection_, root_, check_);
         openbox_.start("openbox", {"--replace", "--config-file", path});
-        return openbox_.waitForStarted(5000);
-    }
-    ~RuleWindowManager() {
-        if (openbox_.state() == QProcess::NotRunning) {
-            return;
+        if (!openbox_.waitForStarted(5000)) {
+            return false;
         }
-        // The session's window manager comes back for whatever runs after this.
-        QProcess::startDetached("openbox", {"--replace", "--config-file", original_});
-        openbox_.waitForFinished(5000);
+        ours_ = waitForReplacementOf(before);
+        return ours_ != XCB_NONE;
+    }
+
+    ~RuleWindowManager() {
+        if (openbox_.state() != QProcess::NotRunning) {
+            // The session's window manager comes back for whatever runs after this.
+            QProcess::startDetached("openbox", {"--replace", "--config-file", original_});
+            openbox_.waitForFinished(5000);
+            waitForReplacementOf(ours_);
+        }
+        xcb_disconnect(connection_);
     }
 
 private:
+    // openbox names its check window on the root once it has taken the root's map requests
+    // (after the one it replaces has gone), but before it has taken over the windows already
+    // there; a request for frame extents is answered only from its main loop, and each one
+    // sent wakes that loop. Returns the new check window, none when no other window manager
+    // took over and answered in time.
+    xcb_window_t waitForReplacementOf(xcb_window_t previous) {
+        const QDeadlineTimer deadline(20000);
+        xcb_window_t now = XCB_NONE;
+        while (now == XCB_NONE || now == previous) {
+            if (!waitForEvent(deadline, std::chrono::milliseconds(1000))) {
+                return XCB_NONE;
+            }
+            now = supportingWindow(connection_, root_, check_);
+        }
+        while (true) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = pinged_;
+            message.type = requestExtents_;
+            xcb_send_event(connection_, 0, root_,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&message));
+            xcb_flush(connection_);
+            const QDeadlineTimer again(100);
+            while (!again.hasExpired()) {
+                if (!waitForEvent(deadline, std::chrono::milliseconds(again.remainingTime()))) {
+                    return XCB_NONE;
+                }
+                if (answered_) {
+                    return now;
+                }
+            }
+        }
+    }
+
+    // Waits up to `most` for events and takes them in; false once the deadline has passed or
+    // the connection is gone.
+    bool waitForEvent(const QDeadlineTimer& deadline, std::chrono::milliseconds most) {
+        if (deadline.hasExpired() || xcb_connection_has_error(connection_) != 0) {
+            return false;
+        }
+        pollfd fd{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<qint64>(deadline.remainingTime(), most.count())));
+        answered_ = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+                answered_ = answered_ || (notify->window == pinged_ && notify->atom == extents_);
+            }
+            free(event);
+        }
+        return true;
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = XCB_NONE;
+    xcb_window_t pinged_ = XCB_NONE; // asked about its frame extents
+    xcb_atom_t check_ = XCB_NONE;
+    xcb_atom_t requestExtents_ = XCB_NONE;
+    xcb_atom_t extents_ = XCB_NONE;
+    bool answered_ = false;
+    xcb_window_t ours_ = XCB_NONE;
     QTemporaryDir dir_;
     QString original_;
     QProcess openbox_;
@@ -409,10 +524,13 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
         return;
     }
     // openbox's <size> is the client area; the decorations are those of any normal window.
+    // Its frame is the window manager's once the client window has a parent of its own.
     Client probe;
     if (!probe.start({"--geometry", "400x300+20+20"}, kClientStartTimeoutMs) ||
-        !runUntil(observer, *program.desktop,
-                  [&] { return observer.frameOf(probe.windows[0]).has_value(); })) {
+        !runUntil(observer, *program.desktop, [&] {
+            const auto frame = observer.frameOf(probe.windows[0]);
+            return frame && *frame != probe.windows[0];
+        })) {
         state.SkipWithError("the test client did not start");
         return;
     }
@@ -436,7 +554,8 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
     if (others > 0) {
         auto crowd = std::make_unique<Client>();
         if (!crowd->start({"--title", "Other", "--windows", QString::number(others), "--geometry",
-                           "120x90+10+700", "--class", "qvn-other"})) {
+                           "120x90+10+700", "--class", "qvn-other"},
+                          kClientStartTimeoutMs)) {
             state.SkipWithError("the other windows did not start");
             return;
         }
@@ -586,7 +705,8 @@ void BM_ClosePlacedWindow(benchmark::State& state) {
     if (others > 0) {
         auto crowd = std::make_unique<Client>();
         if (!crowd->start({"--title", "Other", "--windows", QString::number(others), "--geometry",
-                           "120x90+10+700", "--class", "qvn-other"})) {
+                           "120x90+10+700", "--class", "qvn-other"},
+                          kClientStartTimeoutMs)) {
             state.SkipWithError("the other windows did not start");
             return;
         }

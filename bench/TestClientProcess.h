@@ -19,6 +19,9 @@ public:
         const QDeadlineTimer deadline(timeoutMs);
         while (!deadline.hasExpired()) {
             if (!process_.canReadLine() && !process_.waitForReadyRead(1000)) {
+                if (process_.state() == QProcess::NotRunning) {
+                    return false; // it never started, or ended before it was ready
+                }
                 continue;
             }
             while (process_.canReadLine()) {

@@ -45,6 +45,8 @@
 
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -57,8 +59,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,7 +94,10 @@ using Client = TestClientProcess;
 constexpr int kClientStartTimeoutMs = 90000;
 
 // What a person sees of the top-level windows (the window manager's frames): every geometry
-// each one takes while mapped, with the time it was seen.
+// each one takes while mapped, with the time it was seen. The observer reads its connection on
+// a thread of its own, so a time is taken when the server reports the change, not when the
+// benchmark's main thread, which also runs the program, next has a moment for it: read there,
+// a placement's time included whatever the program did next in the same turn of its loop.
 class Observer {
 public:
     struct Seen {
@@ -108,61 +115,30 @@ public:
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
         free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        reader_ = std::thread([this] { read(); });
         ok_ = true;
     }
-    ~Observer() { xcb_disconnect(connection_); }
+    ~Observer() {
+        if (reader_.joinable()) {
+            // Ends the reader's wait for the next event.
+            shutdown(xcb_get_file_descriptor(connection_), SHUT_RDWR);
+            reader_.join();
+        }
+        xcb_disconnect(connection_);
+    }
 
     bool ok() const { return ok_; }
-    int fileDescriptor() const { return xcb_get_file_descriptor(connection_); }
+    // The observer's connection, for requests (XCB answers each to the thread that asked).
     xcb_connection_t* connection() const { return connection_; }
 
-    void drain() {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-            const auto now = Clock::now();
-            switch (event->response_type & 0x7f) {
-            case XCB_CREATE_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
-                if (e->parent == root_) {
-                    state_[e->window] = {now,
-                                         {e->x, e->y, e->width + 2 * e->border_width,
-                                          e->height + 2 * e->border_width},
-                                         false};
-                }
-                break;
-            }
-            case XCB_CONFIGURE_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
-                if (e->event == root_) {
-                    Seen& s = state_[e->window];
-                    s.at = now;
-                    s.geometry = {e->x, e->y, e->width + 2 * e->border_width,
-                                  e->height + 2 * e->border_width};
-                    record(e->window, s);
-                }
-                break;
-            }
-            case XCB_MAP_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-                if (e->event == root_) {
-                    Seen& s = state_[e->window];
-                    s.at = now;
-                    s.mapped = true;
-                    record(e->window, s);
-                }
-                break;
-            }
-            case XCB_UNMAP_NOTIFY: {
-                auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-                if (e->event == root_) {
-                    state_[e->window].mapped = false;
-                }
-                break;
-            }
-            default:
-                break;
-            }
-            free(event);
-        }
+    Clock::time_point lastEventAt() const {
+        std::lock_guard lock(mutex_);
+        return lastEvent_;
+    }
+    // The CPU time the observer's thread has spent, which is not the program's.
+    double cpuMilliseconds() const {
+        std::lock_guard lock(mutex_);
+        return cpuMilliseconds_;
     }
 
     // The frame (the root's child) that holds `client`; none once it is gone.
@@ -184,9 +160,71 @@ public:
         return std::nullopt;
     }
 
-    const std::vector<Seen>& shown(uint32_t frame) { return shown_[frame]; }
+    std::vector<Seen> shown(uint32_t frame) const {
+        std::lock_guard lock(mutex_);
+        auto it = shown_.find(frame);
+        return it != shown_.end() ? it->second : std::vector<Seen>{};
+    }
 
 private:
+    void read() {
+        while (xcb_generic_event_t* event = xcb_wait_for_event(connection_)) {
+            const auto now = Clock::now();
+            std::lock_guard lock(mutex_);
+            lastEvent_ = now;
+            take(event, now);
+            free(event);
+            timespec cpu{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+            cpuMilliseconds_ = cpu.tv_sec * 1e3 + cpu.tv_nsec / 1e6;
+        }
+    }
+
+    void take(xcb_generic_event_t* event, Clock::time_point now) {
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
+            if (e->parent == root_) {
+                state_[e->window] = {
+                    now,
+                    {e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width},
+                    false};
+            }
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+            if (e->event == root_) {
+                Seen& s = state_[e->window];
+                s.at = now;
+                s.geometry = {e->x, e->y, e->width + 2 * e->border_width,
+                              e->height + 2 * e->border_width};
+                record(e->window, s);
+            }
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            if (e->event == root_) {
+                Seen& s = state_[e->window];
+                s.at = now;
+                s.mapped = true;
+                record(e->window, s);
+            }
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+            if (e->event == root_) {
+                state_[e->window].mapped = false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
     void record(uint32_t frame, const Seen& s) {
         if (!s.mapped) {
             return;
@@ -200,39 +238,46 @@ private:
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
     bool ok_ = false;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    Clock::time_point lastEvent_;
+    double cpuMilliseconds_ = 0;
+
     std::map<uint32_t, Seen> state_;
     std::map<uint32_t, std::vector<Seen>> shown_;
 };
 
-// Runs Qt's event loop (the program's X connection, its main queue) and the observer until the
-// condition holds or the time is up; waits block in poll.
-bool runUntil(Observer& observer, X11Desktop& desktop, const std::function<bool()>& condition,
+// Runs Qt's event loop (the program's X connection, its main queue) until the condition holds
+// or the time is up; waits block in poll.
+bool runUntil(X11Desktop& desktop, const std::function<bool()>& condition,
               int milliseconds = 5000) {
     const QDeadlineTimer deadline(milliseconds);
     while (true) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        observer.drain();
         if (condition()) {
             return true;
         }
         if (deadline.hasExpired()) {
             return false;
         }
-        pollfd fds[] = {{observer.fileDescriptor(), POLLIN, 0},
-                        {desktop.fileDescriptor(), POLLIN, 0}};
-        poll(fds, 2, 1);
+        pollfd fd{desktop.fileDescriptor(), POLLIN, 0};
+        poll(&fd, 1, 1);
     }
 }
 
-// Lets everything that is still coming arrive: returns once nothing happened for `quiet` ms.
-void settle(Observer& observer, X11Desktop& desktop, int quiet = 40) {
+// Lets everything that is still coming arrive: returns once neither the program nor the
+// observer heard anything for `quiet` ms.
+void settle(const Observer& observer, X11Desktop& desktop, int quiet = 40) {
     const QDeadlineTimer deadline(2000);
+    auto heard = Clock::now();
     while (!deadline.hasExpired()) {
-        pollfd fds[] = {{observer.fileDescriptor(), POLLIN, 0},
-                        {desktop.fileDescriptor(), POLLIN, 0}};
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        observer.drain();
-        if (poll(fds, 2, quiet) == 0) {
+        pollfd fd{desktop.fileDescriptor(), POLLIN, 0};
+        if (poll(&fd, 1, 1) > 0) {
+            heard = Clock::now();
+        }
+        const auto last = std::max(heard, observer.lastEventAt());
+        if (Clock::now() - last >= std::chrono::milliseconds(quiet)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents);
             return;
         }
@@ -488,7 +533,7 @@ Round placeOne(Observer& observer, X11Desktop& desktop, Client& client, size_t i
     const auto start = Clock::now();
     client.send("map " + QByteArray::number(static_cast<qulonglong>(index)));
     std::optional<uint32_t> frame;
-    const bool there = runUntil(observer, desktop, [&] {
+    const bool there = runUntil(desktop, [&] {
         if (!frame) {
             frame = observer.frameOf(window);
             if (frame && *frame == window) {
@@ -498,19 +543,19 @@ Round placeOne(Observer& observer, X11Desktop& desktop, Client& client, size_t i
         if (!frame) {
             return false;
         }
-        const auto& shown = observer.shown(*frame);
+        const auto shown = observer.shown(*frame);
         return !shown.empty() && shown.back().geometry == kPanel;
     });
     settle(observer, desktop);
     if (!there || !frame) {
         return round;
     }
-    const auto& shown = observer.shown(*frame);
+    const auto shown = observer.shown(*frame);
     round.geometries = shown.size();
     round.placed = shown.back().geometry == kPanel;
     round.milliseconds = std::chrono::duration<double, std::milli>(shown.back().at - start).count();
     client.send("destroy " + QByteArray::number(static_cast<qulonglong>(index)));
-    runUntil(observer, desktop, [&] { return !observer.frameOf(window).has_value(); });
+    runUntil(desktop, [&] { return !observer.frameOf(window).has_value(); });
     settle(observer, desktop);
     return round;
 }
@@ -527,7 +572,7 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
     // Its frame is the window manager's once the client window has a parent of its own.
     Client probe;
     if (!probe.start({"--geometry", "400x300+20+20"}, kClientStartTimeoutMs) ||
-        !runUntil(observer, *program.desktop, [&] {
+        !runUntil(*program.desktop, [&] {
             const auto frame = observer.frameOf(probe.windows[0]);
             return frame && *frame != probe.windows[0];
         })) {
@@ -627,7 +672,8 @@ BENCHMARK(BM_MapToPlacedInPanel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// CPU time of this process (all threads) and of the X server (its scheduler statistics, in ns).
+// CPU time of this process (all threads: the caller takes the observer's off) and of the X server
+// (its scheduler statistics, in ns).
 double programCpuMilliseconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -731,19 +777,20 @@ void BM_ClosePlacedWindow(benchmark::State& state) {
         for (int round = 0; round < kRounds; ++round, ++next) {
             const uint32_t window = ours.windows.at(next);
             ours.send("map " + QByteArray::number(static_cast<qulonglong>(next)));
-            if (!runUntil(observer, *program.desktop, [&] {
+            if (!runUntil(*program.desktop, [&] {
                     return PanInfo::getWindowID(PanInfo::panelIDFromArrangementID(1)) == window;
                 })) {
                 state.SkipWithError("the window did not go into the panel");
                 return;
             }
             settle(observer, *program.desktop);
-            const double programBefore = programCpuMilliseconds();
+            const double programBefore = programCpuMilliseconds() - observer.cpuMilliseconds();
             const double serverBefore = serverCpuMilliseconds(*server);
             ours.send("destroy " + QByteArray::number(static_cast<qulonglong>(next)));
-            runUntil(observer, *program.desktop, [&] { return !WinInfo::doesExist(window); });
+            runUntil(*program.desktop, [&] { return !WinInfo::doesExist(window); });
             settle(observer, *program.desktop);
-            programCpu.push_back(programCpuMilliseconds() - programBefore);
+            programCpu.push_back(programCpuMilliseconds() - observer.cpuMilliseconds() -
+                                 programBefore);
             serverCpu.push_back(serverCpuMilliseconds(*server) - serverBefore);
         }
     }

@@ -5,8 +5,11 @@
 #include "Components/DesignSystem/AnimatedValue.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 
 #include <functional>
+
+class QPainter;
 
 class AddWallpaperCard : public QAbstractButton {
     Q_OBJECT
@@ -28,6 +31,12 @@ protected:
 private:
     QRectF faceRect() const;
     void setHovering(bool hovering);
+    // The card at rest or hovered, unscaled: drawn once per size and colours and copied from
+    // then on, so the card costs a picture copy when something over or under it repaints (a
+    // fade, a scroll), and a cross-fade of two pictures while the hover animates.
+    QPixmap look(bool hovered) const;
+    void paintLook(QPainter& painter, double hover, const QColor& accent, const QColor& background,
+                   const QColor& text) const;
 
     std::function<void()> onAddWallpaper_;
     double cardWidth_;

@@ -217,8 +217,9 @@ void DesktopToggleButton::paintButton(QPainter& painter, const QColor& accent) c
     const auto level = [hover, shown](double rest, double hovered, double desktop) {
         return AnimatedValue::mix(AnimatedValue::mix(rest, hovered, hover), desktop, shown);
     };
-    GalleryPainting::paintShadow(painter, shape, std::clamp(level(0.10, 0.15, 0.25), 0.0, 1.0),
-                                 std::max(level(6, 8, 12), 0.0), {0, level(3, 4, 6)});
+    GalleryPainting::paintCapsuleShadow(painter, body,
+                                        std::clamp(level(0.10, 0.15, 0.25), 0.0, 1.0),
+                                        std::max(level(6, 8, 12), 0.0), {0, level(3, 4, 6)});
     QLinearGradient fill(body.topLeft(), body.bottomLeft());
     fill.setColorAt(0, accent.lighter(112));
     fill.setColorAt(1, accent);

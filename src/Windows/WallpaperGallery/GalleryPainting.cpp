@@ -1,28 +1,27 @@
 #include "Windows/WallpaperGallery/GalleryPainting.h"
 
+#include "Components/SoftShadow.h"
+
 #include <QPainter>
-#include <QPen>
 
 #include <algorithm>
-#include <cmath>
 
 namespace GalleryPainting {
 
-void paintShadow(QPainter& painter, const QPainterPath& shape, double opacity, double radius,
-                 QPointF offset) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(offset);
-    const int steps = std::max(2, static_cast<int>(std::ceil(radius / 2)));
-    for (int i = steps; i >= 1; --i) {
-        const double spread = radius * i / steps;
-        QColor color(0, 0, 0);
-        color.setAlphaF(static_cast<float>(std::clamp(opacity * 1.6 / steps, 0.0, 1.0)));
-        painter.setPen(QPen(color, spread, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(shape);
+void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, double opacity,
+                 double radius, QPointF offset) {
+    if (opacity <= 0) {
+        return;
     }
-    painter.restore();
+    QColor color(0, 0, 0);
+    color.setAlphaF(static_cast<float>(std::min(opacity, 1.0)));
+    SoftShadow(cornerRadius, color, std::max(radius, 0.0), offset).paint(painter, shape.toRect());
+}
+
+void paintCapsuleShadow(QPainter& painter, const QRectF& shape, double opacity, double radius,
+                        QPointF offset) {
+    paintShadow(painter, shape, std::min(shape.width(), shape.height()) / 2, opacity, radius,
+                offset);
 }
 
 QPainterPath capsule(const QRectF& rect) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Drawing helpers shared by the gallery's painted controls: soft shadows under rounded shapes
-// and capsules.
+// and capsules, and the shapes themselves.
 
 #include <QColor>
 #include <QPainterPath>
@@ -12,10 +12,14 @@ class QPainter;
 
 namespace GalleryPainting {
 
-// A soft shadow of `shape` in black at `opacity`, spread over `radius` points and moved by
-// `offset`: a few widening translucent outlines, cheap enough for every card of a grid.
-void paintShadow(QPainter& painter, const QPainterPath& shape, double opacity, double radius,
-                 QPointF offset);
+// A soft shadow under the rounded rectangle `shape` with corners of `cornerRadius`, in black at
+// `opacity`, blurred over `radius` points and moved by `offset`: drawn once per look and size
+// (SoftShadow), so a card or a button that repaints copies a picture.
+void paintShadow(QPainter& painter, const QRectF& shape, double cornerRadius, double opacity,
+                 double radius, QPointF offset);
+// The same under the capsule of `shape`.
+void paintCapsuleShadow(QPainter& painter, const QRectF& shape, double opacity, double radius,
+                        QPointF offset);
 
 QPainterPath capsule(const QRectF& rect);
 QPainterPath roundedRect(const QRectF& rect, double radius);

@@ -40,7 +40,7 @@ void RestoreWallpaperButton::paintEvent(QPaintEvent*) {
     const QRectF body =
         QRectF(rect()).adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
     const QPainterPath shape = GalleryPainting::capsule(body);
-    GalleryPainting::paintShadow(painter, shape, 0.16, 8, {0, 3});
+    GalleryPainting::paintCapsuleShadow(painter, body, 0.16, 8, {0, 3});
     QColor accent = DesignSystem::Colors::accent().resolve(palette());
     accent.setAlphaF(0.92F);
     painter.fillPath(shape, accent);

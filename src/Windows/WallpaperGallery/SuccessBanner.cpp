@@ -46,7 +46,7 @@ void SuccessBanner::paintEvent(QPaintEvent*) {
     const QRectF body = QRectF(rect()).adjusted(kShadowMargin, kShadowMargin - 3, -kShadowMargin,
                                                 -kShadowMargin - 3);
     const QPainterPath shape = GalleryPainting::capsule(body);
-    GalleryPainting::paintShadow(painter, shape, 0.18, 10, {0, 3});
+    GalleryPainting::paintCapsuleShadow(painter, body, 0.18, 10, {0, 3});
     painter.fillPath(shape, SystemColor(SystemColor::Role::systemGreen).resolve(palette()));
     const QRectF symbol(body.left() + kHorizontalInset, body.center().y() - kSymbolSize / 2,
                         kSymbolSize, kSymbolSize);

@@ -84,8 +84,8 @@ struct DecodedThumbnail {
     QImage face;
 };
 
-// What every card of one size draws alike (its shadow, the face while loading) is drawn once per
-// size, state, colour and pixel ratio, and copied from then on.
+// What every card of one size draws alike while it loads is drawn once per size, colour and pixel
+// ratio, and copied from then on.
 QPixmap cachedPicture(const QString& key, QSize size, qreal pixelRatio,
                       const std::function<void(QPainter&)>& draw) {
     const QString fullKey = QString("wallpaper-card-%1-%2x%3-%4")
@@ -109,8 +109,8 @@ QPixmap cachedPicture(const QString& key, QSize size, qreal pixelRatio,
 }
 
 void paintCardShadow(QPainter& painter, const QRectF& face, bool raised) {
-    GalleryPainting::paintShadow(painter, GalleryPainting::roundedRect(face, kCornerRadius),
-                                 raised ? 0.15 : 0.08, raised ? 6 : 3, {0, raised ? 3.0 : 1.5});
+    GalleryPainting::paintShadow(painter, face, kCornerRadius, raised ? 0.15 : 0.08, raised ? 6 : 3,
+                                 {0, raised ? 3.0 : 1.5});
 }
 
 } // namespace
@@ -336,10 +336,7 @@ void WallpaperCard::paintEvent(QPaintEvent*) {
             return;
         }
         painter.setOpacity(opacity);
-        painter.drawPixmap(
-            0, 0,
-            cachedPicture(raised ? "shadow-raised" : "shadow", size(), ratio,
-                          [face, raised](QPainter& p) { paintCardShadow(p, face, raised); }));
+        paintCardShadow(painter, face, raised);
     };
     shadow(false, 1.0 - raise);
     shadow(true, raise);

@@ -10,9 +10,9 @@
 // makes a new card when the workspace's id or the list's refresh trigger changes. The thumbnail
 // is decoded off the main thread once the card is made.
 
+#include "Components/SoftShadow.h"
 #include "ExplorerTabs/SortOption.h"
 #include "ExplorerTabs/WorkspaceData.h"
-#include "Windows/Workspaces/SoftShadow.h"
 #include "qvncore/Screenshot.h"
 
 #include <QMessageBox>

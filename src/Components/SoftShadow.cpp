@@ -1,4 +1,4 @@
-#include "Windows/Workspaces/SoftShadow.h"
+#include "Components/SoftShadow.h"
 
 #include <QImage>
 #include <QPaintDevice>

@@ -1,9 +1,12 @@
 #pragma once
 
-// The soft shadow of a rounded rectangle, painted by the view beneath the shape (a parent paints
-// it before its children): drawn once per look and size and then reused, so a panel or a card
-// with a shadow costs a picture copy per paint rather than a blur, and its parent can still
-// scroll by moving painted pixels (no graphics effect on the way).
+// The soft shadow of a rounded rectangle, painted beneath the shape (by a parent before its
+// children, or by the view itself within a margin around its shape): blurred once per look and
+// size and then reused, so a panel, a card or a button with a shadow costs a picture copy per
+// paint rather than a blur, and its parent can still scroll by moving painted pixels (no
+// graphics effect on the way). The blur runs on the painting thread alone; a shadow built from
+// wide antialiased strokes instead had Qt's raster engine split every fill over its thread pool
+// and wait for it.
 
 #include <QColor>
 #include <QMargins>

@@ -8,6 +8,7 @@
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
+#include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "support/WidgetBenchMain.h"
@@ -21,7 +22,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -40,7 +40,7 @@ public:
         qvncore::Core::init("bench", (home_.path() + "/support").toStdString(), "", 0);
     }
     ~Session() {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::dispatch::GlobalQueue::waitUntilIdle(60);
         QCoreApplication::processEvents();
         platform::SharedInstances::resetAll();
         qvncore::Core::deinit();
@@ -122,7 +122,7 @@ void BM_ScreenFirstPaint1000Workspaces(benchmark::State& state) {
         paint(screen);
         state.PauseTiming();
         screen.hide();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::dispatch::GlobalQueue::waitUntilIdle(60);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -150,7 +150,7 @@ void BM_SearchKeystrokeToFilteredGrid1000Workspaces(benchmark::State& state) {
         QCoreApplication::processEvents();
         paint(screen);
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::dispatch::GlobalQueue::waitUntilIdle(60);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -168,7 +168,7 @@ void BM_RepaintBuiltScreen1000Workspaces(benchmark::State& state) {
     screen.resize(1000, 800);
     screen.show();
     paint(screen);
-    QThreadPool::globalInstance()->waitForDone();
+    platform::dispatch::GlobalQueue::waitUntilIdle(60);
     QCoreApplication::processEvents();
     for (auto _ : state) {
         paint(screen);
@@ -201,7 +201,7 @@ void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
             cpu.push_back(threadCpuMs() - cpuBefore);
         }
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::dispatch::GlobalQueue::waitUntilIdle(60);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -281,7 +281,7 @@ void BM_ScrollGridOnScreen1000Workspaces(benchmark::State& state) {
         }
         painted += area.fractionOf(screen.viewport()->size());
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::dispatch::GlobalQueue::waitUntilIdle(60);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -323,7 +323,7 @@ void BM_SearchKeystrokeOnScreen1000Workspaces(benchmark::State& state) {
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::dispatch::GlobalQueue::waitUntilIdle(60);
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }

@@ -26,6 +26,14 @@ double wallSeconds() {
     using namespace std::chrono;
     return duration<double>(system_clock::now().time_since_epoch()).count();
 }
+
+// The global queue's own threads, apart from Qt's global pool: Qt's raster engine splits a large
+// fill of the main thread over that pool and waits for every part, so behind a queue of file
+// work there (a galleryful of thumbnails) one paint of the main thread waited for whole decodes.
+QThreadPool& globalQueuePool() {
+    static QThreadPool pool;
+    return pool;
+}
 } // namespace
 
 DispatchScheduler& DispatchScheduler::instance() {
@@ -247,7 +255,7 @@ void GlobalQueue::async(std::function<void()> block) {
         scheduler.schedule(0, std::move(block));
         return;
     }
-    QThreadPool::globalInstance()->start(std::move(block));
+    globalQueuePool().start(std::move(block));
 }
 
 void blockFor(double seconds) {
@@ -266,7 +274,7 @@ bool GlobalQueue::waitUntilIdle(double timeoutSeconds) {
         return true;
     }
     const double milliseconds = std::clamp(timeoutSeconds * 1000.0, 0.0, 3600.0 * 1000.0);
-    return QThreadPool::globalInstance()->waitForDone(static_cast<int>(milliseconds));
+    return globalQueuePool().waitForDone(static_cast<int>(milliseconds));
 }
 
 void ManualClock::install(double startTime) {

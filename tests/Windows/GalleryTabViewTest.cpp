@@ -14,6 +14,7 @@
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 #include "Windows/WallpaperGallery/WallpaperPreview.h"
 #include "Windows/WallpaperGallery/WallpaperSection.h"
+#include "platform/Dispatch.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
 #include "qvncore/WorkspaceManager.h"
@@ -31,9 +32,12 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <vector>
 
 using quorvane::testing::BusRecorder;
 using quorvane::testing::writeFile;
@@ -272,6 +276,55 @@ TEST_F(GalleryTabViewTest, EveryCardOfAFoldedSectionInViewIsMadeInsideAWindow) {
     // The sections far below the view have no cards yet.
     WallpaperSection* last = gallery->sections().back();
     EXPECT_EQ(last->createdCardAt(0), nullptr);
+}
+
+// A gallery of many categories: the load's end makes the sections down to a little below the
+// view, and the rest in order over the turns that follow; a new choice while they come drops
+// what the old one had left.
+TEST_F(GalleryTabViewTest, SectionsBelowTheViewComeOverTheFollowingTurns) {
+    constexpr int kCategories = 12;
+    QStringList all{"My Wallpapers"};
+    for (int c = 0; c < kCategories; ++c) {
+        const QString name = QString("C%1").arg(c, 2, 10, QChar('0'));
+        synced(name + "/w.jpg", QColor::fromHsv(c * 30, 150, 200));
+        all << name;
+    }
+    for (const bool interrupt : {false, true}) {
+        SCOPED_TRACE(interrupt ? "a category chosen half-way" : "left to finish");
+        screen = std::make_unique<GalleryTabView>();
+        screen->resize(820, 640);
+        screen->show();
+        // The number of sections at each turn of the main queue, taken between the queue's
+        // other work until every section is there.
+        std::vector<size_t> counts;
+        std::function<void()> count = [&] {
+            const size_t made = screen->sections().size();
+            counts.push_back(made);
+            if (interrupt && made > 0 && made < static_cast<size_t>(all.size()) &&
+                screen->selectedCategory() != "C03") {
+                screen->setSelectedCategory("C03");
+            }
+            const bool done = interrupt ? screen->selectedCategory() == "C03"
+                                        : made == static_cast<size_t>(all.size());
+            if (!done && counts.size() < 500) {
+                platform::dispatch::MainQueue::async(count);
+            }
+        };
+        platform::dispatch::MainQueue::async(count);
+        settle();
+        if (interrupt) {
+            EXPECT_EQ(sectionTitles(), QStringList{"C03"});
+            continue;
+        }
+        EXPECT_EQ(sectionTitles(), all);
+        const auto first = std::find_if(counts.begin(), counts.end(), [](size_t c) { return c; });
+        ASSERT_NE(first, counts.end());
+        EXPECT_GT(*first, 1u) << "the sections in view come with the load's end";
+        EXPECT_LT(*first, static_cast<size_t>(all.size())) << "not all of them in one turn";
+        for (auto it = first + 1; it != counts.end(); ++it) {
+            EXPECT_LE(*it - *(it - 1), static_cast<size_t>(GalleryTabView::kSectionsPerTurn));
+        }
+    }
 }
 
 TEST_F(GalleryTabViewTest, ApplyingAndRestoringSwapTheTwoLatestWallpapers) {

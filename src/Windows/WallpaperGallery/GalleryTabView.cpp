@@ -62,6 +62,9 @@ GalleryTabView::GalleryTabView(QWidget* parent)
     outer->addWidget(scroller_);
 
     auto* content = new QWidget(scroller_);
+    // The column grows downwards as sections are added and cards placed: what it already shows
+    // stays as it is, and only what a growth uncovers is painted.
+    content->setAttribute(Qt::WA_StaticContents);
     contentColumn_ = new QVBoxLayout(content);
     contentColumn_->setContentsMargins(0, 16, 0, 24);
     contentColumn_->setSpacing(20);
@@ -308,6 +311,7 @@ void GalleryTabView::rebuildContent() {
         delete section;
     }
     sections_.clear();
+    pendingSections_.clear();
     QWidget* content = scroller_->widget();
     // Inserted before the closing stretch.
     auto insert = [this](QWidget* widget) {
@@ -331,17 +335,9 @@ void GalleryTabView::rebuildContent() {
 
     const QString all = WallpaperGalleryViewModel::kAllCategory;
     const QString mine = WallpaperGalleryViewModel::myWallpapersCategory;
-    const bool expandable = selectedCategory_ == all;
-    auto addWallpaper = [model = viewModel_.get()] {
-        model->addWallpaper();
-    };
     if (!viewModel_->hasUserWallpapers() &&
         (selectedCategory_ == all || selectedCategory_ == mine)) {
-        auto* section = new WallpaperSection(
-            mine, {WallpaperItem::addButton(mine)}, expandable, [](const WallpaperItem&) {},
-            addWallpaper, kCardWidth, content);
-        insert(section);
-        sections_.push_back(section);
+        pendingSections_.push_back({mine, {WallpaperItem::addButton(mine)}, true});
     }
     // Sorted into categories in one pass: a pass over a large gallery per category would hold
     // this turn for as many passes as there are categories.
@@ -352,23 +348,92 @@ void GalleryTabView::rebuildContent() {
         if (found == byCategory.end() || found->empty()) {
             continue;
         }
-        std::vector<WallpaperItem> items = std::move(*found);
-        auto* section = new WallpaperSection(
-            name, std::move(items), expandable,
-            [this](const WallpaperItem& item) { wallpaperSet(item); }, addWallpaper, kCardWidth,
-            content);
-        insert(section);
-        sections_.push_back(section);
+        pendingSections_.push_back({name, std::move(*found), false});
     }
-    for (WallpaperSection* section : sections_) {
-        connect(section, &WallpaperSection::cellsChanged, this, [this] { scheduleCardCreation(); });
-        section->installEventFilter(this);
-    }
+    buildSectionsNearView();
     if (loadEnded) {
         fadeInSections(AnimationCurve::easeInOut(kLoadFadeSeconds));
     }
     setUpdatesEnabled(true);
     scheduleCardCreation();
+    if (!pendingSections_.empty()) {
+        scheduleSectionBuild();
+    }
+}
+
+void GalleryTabView::addSection(PendingSection pending) {
+    const bool expandable = selectedCategory_ == WallpaperGalleryViewModel::kAllCategory;
+    auto addWallpaper = [model = viewModel_.get()] {
+        model->addWallpaper();
+    };
+    std::function<void(const WallpaperItem&)> onWallpaperSet;
+    if (pending.addOnly) {
+        onWallpaperSet = [](const WallpaperItem&) {
+        };
+    } else {
+        onWallpaperSet = [this](const WallpaperItem& item) {
+            wallpaperSet(item);
+        };
+    }
+    auto* section = new WallpaperSection(pending.title, std::move(pending.items), expandable,
+                                         std::move(onWallpaperSet), addWallpaper, kCardWidth,
+                                         scroller_->widget());
+    // Inserted before the closing stretch.
+    contentColumn_->insertWidget(contentColumn_->count() - 1, section);
+    sections_.push_back(section);
+    connect(section, &WallpaperSection::cellsChanged, this, [this] { scheduleCardCreation(); });
+    section->installEventFilter(this);
+}
+
+GalleryTabView::PendingSection GalleryTabView::takePendingSection() {
+    PendingSection next = std::move(pendingSections_.front());
+    pendingSections_.pop_front();
+    return next;
+}
+
+void GalleryTabView::buildSectionsNearView() {
+    // Down to half a view below the view, as the cards are; the column has not placed the new
+    // sections yet, so their heights at the view's width tell where they will reach.
+    const QWidget* viewport = scroller_->viewport();
+    const int width = viewport->width();
+    const int wanted = scroller_->verticalScrollBar()->value() + viewport->height() * 3 / 2;
+    int bottom = contentColumn_->contentsMargins().top() +
+                 searchAndFilter_->parentWidget()->sizeHint().height();
+    for (const WallpaperSection* section : sections_) {
+        bottom += contentColumn_->spacing() + section->heightForWidth(width);
+    }
+    // The first one at least: the screen never stands empty for a turn.
+    while (!pendingSections_.empty() && (sections_.empty() || bottom < wanted)) {
+        addSection(takePendingSection());
+        bottom += contentColumn_->spacing() + sections_.back()->heightForWidth(width);
+    }
+}
+
+void GalleryTabView::scheduleSectionBuild() {
+    if (sectionBuildScheduled_) {
+        return;
+    }
+    sectionBuildScheduled_ = true;
+    std::weak_ptr<int> alive = lifetime_;
+    platform::dispatch::MainQueue::async([this, alive] {
+        if (!alive.expired()) {
+            sectionBuildScheduled_ = false;
+            buildPendingSections();
+        }
+    });
+}
+
+void GalleryTabView::buildPendingSections() {
+    for (int i = 0; i < kSectionsPerTurn && !pendingSections_.empty(); ++i) {
+        addSection(takePendingSection());
+    }
+    // Sections made during the grid's fade-in stay under its veil.
+    if (loadVeil_ != nullptr && loadFade_.isAnimating()) {
+        loadFadeStepped();
+    }
+    if (!pendingSections_.empty()) {
+        scheduleSectionBuild();
+    }
 }
 
 void GalleryTabView::fadeInSections(const AnimationCurve& curve) {

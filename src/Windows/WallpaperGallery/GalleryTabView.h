@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +36,8 @@ public:
     static constexpr double kLoadFadeSeconds = 0.3;
     // Cards made per turn of the main thread while the grid fills the view.
     static constexpr int kCardsPerTurn = 12;
+    // Sections made per turn of the main thread after those near the view.
+    static constexpr int kSectionsPerTurn = 2;
 
     explicit GalleryTabView(QWidget* parent = nullptr);
     ~GalleryTabView() override;
@@ -84,6 +87,20 @@ private:
     // The model's lists, categories and loading flag change together at the end of a load: one
     // rebuild, on the next turn, follows them all.
     void scheduleRebuild();
+    // A rebuild makes the sections down to a little below the view at once, and the rest in
+    // order, a few per turn of the main thread, so a gallery of many categories never holds
+    // one turn for all of them. A new rebuild drops the sections its predecessor had left.
+    struct PendingSection {
+        QString title;
+        std::vector<WallpaperItem> items;
+        // The add-only section of a gallery without images of the user's own.
+        bool addOnly = false;
+    };
+    void addSection(PendingSection pending);
+    PendingSection takePendingSection();
+    void buildSectionsNearView();
+    void scheduleSectionBuild();
+    void buildPendingSections();
     // Cards are made for the part of the grid in view (and half a view around it), a few per
     // turn of the main thread, so no turn is spent building a whole long gallery.
     void scheduleCardCreation();
@@ -113,6 +130,9 @@ private:
     // The loading view of the load that ended, while it fades out.
     QWidget* leavingLoadingView_ = nullptr;
     std::vector<WallpaperSection*> sections_;
+    // The sections of the last rebuild not made yet, in order.
+    std::deque<PendingSection> pendingSections_;
+    bool sectionBuildScheduled_ = false;
     SuccessBanner* banner_ = nullptr;
     // The banner slides down from the top edge as it fades in, and back up as it goes.
     EdgeTransition* bannerTransition_ = nullptr;

@@ -12,6 +12,11 @@
 //   moment the frame stands at its final place; an observer connection records every geometry
 //   the frame shows while mapped. Counters: medians and p90s in ms, their ratio, and the rounds
 //   whose frame showed a geometry between the window manager's first one and the final one.
+//   For the program's rounds also the median time from the window manager showing the window to
+//   the frame standing in the panel (program_shown_to_placed_ms), and the rounds in which the
+//   window manager made the new window the active one in between (program_activated_first):
+//   openbox takes the move only after the work that follows its map, its focus of the window
+//   among it, while its own rule is applied before the window is shown.
 // - BM_ClosePlacedWindow/others:N: a window in the panel is closed; the CPU time the program
 //   and the X server spend until the model no longer has it and the event loop is idle.
 // N is the number of other windows open meanwhile (0 and 50).
@@ -112,9 +117,13 @@ public:
             return;
         }
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
-        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        const char name[] = "_NET_ACTIVE_WINDOW";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection_, xcb_intern_atom(connection_, 0, std::strlen(name), name), nullptr);
+        activeWindow_ = atom != nullptr ? atom->atom : XCB_NONE;
+        free(atom);
         reader_ = std::thread([this] { read(); });
         ok_ = true;
     }
@@ -160,6 +169,13 @@ public:
         return std::nullopt;
     }
 
+    // Whether the window manager changed the active window after `from` and before `to`.
+    bool activatedBetween(Clock::time_point from, Clock::time_point to) const {
+        std::lock_guard lock(mutex_);
+        return std::any_of(activations_.begin(), activations_.end(),
+                           [&](Clock::time_point at) { return at > from && at < to; });
+    }
+
     std::vector<Seen> shown(uint32_t frame) const {
         std::lock_guard lock(mutex_);
         auto it = shown_.find(frame);
@@ -182,6 +198,13 @@ private:
 
     void take(xcb_generic_event_t* event, Clock::time_point now) {
         switch (event->response_type & 0x7f) {
+        case XCB_PROPERTY_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->atom == activeWindow_) {
+                activations_.push_back(now);
+            }
+            break;
+        }
         case XCB_CREATE_NOTIFY: {
             auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
             if (e->parent == root_) {
@@ -237,6 +260,7 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_NONE;
+    xcb_atom_t activeWindow_ = XCB_NONE;
     bool ok_ = false;
     std::thread reader_;
     mutable std::mutex mutex_;
@@ -245,6 +269,7 @@ private:
 
     std::map<uint32_t, Seen> state_;
     std::map<uint32_t, std::vector<Seen>> shown_;
+    std::vector<Clock::time_point> activations_;
 };
 
 // Runs Qt's event loop (the program's X connection, its main queue) until the condition holds
@@ -521,7 +546,9 @@ const Geometry kPanel{kPanelX, kPanelY, kPanelWidth, kPanelHeight};
 
 struct Round {
     double milliseconds = 0;
-    size_t geometries = 0; // distinct geometries shown while mapped
+    double shownToPlaced = 0;    // from the window manager's first geometry to the final one
+    bool activatedFirst = false; // made the active window between the two
+    size_t geometries = 0;       // distinct geometries shown while mapped
     bool placed = false;
 };
 
@@ -554,6 +581,9 @@ Round placeOne(Observer& observer, X11Desktop& desktop, Client& client, size_t i
     round.geometries = shown.size();
     round.placed = shown.back().geometry == kPanel;
     round.milliseconds = std::chrono::duration<double, std::milli>(shown.back().at - start).count();
+    round.shownToPlaced =
+        std::chrono::duration<double, std::milli>(shown.back().at - shown.front().at).count();
+    round.activatedFirst = observer.activatedBetween(shown.front().at, shown.back().at);
     client.send("destroy " + QByteArray::number(static_cast<qulonglong>(index)));
     runUntil(desktop, [&] { return !observer.frameOf(window).has_value(); });
     settle(observer, desktop);
@@ -628,6 +658,8 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
     std::vector<double> ourTimes;
     std::vector<double> theirTimes;
     int ourIntermediate = 0;
+    std::vector<double> ourShownToPlaced;
+    int ourActivatedFirst = 0;
     int theirIntermediate = 0;
     int failed = 0;
     for (auto _ : state) {
@@ -644,6 +676,8 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
             // first geometry is the window manager's, anything between it and the panel is a
             // step shown on the way.
             ourIntermediate += mine.geometries > 2 ? 1 : 0;
+            ourShownToPlaced.push_back(mine.shownToPlaced);
+            ourActivatedFirst += mine.activatedFirst ? 1 : 0;
             theirIntermediate += rule.geometries > 1 ? 1 : 0;
         }
     }
@@ -660,6 +694,8 @@ void BM_MapToPlacedInPanel(benchmark::State& state) {
     state.counters["openbox_p90_ms"] = percentile(theirTimes, 0.9);
     state.counters["median_ratio"] = theirMedian > 0 ? ourMedian / theirMedian : 0;
     state.counters["program_intermediate"] = ourIntermediate;
+    state.counters["program_shown_to_placed_ms"] = percentile(ourShownToPlaced, 0.5);
+    state.counters["program_activated_first"] = ourActivatedFirst;
     state.counters["openbox_intermediate"] = theirIntermediate;
     state.counters["rounds"] = static_cast<double>(ourTimes.size());
     state.counters["failed"] = failed;

@@ -43,7 +43,7 @@ void WallpaperGalleryViewModel::addWallpaper() {
     imagePicker_->present("Select wallpaper images", start, sheetParent,
                           [model, freeStanding](const WallpaperImagePicker::Answer& answer) {
                               if (freeStanding) {
-                                  ExplorerPresenter::shared().show("The wallpaper picker");
+                                  ExplorerPresenter::shared().show();
                               }
                               if (model) {
                                   model->pickerFinished(answer);

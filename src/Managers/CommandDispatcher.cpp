@@ -23,7 +23,6 @@ namespace {
 using Command = qvncore::VoiceCommander::Command;
 
 constexpr int kDimStepSize = 25;
-constexpr const char* kRequester = "CommandDispatcher";
 
 bool desktopPanelsOn() {
     return qvncore::FeatureFlags::featureState(qvncore::Feature::desktopPanels) ==
@@ -79,11 +78,11 @@ void CommandDispatcher::execute(int32_t value, const std::string& parameter) {
     const auto command = static_cast<Command>(value);
     switch (command) {
     case Command::toggleExplorer:
-        ExplorerPresenter::shared().toggleVisibility(std::nullopt, kRequester);
+        ExplorerPresenter::shared().toggleVisibility(std::nullopt);
         return;
     case Command::closeExplorer:
         if (ExplorerPresenter::shared().isVisible()) {
-            ExplorerPresenter::shared().toggleVisibility(std::nullopt, kRequester);
+            ExplorerPresenter::shared().toggleVisibility(std::nullopt);
         }
         return;
     case Command::previousWorkspace:
@@ -98,7 +97,7 @@ void CommandDispatcher::execute(int32_t value, const std::string& parameter) {
         }
         return;
     case Command::openPermissions:
-        ExplorerPresenter::shared().toggleVisibility(SidebarItem::permissions(), kRequester);
+        ExplorerPresenter::shared().toggleVisibility(SidebarItem::permissions());
         return;
     default:
         break;

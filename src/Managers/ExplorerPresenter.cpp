@@ -3,7 +3,6 @@
 #include "Utilities/WindowFrame.h"
 #include "platform/QtScreenSpace.h"
 #include "platform/SharedInstances.h"
-#include "qvncore/Logger.h"
 
 #include <QWidget>
 
@@ -21,21 +20,16 @@ bool ExplorerPresenter::isVisible() const {
     return explorer_ && explorer_->isVisible();
 }
 
-void ExplorerPresenter::toggleVisibility(std::optional<SidebarItem> tab,
-                                         const std::string& requester) {
-    if (!explorer_) {
-        logMissing(requester);
-        return;
+void ExplorerPresenter::toggleVisibility(std::optional<SidebarItem> tab) {
+    if (explorer_) {
+        explorer_->toggleVisibility(tab);
     }
-    explorer_->toggleVisibility(tab);
 }
 
-void ExplorerPresenter::show(const std::string& requester) {
-    if (!explorer_) {
-        logMissing(requester);
-        return;
+void ExplorerPresenter::show() {
+    if (explorer_) {
+        explorer_->show();
     }
-    explorer_->show();
 }
 
 void ExplorerPresenter::hide() {
@@ -78,9 +72,4 @@ void ExplorerPresenter::showBlur() {
     if (explorer_) {
         explorer_->showBlur();
     }
-}
-
-void ExplorerPresenter::logMissing(const std::string& requester) const {
-    qvncore::Logger::warn("[Explorer] " + requester +
-                          ": the Explorer window is not available, nothing was shown or hidden");
 }

@@ -6,8 +6,8 @@
 // application connects (`connect`). The window itself lives with the screens; the services never
 // include it.
 //
-// Until an Explorer is connected (tests of one service, a start-up that failed before the
-// preload) a request to show or hide is logged as not carried out and changes nothing.
+// The application connects the Explorer in its preload, before anything can ask for it; until
+// then (tests of one service) a request to show or hide changes nothing.
 //
 // `isAutoHideSuspended` is kept here, not in the window, so the screens that suspend the
 // auto-hide (a card's info popover, the wallpaper preview) can set it without knowing the window.
@@ -18,7 +18,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 
 class QWidget;
 
@@ -55,10 +54,8 @@ public:
 
     // False while no Explorer is connected.
     bool isVisible() const;
-    // `requester` names the caller in the log line written while no Explorer is connected.
-    void toggleVisibility(std::optional<SidebarItem> tab, const std::string& requester);
-    void show(const std::string& requester);
-    // Hiding what is not there needs no word.
+    void toggleVisibility(std::optional<SidebarItem> tab);
+    void show();
     void hide();
     // The Explorer's window; none while no Explorer is connected or it has not built one yet.
     QWidget* window() const;
@@ -78,8 +75,6 @@ public:
     void setAutoHideSuspended(bool suspended) { autoHideSuspended_ = suspended; }
 
 private:
-    void logMissing(const std::string& requester) const;
-
     std::shared_ptr<Explorer> explorer_;
     bool autoHideSuspended_ = false;
 };

@@ -221,7 +221,7 @@ void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
     using Kind = HotkeyAction::Kind;
     switch (action.kind) {
     case Kind::openExplorerTab:
-        ExplorerPresenter::shared().toggleVisibility(action.tab, "HotkeyManager");
+        ExplorerPresenter::shared().toggleVisibility(action.tab);
         break;
     case Kind::cycleDimming:
         CommandDispatcher::shared().execute(Command::cycleDimming, "");

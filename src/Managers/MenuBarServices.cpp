@@ -72,9 +72,7 @@ public:
     }
 
     bool explorerAvailable() override { return ExplorerPresenter::shared().isConnected(); }
-    void toggleExplorer() override {
-        ExplorerPresenter::shared().toggleVisibility(std::nullopt, "MenuBar");
-    }
+    void toggleExplorer() override { ExplorerPresenter::shared().toggleVisibility(std::nullopt); }
 
     std::optional<Qt::KeyboardModifier> modifierFlag(const std::string& name) override {
         const auto flag = HotkeyManager::modifierFlagFrom(name);

@@ -195,7 +195,7 @@ void QuorvaneAppDelegate::applicationDidFinishLaunching() {
 
 bool QuorvaneAppDelegate::applicationShouldHandleReopen() {
     if (currentPhase_ == Phase::initialized && !ExplorerPresenter::shared().isVisible()) {
-        ExplorerPresenter::shared().toggleVisibility(std::nullopt, "QuorvaneAppDelegate");
+        ExplorerPresenter::shared().toggleVisibility(std::nullopt);
     }
     return true;
 }
@@ -208,7 +208,7 @@ void QuorvaneAppDelegate::userNotificationCenterDidReceive(
             return;
         }
         ExplorerViewModel::shared().setSelectedTab(SidebarItem::notifications());
-        ExplorerPresenter::shared().show("QuorvaneAppDelegate");
+        ExplorerPresenter::shared().show();
         platform::NotificationCenter::defaultCenter().post(
             qvnshared::notifications::openNotificationMessage, {},
             QVariantMap{{"messageId", QString::fromStdString(messageId)}});

@@ -168,17 +168,17 @@ TEST_F(CommandDispatcherTest, UnknownValuesAreLoggedOncePerCommand) {
     EXPECT_TRUE(bus->posts.empty());
 }
 
-TEST_F(CommandDispatcherTest, WithoutAnExplorerItsCommandsAreLoggedAndNothingElseHappens) {
+// Only a test of one service runs without the Explorer, which the program connects before any
+// command can come: nothing happens and nothing claims the window is missing.
+TEST_F(CommandDispatcherTest, WithoutAnExplorerItsCommandsDoNothing) {
     ExplorerPresenter::shared().connect(nullptr);
     for (auto command :
          {Command::toggleExplorer, Command::closeExplorer, Command::openPermissions}) {
         run(command);
     }
-    // Closing asks first whether the Explorer is visible; without one it is not.
-    EXPECT_EQ(log().count("[Explorer] CommandDispatcher: the Explorer window is not available, "
-                          "nothing was shown or hidden"),
-              2);
+    EXPECT_FALSE(log().contains("[Explorer]"));
     EXPECT_TRUE(bus->posts.empty());
+    EXPECT_FALSE(ExplorerPresenter::shared().isVisible());
 }
 
 TEST(WorkspaceLookupName, NormalisesCaseSpacingAndPunctuationButNotDiacritics) {

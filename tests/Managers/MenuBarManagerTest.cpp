@@ -294,12 +294,11 @@ TEST_F(MenuBarManagerTest, UntilItsNeighboursExistTheMenuOffersOnlyWhatWorks) {
     EXPECT_EQ(manager().getMenuKeyEquivalent(ApplicationSettingKey::saveWorkspaceHotkey),
               (MenuBarKeyEquivalent{"x", Qt::AltModifier | Qt::MetaModifier}));
 
-    // A request that still arrives is logged, not pretended.
+    // A request that still arrives does nothing.
     log().clear();
     manager().perform(entry(menu, "Open Explorer"));
-    EXPECT_EQ(log().texts(), (std::vector<std::string>{"[Explorer] MenuBar: the Explorer window is "
-                                                       "not available, nothing was shown or "
-                                                       "hidden"}));
+    EXPECT_TRUE(log().texts().empty());
+    EXPECT_FALSE(ExplorerPresenter::shared().isVisible());
 }
 
 // The Qt menu is only made while there is a tray; these tests drive the same path through a

@@ -302,16 +302,17 @@ TEST_F(PanelButtonsTest, TheExplorerButtonsToggleTheExplorerOnTheirTab) {
     EXPECT_EQ(explorer->toggleHides, 2);
 }
 
-TEST_F(PanelButtonsTest, WithoutAnExplorerItsButtonsAreDisabledAndSayWhyWhenPressed) {
+TEST_F(PanelButtonsTest, WithoutAnExplorerItsButtonsAreDisabledAndAPressDoesNothing) {
     ExplorerPresenter::shared().connect(nullptr);
     makeArrangement({kLeft});
     const PanInfo panel = PanInfo::getPanInfo(slot(1));
     EXPECT_FALSE(background().isButtonEnabled(panel, TrackingAreas::workspacesButton));
     EXPECT_FALSE(background().isButtonEnabled(panel, TrackingAreas::settingsButton));
 
+    log().clear();
     EXPECT_FALSE(clickAndSettle(middleOf(slot(1), TrackingAreas::settingsButton)));
-    EXPECT_TRUE(log().contains("[Explorer] PanelButtonHandler: the Explorer window is not "
-                               "available, nothing was shown or hidden"));
+    EXPECT_FALSE(log().contains("[Explorer]"));
+    EXPECT_FALSE(ExplorerPresenter::shared().isVisible());
 }
 
 TEST_F(PanelButtonsTest, DisabledButtonsSwallowThePressAndDoNothing) {

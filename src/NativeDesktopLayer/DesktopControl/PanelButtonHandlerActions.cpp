@@ -39,9 +39,6 @@ namespace dispatch = platform::dispatch;
 
 namespace {
 
-// Names the handler in the Explorer's log line while no Explorer is connected.
-constexpr const char* kRequester = "PanelButtonHandler";
-
 void requestPanelRedraw() {
     if (const auto window = BackgroundLayerController::shared().window) {
         window->requestPanelRedraw();
@@ -225,11 +222,11 @@ void PanelButtonHandler::handleButtonClick(uint64_t panelID, TrackingAreas track
     platform::NotificationCenter& bus = platform::NotificationCenter::workspaceCenter();
     switch (tracking) {
     case TrackingAreas::workspacesButton:
-        ExplorerPresenter::shared().toggleVisibility(SidebarItem::workspaces(), kRequester);
+        ExplorerPresenter::shared().toggleVisibility(SidebarItem::workspaces());
         break;
     case TrackingAreas::settingsButton:
         ExplorerPresenter::shared().toggleVisibility(
-            SidebarItem::configCategory(qvncore::CategoryType::personalization), kRequester);
+            SidebarItem::configCategory(qvncore::CategoryType::personalization));
         break;
     case TrackingAreas::saveButton:
         handleSaveButton(panelID);

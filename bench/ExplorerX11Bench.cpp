@@ -2,12 +2,15 @@
 // - from a toggle of the hidden, preloaded Explorer on the workspaces tab to its window being
 //   mapped (viewable) on the X server;
 // - a tab switch that builds the new tab's screen, until the window has laid it out.
+// The dispatch layer runs on its live clock, as in the program: work a screen sends to the
+// global queue (the workspaces screen encodes its desktop picture there) runs on the pool's
+// threads, not in the main thread's way as the manual clock of the tests would run it.
 
 #include "X11BenchMain.h"
 
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "Windows/ExplorerWindow.h"
-#include "platform/ManualClock.h"
+#include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 
@@ -23,8 +26,6 @@
 
 namespace {
 
-using platform::dispatch::ManualClock;
-
 // A fresh program state in a temporary home, with the Explorer built and preloaded.
 class ExplorerSession {
 public:
@@ -32,16 +33,17 @@ public:
         qputenv("HOME", home_.path().toUtf8());
         qputenv("XDG_DATA_HOME", (home_.path() + "/data").toUtf8());
         qputenv("XDG_CONFIG_HOME", (home_.path() + "/config").toUtf8());
-        ManualClock::install();
         platform::SharedInstances::resetAll();
         qvncore::Core::init("bench", (home_.path() + "/data").toStdString(), "", 0);
         ExplorerWindow::connectToPresenter();
-        ManualClock::runUntilIdle();
+        QCoreApplication::processEvents();
     }
     ~ExplorerSession() {
+        // What the screens still encode on the pool ends before the instances it reports to go.
+        platform::dispatch::GlobalQueue::waitUntilIdle(10);
+        QCoreApplication::processEvents();
         platform::SharedInstances::resetAll();
         qvncore::Core::deinit();
-        ManualClock::uninstall();
     }
 
 private:
@@ -61,7 +63,6 @@ bool waitForMapState(xcb_connection_t* probe, uint32_t window, bool viewable) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents();
-        ManualClock::runUntilIdle();
         if (isViewable(probe, window) == viewable) {
             return true;
         }

@@ -10,10 +10,12 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QuorvaneTest.h"
 
+#include <QPointer>
 #include <QVariantMap>
 #include <QWidget>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -83,6 +85,38 @@ TEST_F(BlurWindowControllerTest, ShowingAgainRebuildsAtTheNewLevel) {
     EXPECT_FALSE(blur().isBlurWindow(old));
     EXPECT_EQ(WindowFrame::level(*blur().windows()[0]), 24);
     EXPECT_EQ(blur().winLevel(), 24);
+}
+
+// The Explorer lays the backdrop at every showing: a hide keeps the windows, hidden, and the next
+// show takes them again, placed and tinted as a new one would be.
+TEST_F(BlurWindowControllerTest, AShowAfterAHideTakesTheHiddenWindowsAgain) {
+    twoScreens();
+    blur().show(25);
+    std::vector<QPointer<QWidget>> first;
+    for (QWidget* window : blur().windows()) {
+        first.emplace_back(window);
+    }
+    blur().hide();
+    for (const QPointer<QWidget>& window : first) {
+        ASSERT_FALSE(window.isNull()) << "kept";
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(blur().isBlurWindow(window));
+    }
+    Stepper::setIndex(StepperType::blur, 2);
+
+    blur().show(24);
+    std::vector<QWidget*> again = blur().windows();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(std::set<QWidget*>(again.begin(), again.end()),
+              std::set<QWidget*>(first.begin(), first.end()));
+    const auto screens = platform::NSScreen::screens();
+    for (size_t i = 0; i < again.size(); ++i) {
+        EXPECT_TRUE(again[i]->isVisible());
+        EXPECT_TRUE(blur().isBlurWindow(again[i]));
+        EXPECT_EQ(WindowFrame::frame(*again[i]), screens[i].frame);
+        EXPECT_EQ(WindowFrame::level(*again[i]), 24);
+        EXPECT_NEAR(WindowFrame::alpha(*again[i]), 0.88, 1e-9);
+    }
 }
 
 TEST_F(BlurWindowControllerTest, FollowsTheScreensOnlyWhileShown) {

@@ -38,7 +38,7 @@ double stepperAlpha() {
     return Stepper::getPosition(StepperType::blur) / 100.0;
 }
 
-std::unique_ptr<QWidget> makeBackdropWindow(const platform::NSScreen& screen, int level) {
+std::unique_ptr<QWidget> makeBackdropWindow() {
     auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
                                                          Qt::NoDropShadowWindowHint |
                                                          Qt::WindowDoesNotAcceptFocus);
@@ -49,12 +49,15 @@ std::unique_ptr<QWidget> makeBackdropWindow(const platform::NSScreen& screen, in
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new BlurContentView(window.get()));
-    WindowFrame::setFrame(*window, screen.frame);
-    WindowFrame::setLevel(*window, level);
-    platform::WindowCompositing::current().setBlurBehind(*WindowFrame::handle(*window), true);
-    WindowFrame::orderFrontRegardless(*window);
-    WindowFrame::setAlpha(*window, stepperAlpha());
     return window;
+}
+
+void placeBackdropWindow(QWidget& window, const platform::NSScreen& screen, int level) {
+    WindowFrame::setFrame(window, screen.frame);
+    WindowFrame::setLevel(window, level);
+    platform::WindowCompositing::current().setBlurBehind(*WindowFrame::handle(window), true);
+    WindowFrame::orderFrontRegardless(window);
+    WindowFrame::setAlpha(window, stepperAlpha());
 }
 
 } // namespace
@@ -80,7 +83,15 @@ void BlurWindowController::show(int level) {
         return;
     }
     for (const platform::NSScreen& screen : platform::NSScreen::screens()) {
-        windows_.push_back(makeBackdropWindow(screen, level));
+        std::unique_ptr<QWidget> window;
+        if (spareWindows_.empty()) {
+            window = makeBackdropWindow();
+        } else {
+            window = std::move(spareWindows_.back());
+            spareWindows_.pop_back();
+        }
+        placeBackdropWindow(*window, screen, level);
+        windows_.push_back(std::move(window));
     }
 }
 
@@ -88,6 +99,7 @@ void BlurWindowController::hide() {
     for (auto& window : windows_) {
         WindowFrame::orderOut(*window);
         window->close();
+        spareWindows_.push_back(std::move(window));
     }
     windows_.clear();
 }
@@ -110,7 +122,9 @@ void BlurWindowController::rebuildCurrentScreens() {
     if (!isVisible()) {
         return;
     }
+    // New windows, not the spares: a rebuild is for screens or a level that changed.
     hide();
+    spareWindows_.clear();
     show(winLevel_);
 }
 

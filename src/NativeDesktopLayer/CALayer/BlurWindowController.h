@@ -8,6 +8,10 @@
 // three messages on the default centre: "qvnBlurModeOn" ("winLevel"), "qvnBlurModeOff" and
 // "qvnBlurLevel" ("value" in percent and "index" into the stepper, both clamped into range), and
 // follows screen changes while shown.
+//
+// A hide keeps its windows, hidden, for the next show: a full-screen translucent window made
+// anew for every showing of the Explorer cost its show more than the Explorer's own window (a
+// new window for the window manager and the compositor, a new screen-sized backing store).
 
 #include "platform/NotificationCenter.h"
 
@@ -43,6 +47,8 @@ private:
     void applyBlurLevel(const QVariantMap& userInfo);
 
     std::vector<std::unique_ptr<QWidget>> windows_;
+    // Hidden windows of an earlier show, taken again by the next one.
+    std::vector<std::unique_ptr<QWidget>> spareWindows_;
     int winLevel_ = 0;
     // Cleared first on destruction, so work queued by an observer finds the controller gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

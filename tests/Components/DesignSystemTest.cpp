@@ -3,6 +3,8 @@
 
 #include <QFontInfo>
 
+#include <cstdlib>
+
 #include <string>
 
 using quorvane::testing::ComponentTest;
@@ -61,6 +63,30 @@ TEST_F(DesignSystemTest, LabelColoursFollowTheAppearanceWhileFixedOnesDoNot) {
     EXPECT_EQ(error().resolve(), QColor(255, 0, 0));
     EXPECT_EQ(lightPinned, QColor::fromRgbF(1.0f, 0.8f, 0.0f, 0.8f));
     EXPECT_EQ(Panel::borderPinned().resolve(), lightPinned);
+}
+
+// A pinned appearance is the same whichever palette the application had when it was made, and
+// its placeholder text and frame lines stand apart from its backgrounds (a dark one once drew
+// near-black hints and light dividers, taken over from a light application palette).
+TEST_F(DesignSystemTest, EachAppearancesPaletteStandsOnItsOwn) {
+    for (const Appearance appearance : {Appearance::aqua, Appearance::darkAqua}) {
+        SCOPED_TRACE(appearance == Appearance::aqua ? "light" : "dark");
+        useAppearance(Appearance::aqua);
+        const QPalette underLight = paletteFor(appearance);
+        useAppearance(Appearance::darkAqua);
+        const QPalette underDark = paletteFor(appearance);
+        EXPECT_TRUE(underLight == underDark);
+
+        const int base = underLight.color(QPalette::Base).lightness();
+        const int window = underLight.color(QPalette::Window).lightness();
+        const int text = underLight.color(QPalette::Text).lightness();
+        const QColor placeholder = underLight.color(QPalette::PlaceholderText);
+        // On the same side of the background as the text, fainter than it.
+        EXPECT_EQ(placeholder.lightness() > base, text > base);
+        EXPECT_LT(placeholder.alphaF(), 1.0F);
+        const int mid = underLight.color(QPalette::Mid).lightness();
+        EXPECT_LT(std::abs(mid - window), std::abs(text - window)) << "a divider, not a text";
+    }
 }
 
 TEST_F(DesignSystemTest, ControlBackgroundIsTheFaintFillNotTheControlColour) {

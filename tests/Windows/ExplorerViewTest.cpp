@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/Appearance.h"
 #include "Components/HotkeyRecorderView.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
+#include "Managers/BrowserDetection.h"
 #include "Managers/HotkeyManager.h"
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
@@ -18,6 +19,7 @@
 #include "platform/URLOpener.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/AudioPlayer.h"
+#include "support/FakeBrowsers.h"
 #include "support/MessageFeedWriter.h"
 #include "support/QuorvaneTest.h"
 
@@ -46,11 +48,15 @@ protected:
         QuorvaneTest::SetUp();
         savedPalette_ = QApplication::palette();
         platform::URLOpener::setHandler([this](const QUrl& url) { opened.push_back(url); });
+        // Before the Explorer is built: its sidebar looks at the browsers when it first shows,
+        // and this machine's own browsers are none of the test's business.
+        browsers.emplace(homePath().toStdString());
         ExplorerWindow::connectToPresenter();
     }
     void TearDown() override {
         QApplication::setPalette(savedPalette_);
         QuorvaneTest::TearDown();
+        browsers.reset();
     }
 
     static ExplorerWindow& explorer() { return ExplorerWindow::shared(); }
@@ -85,6 +91,7 @@ protected:
     }
 
     std::vector<QUrl> opened;
+    std::optional<quorvane::testing::FakeBrowsers> browsers;
 
 private:
     QPalette savedPalette_;
@@ -127,6 +134,65 @@ TEST_F(ExplorerViewTest, ATabRowSelectsItsTabAndTheActionRowsOnlyOpenTheirPages)
     EXPECT_TRUE(sidebar().row(SidebarItem::permissions())->isSelected());
     EXPECT_FALSE(sidebar().row(SidebarItem::quickStart())->isSelected());
     EXPECT_TRUE(AudioPlayer::playedSounds().empty()) << "no click for the action rows";
+}
+
+// The Notifications row's dot follows the unread messages on every tab. The Browser Adapters
+// row's follows the browsers that lack their adapter as they were when the sidebar first came on
+// screen or the Explorer was last opened, not as they are in between.
+TEST_F(ExplorerViewTest, TheRowDotsShowUnreadMessagesAndBrowsersWithoutTheirAdapter) {
+    SidebarRow& notificationsRow = *sidebar().row(SidebarItem::notifications());
+    SidebarRow& adaptersRow = *sidebar().row(SidebarItem::browserAdapters());
+    runUntilIdle();
+    EXPECT_FALSE(notificationsRow.showsDot());
+    EXPECT_FALSE(adaptersRow.showsDot());
+
+    model().setSelectedTab(SidebarItem::permissions());
+    quorvane::testing::writeFeedMessage({"news-1"});
+    quorvane::testing::rescanFeed();
+    runUntilIdle();
+    EXPECT_TRUE(notificationsRow.showsDot()) << "on another tab too";
+    NotificationsViewModel::shared().markRead("news-1");
+    runUntilIdle();
+    EXPECT_FALSE(notificationsRow.showsDot());
+
+    const auto reportBrowsers = [this](std::vector<qvncore::BrowserStatus> statuses) {
+        browsers->report(std::move(statuses));
+        BrowserDetection::shared().invalidateCache();
+    };
+    reportBrowsers({browsers->installed("chrome")});
+    explorer().show();
+    runUntilIdle();
+    EXPECT_FALSE(adaptersRow.showsDot()) << "a show without the toggle looks at nothing";
+    explorer().hide();
+    explorer().toggleVisibility(std::nullopt);
+    runUntilIdle();
+    EXPECT_TRUE(adaptersRow.showsDot()) << "Chrome lacks its adapter";
+    EXPECT_TRUE(sidebar().browserAdaptersNeedAction());
+
+    // Each opening looks again; while hidden the dot keeps what the last look found.
+    struct Case {
+        const char* what;
+        qvncore::BrowserStatus chrome;
+        bool dot;
+    };
+    const Case cases[] = {
+        {"its adapter installed", browsers->installed("chrome", false, true), false},
+        {"the adapter gone again", browsers->installed("chrome"), true},
+        {"its adapter switched off", browsers->installed("chrome", false, true, false, true),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool before = adaptersRow.showsDot();
+        reportBrowsers({c.chrome});
+        explorer().toggleVisibility(std::nullopt);
+        runUntilIdle();
+        ASSERT_FALSE(explorer().isVisible());
+        EXPECT_EQ(adaptersRow.showsDot(), before);
+        explorer().toggleVisibility(std::nullopt);
+        runUntilIdle();
+        EXPECT_EQ(adaptersRow.showsDot(), c.dot);
+    }
 }
 
 TEST_F(ExplorerViewTest, TheTitleFollowsTheTabAndTheUnreadCount) {
@@ -318,6 +384,18 @@ TEST_F(ExplorerViewTest, ABadgeFillsWithItsGradientOverItsBackgroundAndOutlinesO
 
 // Every tab, in the light and the dark appearance, for people to look at.
 TEST_F(ExplorerViewTest, ScreenshotsOfEveryTab) {
+    // A screen lays itself out over a few rounds of posted events (nested layouts, rows loaded
+    // after it shows), which the event loop would run before the window is painted.
+    const auto settle = [] {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
+        runUntilIdle();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
+    };
+    registerHotkeys();
     explorer().show();
     runUntilIdle();
     for (const Appearance appearance : {Appearance::aqua, Appearance::darkAqua}) {
@@ -328,7 +406,7 @@ TEST_F(ExplorerViewTest, ScreenshotsOfEveryTab) {
                 continue;
             }
             model().setSelectedTab(item);
-            runUntilIdle();
+            settle();
             const QString name = QStringLiteral("explorer-%1-%2")
                                      .arg(QString::fromStdString(item.id()))
                                      .arg(appearance == Appearance::aqua ? "light" : "dark");

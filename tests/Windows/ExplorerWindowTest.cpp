@@ -9,6 +9,7 @@
 #include "Utilities/WindowFrame.h"
 #include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
+#include "platform/sim/SimulatedDesktop.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/AudioPlayer.h"
 #include "support/BusRecorder.h"
@@ -235,6 +236,33 @@ TEST_F(ExplorerWindowTest, LaterShowsKeepThePlaceUnlessHalfTheTitleStripIsOffScr
     WindowFrame::setFrame(window(), CGRect(screen.maxX() - 300, 150, 1024, 620));
     explorer().hide();
     explorer().show();
+    EXPECT_EQ(frame(), CGRect(screen.midX() - 512, screen.midY() - 310, 1024, 620));
+}
+
+// Left on a second screen that is unplugged while the Explorer is hidden: the next show centres
+// it on the main screen instead of opening it where nobody can see it.
+TEST_F(ExplorerWindowTest, AWindowLeftOnAScreenUnpluggedSinceOpensCentredOnTheMainScreen) {
+    auto& desktop = platform::sim::SimulatedDesktop::shared();
+    const platform::NSScreen primary = platform::NSScreen::screens().front();
+    const platform::sim::SimDisplay primaryDisplay{
+        primary.displayID, CGRect(0, 0, primary.frame.width(), primary.frame.height()),
+        primary.visibleFrame};
+    desktop.setDisplays({primaryDisplay, {77, CGRect(primary.frame.width(), 0, 1920, 1080), {}}});
+    runUntilIdle();
+    ASSERT_EQ(platform::NSScreen::screens().size(), 2U);
+    const CGRect second = platform::NSScreen::screens()[1].frame;
+    showByToggle();
+    const CGRect onSecond(second.minX() + 200, second.maxY() - 700, 1024, 620);
+    WindowFrame::setFrame(window(), onSecond);
+    explorer().hide();
+    explorer().show();
+    EXPECT_EQ(frame(), onSecond) << "kept on the second screen while it is there";
+
+    explorer().hide();
+    desktop.setDisplays({primaryDisplay});
+    runUntilIdle();
+    explorer().show();
+    const CGRect screen = mainScreen();
     EXPECT_EQ(frame(), CGRect(screen.midX() - 512, screen.midY() - 310, 1024, 620));
 }
 

@@ -1,5 +1,7 @@
 #include "Components/ValidationErrorAlert.h"
 
+#include "Utilities/StandaloneAlert.h"
+
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -36,6 +38,7 @@ std::unique_ptr<QMessageBox> ValidationErrorAlert::makeAlert(const qvncore::Vali
     QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     alert->setDefaultButton(ok);
     alert->setEscapeButton(ok);
+    StandaloneAlert::standInFront(*alert);
     return alert;
 }
 

@@ -2,6 +2,7 @@
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/MenuBarManager.h"
+#include "Utilities/StandaloneAlert.h"
 
 #include <QMessageBox>
 
@@ -23,6 +24,7 @@ QMessageBox* showFailure(const QString& message) {
     alert->setInformativeText(message);
     alert->setObjectName("WorkspaceFailureAlert");
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    StandaloneAlert::standInFront(*alert);
     alert->open();
     return alert;
 }

@@ -7,6 +7,7 @@
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
+#include "Utilities/StandaloneAlert.h"
 #include "Utilities/UserDefaults.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
@@ -65,6 +66,7 @@ void presentAlert(const QString& action) {
         }
     });
     currentAlert() = alert;
+    StandaloneAlert::standInFront(*alert);
     // Shown and left: nothing waits for the user.
     alert->open();
 }

@@ -7,6 +7,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
+#include "Windows/Workspaces/WorkspaceCardView.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
@@ -32,6 +33,21 @@
 
 namespace {
 
+// One turn of the event loop as the program's own loop takes it: the queued events, then the
+// deletions they asked for. Outside an event loop Qt never carries out deleteLater(), so without
+// the second step every card the grid lets go would stay behind as a hidden child and slow each
+// later frame.
+void runEventLoopTurn() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Waits for the global queue's work and takes its results in, outside the timed part.
+void settle() {
+    platform::dispatch::GlobalQueue::waitUntilIdle(3600);
+    runEventLoopTurn();
+}
+
 class Session {
 public:
     Session() {
@@ -40,8 +56,7 @@ public:
         qvncore::Core::init("bench", (home_.path() + "/support").toStdString(), "", 0);
     }
     ~Session() {
-        platform::dispatch::GlobalQueue::waitUntilIdle(60);
-        QCoreApplication::processEvents();
+        settle();
         platform::SharedInstances::resetAll();
         qvncore::Core::deinit();
     }
@@ -93,6 +108,22 @@ double threadCpuMs() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The typical frame, the slow ones and the slowest of the frames' wall times, as counters: what
+// a person feels while scrolling.
+void reportFrames(benchmark::State& state, std::vector<double> frames) {
+    std::sort(frames.begin(), frames.end());
+    const auto at = [&](double q) {
+        return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))];
+    };
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["median_frame_ms"] = at(0.5);
+    state.counters["p95_frame_ms"] = at(0.95);
+    state.counters["p99_frame_ms"] = at(0.99);
+    state.counters["longest_frame_ms"] = frames.empty() ? 0.0 : frames.back();
+    state.counters["frames_over_16ms"] =
+        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 16.0));
+}
+
 // The median, 95th percentile and longest of the frames' processor times, as counters.
 void reportFrameCpu(benchmark::State& state, std::vector<double> cpu) {
     std::sort(cpu.begin(), cpu.end());
@@ -104,6 +135,11 @@ void reportFrameCpu(benchmark::State& state, std::vector<double> cpu) {
     state.counters["longest_frame_cpu_ms"] = cpu.empty() ? 0.0 : cpu.back();
     state.counters["frames_over_16ms_cpu"] =
         static_cast<double>(cpu.end() - std::upper_bound(cpu.begin(), cpu.end(), 16.0));
+}
+
+// The cards that exist, shown or not: what the grid holds on to.
+double countCards(const QWidget& screen) {
+    return static_cast<double>(screen.findChildren<WorkspaceCardView*>().size());
 }
 
 void paint(QWidget& widget) {
@@ -122,8 +158,7 @@ void BM_ScreenFirstPaint1000Workspaces(benchmark::State& state) {
         paint(screen);
         state.PauseTiming();
         screen.hide();
-        platform::dispatch::GlobalQueue::waitUntilIdle(60);
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
     }
 }
@@ -147,11 +182,10 @@ void BM_SearchKeystrokeToFilteredGrid1000Workspaces(benchmark::State& state) {
         model.setSearchText(query);
         // What the search debounce does when it fires.
         model.setDebouncedSearchQuery(query);
-        QCoreApplication::processEvents();
+        runEventLoopTurn();
         paint(screen);
         state.PauseTiming();
-        platform::dispatch::GlobalQueue::waitUntilIdle(60);
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
     }
 }
@@ -168,8 +202,7 @@ void BM_RepaintBuiltScreen1000Workspaces(benchmark::State& state) {
     screen.resize(1000, 800);
     screen.show();
     paint(screen);
-    platform::dispatch::GlobalQueue::waitUntilIdle(60);
-    QCoreApplication::processEvents();
+    settle();
     for (auto _ : state) {
         paint(screen);
     }
@@ -184,40 +217,32 @@ void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
     fillModel(1000);
     std::vector<double> frames;
     std::vector<double> cpu;
+    double cardsAtEnd = 0;
     for (auto _ : state) {
         WorkspacesTabView screen{qvncore::Screenshot()};
         screen.resize(1000, 800);
         screen.show();
         paint(screen);
+        runEventLoopTurn();
         QScrollBar* bar = screen.verticalScrollBar();
         QElapsedTimer frame;
         for (int value = 0; value <= bar->maximum(); value += 120) {
             frame.start();
             const double cpuBefore = threadCpuMs();
             bar->setValue(value);
-            QCoreApplication::processEvents();
+            runEventLoopTurn();
             paint(*screen.viewport());
             frames.push_back(frame.nsecsElapsed() / 1e6);
             cpu.push_back(threadCpuMs() - cpuBefore);
         }
+        cardsAtEnd += countCards(screen);
         state.PauseTiming();
-        platform::dispatch::GlobalQueue::waitUntilIdle(60);
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
     }
-    // What a person feels while scrolling: the typical frame, the slow ones, the slowest.
-    std::sort(frames.begin(), frames.end());
-    const auto at = [&](double q) {
-        return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))];
-    };
-    state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["median_frame_ms"] = at(0.5);
-    state.counters["p95_frame_ms"] = at(0.95);
-    state.counters["p99_frame_ms"] = at(0.99);
-    state.counters["longest_frame_ms"] = frames.empty() ? 0.0 : frames.back();
-    state.counters["frames_over_16ms"] =
-        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 16.0));
-    reportFrameCpu(state, cpu);
+    reportFrames(state, std::move(frames));
+    reportFrameCpu(state, std::move(cpu));
+    state.counters["cards_alive_at_bottom"] = cardsAtEnd / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScrollGrid1000Workspaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -262,12 +287,13 @@ void BM_ScrollGridOnScreen1000Workspaces(benchmark::State& state) {
     std::vector<double> frames;
     std::vector<double> cpu;
     double painted = 0;
+    double cardsAtEnd = 0;
     for (auto _ : state) {
         WorkspacesTabView screen{qvncore::Screenshot()};
         screen.resize(1000, 800);
         screen.show();
         paint(screen);
-        QCoreApplication::processEvents();
+        runEventLoopTurn();
         PaintedArea area(screen.widget());
         QScrollBar* bar = screen.verticalScrollBar();
         QElapsedTimer frame;
@@ -275,30 +301,21 @@ void BM_ScrollGridOnScreen1000Workspaces(benchmark::State& state) {
             frame.start();
             const double cpuBefore = threadCpuMs();
             bar->setValue(value);
-            QCoreApplication::processEvents();
+            runEventLoopTurn();
             frames.push_back(frame.nsecsElapsed() / 1e6);
             cpu.push_back(threadCpuMs() - cpuBefore);
         }
         painted += area.fractionOf(screen.viewport()->size());
+        cardsAtEnd += countCards(screen);
         state.PauseTiming();
-        platform::dispatch::GlobalQueue::waitUntilIdle(60);
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
     }
-    std::sort(frames.begin(), frames.end());
-    const auto at = [&](double q) {
-        return frames.empty() ? 0.0 : frames[static_cast<size_t>(q * (frames.size() - 1))];
-    };
-    state.counters["frames"] = static_cast<double>(frames.size());
-    state.counters["median_frame_ms"] = at(0.5);
-    state.counters["p95_frame_ms"] = at(0.95);
-    state.counters["p99_frame_ms"] = at(0.99);
-    state.counters["longest_frame_ms"] = frames.empty() ? 0.0 : frames.back();
-    state.counters["frames_over_16ms"] =
-        static_cast<double>(frames.end() - std::upper_bound(frames.begin(), frames.end(), 16.0));
-    reportFrameCpu(state, cpu);
-    state.counters["viewport_painted_per_frame"] =
-        frames.empty() ? 0.0 : painted / static_cast<double>(frames.size());
+    const double count = static_cast<double>(frames.size());
+    reportFrames(state, std::move(frames));
+    reportFrameCpu(state, std::move(cpu));
+    state.counters["viewport_painted_per_frame"] = count > 0 ? painted / count : 0.0;
+    state.counters["cards_alive_at_bottom"] = cardsAtEnd / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScrollGridOnScreen1000Workspaces)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -312,7 +329,7 @@ void BM_SearchKeystrokeOnScreen1000Workspaces(benchmark::State& state) {
     screen.resize(1000, 800);
     screen.show();
     paint(screen);
-    QCoreApplication::processEvents();
+    runEventLoopTurn();
     PaintedArea area(screen.widget());
     const QStringList keystrokes = {"r", "re", "rev", "revi", "revie", "review", ""};
     int k = 0;
@@ -320,11 +337,10 @@ void BM_SearchKeystrokeOnScreen1000Workspaces(benchmark::State& state) {
         const QString query = keystrokes[k++ % keystrokes.size()];
         model.setSearchText(query);
         model.setDebouncedSearchQuery(query);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        runEventLoopTurn();
+        runEventLoopTurn();
         state.PauseTiming();
-        platform::dispatch::GlobalQueue::waitUntilIdle(60);
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
     }
     state.counters["viewport_painted_per_keystroke"] =

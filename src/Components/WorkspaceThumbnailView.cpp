@@ -79,7 +79,7 @@ void WorkspaceThumbnailView::setReloadTrigger(std::optional<QUuid> trigger) {
 }
 
 WorkspaceThumbnailView::Content WorkspaceThumbnailView::content() const {
-    if (thumbnailImage_) {
+    if (thumbnailImage_ || imageDropped_) {
         return Content::image;
     }
     return hasAttemptedLoad_ ? Content::placeholder : Content::loadingOutline;
@@ -93,6 +93,7 @@ void WorkspaceThumbnailView::setScreenshot(qvncore::Screenshot screenshot,
         ++currentLoad_;
         thumbnailData_.clear();
         thumbnailImage_.reset();
+        imageDropped_ = false;
         hasAttemptedLoad_ = true;
         update();
         emit contentChanged();
@@ -114,6 +115,7 @@ void WorkspaceThumbnailView::loadThumbnail() {
 void WorkspaceThumbnailView::startLoad() {
     hasAttemptedLoad_ = false;
     thumbnailImage_.reset();
+    imageDropped_ = false;
     ++currentLoad_;
     update();
     emit contentChanged();
@@ -126,12 +128,15 @@ void WorkspaceThumbnailView::publish(uint64_t load, Loaded loaded) {
     }
     thumbnailData_ = std::move(loaded.data);
     thumbnailImage_ = std::move(loaded.image);
+    imageDropped_ = false;
     hasAttemptedLoad_ = true;
     if (loaded.picture.content == Content::image) {
         picture_ = std::move(loaded.picture);
+        picture_.load = load;
     }
     update();
     emit contentChanged();
+    dropImageOncePictured();
     // Laid out anew while the load ran: that box's picture too.
     preparePicture();
 }
@@ -155,8 +160,9 @@ WorkspaceThumbnailView::Loaded WorkspaceThumbnailView::decodeFor(QByteArray data
         ratio = layout->ratio;
     }
     if (ratio > 0 && !box.toAlignedRect().isEmpty()) {
+        // publish() names the load.
         loaded.picture = {roundedPicture(*loaded.image, box, cornerRadius, ratio), Content::image,
-                          box, ratio, loaded.image->cacheKey()};
+                          box, ratio, 0};
     }
     return loaded;
 }
@@ -206,21 +212,25 @@ void WorkspaceThumbnailView::preparePicture() {
         return;
     }
     picturePending_ = wanted;
-    platform::startDetached(makePicture(QPointer<WorkspaceThumbnailView>(this), *thumbnailImage_,
-                                        box, ratio, cornerRadius_, currentLoad_),
+    // Without the image (let go once pictured) the bytes are decoded again there.
+    platform::startDetached(makePicture(QPointer<WorkspaceThumbnailView>(this),
+                                        thumbnailImage_ ? *thumbnailImage_ : QImage(),
+                                        thumbnailImage_ ? QByteArray() : thumbnailData_, box, ratio,
+                                        cornerRadius_, currentLoad_),
                             "WorkspaceThumbnailView.preparePicture");
 }
 
 QCoro::Task<void> WorkspaceThumbnailView::makePicture(QPointer<WorkspaceThumbnailView> view,
-                                                      QImage image, QRectF box, qreal ratio,
-                                                      double cornerRadius, uint64_t load) {
-    const qint64 key = image.cacheKey();
-    auto making = platform::dispatch::onGlobalQueue([image, box, ratio, cornerRadius] {
-        return roundedPicture(image, box, cornerRadius, ratio);
+                                                      QImage image, QByteArray data, QRectF box,
+                                                      qreal ratio, double cornerRadius,
+                                                      uint64_t load) {
+    auto making = platform::dispatch::onGlobalQueue([image, data, box, ratio, cornerRadius] {
+        const QImage source = image.isNull() ? decode(data).value_or(QImage()) : image;
+        return source.isNull() ? QImage() : roundedPicture(source, box, cornerRadius, ratio);
     });
     QImage pixels = co_await making;
     if (view) {
-        view->acceptPicture(load, {std::move(pixels), Content::image, box, ratio, key});
+        view->acceptPicture(load, {std::move(pixels), Content::image, box, ratio, load});
     }
 }
 
@@ -228,18 +238,39 @@ void WorkspaceThumbnailView::acceptPicture(uint64_t load, Picture picture) {
     if (picturePending_ == PendingPicture{load, picture.box, picture.ratio}) {
         picturePending_.reset();
     }
-    // Kept only while it is still the picture wanted and no paint has made it meanwhile; the
-    // view already shows what it shows, so nothing needs painting again.
+    // Kept only while it is still the picture wanted and no paint has made it meanwhile.
     if (load == currentLoad_ && !fits(picture_, thumbnailBox(), devicePixelRatioF()) &&
         fits(picture, thumbnailBox(), devicePixelRatioF())) {
+        // The view shows what it shows unless it has been drawing an old picture stretched.
+        const bool stretched = imageDropped_;
         picture_ = std::move(picture);
+        dropImageOncePictured();
+        if (stretched) {
+            update();
+        }
     }
 }
 
 bool WorkspaceThumbnailView::fits(const Picture& picture, const QRectF& box, qreal ratio) const {
-    const qint64 image = thumbnailImage_ ? thumbnailImage_->cacheKey() : 0;
     return !picture.pixels.isNull() && picture.content == content() && picture.box == box &&
-           picture.ratio == ratio && picture.image == image;
+           picture.ratio == ratio && picture.load == currentLoad_;
+}
+
+void WorkspaceThumbnailView::setKeepsDecodedImage(bool keeps) {
+    keepsDecodedImage_ = keeps;
+    dropImageOncePictured();
+}
+
+bool WorkspaceThumbnailView::hasPicture() const {
+    return fits(picture_, thumbnailBox(), devicePixelRatioF());
+}
+
+void WorkspaceThumbnailView::dropImageOncePictured() {
+    if (keepsDecodedImage_ || !thumbnailImage_ || !hasPicture()) {
+        return;
+    }
+    thumbnailImage_.reset();
+    imageDropped_ = true;
 }
 
 QRectF WorkspaceThumbnailView::thumbnailBox() const {
@@ -300,9 +331,16 @@ void WorkspaceThumbnailView::paintEvent(QPaintEvent*) {
         return;
     }
     const qreal ratio = devicePixelRatioF();
+    if (!fits(picture_, box, ratio) && imageDropped_) {
+        // A new box after the image was let go: its picture is decoded anew off the main thread;
+        // meanwhile the old picture (of this same image) stretched.
+        preparePicture();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(QRectF(target), picture_.pixels);
+        return;
+    }
     if (!fits(picture_, box, ratio)) {
         // The placeholder, or an image painted before its picture came from the global queue.
-        const qint64 image = thumbnailImage_ ? thumbnailImage_->cacheKey() : 0;
         QImage pixels;
         if (thumbnailImage_) {
             pixels = roundedPicture(*thumbnailImage_, box, cornerRadius_, ratio);
@@ -314,7 +352,8 @@ void WorkspaceThumbnailView::paintEvent(QPaintEvent*) {
             p.translate(-QPointF(target.topLeft()));
             paintContent(p, box);
         }
-        picture_ = {std::move(pixels), content(), box, ratio, image};
+        picture_ = {std::move(pixels), content(), box, ratio, currentLoad_};
+        dropImageOncePictured();
     }
     painter.drawImage(target.topLeft(), picture_.pixels);
 }

@@ -12,6 +12,11 @@
 // box the view was last laid out in, and a new box has its picture made there as well; the main
 // thread draws it itself only when a paint comes before the picture, so a card that scrolls into
 // view costs a copy, not a scaling of the whole screenshot.
+//
+// A view told not to keep the decoded image (setKeepsDecodedImage(false), as the cards of a long
+// grid are) lets it go once its picture is made and keeps the picture and the encoded bytes
+// alone; a later box decodes the bytes again off the main thread, and until that picture comes
+// the old one is drawn stretched into the new box.
 
 #include <QByteArray>
 #include <QImage>
@@ -67,7 +72,14 @@ public:
     double aspectRatio() const { return aspectRatio_; }
     double cornerRadius() const { return cornerRadius_; }
 
+    // The decoded image while the view holds it: a view that does not keep it has none once
+    // its picture is made, though it shows the image.
     const std::optional<QImage>& thumbnailImage() const { return thumbnailImage_; }
+    // Whether the decoded image stays beside the picture made of it (the default).
+    void setKeepsDecodedImage(bool keeps);
+    bool keepsDecodedImage() const { return keepsDecodedImage_; }
+    // Whether the picture for what the view shows, at its box and pixel ratio, is made.
+    bool hasPicture() const;
     bool hasAttemptedLoad() const { return hasAttemptedLoad_; }
     Content content() const;
 
@@ -103,7 +115,8 @@ private:
         Content content = Content::loadingOutline;
         QRectF box;
         qreal ratio = 0;
-        qint64 image = 0;
+        // The load whose result it shows: each new image comes with a new load.
+        uint64_t load = 0;
     };
     // Where the view was last laid out, for a load running off the main thread.
     struct Layout;
@@ -125,11 +138,14 @@ private:
     // Has the picture for the current image and box made off the main thread, unless it is
     // there or on its way.
     void preparePicture();
+    // Made of `image`, or of `data` decoded anew when the image has been let go.
     static QCoro::Task<void> makePicture(QPointer<WorkspaceThumbnailView> view, QImage image,
-                                         QRectF box, qreal ratio, double cornerRadius,
-                                         uint64_t load);
+                                         QByteArray data, QRectF box, qreal ratio,
+                                         double cornerRadius, uint64_t load);
     void acceptPicture(uint64_t load, Picture picture);
     bool fits(const Picture& picture, const QRectF& box, qreal ratio) const;
+    // Lets the decoded image go once the picture for the current box is made, unless kept.
+    void dropImageOncePictured();
     void paintContent(QPainter& painter, const QRectF& box) const;
 
     Picture picture_;
@@ -147,6 +163,9 @@ private:
     double aspectRatio_;
     double cornerRadius_;
     std::optional<QImage> thumbnailImage_;
+    bool keepsDecodedImage_ = true;
+    // The current load's image was decoded and let go: the view shows it from its picture.
+    bool imageDropped_ = false;
     bool hasAttemptedLoad_ = true;
     // Numbers the loads, so only the newest may publish.
     uint64_t currentLoad_ = 0;

@@ -136,6 +136,42 @@ TEST_F(WorkspaceThumbnailViewTest, ThePaintedPictureFollowsTheImageAndTheSize) {
     EXPECT_TRUE(isPlaceholderBlue(centreColour(render(view, QSize(320, 180)))));
 }
 
+// A view that does not keep the decoded image holds only its picture once that is made; a new
+// size is drawn from the bytes decoded again, and a new image starts over.
+TEST_F(WorkspaceThumbnailViewTest, AViewWithoutTheDecodedImageDrawsEverySizeFromItsBytes) {
+    WorkspaceThumbnailView view(QByteArray(), std::nullopt, kAspect, 10);
+    view.setKeepsDecodedImage(false);
+    view.resize(160, 90);
+    view.setThumbnailData(png(Qt::red, {320, 180}));
+    runUntilIdle();
+    EXPECT_EQ(view.content(), Content::image);
+    EXPECT_TRUE(view.hasPicture());
+    EXPECT_FALSE(view.thumbnailImage()) << "only the picture is kept";
+    EXPECT_EQ(centreColour(render(view, QSize(160, 90))), QColor(Qt::red));
+
+    // Larger: the old picture stretched at once, then this size's own from the bytes.
+    const QImage stretched = render(view, QSize(320, 180));
+    EXPECT_FALSE(view.hasPicture());
+    EXPECT_EQ(centreColour(stretched), QColor(Qt::red));
+    runUntilIdle();
+    EXPECT_TRUE(view.hasPicture());
+    EXPECT_FALSE(view.thumbnailImage());
+    const QImage large = render(view, QSize(320, 180));
+    EXPECT_EQ(large.pixelColor(300, 160), QColor(Qt::red));
+    EXPECT_EQ(centreColour(large), QColor(Qt::red));
+
+    view.setThumbnailData(png(Qt::green));
+    runUntilIdle();
+    EXPECT_EQ(centreColour(render(view, QSize(320, 180))), QColor(Qt::green));
+    EXPECT_FALSE(view.thumbnailImage());
+
+    // A view that keeps it (the default) still has it beside the picture.
+    WorkspaceThumbnailView keeping(png(Qt::red), std::nullopt, kAspect, 10);
+    render(keeping, QSize(160, 90));
+    EXPECT_TRUE(keeping.hasPicture());
+    EXPECT_TRUE(keeping.thumbnailImage());
+}
+
 TEST_F(WorkspaceThumbnailViewTest, AnOvertakenLoadNeverShowsItsResult) {
     WorkspaceThumbnailView view(QByteArray(), std::nullopt, kAspect, 10);
     std::vector<QRgb> shown;

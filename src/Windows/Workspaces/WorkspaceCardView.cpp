@@ -173,6 +173,8 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     // Made empty, then given the screenshot: copying its bytes (encoding the live capture the
     // first time) and decoding them run off the main thread.
     thumbnail_ = new WorkspaceThumbnailView(QByteArray(), std::nullopt, 16.0 / 9.0, 10, this);
+    // A grid of many cards keeps each one's small picture, not its full decoded screenshot.
+    thumbnail_->setKeepsDecodedImage(false);
     thumbnail_->setScreenshot(screenshotToDisplay(), std::nullopt);
     thumbnail_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     overlay_ = new ThumbnailOverlay(this, thumbnail_);

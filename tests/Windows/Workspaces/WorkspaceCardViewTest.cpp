@@ -6,6 +6,7 @@
 #include "Windows/Workspaces/WorkspacesScreenTest.h"
 #include "platform/Dispatch.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QMenu>
 #include <QTest>
@@ -105,6 +106,31 @@ TEST_F(WorkspaceCardTest, TheCurrentWorkspaceWithoutItsOwnScreenshotShowsTheLive
     EXPECT_EQ(WorkspaceCardView(withOwn, live).screenshotToDisplay(), withOwn.screenshot);
     EXPECT_EQ(WorkspaceCardView(record("other", "Other"), live).screenshotToDisplay(),
               qvncore::Screenshot());
+}
+
+// A grid of a thousand cards must not hold a thousand decoded screenshots (about 2 MB each).
+TEST_F(WorkspaceCardTest, ACardKeepsOnlyItsPictureOnceItIsMade) {
+    QImage image(960, 540, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    WorkspaceData withShot = record("shot", "Shot");
+    withShot.screenshot =
+        qvncore::Screenshot::fromEncoded(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+
+    WorkspaceCardView card(withShot, qvncore::Screenshot());
+    card.resize(320, WorkspaceCardView::heightForCardWidth(320));
+    card.show();
+    runUntilIdle();
+    WorkspaceThumbnailView* thumbnail = card.thumbnail();
+    EXPECT_EQ(thumbnail->content(), WorkspaceThumbnailView::Content::image);
+    EXPECT_TRUE(thumbnail->hasPicture());
+    EXPECT_FALSE(thumbnail->thumbnailImage()) << "the full image went once the picture was made";
+    const QImage shown = card.grab().toImage();
+    const QPoint centre = thumbnail->mapTo(&card, thumbnail->rect().center());
+    EXPECT_EQ(shown.pixelColor(centre), QColor(40, 90, 160));
 }
 
 TEST_F(WorkspaceCardTest, AClickOpensOnceWithTheOpeningStateAndTheSoundAfterSuccess) {

@@ -62,8 +62,8 @@ void SavedWorkspaceListView::setWorkspaces(std::vector<WorkspaceData> workspaces
     // A new refresh trigger: no card made before can come back.
     const bool renewed = trigger != parkedTrigger_;
     if (renewed) {
-        for (auto& [identity, card] : parked_) {
-            card->deleteLater();
+        for (auto& [identity, parked] : parked_) {
+            parked.card->deleteLater();
         }
         parked_.clear();
         parkedTrigger_ = trigger;
@@ -96,7 +96,7 @@ void SavedWorkspaceListView::setWorkspaces(std::vector<WorkspaceData> workspaces
         if (it == parked_.end()) {
             continue;
         }
-        WorkspaceCardView* card = it->second;
+        WorkspaceCardView* card = it->second.card;
         parked_.erase(it);
         if (card->workspace() == workspaces_[i]) {
             cards_.emplace(identities_[i], card);
@@ -125,16 +125,16 @@ void SavedWorkspaceListView::park(std::map<QString, WorkspaceCardView*>::iterato
     WorkspaceCardView* view = card->second;
     view->resetHover();
     view->hide();
-    parked_.emplace(card->first, view);
+    parked_.emplace(card->first, Parked{view, ++parkings_});
     cards_.erase(card);
     // Keep the hidden ones few: a long session of searches should not hold every card made.
     if (parked_.size() > kMaxParkedCards) {
-        auto other = parked_.begin();
-        if (other->second == view) {
-            ++other;
-        }
-        other->second->deleteLater();
-        parked_.erase(other);
+        const auto oldest =
+            std::min_element(parked_.begin(), parked_.end(), [](const auto& a, const auto& b) {
+                return a.second.order < b.second.order;
+            });
+        oldest->second.card->deleteLater();
+        parked_.erase(oldest);
     }
 }
 

@@ -12,10 +12,10 @@
 // the others are made anew.
 //
 // A card that a search or filter takes out of the list is kept hidden while it is at rest (not
-// opening, no alert or popover, its hover cleared), so the next keystroke that brings it back
-// shows it again instead of building it and decoding its thumbnail anew; it is the card a fresh
-// one would be. A new refresh trigger, a changed record or a card with state of its own still
-// means a new card.
+// opening, no alert or popover, its hover cleared), the latest few dozen of them, so the next
+// keystroke that brings it back shows it again instead of building it and decoding its
+// thumbnail anew; it is the card a fresh one would be. A new refresh trigger, a changed record
+// or a card with state of its own still means a new card.
 //
 // For the same reason a card at rest that scrolling has left far behind goes once more than a
 // few screens of them wait out of view (the farthest first), so a long scroll through thousands
@@ -30,6 +30,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
@@ -94,9 +95,18 @@ private:
     std::map<QString, WorkspaceCardView*> cards_;
     // Hidden cards at rest whose workspace the list does not show now, by identity; all of the
     // current refresh trigger.
-    std::map<QString, WorkspaceCardView*> parked_;
+    struct Parked {
+        WorkspaceCardView* card;
+        // When it was parked: the longest parked goes first.
+        uint64_t order;
+    };
+    std::map<QString, Parked> parked_;
+    uint64_t parkings_ = 0;
     QUuid parkedTrigger_;
-    static constexpr size_t kMaxParkedCards = 240;
+    // About what the grid holds made at once (the rows near the visible part and the distant
+    // ones kept), so the keystroke after a search's step finds the cards the step hid. Each
+    // holds its picture (a few hundred kilobytes) and a dozen widgets.
+    static constexpr size_t kMaxParkedCards = 96;
     // Cards at rest kept beyond the rows near the visible part.
     static constexpr size_t kMaxDistantCards = 48;
     QWidget* emptyState_ = nullptr;

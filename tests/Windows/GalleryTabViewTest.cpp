@@ -8,6 +8,7 @@
 #include "Windows/WallpaperGallery/AddWallpaperCard.h"
 #include "Windows/WallpaperGallery/CategoryPill.h"
 #include "Windows/WallpaperGallery/DesktopToggleButton.h"
+#include "Windows/WallpaperGallery/FadingPicture.h"
 #include "Windows/WallpaperGallery/RestoreWallpaperButton.h"
 #include "Windows/WallpaperGallery/SearchAndFilterSection.h"
 #include "Windows/WallpaperGallery/SuccessBanner.h"
@@ -577,10 +578,10 @@ TEST_F(GalleryTabViewTest, TheLoadingViewFadesOutOverTheGrid) {
     saveFrame(*screen, "wallpaper-gallery-loading");
     settle();
     ASSERT_FALSE(screen->isShowingLoadingView());
-    QWidget* leaving = screen->leavingLoadingView();
+    FadingPicture* leaving = screen->leavingLoadingView();
     ASSERT_NE(leaving, nullptr) << "the loading view stays while it fades";
     auto opacity = [leaving] {
-        return qobject_cast<QGraphicsOpacityEffect*>(leaving->graphicsEffect())->opacity();
+        return leaving->opacity();
     };
     advance(0.15);
     EXPECT_GT(opacity(), 0.0);

@@ -11,6 +11,7 @@
 #include "Windows/WallpaperGallery/BackgroundVeil.h"
 #include "Windows/WallpaperGallery/CategoryPill.h"
 #include "Windows/WallpaperGallery/DesktopToggleButton.h"
+#include "Windows/WallpaperGallery/FadingPicture.h"
 #include "Windows/WallpaperGallery/FileDialogImagePicker.h"
 #include "Windows/WallpaperGallery/RestoreWallpaperButton.h"
 #include "Windows/WallpaperGallery/SearchAndFilterSection.h"
@@ -21,7 +22,6 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QPainter>
@@ -290,22 +290,18 @@ void GalleryTabView::createVisibleCards() {
 
 void GalleryTabView::rebuildContent() {
     rebuildScheduled_ = false;
-    setUpdatesEnabled(false);
     // The grid that takes the loading view's place fades in.
     const bool loadEnded = loadingView_ != nullptr && !viewModel_->isLoading();
     delete leavingLoadingView_;
     leavingLoadingView_ = nullptr;
     if (loadEnded) {
-        // The loading view fades out where it stands, over the grid fading in.
-        leavingLoadingView_ = loadingView_;
-        contentColumn_->removeWidget(leavingLoadingView_);
-        auto* fade = new QGraphicsOpacityEffect(leavingLoadingView_);
-        fade->setOpacity(1.0);
-        leavingLoadingView_->setGraphicsEffect(fade);
-        leavingLoadingView_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    } else {
-        delete loadingView_;
+        // The loading view fades out where it stood, over the grid fading in, as a picture
+        // (taken while the screen still draws).
+        leavingLoadingView_ = new FadingPicture(*loadingView_, scroller_->widget());
+        leavingLoadingView_->show();
     }
+    setUpdatesEnabled(false);
+    delete loadingView_;
     loadingView_ = nullptr;
     for (WallpaperSection* section : sections_) {
         delete section;
@@ -452,11 +448,10 @@ void GalleryTabView::loadFadeStepped() {
     const bool done = opacity >= 1.0 && !loadFade_.isAnimating();
     if (leavingLoadingView_ != nullptr) {
         if (done) {
-            leavingLoadingView_->deleteLater();
+            delete leavingLoadingView_;
             leavingLoadingView_ = nullptr;
         } else {
-            static_cast<QGraphicsOpacityEffect*>(leavingLoadingView_->graphicsEffect())
-                ->setOpacity(std::clamp(1.0 - opacity, 0.0, 1.0));
+            leavingLoadingView_->setOpacity(1.0 - opacity);
         }
     }
     if (done || sections_.empty()) {

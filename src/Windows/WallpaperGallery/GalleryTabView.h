@@ -21,6 +21,7 @@
 class BackgroundVeil;
 class DesktopToggleButton;
 class EdgeTransition;
+class FadingPicture;
 class QScrollArea;
 class QVBoxLayout;
 class RestoreWallpaperButton;
@@ -57,8 +58,8 @@ public:
     bool isDesktopVisible() const { return isDesktopVisible_; }
     // How far the grid has faded in after loading or a new category (1 at rest).
     double gridOpacity() const { return loadFade_.value(); }
-    // The loading view while it fades out after a load; none at rest.
-    QWidget* leavingLoadingView() const { return leavingLoadingView_; }
+    // A picture of the loading view while it fades out after a load; none at rest.
+    FadingPicture* leavingLoadingView() const { return leavingLoadingView_; }
 
     // The category names that get a section, in order.
     QStringList visibleCategories() const;
@@ -127,8 +128,8 @@ private:
     QVBoxLayout* contentColumn_ = nullptr;
     SearchAndFilterSection* searchAndFilter_ = nullptr;
     QWidget* loadingView_ = nullptr;
-    // The loading view of the load that ended, while it fades out.
-    QWidget* leavingLoadingView_ = nullptr;
+    // A picture of the loading view of the load that ended, while it fades out.
+    FadingPicture* leavingLoadingView_ = nullptr;
     std::vector<WallpaperSection*> sections_;
     // The sections of the last rebuild not made yet, in order.
     std::deque<PendingSection> pendingSections_;

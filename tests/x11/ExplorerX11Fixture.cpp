@@ -8,9 +8,13 @@
 #include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11HotKeys.h"
+#include "support/X11ScreenCapture.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
 
 namespace quorvane::testing::x11 {
@@ -113,6 +117,44 @@ bool ExplorerX11Fixture::click(const QWidget* widget) {
     probe.pressLeftButton();
     probe.releaseLeftButton();
     return true;
+}
+
+double ExplorerX11Fixture::screenMatchesPainting(QWidget& view, const std::string& name) {
+    QImage painted(view.size(), QImage::Format_RGB32);
+    view.render(&painted);
+    double differing = 1.0;
+    ScreenWatch shot(name);
+    waitFor(
+        [&] {
+            probe.sync();
+            if (!shot.take()) {
+                return false;
+            }
+            const QImage seen = shot.picture()
+                                    .copy(QRect(view.mapToGlobal(QPoint(0, 0)), view.size()))
+                                    .convertToFormat(QImage::Format_RGB32);
+            differing = differingShare(seen, painted);
+            return differing < kMatching;
+        },
+        20s);
+    return differing;
+}
+
+double ExplorerX11Fixture::differingShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) {
+        return 1.0;
+    }
+    qint64 differ = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int most = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                       std::abs(qBlue(p) - qBlue(q))});
+            differ += most > 8 ? 1 : 0;
+        }
+    }
+    return static_cast<double>(differ) / (static_cast<qint64>(a.width()) * a.height());
 }
 
 } // namespace quorvane::testing::x11

@@ -20,7 +20,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
+class QImage;
 class QWidget;
 
 namespace quorvane::testing::x11 {
@@ -60,6 +62,15 @@ protected:
     // A real click (XTest) on the middle of `widget`, once it has come to rest where a person
     // sees it: a screen that was just built lays its rows out over a few turns of the loop.
     bool click(const QWidget* widget);
+
+    // Takes the screen until `view`'s part of it shows what `view` paints for the frame of the
+    // moment (the manual clock holds the frame while the compositor catches up), saving the last
+    // picture as <name>.png. Answers the share of pixels that differ: a ghost of a moving layer
+    // is a few percent, a matching frame none but stray rounding.
+    double screenMatchesPainting(QWidget& view, const std::string& name);
+    static constexpr double kMatching = 0.001;
+    // Share of pixels whose colour differs by more than rounding in some channel.
+    static double differingShare(const QImage& a, const QImage& b);
 
     X11Probe probe;
     std::unique_ptr<platform::x11::X11Backends> x11;

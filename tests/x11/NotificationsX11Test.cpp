@@ -47,53 +47,6 @@ protected:
         const QRect frame(window->mapToGlobal(QPoint(0, 0)), window->size());
         return screen.copy(frame);
     }
-
-    // Takes the screen until the notifications screen's part of it shows what the screen paints
-    // for the frame of the moment (the manual clock holds the frame while the compositor
-    // catches up), saving the last picture as <name>.png. Answers the share of pixels that
-    // differ (a ghost of a layer is a few percent; a matching frame none but stray rounding).
-    double screenMatchesPainting(NotificationsTabView& screen, const std::string& name) {
-        QImage painted(screen.size(), QImage::Format_RGB32);
-        screen.render(&painted);
-        double differing = 1.0;
-        ScreenWatch shot(name);
-        waitFor(
-            [&] {
-                probe.sync();
-                if (!shot.take()) {
-                    return false;
-                }
-                const QImage seen =
-                    shot.picture()
-                        .copy(QRect(screen.mapToGlobal(QPoint(0, 0)), screen.size()))
-                        .convertToFormat(QImage::Format_RGB32);
-                differing = differingShare(seen, painted);
-                return differing < kMatching;
-            },
-            20s);
-        return differing;
-    }
-
-    static constexpr double kMatching = 0.001;
-
-    // Share of pixels whose colour differs by more than rounding in some channel.
-    static double differingShare(const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) {
-            return 1.0;
-        }
-        qint64 differ = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                const int most =
-                    std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-                differ += most > 8 ? 1 : 0;
-            }
-        }
-        return static_cast<double>(differ) / (static_cast<qint64>(a.width()) * a.height());
-    }
 };
 
 // How much of a picture is near black: a fading layer drawn over an uncleared picture shows as

@@ -2,6 +2,7 @@
 #include "Windows/ExplorerView.h"
 #include "Windows/ExplorerWindow.h"
 #include "Windows/WallpaperGallery/GalleryTabView.h"
+#include "Windows/WallpaperGallery/SuccessBanner.h"
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 #include "Windows/WallpaperGallery/WallpaperSection.h"
 #include "platform/ManualClock.h"
@@ -144,6 +145,65 @@ TEST_F(WallpaperGalleryX11Test, GalleryOfTwoHundredInstalledWallpapers) {
     platform::dispatch::ManualClock::runUntilIdle();
     EXPECT_TRUE(gallery.isNull());
     explorer.hide();
+}
+
+// The success banner on its way in, at rest and on its way out, as the screen shows it: every
+// pixel of the gallery is what the gallery paints for the frame, with nothing of the banner left
+// where it stood a frame before.
+TEST_F(WallpaperGalleryX11Test, TheBannerSlidesWithoutLeavingGhosts) {
+    explorer().toggleVisibility(SidebarItem::wallpaperGallery());
+    ASSERT_TRUE(waitUntilShown());
+    QPointer<GalleryTabView> gallery = detailScreen<GalleryTabView>();
+    ASSERT_TRUE(gallery) << "the Wallpaper Gallery tab shows the gallery";
+    // Loaded (again, once the tree has been filled from the installed wallpapers), every
+    // section made and placed, and every card in view drawn with its thumbnail.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (gallery->isShowingLoadingView() ||
+                gallery->sections().size() != static_cast<size_t>(kCategories + 1)) {
+                return false;
+            }
+            int shown = 0;
+            for (auto* section : gallery->sections()) {
+                for (int i = 0; i < section->cardCount(); ++i) {
+                    auto* card = qobject_cast<WallpaperCard*>(section->createdCardAt(i));
+                    if (card == nullptr || card->visibleRegion().isEmpty()) {
+                        continue;
+                    }
+                    if (card->isLoading()) {
+                        return false;
+                    }
+                    ++shown;
+                }
+            }
+            return shown >= 8;
+        },
+        60s));
+    advance(GalleryTabView::kLoadFadeSeconds);
+
+    gallery->wallpaperSet(gallery->viewModel().wallpapers().front());
+    runUntilIdle();
+    ASSERT_EQ(gallery->successMessage(), "Wallpaper set");
+    QWidget* banner = gallery->banner();
+    const int restingY = 16 - 12; // 16 points below the top, less the shadow's margin
+    // In with a spring, out over a quarter second 2.5 s after it came: frames on both ways.
+    double elapsed = 0;
+    for (const auto& [at, name] :
+         {std::pair{0.08, "x11-wallpaper-banner-coming"},
+          std::pair{0.16, "x11-wallpaper-banner-coming-2"}, std::pair{1.0, "x11-wallpaper-banner"},
+          std::pair{2.6, "x11-wallpaper-banner-going"},
+          std::pair{2.7, "x11-wallpaper-banner-going-2"}}) {
+        advance(at - elapsed);
+        elapsed = at;
+        ASSERT_TRUE(banner->isVisible()) << name;
+        if (at == 1.0) {
+            EXPECT_EQ(banner->y(), restingY);
+        } else {
+            EXPECT_LT(banner->y(), restingY) << name << " is on its way";
+        }
+        EXPECT_LT(screenMatchesPainting(*gallery, name), kMatching) << name;
+    }
+    explorer().hide();
 }
 
 } // namespace

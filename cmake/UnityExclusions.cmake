@@ -2,7 +2,8 @@
 # file each. The sources below cannot share a batch with their neighbours and are compiled on
 # their own: file-local helpers or types whose names other sources of the same library use too
 # (the batch would define them twice), a source that includes its own .moc, and glib's `signals`
-# field, which Qt's `signals` keyword breaks once a Qt header comes first in the batch.
+# field, which Qt's `signals` keyword breaks once a Qt header comes first in the batch, and Xlib's
+# macros (`None`, `Bool`, `Status`), which break the Qt and XCB code of the neighbours.
 # A new source that clashes goes here, or gets a more distinctive name for its file-local helper.
 set(_quorvane_unity_skip
     ${CMAKE_SOURCE_DIR}/src/NativeDesktopLayer/CALayer/BackgroundWindowFrame.cpp
@@ -22,6 +23,7 @@ set(_quorvane_unity_skip
     ${CMAKE_SOURCE_DIR}/src/platform/x11/BlurBehind.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/x11/X11Input.cpp
     ${CMAKE_SOURCE_DIR}/src/platform/x11/X11WindowCompositing.cpp
+    ${CMAKE_SOURCE_DIR}/src/platform/x11/XlibConnectionLoss.cpp
     ${CMAKE_SOURCE_DIR}/src/qvncore/BrowserDetector.cpp
     ${CMAKE_SOURCE_DIR}/src/qvncore/Logger.cpp
     ${CMAKE_SOURCE_DIR}/tests/Managers/AppearancePortalBusTest.cpp

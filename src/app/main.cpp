@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     }
     if (x11->desktop()) {
         x11->desktop()->setConnectionLostHandler([] {
-            qvncore::Logger::error("Quorvane: lost the connection to the X server, quitting");
+            EarlyExitGuard::reportConnectionLost();
             QApplication::exit(1);
         });
     }
@@ -144,6 +144,6 @@ int main(int argc, char** argv) {
     platform::SharedInstances::resetAll();
     qvncore::AudioPlayer::setOutput(nullptr);
     x11.reset();
-    EarlyExitGuard::disarm();
+    EarlyExitGuard::disarm(status);
     return status;
 }

@@ -327,7 +327,7 @@ TEST_F(NewcomerStartX11Test, ALostXServerIsALoggedExitWithoutACrash) {
     server.reset();
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << logText().toStdString();
-    EXPECT_TRUE(logged("Quorvane: lost the connection to the X server, quitting"))
+    EXPECT_EQ(logText().count("Quorvane: lost the connection to the X server, quitting"), 1)
         << logText().toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(crashMarker(home))));
 }

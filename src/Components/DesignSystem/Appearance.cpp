@@ -12,52 +12,44 @@ Appearance effectiveAppearance() {
     return appearanceOf(QGuiApplication::palette());
 }
 
+namespace {
+
+struct RoleColours {
+    QPalette::ColorRole role;
+    QColor dark;
+    QColor light;
+};
+
+} // namespace
+
 QPalette paletteFor(Appearance appearance) {
+    // Every role is set, the frame lines, hints and links too: left to the palette it was made
+    // from, a dark palette drew light dividers and near-black placeholder text.
+    static const RoleColours roles[] = {
+        {QPalette::Window, QColor(40, 40, 42), QColor(239, 239, 239)},
+        {QPalette::WindowText, QColor(235, 235, 235), QColor(20, 20, 20)},
+        {QPalette::Base, QColor(30, 30, 32), Qt::white},
+        {QPalette::AlternateBase, QColor(50, 50, 52), QColor(245, 245, 245)},
+        {QPalette::Text, QColor(235, 235, 235), QColor(20, 20, 20)},
+        {QPalette::Button, QColor(60, 60, 62), QColor(239, 239, 239)},
+        {QPalette::ButtonText, QColor(235, 235, 235), QColor(20, 20, 20)},
+        {QPalette::Highlight, QColor(40, 120, 220), QColor(48, 140, 198)},
+        {QPalette::HighlightedText, Qt::white, Qt::white},
+        {QPalette::PlaceholderText, QColor(235, 235, 235, 110), QColor(20, 20, 20, 128)},
+        {QPalette::Light, QColor(80, 80, 83), Qt::white},
+        {QPalette::Midlight, QColor(66, 66, 69), QColor(227, 227, 227)},
+        {QPalette::Mid, QColor(70, 70, 73), QColor(160, 160, 160)},
+        {QPalette::Dark, QColor(25, 25, 27), QColor(160, 160, 160)},
+        {QPalette::Shadow, QColor(0, 0, 0), QColor(105, 105, 105)},
+        {QPalette::ToolTipBase, QColor(60, 60, 62), QColor(255, 255, 220)},
+        {QPalette::ToolTipText, QColor(235, 235, 235), Qt::black},
+        {QPalette::Link, QColor(80, 160, 240), QColor(48, 140, 198)},
+        {QPalette::LinkVisited, QColor(170, 130, 230), QColor(120, 70, 170)},
+        {QPalette::BrightText, Qt::white, Qt::white},
+    };
     QPalette palette;
-    if (appearance == Appearance::darkAqua) {
-        palette.setColor(QPalette::Window, QColor(40, 40, 42));
-        palette.setColor(QPalette::WindowText, QColor(235, 235, 235));
-        palette.setColor(QPalette::Base, QColor(30, 30, 32));
-        palette.setColor(QPalette::AlternateBase, QColor(50, 50, 52));
-        palette.setColor(QPalette::Text, QColor(235, 235, 235));
-        palette.setColor(QPalette::Button, QColor(60, 60, 62));
-        palette.setColor(QPalette::ButtonText, QColor(235, 235, 235));
-        palette.setColor(QPalette::Highlight, QColor(40, 120, 220));
-        palette.setColor(QPalette::HighlightedText, Qt::white);
-        // The roles of the frame lines, hints and links too: left to the palette it was made
-        // from, a dark palette drew light dividers and near-black placeholder text.
-        palette.setColor(QPalette::PlaceholderText, QColor(235, 235, 235, 110));
-        palette.setColor(QPalette::Light, QColor(80, 80, 83));
-        palette.setColor(QPalette::Midlight, QColor(66, 66, 69));
-        palette.setColor(QPalette::Mid, QColor(70, 70, 73));
-        palette.setColor(QPalette::Dark, QColor(25, 25, 27));
-        palette.setColor(QPalette::Shadow, QColor(0, 0, 0));
-        palette.setColor(QPalette::ToolTipBase, QColor(60, 60, 62));
-        palette.setColor(QPalette::ToolTipText, QColor(235, 235, 235));
-        palette.setColor(QPalette::Link, QColor(80, 160, 240));
-        palette.setColor(QPalette::LinkVisited, QColor(170, 130, 230));
-        palette.setColor(QPalette::BrightText, Qt::white);
-    } else {
-        palette.setColor(QPalette::Window, QColor(239, 239, 239));
-        palette.setColor(QPalette::WindowText, QColor(20, 20, 20));
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::AlternateBase, QColor(245, 245, 245));
-        palette.setColor(QPalette::Text, QColor(20, 20, 20));
-        palette.setColor(QPalette::Button, QColor(239, 239, 239));
-        palette.setColor(QPalette::ButtonText, QColor(20, 20, 20));
-        palette.setColor(QPalette::Highlight, QColor(48, 140, 198));
-        palette.setColor(QPalette::HighlightedText, Qt::white);
-        palette.setColor(QPalette::PlaceholderText, QColor(20, 20, 20, 128));
-        palette.setColor(QPalette::Light, Qt::white);
-        palette.setColor(QPalette::Midlight, QColor(227, 227, 227));
-        palette.setColor(QPalette::Mid, QColor(160, 160, 160));
-        palette.setColor(QPalette::Dark, QColor(160, 160, 160));
-        palette.setColor(QPalette::Shadow, QColor(105, 105, 105));
-        palette.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
-        palette.setColor(QPalette::ToolTipText, Qt::black);
-        palette.setColor(QPalette::Link, QColor(48, 140, 198));
-        palette.setColor(QPalette::LinkVisited, QColor(120, 70, 170));
-        palette.setColor(QPalette::BrightText, Qt::white);
+    for (const RoleColours& entry : roles) {
+        palette.setColor(entry.role, appearance == Appearance::darkAqua ? entry.dark : entry.light);
     }
     return palette;
 }

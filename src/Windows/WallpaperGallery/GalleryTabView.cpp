@@ -235,18 +235,22 @@ void GalleryTabView::scheduleRebuild() {
     });
 }
 
-void GalleryTabView::scheduleCardCreation() {
-    if (cardCreationScheduled_) {
+void GalleryTabView::scheduleOnce(bool GalleryTabView::*scheduled, void (GalleryTabView::*work)()) {
+    if (this->*scheduled) {
         return;
     }
-    cardCreationScheduled_ = true;
+    this->*scheduled = true;
     std::weak_ptr<int> alive = lifetime_;
-    platform::dispatch::MainQueue::async([this, alive] {
+    platform::dispatch::MainQueue::async([this, alive, scheduled, work] {
         if (!alive.expired()) {
-            cardCreationScheduled_ = false;
-            createVisibleCards();
+            this->*scheduled = false;
+            (this->*work)();
         }
     });
+}
+
+void GalleryTabView::scheduleCardCreation() {
+    scheduleOnce(&GalleryTabView::cardCreationScheduled_, &GalleryTabView::createVisibleCards);
 }
 
 bool GalleryTabView::sectionsArePlaced() const {
@@ -406,17 +410,7 @@ void GalleryTabView::buildSectionsNearView() {
 }
 
 void GalleryTabView::scheduleSectionBuild() {
-    if (sectionBuildScheduled_) {
-        return;
-    }
-    sectionBuildScheduled_ = true;
-    std::weak_ptr<int> alive = lifetime_;
-    platform::dispatch::MainQueue::async([this, alive] {
-        if (!alive.expired()) {
-            sectionBuildScheduled_ = false;
-            buildPendingSections();
-        }
-    });
+    scheduleOnce(&GalleryTabView::sectionBuildScheduled_, &GalleryTabView::buildPendingSections);
 }
 
 void GalleryTabView::buildPendingSections() {

@@ -100,6 +100,8 @@ private:
     void addSection(PendingSection pending);
     PendingSection takePendingSection();
     void buildSectionsNearView();
+    // Runs `work` once in a later turn of the main queue, however often it is asked for before.
+    void scheduleOnce(bool GalleryTabView::*scheduled, void (GalleryTabView::*work)());
     void scheduleSectionBuild();
     void buildPendingSections();
     // Cards are made for the part of the grid in view (and half a view around it), a few per

@@ -32,7 +32,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Activation only: a restack changes no focus, so it never feeds itself.
         if (event->type() == QEvent::FocusIn && watched->isWindowType()) {
-            levels_.restack();
+            levels_.restackFrom(static_cast<QWindow*>(watched));
         }
         return false;
     }
@@ -92,7 +92,7 @@ void WindowLevels::orderFront(QWindow* window) {
     // Installing twice keeps one filter.
     window->removeEventFilter(activationFilter_.get());
     window->installEventFilter(activationFilter_.get());
-    restack();
+    restackFrom(window);
 }
 
 void WindowLevels::orderOut(QWindow* window) {
@@ -114,13 +114,20 @@ void WindowLevels::prune() {
     std::erase_if(order_, [](const QPointer<QWindow>& w) { return w.isNull() || !w->isVisible(); });
 }
 
-void WindowLevels::restack() {
-    // The window system knows only "raise": raising back to front leaves the front one on top.
-    for (QWindow* window : orderedWindows()) {
+void WindowLevels::restackFrom(QWindow* window) {
+    // The window system knows only "raise" (to the top): raising back to front leaves the front
+    // one on top, and each raise stands a window in front of all the others for a moment. So
+    // only `window` (just shown, or just raised by the window manager that activated it) and
+    // the windows that belong in front of it are raised: those behind it already stand behind
+    // it, and raising them would put them in front of it until it was raised again (a press in
+    // that moment, on the Explorer just focused again, would reach the blur backdrop).
+    const std::vector<QWindow*> shown = orderedWindows();
+    const auto from = std::find(shown.begin(), shown.end(), window);
+    for (auto it = from; it != shown.end(); ++it) {
         if (raise_) {
-            raise_(*window);
+            raise_(**it);
         } else if (hasWindowSystem()) {
-            WindowCompositing::current().raise(*window);
+            WindowCompositing::current().raise(**it);
         }
     }
 }

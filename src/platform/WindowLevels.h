@@ -9,8 +9,9 @@
 // normal level also ask the window system to keep them above other programs' windows (on X11
 // the window manager's "above" layer, `_NET_WM_STATE_ABOVE`). A window manager raises the window
 // it activates (often a moment after it was shown, or on a click), so each activation of one of
-// ours restacks them again. On a platform that stacks nothing (the offscreen one of the tests)
-// the order kept here is the stacking.
+// ours raises again the windows that belong in front of it; those behind it stay where they
+// stand. On a platform that stacks nothing (the offscreen one of the tests) the order kept here
+// is the stacking.
 
 #include <QObject>
 #include <QPointer>
@@ -66,7 +67,8 @@ private:
     class ActivationFilter;
 
     void prune();
-    void restack();
+    // Raises `window` and every shown window in front of it in the order, back to front.
+    void restackFrom(QWindow* window);
 
     // Back to front.
     std::vector<QPointer<QWindow>> order_;

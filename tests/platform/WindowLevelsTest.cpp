@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -136,6 +137,56 @@ TEST_F(WindowLevelsTest, EveryOrderFrontAndActivationRaisesOurWindowsInLevelOrde
     QFocusEvent focusOut(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QCoreApplication::sendEvent(windows_.at("blur").get(), &focusOut);
     EXPECT_TRUE(raised.empty());
+}
+
+// The window system's stack (back to front) as raises to the top change it: when a window of
+// ours is activated (and the window manager raises it), the raises that follow never stand a
+// window that belongs behind it in front of it, even for a moment, and end in the order. Raising
+// every window back to front did: the Explorer focused again after an alert closed had its blur
+// backdrop raised in front of it until it was raised itself, and a press in between reached the
+// backdrop, which hides the Explorer.
+TEST_F(WindowLevelsTest, AnActivatedWindowNeverHasOneThatBelongsBehindItRaisedInFront) {
+    std::vector<std::string> stack;
+    const auto raiseToTop = [&](const std::string& name) {
+        std::erase(stack, name);
+        stack.push_back(name);
+    };
+    const auto position = [&](const std::string& name) {
+        return std::find(stack.begin(), stack.end(), name) - stack.begin();
+    };
+    const std::vector<std::string> order = {"about", "blur", "explorer", "error"};
+    std::string activated;
+    std::vector<std::string> inFront;
+    WindowLevels::shared().setRaise([&](QWindow& window) {
+        raiseToTop(window.objectName().toStdString());
+        if (activated.empty()) {
+            return;
+        }
+        for (auto behind = order.begin(); *behind != activated; ++behind) {
+            if (position(*behind) > position(activated)) {
+                inFront.push_back(*behind);
+            }
+        }
+    });
+    make("explorer", statusBar + 1);
+    make("blur", statusBar);
+    make("about", 3);
+    make("error", statusBar + 2);
+    for (const std::string& name : order) {
+        orderFront(name);
+    }
+    ASSERT_EQ(stack, order);
+
+    for (const char* name : {"explorer", "error", "blur", "explorer", "about"}) {
+        SCOPED_TRACE(name);
+        activated = name;
+        inFront.clear();
+        raiseToTop(activated);
+        QFocusEvent focusIn(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(windows_.at(activated).get(), &focusIn);
+        EXPECT_EQ(stack, order);
+        EXPECT_TRUE(inFront.empty()) << ::testing::PrintToString(inFront);
+    }
 }
 
 } // namespace

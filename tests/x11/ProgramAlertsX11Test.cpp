@@ -170,7 +170,10 @@ protected:
                        << (background ? "are" : "are not") << " in the window colour";
     }
 
-    // A real click on the alert's button, and the alert gone from the screen.
+    // A real click on the alert's button, and the alert gone from the screen: unmapped, and no
+    // longer painted where it stood (the compositor follows the unmap a moment later, and a
+    // picture of the screen taken before would still hold the alert), by as much as the next
+    // alert must differ from what lies beneath it.
     bool answer(QMessageBox* alert, const QString& button) {
         QAbstractButton* target = alertButton(alert, button);
         if (target == nullptr) {
@@ -178,9 +181,12 @@ protected:
             return false;
         }
         const auto id = static_cast<uint32_t>(alert->winId());
+        const std::optional<Rect> rect = probe.clientRect(id);
+        const QImage painted = alert->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QPointer<QMessageBox> guard(alert);
         return click(target) &&
-               waitFor([&] { return (!guard || !guard->isVisible()) && !probe.isViewable(id); });
+               waitFor([&] { return (!guard || !guard->isVisible()) && !probe.isViewable(id); }) &&
+               (!rect || waitFor([&] { return sameShare(grabScreen(rect), painted, 24) <= 0.95; }));
     }
 };
 

@@ -30,8 +30,8 @@ const std::array<BrowserType, 6>& allCases();
 std::optional<BrowserType> fromRawValue(const std::string& raw);
 
 // The browser whose bundle identifier matches, ignoring case; none for any other application.
-// Besides the design's identifiers, the application identifiers that the browsers' desktop
-// entries give them on Linux (Chromium counts as Chrome).
+// Besides each browser's own bundle identifier (bundleIdentifier() below), the application
+// identifiers that the browsers' desktop entries give them on Linux (Chromium counts as Chrome).
 std::optional<BrowserType> from(const std::string& bundleIdentifier);
 
 QString displayName(BrowserType type);

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's own windows (Qt top-level widgets) seen the way the design sees its windows:
-// frames in the bottom-left screen space, window levels, ordering front and out. Qt places
+// The program's own windows (Qt top-level widgets) seen the way the rest of the program handles
+// windows: frames in the bottom-left screen space, window levels, ordering front and out. Qt places
 // windows in the top-left space of the primary screen; the conversion happens here only.
 
 #include "platform/Geometry.h"

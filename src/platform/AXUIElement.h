@@ -58,9 +58,9 @@ private:
 };
 
 // The value of an attribute. std::monostate is the null value: a read that succeeded with
-// nothing in it (a backend may answer that where others answer noValue). The callers of the
-// original interface tell a failed read, a null value and a value of another type apart; they
-// still can: the error, std::monostate, and the alternative held.
+// nothing in it (a backend may answer that where others answer noValue). Callers tell a failed
+// read, a null value and a value of another type apart: the error, std::monostate, and the
+// alternative held.
 using AXAttributeValue = std::variant<std::monostate, bool, std::string, CGPoint, CGSize,
                                       AXUIElement, std::vector<AXUIElement>>;
 
@@ -101,8 +101,8 @@ AXError AXUIElementSetAttributeValue(const AXUIElement& element, std::string_vie
 AXError AXUIElementSetFrame(const AXUIElement& element, const CGRect& frame);
 AXError AXUIElementPerformAction(const AXUIElement& element, std::string_view action);
 AXResult<int32_t> AXUIElementGetPid(const AXUIElement& element);
-// The window number behind a window element (what the private call of the original interface
-// answers). Fails with illegalArgument for application and system-wide elements.
+// The window number behind a window element (on X11 the window's id). Fails with
+// illegalArgument for application and system-wide elements.
 AXResult<uint32_t> AXUIElementGetWindow(const AXUIElement& element);
 
 // Whether this process holds the accessibility permission.

@@ -1,8 +1,8 @@
 #pragma once
 
-// The application's badge label, as the design's Dock tile has one. On Linux the label itself is
-// shown nowhere (the launcher badge is a number, sent by UserNotificationCenter::setBadgeCount);
-// it is kept so the rest of the program reads and writes it as the design does.
+// The application's badge label. On Linux the label itself is shown nowhere (the launcher badge
+// is a number, sent by UserNotificationCenter::setBadgeCount); it is kept so that the code that
+// sets the badge can also read back what it set.
 
 #include <optional>
 #include <string>

@@ -1,8 +1,9 @@
 #pragma once
 
-// A key press as the hotkey code sees it: the positional key code (the design's virtual key
-// codes, fixed by the key's place on a US keyboard whatever the layout), the characters the key
-// types on the current layout with no modifier held, and the modifier flags held.
+// A key press as the hotkey code sees it: the positional key code (the program's virtual key
+// codes, fixed by the key's place on a US keyboard whatever the layout, and stored in saved
+// hotkeys), the characters the key types on the current layout with no modifier held, and the
+// modifier flags held.
 
 #include "platform/ModifierFlags.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The modifier flags a key event carries, with the bit values the design's key events use.
+// The modifier flags a key event carries; their bit values are the ones saved hotkeys hold.
 // Only control, option, shift and command take part in hotkeys; the others are carried so that
 // code can show it ignores them.
 

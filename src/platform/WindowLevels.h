@@ -1,7 +1,7 @@
 #pragma once
 
-// The stacking of the program's own windows by window level, the stand-in for the design's
-// window levels (normal 0, floating 3, status bar 25 and the levels relative to them).
+// The stacking of the program's own windows by window level (normal 0, floating 3, status bar
+// 25 and the levels relative to them).
 //
 // A window of a higher level always stands in front of one of a lower level; within a level the
 // window ordered front last is in front. Qt knows no levels, so this keeps the order itself and,

@@ -7,8 +7,8 @@ namespace platform {
 
 namespace {
 
-// (X key code, virtual key code). Keys the design has no place for (Scroll Lock, Print, ...)
-// are absent; Insert sits where the design's Help key is, Num Lock where its keypad Clear is.
+// (X key code, virtual key code). Keys without a positional code (Scroll Lock, Print, ...) are
+// absent; Insert takes the code of the Help key, Num Lock the one of the keypad's Clear key.
 constexpr std::array<std::pair<uint32_t, uint32_t>, 113> kTable = {{
     {9, 53},    {10, 18},   {11, 19},   {12, 20},   {13, 21},   {14, 23},   {15, 22},   {16, 26},
     {17, 28},   {18, 25},   {19, 29},   {20, 27},   {21, 24},   {22, 51},   {23, 48},   {24, 12},

@@ -1,8 +1,8 @@
 #pragma once
 
-// One table between X key codes and the design's positional key codes. X key codes (evdev
-// numbering plus 8, which every current X server uses) name a physical key, as the design's
-// codes do, so a recorded hotkey means the same physical key on any layout.
+// One table between X key codes and the program's positional key codes (KeyEvent.h). X key
+// codes (evdev numbering plus 8, which every current X server uses) name a physical key, as the
+// program's codes do, so a recorded hotkey means the same physical key on any layout.
 
 #include <cstdint>
 #include <optional>

@@ -56,12 +56,6 @@ QvnNativeClientSafari::QvnNativeClientSafari(std::string bundleIdentifier)
 QvnNativeClientSafari::~QvnNativeClientSafari() {
     // Shutting the connection down wakes its reader; every reader ends before the client goes.
     disconnect();
-    std::lock_guard readers(readersLock_);
-    for (auto& thread : readerThreads_) {
-        if (thread.joinable()) {
-            thread.join();
-        }
-    }
 }
 
 void QvnNativeClientSafari::setLogFunction(LogFunction function) {
@@ -164,6 +158,20 @@ void QvnNativeClientSafari::disconnect() {
         // Wakes the reader; the descriptor closes when the last user lets go of it.
         ::shutdown(socket->fd, SHUT_RDWR);
     }
+    joinReaders();
+}
+
+void QvnNativeClientSafari::joinReaders() {
+    // Every reader's connection has been shut down by now (disconnect() and a reader that found
+    // its stream ended both do that first), so each ends at once. Joined here, a reconnecting
+    // client holds one reader's stack at a time, not one for every connection it ever had.
+    std::lock_guard readers(readersLock_);
+    for (auto& thread : readerThreads_) {
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    readerThreads_.clear();
 }
 
 bool QvnNativeClientSafari::disconnectIfCurrent(std::uint64_t epoch) {
@@ -253,9 +261,10 @@ Json QvnNativeClientSafari::connectDiagnostics() {
 
 void QvnNativeClientSafari::startReaderThread(std::uint64_t expectedEpoch,
                                               std::shared_ptr<Socket> socket) {
+    // The reader of the connection before this one (one that ended when its stream did) is
+    // joined before another starts.
+    joinReaders();
     std::lock_guard readers(readersLock_);
-    // Readers of earlier connections have been shut down; they end by themselves and are
-    // joined here or when the client goes.
     readerThreads_.emplace_back([this, expectedEpoch, socket = std::move(socket)]() mutable {
         pthread_setname_np(pthread_self(), "QvnSafariReader");
         readerLoop(expectedEpoch, std::move(socket));

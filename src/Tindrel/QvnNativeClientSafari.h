@@ -68,6 +68,8 @@ private:
     std::shared_ptr<Socket> currentSocket();
     void startReaderThread(std::uint64_t expectedEpoch, std::shared_ptr<Socket> socket);
     void readerLoop(std::uint64_t expectedEpoch, std::shared_ptr<Socket> socket);
+    // Waits for every reader to end; never called on a reader's own thread.
+    void joinReaders();
     // Ends the connection only while it is still the one of `epoch`.
     bool disconnectIfCurrent(std::uint64_t epoch);
     void appendToInbox(std::uint64_t epoch, Json message, std::size_t bytes);

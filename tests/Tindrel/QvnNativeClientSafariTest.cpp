@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <thread>
+
+#include <pthread.h>
 
 using bridgetest::FakeCore;
 using bridgetest::TempHome;
@@ -288,6 +291,46 @@ TEST_F(QvnNativeClientSafariTest, FramesOfAnEarlierConnectionAreLostOnReconnect)
     ASSERT_TRUE(log.waitFor(kReaderExited));
     ASSERT_TRUE(client.connect());
     EXPECT_TRUE(client.dequeueMessages().empty());
+}
+
+// The process's address space in bytes (VmSize): an ended thread that nobody joined keeps its
+// whole stack mapped there.
+std::size_t addressSpaceBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            return std::stoull(line.substr(7)) * 1024;
+        }
+    }
+    return 0;
+}
+
+TEST_F(QvnNativeClientSafariTest, ReadersOfEarlierConnectionsAreJoinedNotKeptUntilTheClientGoes) {
+    FakeCore core(home.socketPath());
+    QvnNativeClientSafari client(bridge::kReleaseContainer);
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_getattr_default_np(&attributes), 0);
+    std::size_t stackBytes = 0;
+    pthread_attr_getstacksize(&attributes, &stackBytes);
+    pthread_attr_destroy(&attributes);
+
+    // One round first, so that what a first reader sets up once is not counted.
+    const int rounds = 40;
+    std::size_t before = 0;
+    for (int round = 0; round <= rounds; ++round) {
+        ASSERT_TRUE(client.connect());
+        ASSERT_TRUE(core.waitForClients(static_cast<std::size_t>(round) + 1));
+        core.dropClients();
+        ASSERT_TRUE(log.waitFor(kReaderExited, round + 1));
+        if (round == 0) {
+            before = addressSpaceBytes();
+        }
+    }
+    ASSERT_TRUE(client.connect());
+    const std::size_t grown = addressSpaceBytes() - std::min(before, addressSpaceBytes());
+    EXPECT_LT(grown, rounds / 4 * stackBytes)
+        << "the address space grew by " << grown / stackBytes << " thread stacks";
 }
 
 TEST_F(QvnNativeClientSafariTest, APayloadNoFrameCanHoldIsNotSent) {

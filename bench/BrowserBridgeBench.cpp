@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,13 +30,17 @@ extern char** environ;
 
 namespace {
 
-// A temporary home with the host started in it, the way a browser starts it.
+// A temporary home and runtime folder with the host started in them, the way a browser starts
+// it.
 class HostFixture {
 public:
     HostFixture() {
         char pattern[] = "/tmp/qvn-bench-XXXXXX";
         home_ = ::mkdtemp(pattern);
         ::setenv("HOME", home_.c_str(), 1);
+        const std::string runtime = home_ + "/run";
+        ::mkdir(runtime.c_str(), 0700);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
     ~HostFixture() {
         stopHost();
@@ -94,7 +99,7 @@ void BM_HostRoundTrip1KiB(benchmark::State& state) {
                 qvncore::BrowserAdapterServer::pushFrame(browser, body);
             }
         });
-    if (!qvncore::BrowserAdapterServer::start(fixture.home())) {
+    if (!qvncore::BrowserAdapterServer::start()) {
         state.SkipWithError("the server did not start");
         return;
     }
@@ -139,7 +144,7 @@ int listenAt(const std::string& path) {
 void BM_HostRelay1MiB(benchmark::State& state) {
     const bool fromBrowser = state.range(0) == 0;
     HostFixture fixture;
-    const int listener = listenAt(bridge::socketPath(fixture.home(), bridge::kReleaseContainer));
+    const int listener = listenAt(bridge::socketPath(bridge::kReleaseContainer));
     fixture.startHost();
     const int core = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     const int sendBuffer = 4 << 20;

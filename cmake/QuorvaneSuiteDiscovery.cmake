@@ -1,6 +1,7 @@
 # Run after a test program is linked (see QuorvaneTestSuites.cmake): lists its suites and writes
 # CTEST_FILE with one test per suite, and one per case for the suites named in
-# PER_CASE_SUITES. DISABLED_ cases are left out, as GoogleTest leaves them out of a run.
+# PER_CASE_SUITES. DISABLED_ cases are left out, as GoogleTest leaves them out of a run. The
+# suites of SKIPPABLE_SUITES count as skipped when GoogleTest reports a skipped case.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -62,19 +63,24 @@ foreach(property IN LISTS TEST_PROPERTIES)
     string(APPEND properties " [==[${property}]==]")
 endforeach()
 set(script "")
-function(add_entry name filter cost)
+function(add_entry name filter cost suite)
+    set(skip "")
+    if(suite IN_LIST SKIPPABLE_SUITES)
+        set(skip " SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]")
+    endif()
     string(APPEND script
         "add_test([==[${name}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${filter}]==])\n"
         "set_tests_properties([==[${name}]==] PROPERTIES COST ${cost}"
-        " WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties})\n")
+        " WORKING_DIRECTORY [==[${TEST_WORKING_DIR}]==]${properties}${skip})\n")
     set(script "${script}" PARENT_SCOPE)
 endfunction()
 foreach(suite count IN ZIP_LISTS suites counts)
     if(NOT suite IN_LIST PER_CASE_SUITES)
-        add_entry("${suite}" "${suite}.*" ${count})
+        add_entry("${suite}" "${suite}.*" ${count} "${suite}")
     endif()
 endforeach()
 foreach(case IN LISTS cases)
-    add_entry("${case}" "${case}" 1)
+    string(REGEX REPLACE "\\..*" "" suite "${case}")
+    add_entry("${case}" "${case}" 1 "${suite}")
 endforeach()
 file(WRITE "${CTEST_FILE}" "${script}")

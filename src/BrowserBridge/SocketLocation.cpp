@@ -1,19 +1,83 @@
 #include "BrowserBridge/SocketLocation.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <vector>
 
 namespace bridge {
 
-std::string socketFolder(const std::string& home, const std::string& container) {
+namespace {
+
+void addUnique(std::vector<std::string>& list, const std::string& value) {
+    if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) {
+        list.push_back(value);
+    }
+}
+
+// A folder (not a link to one) of this user that no one else may enter or change.
+bool isPrivateFolder(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+}
+
+} // namespace
+
+std::vector<std::string> runtimeFolders() {
+    std::vector<std::string> folders;
+    // A relative value names no fixed place; the XDG base-directory rules say to ignore it.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime != nullptr && runtime[0] == '/') {
+        addUnique(folders, runtime);
+    }
+    const std::string uid = std::to_string(::geteuid());
+    if (const std::string systemFolder = "/run/user/" + uid; isPrivateFolder(systemFolder)) {
+        addUnique(folders, systemFolder);
+    }
+    addUnique(folders, fallbackRuntimeFolder());
+    return folders;
+}
+
+std::string fallbackRuntimeFolder() {
+    return "/tmp/quorvane-runtime-" + std::to_string(::geteuid());
+}
+
+std::string socketFolder(const std::string& container) {
+    return runtimeFolders().front() + "/" + container;
+}
+
+std::string socketPath(const std::string& container) {
+    return socketFolder(container) + "/" + kSocketFileName;
+}
+
+std::string legacySocketFolder(const std::string& home, const std::string& container) {
     return home + "/Library/Containers/" + container + "/Data/tmp";
 }
 
-std::string socketPath(const std::string& home, const std::string& container) {
-    return socketFolder(home, container) + "/" + kSocketFileName;
+std::string legacySocketPath(const std::string& home, const std::string& container) {
+    return legacySocketFolder(home, container) + "/" + kSocketFileName;
+}
+
+std::vector<std::string> socketCandidates(const std::vector<std::string>& containers,
+                                          const std::vector<std::string>& homes) {
+    std::vector<std::string> candidates;
+    for (const auto& runtime : runtimeFolders()) {
+        for (const auto& container : containers) {
+            addUnique(candidates, runtime + "/" + container + "/" + kSocketFileName);
+        }
+    }
+    for (const auto& home : homes) {
+        if (home.empty()) {
+            continue;
+        }
+        for (const auto& container : containers) {
+            addUnique(candidates, legacySocketPath(home, container));
+        }
+    }
+    return candidates;
 }
 
 bool fitsSocketAddress(const std::string& path) {

@@ -1,25 +1,48 @@
 #pragma once
 
-// Where the browser-adapter socket lies: home + "/Library/Containers/" + container +
-// "/Data/tmp/o.sock". The container names are the bundle identifiers of the Safari bridge's
-// release and debug builds; the core's server, the Safari bridge and the native-messaging host
-// all take them from here.
+// Where the browser-adapter socket lies. The core serves it in a folder of its own in the user's
+// runtime folder: <runtime folder>/<container>/o.sock, with the release build's container name;
+// the runtime folder is $XDG_RUNTIME_DIR, else /run/user/<uid> when that is the user's, else
+// /tmp/quorvane-runtime-<uid>. Each folder of ours is the user's alone (mode 0700). The clients
+// (the Safari bridge and the native-messaging host) try every runtime folder and then the place
+// earlier versions used, under the home folder: home + "/Library/Containers/" + container +
+// "/Data/tmp/o.sock". The container names are the Safari bridge's release and debug bundle
+// identifiers; the core's server and both clients take them from here.
+
+#include <sys/un.h>
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace bridge {
 
 inline constexpr const char* kReleaseContainer = "net.quorvane.Tindrel";
 inline constexpr const char* kDebugContainer = "net.quorvane.Tindrel.debug";
 inline constexpr const char* kSocketFileName = "o.sock";
-// sun_path holds 104 bytes with the terminating zero on the platform the layout comes from;
-// both clients keep to that, so a path that works here works there too.
-inline constexpr std::size_t kMaxSocketPathBytes = 103;
+// A socket address holds the path and its terminating zero.
+inline constexpr std::size_t kMaxSocketPathBytes = sizeof(sockaddr_un::sun_path) - 1;
 
-// home + "/Library/Containers/" + container + "/Data/tmp".
-std::string socketFolder(const std::string& home, const std::string& container);
-std::string socketPath(const std::string& home, const std::string& container);
+// The runtime folders, in the order the server chooses among them and the clients try them:
+// XDG_RUNTIME_DIR when it is an absolute path; /run/user/<uid> when it is a folder of this user
+// that nobody else may enter; /tmp/quorvane-runtime-<uid>, which the server makes (0700) when
+// it needs it. Each at most once.
+std::vector<std::string> runtimeFolders();
+// The last of them: /tmp/quorvane-runtime-<uid>.
+std::string fallbackRuntimeFolder();
+// The folder the core serves in: the first runtime folder + "/" + container.
+std::string socketFolder(const std::string& container);
+std::string socketPath(const std::string& container);
+
+// The place of earlier versions: home + "/Library/Containers/" + container + "/Data/tmp".
+std::string legacySocketFolder(const std::string& home, const std::string& container);
+std::string legacySocketPath(const std::string& home, const std::string& container);
+
+// Every path a client tries, in order: each runtime folder with each container, then each home's
+// earlier place with each container; duplicates dropped.
+std::vector<std::string> socketCandidates(const std::vector<std::string>& containers,
+                                          const std::vector<std::string>& homes);
+
 bool fitsSocketAddress(const std::string& path);
 
 // The home folder of the user's password-database entry; empty when there is none.

@@ -34,6 +34,22 @@ void addUnique(std::vector<std::string>& list, const std::string& value) {
     }
 }
 
+// A path as JSON text. Paths are bytes, JSON text is UTF-8: a home folder whose name is not
+// valid UTF-8 would make every later serialisation of the diagnostics throw, so such bytes
+// become U+FFFD here (the log lines keep the bytes as they are).
+Json pathText(const std::string& path) {
+    const std::string quoted = Json(path).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return Json::parse(quoted);
+}
+
+Json pathTexts(const std::vector<std::string>& paths) {
+    Json texts = Json::array();
+    for (const auto& path : paths) {
+        texts.push_back(pathText(path));
+    }
+    return texts;
+}
+
 } // namespace
 
 struct QvnNativeClientSafari::Socket {
@@ -82,13 +98,7 @@ std::vector<std::string> QvnNativeClientSafari::ipcSocketCandidates() const {
     addUnique(containers, bundleIdentifier_);
     addUnique(containers, bridge::kDebugContainer);
     addUnique(containers, bridge::kReleaseContainer);
-    std::vector<std::string> candidates;
-    for (const auto& home : homes) {
-        for (const auto& container : containers) {
-            addUnique(candidates, bridge::socketPath(home, container));
-        }
-    }
-    return candidates;
+    return bridge::socketCandidates(containers, homes);
 }
 
 bool QvnNativeClientSafari::isConnected() {
@@ -125,7 +135,7 @@ bool QvnNativeClientSafari::connect() {
                 epoch = ++connectionEpoch_;
                 incomingMessages_.clear();
                 inboxBytes_ = 0;
-                lastConnectDiagnostics_ = Json{{"connectedPath", path}};
+                lastConnectDiagnostics_ = Json{{"connectedPath", pathText(path)}};
             }
             log("Connected to IPC socket: " + path);
             startReaderThread(epoch, std::move(socket));
@@ -136,11 +146,13 @@ bool QvnNativeClientSafari::connect() {
         }
         const std::string text = std::strerror(attempt.error);
         log("Connect failed for " + path + " (" + std::to_string(attempt.error) + "): " + text);
-        failures.push_back(Json{{"path", path}, {"errno", attempt.error}, {"error", text}});
+        failures.push_back(
+            Json{{"path", pathText(path)}, {"errno", attempt.error}, {"error", text}});
     }
     {
         std::lock_guard lock(lock_);
-        lastConnectDiagnostics_ = Json{{"attemptedPaths", candidates}, {"failures", failures}};
+        lastConnectDiagnostics_ =
+            Json{{"attemptedPaths", pathTexts(candidates)}, {"failures", failures}};
     }
     log("Failed to connect to any IPC socket candidate");
     return false;

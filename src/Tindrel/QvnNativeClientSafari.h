@@ -52,8 +52,8 @@ public:
     static constexpr std::size_t kInboxMaxMessages = 1024;
     static constexpr std::size_t kInboxMaxBytes = 16 * 1024 * 1024;
 
-    // Where the log lines go (standard error by default, like the system log of the platform
-    // the bridge comes from). Tests read them from here.
+    // Where the log lines go: standard error by default, which the process that runs the bridge
+    // keeps in its own log. Tests read them from here.
     using LogFunction = std::function<void(const std::string&)>;
     static void setLogFunction(LogFunction function);
     static void log(const std::string& line);

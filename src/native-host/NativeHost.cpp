@@ -11,6 +11,9 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace nativehost {
@@ -63,7 +66,8 @@ ReadOutcome readPolled(int fd, char* buffer, std::size_t count, const RelayContr
 } // namespace
 
 RelayControl::RelayControl()
-    : stopFd_(::eventfd(0, EFD_CLOEXEC)) {}
+    : stopFd_(::eventfd(0, EFD_CLOEXEC))
+    , error_(stopFd_ < 0 ? errno : 0) {}
 
 RelayControl::~RelayControl() {
     if (stopFd_ >= 0) {
@@ -93,11 +97,7 @@ void RelayControl::waitForStop() const {
 }
 
 std::vector<std::string> socketCandidates(const std::string& home) {
-    if (home.empty()) {
-        return {};
-    }
-    return {bridge::socketPath(home, bridge::kDebugContainer),
-            bridge::socketPath(home, bridge::kReleaseContainer)};
+    return bridge::socketCandidates({bridge::kDebugContainer, bridge::kReleaseContainer}, {home});
 }
 
 int connectToCore(const std::vector<std::string>& candidates) {
@@ -135,20 +135,49 @@ void relay(int input, int output, RelayControl& control) {
     control.stop();
 }
 
+namespace {
+
+void reportStartFailure(const std::string& what) {
+    std::fprintf(stderr, "qvnNativeHost: %s; exiting\n", what.c_str());
+}
+
+} // namespace
+
 int run(int input, int output, const std::string& home) {
     const int fd = connectToCore(socketCandidates(home));
     if (fd < 0) {
-        return 1;
+        return kExitNoCore;
     }
+    // Without its stop event no relay could tell the others that it ended: the host would
+    // wait for ever.
     RelayControl control;
-    std::thread stdinToIpc(relay, input, fd, std::ref(control));
-    std::thread ipcToStdout(relay, fd, output, std::ref(control));
+    if (!control.valid()) {
+        reportStartFailure("cannot create its stop event: " +
+                           std::string(std::strerror(control.error())));
+        ::close(fd);
+        return kExitCannotStart;
+    }
+    std::thread stdinToIpc;
+    std::thread ipcToStdout;
+    try {
+        stdinToIpc = std::thread(relay, input, fd, std::ref(control));
+        ipcToStdout = std::thread(relay, fd, output, std::ref(control));
+    } catch (const std::system_error& error) {
+        reportStartFailure("cannot start a relay thread: " + std::string(error.what()));
+        control.stop();
+        ::shutdown(fd, SHUT_RDWR);
+        if (stdinToIpc.joinable()) {
+            stdinToIpc.join();
+        }
+        ::close(fd);
+        return kExitCannotStart;
+    }
     control.waitForStop();
     ::shutdown(fd, SHUT_RDWR);
     stdinToIpc.join();
     ipcToStdout.join();
     ::close(fd);
-    return 0;
+    return kExitRelayed;
 }
 
 } // namespace nativehost

@@ -3,7 +3,7 @@
 // The native-messaging host: a browser of the Chromium family or Firefox starts it for its
 // adapter; it connects once to the core's browser-adapter socket and relays frames unchanged
 // between its standard input and output and the socket until either side ends. It looks into no
-// frame and logs nothing.
+// frame; it writes to standard error only when it cannot set itself up.
 
 #include <atomic>
 #include <string>
@@ -11,7 +11,8 @@
 
 namespace nativehost {
 
-// home + the debug build's container, then the release build's; none without a home.
+// The debug build's container, then the release build's, in each runtime folder, then in the
+// home folder's earlier place (none there without a home).
 std::vector<std::string> socketCandidates(const std::string& home);
 
 // The first candidate that accepts (and is served by this user); -1 when none does. A candidate
@@ -30,12 +31,16 @@ public:
     void stop();
     // Readable once stop() was called; relays poll it beside their input.
     int stopFd() const { return stopFd_; }
+    // False when the stop event could not be made; error() tells why (an errno).
+    bool valid() const { return stopFd_ >= 0; }
+    int error() const { return error_; }
     // Blocks until stop() was called.
     void waitForStop() const;
 
 private:
     std::atomic<bool> running_{true};
     int stopFd_ = -1;
+    int error_ = 0;
 };
 
 // Copies frames from `input` to `output` until either ends, a length breaks the rule, or the
@@ -43,7 +48,13 @@ private:
 // ends is still relayed.
 void relay(int input, int output, RelayControl& control);
 
-// The whole host over the given descriptors: 1 when no candidate connects, 0 after relaying.
+inline constexpr int kExitRelayed = 0;
+inline constexpr int kExitNoCore = 1;
+// The host could not set itself up (its stop event or a relay thread); standard error says why.
+inline constexpr int kExitCannotStart = 2;
+
+// The whole host over the given descriptors: kExitNoCore when no candidate connects,
+// kExitCannotStart when it cannot set itself up, kExitRelayed after relaying.
 int run(int input, int output, const std::string& home);
 
 } // namespace nativehost

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -80,30 +81,36 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// Creates each missing folder of the path with mode 0700 and makes sure the last one is a
-// folder of this user that nobody else may enter.
-bool prepareFolder(const std::string& folder) {
-    std::string partial;
-    std::size_t position = 0;
-    while (position != std::string::npos) {
-        position = folder.find('/', position + 1);
-        partial = folder.substr(0, position);
-        if (partial.empty()) {
-            continue;
-        }
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            Logger::error(kTag + "cannot create " + partial + ": " + errorText(errno));
+// Makes the folder (mode 0700) when it is missing. One that is there already must be a folder of
+// this user that nobody else may enter: the socket is not served in a folder that another user
+// made or may change, nor through a link.
+bool preparePrivateFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken bits away; it cannot have added any.
+        if (::chmod(folder.c_str(), 0700) != 0) {
+            Logger::error(kTag + "cannot restrict " + folder + ": " + errorText(errno));
             return false;
         }
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-        info.st_uid != ::geteuid()) {
-        Logger::error(kTag + folder + " is not a folder of this user; the socket is not served");
+    } else if (errno != EEXIST) {
+        Logger::error(kTag + "cannot create " + folder + ": " + errorText(errno) +
+                      "; the socket is not served");
         return false;
     }
-    if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-        Logger::error(kTag + "cannot restrict " + folder + ": " + errorText(errno));
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        Logger::error(kTag + folder + " is not a folder; the socket is not served");
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        Logger::error(kTag + folder + " belongs to user " + std::to_string(info.st_uid) +
+                      "; the socket is not served");
+        return false;
+    }
+    if ((info.st_mode & 0077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        Logger::error(kTag + folder + " may be entered by other users (mode " + mode +
+                      "); the socket is not served");
         return false;
     }
     return true;
@@ -325,23 +332,26 @@ void serve() {
 
 } // namespace
 
-bool BrowserAdapterServer::start(const std::string& home) {
+bool BrowserAdapterServer::start() {
     ServerState& s = state();
     std::lock_guard lock(s.mutex);
     if (s.running) {
         return true;
     }
-    if (home.empty()) {
-        Logger::error(kTag + "no home folder; the socket is not served");
-        return false;
-    }
-    const std::string path = bridge::socketPath(home, bridge::kReleaseContainer);
+    const std::string folder = bridge::socketFolder(bridge::kReleaseContainer);
+    const std::string runtime = folder.substr(0, folder.rfind('/'));
+    const std::string path = folder + "/" + bridge::kSocketFileName;
     if (!bridge::fitsSocketAddress(path)) {
         Logger::error(kTag + path + " is too long for a socket address; the socket is not served");
         return false;
     }
-    if (!prepareFolder(bridge::socketFolder(home, bridge::kReleaseContainer)) ||
-        !clearStaleSocket(path)) {
+    if (runtime == bridge::fallbackRuntimeFolder()) {
+        Logger::warn(kTag + "no runtime folder (XDG_RUNTIME_DIR); serving in " + runtime);
+        if (!preparePrivateFolder(runtime)) {
+            return false;
+        }
+    }
+    if (!preparePrivateFolder(folder) || !clearStaleSocket(path)) {
         return false;
     }
     ino_t inode = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The core's side of the browser-adapter socket: a local stream socket at the release
-// container's "Data/tmp/o.sock" under the home folder, served on a thread of its own. It
+// The core's side of the browser-adapter socket: a local stream socket in the user's runtime
+// folder (bridge::socketPath() of the release container, see BrowserBridge/SocketLocation.h),
+// served on a thread of its own. It
 // accepts any number of adapters of this user (other users' peers are refused), reads their
 // frames, and counts a connection as the browser that its connect handshake
 // ({"message": "connect", "browser": name}) names, until that connection closes. Each change of
@@ -18,9 +19,10 @@ namespace qvncore {
 
 class BrowserAdapterServer {
 public:
-    // Creates the socket's folder (mode 0700) and listens. False when it cannot, or when
-    // another live server already listens there (that one is left alone).
-    static bool start(const std::string& home);
+    // Creates the socket's folder (mode 0700) and listens. False when it cannot, when that
+    // folder exists but is not this user's alone, or when another live server already listens
+    // there (that one is left alone).
+    static bool start();
     static void stop();
     static bool isRunning();
     static std::string socketPath();

@@ -1,6 +1,5 @@
 #include "qvncore/Core.h"
 
-#include "BrowserBridge/SocketLocation.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "qvncore/BrowserAdapterServer.h"
@@ -250,7 +249,7 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
     }
     Logger::info("Core: started, version " + version);
     // Browser adapters reach the core through this socket; the program works on without it.
-    BrowserAdapterServer::start(bridge::homeFolder());
+    BrowserAdapterServer::start();
     return true;
 }
 

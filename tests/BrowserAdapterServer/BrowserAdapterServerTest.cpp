@@ -16,7 +16,9 @@
 #include <sys/wait.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <future>
+#include <optional>
 
 using bridgetest::frame;
 using bridgetest::header;
@@ -111,7 +113,7 @@ protected:
                 recorder.frames.emplace_back(browser, body);
                 recorder.changed.notify_all();
             });
-        ASSERT_TRUE(BrowserAdapterServer::start(home.path()));
+        ASSERT_TRUE(BrowserAdapterServer::start());
         path = BrowserAdapterServer::socketPath();
     }
     void TearDown() override {
@@ -128,12 +130,12 @@ protected:
     std::string path;
 };
 
-TEST_F(BrowserAdapterServerTest, ListensInAFolderOnlyItsUserMayEnter) {
-    EXPECT_EQ(path, home.socketPath());
+TEST_F(BrowserAdapterServerTest, ListensInAFolderOfItsOwnInTheRuntimeFolder) {
+    EXPECT_EQ(path, home.runtime() + "/net.quorvane.Tindrel/o.sock");
     struct stat info {};
-    ASSERT_EQ(::stat(bridge::socketFolder(home.path(), bridge::kReleaseContainer).c_str(), &info),
-              0);
+    ASSERT_EQ(::stat(bridge::socketFolder(bridge::kReleaseContainer).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_FALSE(std::filesystem::exists(home.path() + "/Library")) << "nothing in the home";
     ASSERT_EQ(::lstat(path.c_str(), &info), 0);
     EXPECT_TRUE(S_ISSOCK(info.st_mode));
     BrowserAdapterServer::stop();
@@ -289,25 +291,102 @@ TEST_F(BrowserAdapterServerTest, AStaleSocketFileIsReplacedAndALiveServerIsLeftA
     BrowserAdapterServer::stop();
     // Left by a run that ended without stopping.
     ::close(bridgetest::listenAt(path));
-    EXPECT_TRUE(BrowserAdapterServer::start(home.path()));
+    EXPECT_TRUE(BrowserAdapterServer::start());
     Client client(path);
     EXPECT_TRUE(client.valid());
     BrowserAdapterServer::stop();
 
     bridgetest::FakeCore other(path);
-    EXPECT_FALSE(BrowserAdapterServer::start(home.path()));
+    EXPECT_FALSE(BrowserAdapterServer::start());
     EXPECT_TRUE(log->waitFor("BrowserAdapterServer: another server listens at " + path +
                              "; this one does not serve"));
     Client toOther(path);
     EXPECT_TRUE(toOther.valid()) << "the other server still has its socket";
 }
 
-TEST_F(BrowserAdapterServerTest, PeersOfAnotherUserAreRefused) {
+// A home of 48 bytes or more made the socket's path under it too long for an address, and the
+// core served no adapter at all.
+TEST_F(BrowserAdapterServerTest, ALongHomeFolderChangesNothing) {
+    BrowserAdapterServer::stop();
+    const std::string longHome = home.path() + "/" + std::string(150, 'h');
+    ASSERT_EQ(::mkdir(longHome.c_str(), 0700), 0);
+    ::setenv("HOME", longHome.c_str(), 1);
+    ASSERT_TRUE(BrowserAdapterServer::start());
+    EXPECT_EQ(BrowserAdapterServer::socketPath(), path);
+    Client client(path);
+    EXPECT_TRUE(client.valid());
+}
+
+// The folder of ours is there already, but not as the server would make it: it serves nowhere
+// rather than in a folder another user may enter or that leads elsewhere.
+TEST_F(BrowserAdapterServerTest, AFolderOfOursThatOthersMayEnterOrThatIsALinkIsNotServedIn) {
+    BrowserAdapterServer::stop();
+    const std::string folder = bridge::socketFolder(bridge::kReleaseContainer);
+    std::filesystem::remove_all(folder);
+    const std::string elsewhere = home.path() + "/elsewhere";
+    ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
+    // The mode the folder is made with; none: a link to a private folder of ours.
+    struct Case {
+        const char* name;
+        std::optional<mode_t> mode;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"open to everyone", 0777,
+         folder + " may be entered by other users (mode 0777); the socket is not served"},
+        {"open to the group", 0750,
+         folder + " may be entered by other users (mode 0750); the socket is not served"},
+        {"a link to a folder of ours", std::nullopt,
+         folder + " is not a folder; the socket is not served"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.mode) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(::chmod(folder.c_str(), *c.mode), 0);
+        } else {
+            ASSERT_EQ(::symlink(elsewhere.c_str(), folder.c_str()), 0);
+        }
+        EXPECT_FALSE(BrowserAdapterServer::start());
+        EXPECT_TRUE(log->waitFor("BrowserAdapterServer: " + c.line));
+        EXPECT_FALSE(BrowserAdapterServer::isRunning());
+        EXPECT_FALSE(std::filesystem::exists(folder + "/o.sock"));
+        EXPECT_FALSE(std::filesystem::exists(elsewhere + "/o.sock"));
+        struct stat info {};
+        ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+        if (c.mode) {
+            EXPECT_EQ(info.st_mode & 0777, *c.mode) << "left as it was";
+        } else {
+            EXPECT_TRUE(S_ISLNK(info.st_mode)) << "left as it was";
+        }
+        std::filesystem::remove(folder);
+    }
+}
+
+// Needs root; where it skips, CTest says so (a suite of its own, see tests/CMakeLists.txt).
+using ForeignUserServerTest = BrowserAdapterServerTest;
+
+TEST_F(ForeignUserServerTest, AFolderOfOursThatAnotherUserOwnsIsNotServedIn) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder to another user";
+    }
+    BrowserAdapterServer::stop();
+    const std::string folder = bridge::socketFolder(bridge::kReleaseContainer);
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(BrowserAdapterServer::start());
+    EXPECT_TRUE(log->waitFor("BrowserAdapterServer: " + folder +
+                             " belongs to user 65534; the socket is not served"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/o.sock"));
+}
+
+TEST_F(ForeignUserServerTest, PeersOfAnotherUserAreRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to connect as another user";
     }
     // Let another user reach the socket, so that only the peer check stands in its way.
-    std::string folder = bridge::socketFolder(home.path(), bridge::kReleaseContainer);
+    std::string folder = bridge::socketFolder(bridge::kReleaseContainer);
     for (std::string p = folder; p.size() >= home.path().size(); p = p.substr(0, p.rfind('/'))) {
         ::chmod(p.c_str(), 0755);
     }

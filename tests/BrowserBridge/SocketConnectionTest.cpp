@@ -5,23 +5,60 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
 
 using bridgetest::TempHome;
 
 namespace {
 
-TEST(SocketLocationTest, PathLayoutUnderTheHomeFolder) {
-    EXPECT_EQ(bridge::socketPath("/home/a", bridge::kReleaseContainer),
-              std::string("/home/a/Library/Containers/") + bridge::kReleaseContainer +
-                  "/Data/tmp/o.sock");
-    EXPECT_EQ(bridge::socketFolder("/home/a", bridge::kDebugContainer),
-              std::string("/home/a/Library/Containers/") + bridge::kDebugContainer + "/Data/tmp");
+TEST(SocketLocationTest, TheSocketLiesInAFolderOfItsOwnInTheRuntimeFolder) {
+    TempHome home;
+    EXPECT_EQ(bridge::runtimeFolders().front(), home.runtime());
+    EXPECT_EQ(bridge::socketFolder(bridge::kDebugContainer),
+              home.runtime() + "/net.quorvane.Tindrel.debug");
+    EXPECT_EQ(bridge::socketPath(bridge::kReleaseContainer),
+              home.runtime() + "/net.quorvane.Tindrel/o.sock");
+    // The place of earlier versions, which clients still try.
+    EXPECT_EQ(bridge::legacySocketPath("/home/a", bridge::kReleaseContainer),
+              "/home/a/Library/Containers/net.quorvane.Tindrel/Data/tmp/o.sock");
 }
 
-TEST(SocketLocationTest, PathsOf103BytesFitAndOf104DoNot) {
-    EXPECT_TRUE(bridge::fitsSocketAddress(std::string(103, 'a')));
-    EXPECT_FALSE(bridge::fitsSocketAddress(std::string(104, 'a')));
+// Without XDG_RUNTIME_DIR (or with a relative one, which means nothing fixed) the system's
+// runtime folder of the user serves when it is the user's alone, else one under /tmp named
+// after the user.
+TEST(SocketLocationTest, WithoutARuntimeFolderAFolderPrivateToTheUserServes) {
+    TempHome home;
+    const std::string uid = std::to_string(::geteuid());
+    const std::string fallback = "/tmp/quorvane-runtime-" + uid;
+    struct stat info {};
+    const std::string system = "/run/user/" + uid;
+    const bool systemIsPrivate = ::lstat(system.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                                 info.st_uid == ::geteuid() && (info.st_mode & 0077) == 0;
+    const std::vector<std::string> expected = systemIsPrivate
+                                                  ? std::vector<std::string>{system, fallback}
+                                                  : std::vector<std::string>{fallback};
+    for (const char* value : {static_cast<const char*>(nullptr), "", "run/user"}) {
+        if (value == nullptr) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", value, 1);
+        }
+        EXPECT_EQ(bridge::runtimeFolders(), expected) << (value ? value : "unset");
+        EXPECT_EQ(bridge::fallbackRuntimeFolder(), fallback);
+    }
+    ::setenv("XDG_RUNTIME_DIR", fallback.c_str(), 1);
+    const std::vector<std::string> folders = bridge::runtimeFolders();
+    EXPECT_EQ(folders.front(), fallback);
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), fallback), 1) << "each folder once";
+}
+
+// Linux gives a socket address 108 bytes, the terminating zero included.
+TEST(SocketLocationTest, PathsOf107BytesFitAndOf108DoNot) {
+    EXPECT_TRUE(bridge::fitsSocketAddress(std::string(107, 'a')));
+    EXPECT_FALSE(bridge::fitsSocketAddress(std::string(108, 'a')));
     EXPECT_FALSE(bridge::fitsSocketAddress(""));
 }
 
@@ -59,12 +96,13 @@ TEST(SocketConnectionTest, FailuresCarryTheRealErrno) {
     attempt = bridge::connectToSocket(path);
     EXPECT_EQ(attempt.error, ECONNREFUSED);
 
-    attempt = bridge::connectToSocket(std::string(104, 'a'));
+    attempt = bridge::connectToSocket(std::string(108, 'a'));
     EXPECT_FALSE(attempt.attempted);
     EXPECT_EQ(attempt.error, ENAMETOOLONG);
 }
 
-TEST(SocketConnectionTest, AListenerOfAnotherUserIsRefused) {
+// Needs root; where it skips, CTest says so (a suite of its own, see tests/CMakeLists.txt).
+TEST(ForeignUserSocketTest, AListenerOfAnotherUserIsRefused) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to listen as another user";
     }

@@ -38,11 +38,11 @@ namespace {
 const Rect kLeft(277, 135, 432, 540);
 const Rect kRight(731, 135, 432, 540);
 
-// The core's adapter server on the test's home, stopped with the test.
+// The core's adapter server in the test's runtime folder, stopped with the test.
 class AdapterServerForTest {
 public:
-    explicit AdapterServerForTest(const std::string& home)
-        : running_(qvncore::BrowserAdapterServer::start(home)) {}
+    AdapterServerForTest()
+        : running_(qvncore::BrowserAdapterServer::start()) {}
     ~AdapterServerForTest() { qvncore::BrowserAdapterServer::stop(); }
     bool running() const { return running_; }
     std::string path() const { return qvncore::BrowserAdapterServer::socketPath(); }
@@ -365,7 +365,7 @@ TEST_F(PanelButtonsTest, APinOfAChromiumWindowFollowsTheChromeAdapterConnection)
     };
     EXPECT_FALSE(pinEnabled());
 
-    AdapterServerForTest server(homePath().toStdString());
+    AdapterServerForTest server;
     ASSERT_TRUE(server.running());
     {
         AdapterConnection misnamed(server.path(), "chromium");

@@ -28,25 +28,41 @@ protected:
     LogRecorder log;
 };
 
-TEST_F(QvnNativeClientSafariTest, CandidatesTryTheOwnContainerFirstAndDropDuplicates) {
+TEST_F(QvnNativeClientSafariTest, CandidatesAreTheRuntimeFolderFirstThenTheHomesEarlierPlace) {
     const std::string passwordHome = bridge::passwordDatabaseHome();
+    const std::vector<std::string> runtimes = bridge::runtimeFolders();
+    ASSERT_EQ(runtimes.front(), home.runtime());
     QvnNativeClientSafari debugBuild(bridge::kDebugContainer);
     std::vector<std::string> expected;
+    for (const std::string& runtime : runtimes) {
+        for (const char* container : {bridge::kDebugContainer, bridge::kReleaseContainer}) {
+            expected.push_back(runtime + "/" + container + "/o.sock");
+        }
+    }
     for (const std::string& h : {home.path(), passwordHome}) {
-        expected.push_back(bridge::socketPath(h, bridge::kDebugContainer));
-        expected.push_back(bridge::socketPath(h, bridge::kReleaseContainer));
+        expected.push_back(bridge::legacySocketPath(h, bridge::kDebugContainer));
+        expected.push_back(bridge::legacySocketPath(h, bridge::kReleaseContainer));
     }
     EXPECT_EQ(debugBuild.ipcSocketCandidates(), expected);
 
+    // The running build tries its own container first.
     QvnNativeClientSafari releaseBuild(bridge::kReleaseContainer);
-    EXPECT_EQ(releaseBuild.ipcSocketCandidates().front(), home.socketPath());
+    EXPECT_EQ(releaseBuild.ipcSocketCandidates()[0], home.socketPath());
     EXPECT_EQ(releaseBuild.ipcSocketCandidates()[1], home.socketPath(bridge::kDebugContainer));
 
     // The environment's home and the password database's agree: each candidate once.
     ::setenv("HOME", passwordHome.c_str(), 1);
     const auto candidates = releaseBuild.ipcSocketCandidates();
-    ASSERT_EQ(candidates.size(), 2u);
-    EXPECT_EQ(candidates[0], bridge::socketPath(passwordHome, bridge::kReleaseContainer));
+    ASSERT_EQ(candidates.size(), 2 * runtimes.size() + 2);
+    EXPECT_EQ(candidates[2 * runtimes.size()],
+              bridge::legacySocketPath(passwordHome, bridge::kReleaseContainer));
+}
+
+TEST_F(QvnNativeClientSafariTest, ACoreStillServingInTheEarlierPlaceIsReached) {
+    FakeCore core(home.legacySocketPath());
+    QvnNativeClientSafari client(bridge::kReleaseContainer);
+    ASSERT_TRUE(client.connect());
+    EXPECT_EQ(client.connectDiagnostics(), (Json{{"connectedPath", home.legacySocketPath()}}));
 }
 
 TEST_F(QvnNativeClientSafariTest, DiagnosticsStartEmptyAndRecordEveryFailureWithItsErrno) {
@@ -78,14 +94,15 @@ TEST_F(QvnNativeClientSafariTest, DiagnosticsStartEmptyAndRecordEveryFailureWith
     EXPECT_EQ(log.count("QvnNativeClientSafari: Connected to IPC socket: " + home.socketPath()), 1);
 }
 
-TEST_F(QvnNativeClientSafariTest, PathsOf103BytesAreTriedAndOf104AreListedButSkipped) {
-    const std::size_t suffix = bridge::socketPath("", bridge::kReleaseContainer).size();
-    for (const std::size_t length : {std::size_t{103}, std::size_t{104}}) {
-        const std::string longHome =
-            home.path() + "/" + std::string(length - suffix - home.path().size() - 1, 'h');
-        ::setenv("HOME", longHome.c_str(), 1);
+// A socket address holds 107 bytes of path on Linux.
+TEST_F(QvnNativeClientSafariTest, PathsOf107BytesAreTriedAndOf108AreListedButSkipped) {
+    const std::size_t suffix = std::string("/net.quorvane.Tindrel/o.sock").size();
+    for (const std::size_t length : {std::size_t{107}, std::size_t{108}}) {
+        const std::string runtime =
+            home.path() + "/" + std::string(length - suffix - home.path().size() - 1, 'r');
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         QvnNativeClientSafari client(bridge::kReleaseContainer);
-        const std::string path = bridge::socketPath(longHome, bridge::kReleaseContainer);
+        const std::string path = bridge::socketPath(bridge::kReleaseContainer);
         ASSERT_EQ(path.size(), length);
         EXPECT_FALSE(client.connect());
         const Json diagnostics = client.connectDiagnostics();
@@ -93,7 +110,7 @@ TEST_F(QvnNativeClientSafariTest, PathsOf103BytesAreTriedAndOf104AreListedButSki
         const bool recorded =
             std::any_of(diagnostics["failures"].begin(), diagnostics["failures"].end(),
                         [&](const Json& failure) { return failure["path"] == path; });
-        EXPECT_EQ(recorded, length == 103) << length;
+        EXPECT_EQ(recorded, length == 107) << length;
     }
 }
 

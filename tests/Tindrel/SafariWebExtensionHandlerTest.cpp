@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using bridgetest::FakeCore;
 using bridgetest::TempHome;
 using tindrel::Json;
@@ -78,6 +80,25 @@ TEST_F(SafariWebExtensionHandlerTest, PollWithoutAServerReportsTheDiagnostics) {
     EXPECT_EQ(reply["messages"], Json::array());
     EXPECT_EQ(reply["diagnostics"]["attemptedPaths"].size(), client.ipcSocketCandidates().size());
     EXPECT_EQ(reply["diagnostics"]["failures"][0]["errno"], ENOENT);
+}
+
+// Whoever serialises the reply (the extension host does, as JSON text) gets valid UTF-8 even
+// when a folder's name is not.
+TEST_F(SafariWebExtensionHandlerTest, ARuntimeFolderWhoseNameIsNotUtf8GivesAReplyThatSerialises) {
+    const std::string latin1 = home.path() + "/caf\xe9";
+    ASSERT_EQ(::mkdir(latin1.c_str(), 0700), 0);
+    ::setenv("XDG_RUNTIME_DIR", latin1.c_str(), 1);
+    Json reply = request({{"type", "poll"}});
+    std::string text;
+    ASSERT_NO_THROW(text = reply.dump());
+    EXPECT_EQ(reply["diagnostics"]["attemptedPaths"][0],
+              home.path() + "/caf\xef\xbf\xbd/net.quorvane.Tindrel/o.sock");
+
+    FakeCore core(latin1 + "/net.quorvane.Tindrel/o.sock");
+    reply = request({{"type", "connect"}});
+    ASSERT_NO_THROW(text = reply.dump());
+    EXPECT_EQ(reply["diagnostics"]["connectedPath"],
+              home.path() + "/caf\xef\xbf\xbd/net.quorvane.Tindrel/o.sock");
 }
 
 TEST_F(SafariWebExtensionHandlerTest, ConnectSendsTheHandshakeWithTheRequestedBrowser) {

@@ -89,7 +89,7 @@ protected:
                 frames_.emplace_back(browser, body);
                 changed_.notify_all();
             });
-        ASSERT_TRUE(BrowserAdapterServer::start(home_.path()));
+        ASSERT_TRUE(BrowserAdapterServer::start());
     }
     void TearDown() override {
         BrowserAdapterServer::stop();

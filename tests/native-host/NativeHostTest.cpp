@@ -9,13 +9,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 extern char** environ;
 
@@ -26,25 +27,49 @@ using bridgetest::TempHome;
 
 namespace {
 
-// The host started the way a browser starts it.
+// A limit the kernel enforces on the host process alone.
+struct ResourceLimit {
+    int resource;
+    rlim_t value;
+};
+
+// The host started the way a browser starts it, under the given limits; its standard error is
+// kept for the test.
 class HostProcess {
 public:
-    HostProcess() {
+    explicit HostProcess(std::vector<ResourceLimit> limits = {}) {
         int in[2];
         int out[2];
+        int err[2];
         EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
         EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        char* argv[] = {const_cast<char*>(QVN_NATIVE_HOST), nullptr};
-        EXPECT_EQ(::posix_spawn(&pid_, QVN_NATIVE_HOST, &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls until the program is replaced.
+            if (::dup2(in[0], STDIN_FILENO) < 0 || ::dup2(out[1], STDOUT_FILENO) < 0 ||
+                ::dup2(err[1], STDERR_FILENO) < 0) {
+                ::_exit(126);
+            }
+            // Nothing of the test beyond the three standard descriptors reaches the host.
+            ::syscall(SYS_close_range, 3u, ~0u, 0u);
+            for (const ResourceLimit& limit : limits) {
+                const rlimit value{limit.value, limit.value};
+                if (::setrlimit(limit.resource, &value) != 0) {
+                    ::_exit(125);
+                }
+            }
+            char* argv[] = {const_cast<char*>(QVN_NATIVE_HOST), nullptr};
+            ::execve(QVN_NATIVE_HOST, argv, environ);
+            ::_exit(127);
+        }
+        EXPECT_GT(pid_, 0);
         ::close(in[0]);
         ::close(out[1]);
+        ::close(err[1]);
         input_ = in[1];
         output_ = out[0];
+        errors_ = err[0];
         pidFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
     }
     ~HostProcess() {
@@ -56,6 +81,7 @@ public:
         if (output_ >= 0) {
             ::close(output_);
         }
+        ::close(errors_);
         ::close(pidFd_);
     }
 
@@ -93,11 +119,22 @@ public:
         char byte;
         return ::read(output_, &byte, 1) == 0;
     }
+    // Everything the host wrote to standard error, once it has ended.
+    std::string errors() {
+        std::string text;
+        char buffer[4096];
+        ssize_t got;
+        while ((got = ::read(errors_, buffer, sizeof buffer)) > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
 
 private:
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;
+    int errors_ = -1;
     int pidFd_ = -1;
     std::optional<int> exitCode_;
 };
@@ -107,17 +144,69 @@ protected:
     TempHome home;
 };
 
-TEST_F(NativeHostTest, CandidatesAreTheDebugContainerThenTheRelease) {
-    EXPECT_EQ(nativehost::socketCandidates("/h"),
-              (std::vector<std::string>{bridge::socketPath("/h", bridge::kDebugContainer),
-                                        bridge::socketPath("/h", bridge::kReleaseContainer)}));
-    EXPECT_TRUE(nativehost::socketCandidates("").empty());
+TEST_F(NativeHostTest, CandidatesAreTheDebugContainerThenTheReleaseRuntimeFolderFirst) {
+    std::vector<std::string> runtimeCandidates;
+    for (const std::string& runtime : bridge::runtimeFolders()) {
+        runtimeCandidates.push_back(runtime + "/" + bridge::kDebugContainer + "/o.sock");
+        runtimeCandidates.push_back(runtime + "/" + bridge::kReleaseContainer + "/o.sock");
+    }
+    EXPECT_EQ(runtimeCandidates[0], home.socketPath(bridge::kDebugContainer));
+    std::vector<std::string> withHome = runtimeCandidates;
+    withHome.push_back(bridge::legacySocketPath("/h", bridge::kDebugContainer));
+    withHome.push_back(bridge::legacySocketPath("/h", bridge::kReleaseContainer));
+    EXPECT_EQ(nativehost::socketCandidates("/h"), withHome);
+    EXPECT_EQ(nativehost::socketCandidates(""), runtimeCandidates);
+}
+
+// A home of 48 bytes and more made the earlier place too long for a socket address; the runtime
+// folder does not depend on it, and a core that still serves in the earlier place is reached.
+TEST_F(NativeHostTest, TheHostReachesTheCoreWhateverTheHomesLengthAndInTheEarlierPlace) {
+    const std::string longHome = home.path() + "/" + std::string(200, 'h');
+    ASSERT_EQ(::mkdir(longHome.c_str(), 0700), 0);
+    ::setenv("HOME", longHome.c_str(), 1);
+    {
+        FakeCore core(home.socketPath());
+        HostProcess host;
+        EXPECT_TRUE(core.waitForClients(1));
+    }
+    ::setenv("HOME", home.path().c_str(), 1);
+    FakeCore earlier(home.legacySocketPath());
+    HostProcess host;
+    EXPECT_TRUE(earlier.waitForClients(1));
 }
 
 TEST_F(NativeHostTest, WithoutAServerTheHostExitsWithOneAndWritesNothing) {
     HostProcess host;
     EXPECT_EQ(host.waitForExit(10), 1);
     EXPECT_TRUE(host.outputEnds());
+    EXPECT_EQ(host.errors(), "");
+}
+
+// The host connected, then could not set itself up: it says why and exits with an error, where
+// it waited for ever (no stop event) or aborted (no thread).
+TEST_F(NativeHostTest, AHostThatCannotSetItselfUpSaysWhyAndExitsWithAnError) {
+    struct Case {
+        const char* name;
+        ResourceLimit limit;
+        const char* message;
+    };
+    const Case cases[] = {
+        // Descriptors 0 to 2 and the socket to the core: the stop event finds no number.
+        {"no stop event", {RLIMIT_NOFILE, 4}, "qvnNativeHost: cannot create its stop event: "},
+        // A thread's stack is as large as this limit says: no memory holds one of 64 TiB.
+        {"no thread", {RLIMIT_STACK, rlim_t{64} << 40}, "qvnNativeHost: cannot start a relay"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeCore core(home.socketPath());
+        HostProcess host({c.limit});
+        ASSERT_EQ(host.waitForExit(10), nativehost::kExitCannotStart);
+        const std::string errors = host.errors();
+        EXPECT_EQ(errors.rfind(c.message, 0), 0u) << errors;
+        EXPECT_NE(errors.find("; exiting\n"), std::string::npos) << errors;
+        EXPECT_TRUE(host.outputEnds());
+        EXPECT_TRUE(core.waitForNoClients());
+    }
 }
 
 TEST_F(NativeHostTest, FramesAreRelayedUnchangedBothWays) {
@@ -195,15 +284,16 @@ TEST_F(NativeHostTest, AnInvalidLengthFromTheBrowserEndsTheHostAfterEarlierFrame
 }
 
 TEST_F(NativeHostTest, ACandidateTooLongForTheAddressIsSkippedNotCutShort) {
-    // A home that makes the debug candidate 104 bytes: cut at 103 it would name ".../o.soc".
-    const std::size_t suffix = bridge::socketPath("", bridge::kDebugContainer).size();
-    const std::string longHome =
-        home.path() + "/" + std::string(104 - suffix - home.path().size() - 1, 'h');
-    ::setenv("HOME", longHome.c_str(), 1);
-    const std::string debugPath = bridge::socketPath(longHome, bridge::kDebugContainer);
-    ASSERT_EQ(debugPath.size(), 104u);
-    FakeCore decoy(debugPath.substr(0, 103));
-    FakeCore core(bridge::socketPath(longHome, bridge::kReleaseContainer));
+    // A runtime folder that makes the debug candidate 108 bytes: cut at 107 it would name
+    // ".../o.soc".
+    const std::size_t suffix = std::string("/net.quorvane.Tindrel.debug/o.sock").size();
+    const std::string runtime =
+        home.path() + "/" + std::string(108 - suffix - home.path().size() - 1, 'r');
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    const std::string debugPath = bridge::socketPath(bridge::kDebugContainer);
+    ASSERT_EQ(debugPath.size(), 108u);
+    FakeCore decoy(debugPath.substr(0, 107));
+    FakeCore core(bridge::socketPath(bridge::kReleaseContainer));
     HostProcess host;
     ASSERT_TRUE(core.waitForClients(1));
     EXPECT_EQ(decoy.accepted(), 0u);

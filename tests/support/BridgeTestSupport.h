@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,35 +44,50 @@ template <typename Condition> bool waitUntil(Condition condition, double seconds
     return true;
 }
 
-// A fresh folder as HOME for the test's lifetime.
+// A fresh folder as HOME for the test's lifetime, with the runtime folder (XDG_RUNTIME_DIR,
+// mode 0700) inside it.
 class TempHome {
 public:
     TempHome() {
         char pattern[] = "/tmp/qvn-bridge-XXXXXX";
         path_ = ::mkdtemp(pattern);
-        const char* old = std::getenv("HOME");
-        hadHome_ = old != nullptr;
-        oldHome_ = old != nullptr ? old : "";
+        runtime_ = path_ + "/run";
+        ::mkdir(runtime_.c_str(), 0700);
+        saved_ = {save("HOME"), save("XDG_RUNTIME_DIR")};
         ::setenv("HOME", path_.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     }
     ~TempHome() {
-        if (hadHome_) {
-            ::setenv("HOME", oldHome_.c_str(), 1);
-        } else {
-            ::unsetenv("HOME");
+        for (const auto& [name, value] : saved_) {
+            if (value) {
+                ::setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                ::unsetenv(name.c_str());
+            }
         }
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
+    const std::string& runtime() const { return runtime_; }
+    // Where the core serves for that container.
     std::string socketPath(const char* container = bridge::kReleaseContainer) const {
-        return bridge::socketPath(path_, container);
+        return runtime_ + "/" + container + "/" + bridge::kSocketFileName;
+    }
+    // The place of earlier versions under this home.
+    std::string legacySocketPath(const char* container = bridge::kReleaseContainer) const {
+        return bridge::legacySocketPath(path_, container);
     }
 
 private:
+    static std::pair<std::string, std::optional<std::string>> save(const char* name) {
+        const char* value = std::getenv(name);
+        return {name, value != nullptr ? std::optional<std::string>(value) : std::nullopt};
+    }
+
     std::string path_;
-    std::string oldHome_;
-    bool hadHome_ = false;
+    std::string runtime_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 inline int listenAt(const std::string& path) {

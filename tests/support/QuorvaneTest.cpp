@@ -9,6 +9,7 @@
 #include "qvncore/Logger.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -38,6 +39,12 @@ void QuorvaneTest::SetUp() {
     setenv("HOME", home.toUtf8().constData(), 1);
     setenv("XDG_DATA_HOME", (home + "/data").toUtf8().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/config").toUtf8().constData(), 1);
+    // The core's browser-adapter socket lies in the runtime folder: each test has its own, so
+    // tests that run at once never meet each other's (nor the user's) core there.
+    QDir(home).mkpath("runtime");
+    QFile::setPermissions(home + "/runtime",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", (home + "/runtime").toUtf8().constData(), 1);
     // Tests never reach the session bus of whoever runs them (their notifications would pop up
     // there); a test that needs a bus starts a private one.
     setenv("DBUS_SESSION_BUS_ADDRESS",

@@ -23,7 +23,9 @@ int main() {
         context.inputItems.push_back({userInfo});
         context.completeRequestReturningItems = [](std::vector<tindrel::ExtensionItem> items) {
             const tindrel::Json& reply = (*items.front().userInfo)[tindrel::kExtensionMessageKey];
-            std::cout << reply.dump() << std::endl;
+            // Whatever text the reply carries, the line is UTF-8 JSON.
+            std::cout << reply.dump(-1, ' ', false, tindrel::Json::error_handler_t::replace)
+                      << std::endl;
         };
         handler.beginRequest(context);
         if (!std::cout) {

@@ -9,6 +9,7 @@
 #include "Windows/ExplorerNeighbours.h"
 #include "platform/Dispatch.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -36,9 +37,16 @@ SidebarRow::SidebarRow(SidebarItem item, QWidget* parent)
     setObjectName(QString::fromStdString("row:" + item_.id()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     conditionalHelp(this, item_.tooltipText());
+    setAccessibleName(item_.displayTitle());
+    setAccessibleDescription(item_.tooltipText());
     if (item_.isAction()) {
         setCursor(Qt::PointingHandCursor);
     }
+}
+
+void SidebarRow::setTabStop(bool stop) {
+    // A click chooses a row without taking the focus, as before; only the keyboard reaches it.
+    setFocusPolicy(stop ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void SidebarRow::setSelected(bool selected) {
@@ -102,6 +110,12 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         path.addRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 6, 6);
         painter.fillPath(path, highlight);
     }
+    if (hasFocus()) {
+        QPen ring(colors.color(QPalette::Highlight), 2);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(5, 2, -5, -2), 5, 5);
+    }
     const QRectF tile(kRowInset, (height() - kTileEdge) / 2.0, kTileEdge, kTileEdge);
     paintIconTile(painter, tile, item_, dot_);
     painter.setPen(SystemColor(SystemColor::Role::label).resolve(colors));
@@ -120,6 +134,42 @@ void SidebarRow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void SidebarRow::keyPressEvent(QKeyEvent* event) {
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        emit moveRequested(this, event->key());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            emit activated(item_);
+        }
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void SidebarRow::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SidebarRow::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 SidebarView::SidebarView(QWidget* parent)
@@ -142,6 +192,8 @@ SidebarView::SidebarView(QWidget* parent)
             auto* row = new SidebarRow(item, this);
             connect(row, &SidebarRow::activated, this,
                     [this](const SidebarItem& chosen) { activate(chosen); });
+            connect(row, &SidebarRow::moveRequested, this,
+                    [this](SidebarRow* from, int key) { moveFocus(from, key); });
             column->addWidget(row);
             rows_.push_back(row);
         }
@@ -197,10 +249,57 @@ void SidebarView::activate(const SidebarItem& item) {
     }
 }
 
+void SidebarView::moveFocus(SidebarRow* from, int key) {
+    const auto at = std::find(rows_.begin(), rows_.end(), from);
+    if (at == rows_.end()) {
+        return;
+    }
+    const auto index = static_cast<int>(at - rows_.begin());
+    const int last = static_cast<int>(rows_.size()) - 1;
+    int target = index;
+    switch (key) {
+    case Qt::Key_Up:
+        target = std::max(index - 1, 0);
+        break;
+    case Qt::Key_Down:
+        target = std::min(index + 1, last);
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = last;
+        break;
+    default:
+        return;
+    }
+    SidebarRow* row = rows_[static_cast<size_t>(target)];
+    setTabStop(row);
+    row->setFocus(Qt::OtherFocusReason);
+}
+
+void SidebarView::setTabStop(SidebarRow* stop) {
+    for (SidebarRow* row : rows_) {
+        row->setTabStop(row == stop);
+    }
+}
+
 void SidebarView::updateSelection() {
     const SidebarItem& selected = ExplorerViewModel::shared().selectedTab();
+    SidebarRow* selectedRow = nullptr;
     for (SidebarRow* row : rows_) {
-        row->setSelected(!row->item().isAction() && row->item() == selected);
+        const bool isSelected = !row->item().isAction() && row->item() == selected;
+        row->setSelected(isSelected);
+        if (isSelected) {
+            selectedRow = row;
+        }
+    }
+    // The Tab chain enters the sidebar at the selected row, unless the keyboard is among the
+    // rows now: the focus stays where it is.
+    const bool focusInRows = std::any_of(rows_.begin(), rows_.end(),
+                                         [](const SidebarRow* row) { return row->hasFocus(); });
+    if (selectedRow && !focusInRows) {
+        setTabStop(selectedRow);
     }
 }
 

@@ -8,6 +8,12 @@
 // messages are unread, the Browser Adapters row one while an installed browser lacks its
 // adapter (checked when the sidebar first comes on screen and each time the Explorer is shown).
 // Behind it all, a gradient tinted by the selected entry's accent colour.
+//
+// From the keyboard the sidebar is one stop of the Tab chain, like a list: the row that holds
+// the stop (the selected one, or the one the arrows last reached) takes the focus; the up and
+// down arrows, Home and End move the focus between the rows, and Return or Space chooses the
+// focused row as a click would. Choosing stays a key of its own rather than following the
+// arrows, since every choice of a tab clicks and builds that tab's screen.
 
 #include "ExplorerTabs/SidebarItem.h"
 #include "platform/NotificationCenter.h"
@@ -41,12 +47,21 @@ public:
     static void paintIconTile(QPainter& painter, const QRectF& tile, const SidebarItem& item,
                               bool dot);
 
+    // Whether the row is the sidebar's stop in the Tab chain.
+    bool isTabStop() const { return focusPolicy() == Qt::TabFocus; }
+    void setTabStop(bool stop);
+
 signals:
     void activated(const SidebarItem& item);
+    // An arrow, Home or End asks the sidebar to move the focus from this row.
+    void moveRequested(SidebarRow* from, int key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     SidebarItem item_;
@@ -77,6 +92,8 @@ protected:
 private:
     void applyHeaderColors();
     void activate(const SidebarItem& item);
+    void moveFocus(SidebarRow* from, int key);
+    void setTabStop(SidebarRow* row);
     void updateSelection();
     void updateDots();
     void checkBrowserAdapters();

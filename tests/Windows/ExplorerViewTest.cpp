@@ -136,6 +136,83 @@ TEST_F(ExplorerViewTest, ATabRowSelectsItsTabAndTheActionRowsOnlyOpenTheirPages)
     EXPECT_TRUE(AudioPlayer::playedSounds().empty()) << "no click for the action rows";
 }
 
+// From the keyboard the sidebar is one stop of the Tab chain: the arrows, Home and End move the
+// focus between the rows without choosing, and Return or Space chooses the focused row as a
+// click would (a tab row selects its tab, an action row opens its page). Each key goes where the
+// window system sends it, to the focused widget.
+TEST_F(ExplorerViewTest, TheKeyboardMovesAmongTheRowsAndChoosesWithReturnOrSpace) {
+    explorer().show();
+    runUntilIdle();
+    QApplication::setActiveWindow(explorer().window());
+    const auto tabStops = [] {
+        std::vector<std::string> stops;
+        for (const SidebarRow* row : sidebar().rows()) {
+            if (row->focusPolicy() & Qt::TabFocus) {
+                stops.push_back(row->item().id());
+            }
+        }
+        return stops;
+    };
+    const auto focused = []() -> std::string {
+        const auto* row = qobject_cast<const SidebarRow*>(QApplication::focusWidget());
+        return row ? row->item().id() : std::string("(not a row)");
+    };
+    const auto press = [](Qt::Key key) {
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key);
+        runUntilIdle();
+    };
+    for (const SidebarRow* row : sidebar().rows()) {
+        EXPECT_EQ(row->accessibleName(), row->item().displayTitle()) << row->item().id();
+    }
+    EXPECT_EQ(tabStops(), std::vector<std::string>{"workspaces"});
+
+    sidebar().row(SidebarItem::workspaces())->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), "workspaces");
+    AudioPlayer::clearPlayedSounds();
+    struct Step {
+        Qt::Key key;
+        std::string focus;
+        SidebarItem selected;
+        std::vector<QUrl> opened;
+    };
+    const SidebarItem notifications = SidebarItem::notifications();
+    const QUrl guide(ProductLinks::kGettingStarted);
+    const QUrl support(ProductLinks::kSupportPage);
+    const std::vector<Step> steps = {
+        {Qt::Key_Up, "workspaces", SidebarItem::workspaces(), {}},
+        {Qt::Key_Down, "notifications", SidebarItem::workspaces(), {}},
+        {Qt::Key_Return, "notifications", notifications, {}},
+        {Qt::Key_End, "quickStart", notifications, {}},
+        {Qt::Key_Down, "quickStart", notifications, {}},
+        {Qt::Key_Space, "quickStart", notifications, {guide}},
+        {Qt::Key_Up, "contactSupport", notifications, {guide}},
+        {Qt::Key_Enter, "contactSupport", notifications, {guide, support}},
+        {Qt::Key_Up, "browserAdapters", notifications, {guide, support}},
+        {Qt::Key_Space, "browserAdapters", SidebarItem::browserAdapters(), {guide, support}},
+        {Qt::Key_Home, "workspaces", SidebarItem::browserAdapters(), {guide, support}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(::testing::Message() << "step " << (&step - steps.data()));
+        press(step.key);
+        EXPECT_EQ(focused(), step.focus);
+        EXPECT_EQ(model().selectedTab(), step.selected);
+        EXPECT_EQ(opened, step.opened);
+        // The Tab chain comes back to the row the keyboard last reached.
+        EXPECT_EQ(tabStops(), std::vector<std::string>{step.focus});
+    }
+    // Two tabs chosen, one click each; the page rows and the arrows make no sound.
+    EXPECT_EQ(AudioPlayer::playedSounds(), (std::vector<AudioPlayer::Request>{kClick, kClick}));
+    quorvane::testing::saveWindowScreenshot(sidebar(), "explorer-sidebar-keyboard-focus");
+
+    // Chosen elsewhere while the keyboard is not in the sidebar: the chain enters at the
+    // selected row.
+    sidebar().row(SidebarItem::workspaces())->clearFocus();
+    model().setSelectedTab(SidebarItem::permissions());
+    EXPECT_EQ(tabStops(), std::vector<std::string>{"permissions"});
+}
+
 // The Notifications row's dot follows the unread messages on every tab. The Browser Adapters
 // row's follows the browsers that lack their adapter as they were when the sidebar first came on
 // screen or the Explorer was last opened, not as they are in between.

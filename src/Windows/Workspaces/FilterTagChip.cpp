@@ -7,6 +7,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/Workspaces/WorkspacePainting.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -23,7 +24,9 @@ FilterTagChip::FilterTagChip(QString tag, int64_t count, QWidget* parent)
     , count_(count)
     , hoverAnimation_(std::make_unique<ViewAnimation>()) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it with Tab; a click leaves the focus where it was (in the search).
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(tag_);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this,
             [this] { WorkspacesTabViewModel::shared().toggleTag(tag_); });
@@ -46,8 +49,23 @@ QString FilterTagChip::toolTipFor(const QString& tag, int64_t count, bool select
 }
 
 void FilterTagChip::refresh() {
-    conditionalHelp(this, toolTipFor(tag_, count_, isSelected()));
+    const QString help = toolTipFor(tag_, count_, isSelected());
+    conditionalHelp(this, help);
+    setAccessibleDescription(help);
     update();
+}
+
+void FilterTagChip::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Return presses it as well.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void FilterTagChip::setHovering(bool hovering) {
@@ -103,4 +121,10 @@ void FilterTagChip::paintEvent(QPaintEvent*) {
     painter.setPen(selected ? WorkspacePainting::faded(QColor(Qt::white), 0.9) : accent);
     painter.drawText(QPointF(8 + tagMetrics.horizontalAdvance(tag_) + 4, baseline),
                      QString::number(count_));
+    if (hasFocus()) {
+        painter.setPen(QPen(p.color(QPalette::Highlight), 2));
+        painter.setBrush(Qt::NoBrush);
+        const QRectF ring = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }

@@ -2,7 +2,8 @@
 
 // One tag of the tag filter: the tag and the number of saved workspaces that carry it, in a
 // capsule that is filled with the accent colour while the tag filters the list. A click adds the
-// tag to the list's filter or takes it out.
+// tag to the list's filter or takes it out; so do Space and Return on the chip the keyboard has
+// reached with Tab.
 
 #include <QAbstractButton>
 #include <QString>
@@ -35,6 +36,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QString tag_;

@@ -198,11 +198,82 @@ QSize SavedWorkspaceListView::sizeHint() const {
 
 void SavedWorkspaceListView::layoutCards() {
     emptyState_->setGeometry(0, 0, width(), emptyState_->sizeHint().height());
+    const size_t stop = keyboardIndex();
     for (size_t i = 0; i < identities_.size(); ++i) {
         if (WorkspaceCardView* card = cardAt(i)) {
             placeCard(card, cardRect(i, width()));
+            applyTabStop(card, stop);
         }
     }
+}
+
+size_t SavedWorkspaceListView::keyboardIndex() const {
+    for (size_t i = 0; i < workspaces_.size(); ++i) {
+        if (workspaces_[i].id == keyboardWorkspace_) {
+            return i;
+        }
+    }
+    return 0;
+}
+
+void SavedWorkspaceListView::applyTabStop(WorkspaceCardView* card, size_t stop) const {
+    const bool isStop = stop < workspaces_.size() && card->workspace().id == workspaces_[stop].id;
+    card->setFocusPolicy(isStop ? Qt::TabFocus : Qt::NoFocus);
+}
+
+void SavedWorkspaceListView::moveFocus(WorkspaceCardView* from, int key) {
+    size_t index = workspaces_.size();
+    for (size_t i = 0; i < identities_.size(); ++i) {
+        if (cardAt(i) == from) {
+            index = i;
+            break;
+        }
+    }
+    if (index >= workspaces_.size()) {
+        return;
+    }
+    const auto count = static_cast<std::ptrdiff_t>(workspaces_.size());
+    const auto at = static_cast<std::ptrdiff_t>(index);
+    std::ptrdiff_t target = at;
+    switch (key) {
+    case Qt::Key_Left:
+        target = at - 1;
+        break;
+    case Qt::Key_Right:
+        target = at + 1;
+        break;
+    case Qt::Key_Up:
+        target = at - kColumns;
+        break;
+    case Qt::Key_Down:
+        // Below the last full row the shorter last row takes the focus at its end.
+        target = at / kColumns < (count - 1) / kColumns ? std::min(at + kColumns, count - 1) : at;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count - 1;
+        break;
+    default:
+        return;
+    }
+    if (target < 0 || target >= count || target == at) {
+        return;
+    }
+    const auto next = static_cast<size_t>(target);
+    WorkspaceCardView* card = cardAt(next);
+    if (!card) {
+        card = makeCard(next);
+    }
+    keyboardWorkspace_ = workspaces_[next].id;
+    for (const auto& [identity, made] : cards_) {
+        applyTabStop(made, next);
+    }
+    if (scrollArea_) {
+        scrollArea_->ensureWidgetVisible(card, 0, kSpacing);
+    }
+    card->setFocus(Qt::OtherFocusReason);
 }
 
 void SavedWorkspaceListView::placeCard(WorkspaceCardView* card, const QRect& geometry) {
@@ -221,7 +292,10 @@ WorkspaceCardView* SavedWorkspaceListView::makeCard(size_t index) {
     auto* card = new WorkspaceCardView(workspaces_[index], currentScreenshot_, this);
     connect(card, &WorkspaceCardView::frameLookChanged, this,
             [this, card] { update(WorkspaceCardView::shadow().area(card->geometry())); });
+    connect(card, &WorkspaceCardView::moveRequested, this,
+            [this](WorkspaceCardView* from, int key) { moveFocus(from, key); });
     placeCard(card, cardRect(index, width()));
+    applyTabStop(card, keyboardIndex());
     cards_.emplace(identities_[index], card);
     return card;
 }
@@ -285,7 +359,7 @@ void SavedWorkspaceListView::dropDistantCards(const QRect& near) {
         if (geometry.bottom() >= near.top() && geometry.top() <= near.bottom()) {
             continue;
         }
-        if (!it->second->isAtRest() || it->second->isHovering()) {
+        if (!it->second->isAtRest() || it->second->isHovering() || it->second->hasFocus()) {
             continue;
         }
         const int distance = geometry.top() > near.bottom() ? geometry.top() - near.bottom()

@@ -21,6 +21,11 @@
 // few screens of them wait out of view (the farthest first), so a long scroll through thousands
 // keeps a few dozen cards (and their decoded screenshots) rather than all it met; scrolled back
 // to, it is made anew like any card coming into view.
+//
+// From the keyboard the grid is one stop of the Tab chain, at the card the keyboard last
+// reached (the first at the start): the arrows move the focus to the card beside, above or
+// below, Home and End to the first and the last, making the card and scrolling it into view
+// when it is not.
 
 #include "ExplorerTabs/WorkspaceData.h"
 #include "qvncore/Screenshot.h"
@@ -32,6 +37,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 class QScrollArea;
@@ -69,6 +75,9 @@ public:
     // Makes the cards of the rows that are (nearly) visible.
     void materializeVisible();
 
+    // The index of the workspace whose card holds the grid's stop in the Tab chain.
+    size_t keyboardIndex() const;
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -88,6 +97,8 @@ private:
     void park(std::map<QString, WorkspaceCardView*>::iterator card);
     void placeCard(WorkspaceCardView* card, const QRect& geometry);
     void dropDistantCards(const QRect& near);
+    void moveFocus(WorkspaceCardView* from, int key);
+    void applyTabStop(WorkspaceCardView* card, size_t index) const;
 
     qvncore::Screenshot currentScreenshot_;
     std::vector<WorkspaceData> workspaces_;
@@ -114,4 +125,6 @@ private:
     StyledLabel* emptyTitle_ = nullptr;
     StyledLabel* emptySubtitle_ = nullptr;
     QPointer<QScrollArea> scrollArea_;
+    // The workspace whose card the keyboard last reached; the first one when it is not listed.
+    std::string keyboardWorkspace_;
 };

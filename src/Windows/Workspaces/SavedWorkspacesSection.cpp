@@ -79,7 +79,10 @@ SavedWorkspacesSection::SavedWorkspacesSection(qvncore::Screenshot currentScreen
     });
     controls->addWidget(sortMenu_, 0, Qt::AlignVCenter);
     directionButton_ = new QPushButton(header);
-    directionButton_->setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it with Tab and presses it with Space or Return; a click leaves the
+    // focus where it was.
+    directionButton_->setFocusPolicy(Qt::TabFocus);
+    directionButton_->setAutoDefault(true);
     connect(directionButton_, &QPushButton::clicked, this,
             [] { WorkspacesTabViewModel::shared().toggleSortDirection(); });
     controls->addWidget(directionButton_, 0, Qt::AlignVCenter);
@@ -145,9 +148,11 @@ void SavedWorkspacesSection::refreshSortControls() {
     directionButton_->setIcon(QIcon(QPixmap::fromImage(SymbolImage::image(
         directionSymbol(), 11, DesignSystem::Colors::primary().resolve(palette()),
         devicePixelRatioF()))));
-    conditionalHelp(directionButton_,
-                    QStringLiteral("Sort ") +
-                        (ascending ? QStringLiteral("ascending") : QStringLiteral("descending")));
+    const QString direction = QStringLiteral("Sort ") + (ascending ? QStringLiteral("ascending")
+                                                                   : QStringLiteral("descending"));
+    conditionalHelp(directionButton_, direction);
+    // The button shows only a symbol: its help names it for a screen reader.
+    directionButton_->setAccessibleName(direction);
 }
 
 QString SavedWorkspacesSection::directionSymbol() const {

@@ -22,6 +22,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -164,6 +165,10 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     , hoverAnimation_(std::make_unique<ViewAnimation>()) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
+    // Reached by the keyboard only (the grid keeps one card in the Tab chain); a click opens
+    // the card without taking the focus.
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(workspace_.name);
     conditionalHelp(this, QStringLiteral("A saved workspace. Click to open it; right-click to "
                                          "edit, copy its name, see its details or delete it."));
     auto* column = new QVBoxLayout(this);
@@ -273,6 +278,14 @@ void WorkspaceCardView::refreshDescription() {
     description_->setText(text);
     description_->setVisible(!text.isEmpty());
     bullet_->setVisible(!text.isEmpty() && !workspace_.tags.isEmpty());
+    QStringList details;
+    if (!text.isEmpty()) {
+        details.push_back(text);
+    }
+    if (!workspace_.tags.isEmpty()) {
+        details.push_back(QStringLiteral("Tags: ") + workspace_.tags.join(QStringLiteral(", ")));
+    }
+    setAccessibleDescription(details.join(QStringLiteral("; ")));
 }
 
 QString WorkspaceCardView::descriptionText() const {
@@ -516,14 +529,20 @@ void WorkspaceCardView::infoClosed() {
 }
 
 void WorkspaceCardView::paintEvent(QPaintEvent*) {
-    if (!isHovering_) {
+    if (!isHovering_ && !hasFocus()) {
         return;
     }
     QPainter painter(this);
-    WorkspacePainting::roundedRect(
-        painter, QRectF(rect()), 12,
-        SystemColor(SystemColor::Role::controlBackground).resolve(palette()),
-        QColor(0, 0, 0, static_cast<int>(0.08 * 255)), 1);
+    if (isHovering_) {
+        WorkspacePainting::roundedRect(
+            painter, QRectF(rect()), 12,
+            SystemColor(SystemColor::Role::controlBackground).resolve(palette()),
+            QColor(0, 0, 0, static_cast<int>(0.08 * 255)), 1);
+    }
+    if (hasFocus()) {
+        WorkspacePainting::roundedRect(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 11,
+                                       Qt::transparent, palette().color(QPalette::Highlight), 2);
+    }
 }
 
 bool WorkspaceCardView::eventFilter(QObject* watched, QEvent* event) {
@@ -555,9 +574,58 @@ void WorkspaceCardView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void WorkspaceCardView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the menu key the menu opens over the card, wherever the pointer is.
+    popUpContextMenu(event->reason() == QContextMenuEvent::Keyboard ? mapToGlobal(rect().center())
+                                                                    : event->globalPos());
+}
+
+void WorkspaceCardView::popUpContextMenu(const QPoint& globalPosition) {
     QMenu* menu = buildContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu->popup(globalPosition);
+}
+
+void WorkspaceCardView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier) {
+        popUpContextMenu(mapToGlobal(rect().center()));
+        return;
+    }
+    if (modifiers != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        emit moveRequested(this, event->key());
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void WorkspaceCardView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void WorkspaceCardView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 bool WorkspaceCardView::showsOpeningOverlay() const {

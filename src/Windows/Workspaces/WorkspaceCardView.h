@@ -5,6 +5,8 @@
 // (with a spinner over the screenshot until the open has finished); the context menu offers
 // "Load Workspace", "Edit...", "Info", "Copy Name" and "Delete..."; "Delete..." asks first and
 // "Info" shows the details in a popover, during which the Explorer does not hide by itself.
+// From the keyboard the focused card opens with Return or Space and shows its menu with the
+// menu key or Shift+F10; the arrows ask the grid to move the focus to a neighbour.
 //
 // The card's state (hover, opening, its alert and popover) lives as long as the card: the grid
 // makes a new card when the workspace's id or the list's refresh trigger changes. The thumbnail
@@ -97,6 +99,8 @@ public:
 
 signals:
     void frameLookChanged();
+    // An arrow, Home or End asks the grid to move the focus from this card.
+    void moveRequested(WorkspaceCardView* from, int key);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +110,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     class ThumbnailOverlay;
@@ -115,6 +122,7 @@ private:
     static QCoro::Task<void> remove(std::string id);
     void setOpening(bool opening);
     void applyFrameLook();
+    void popUpContextMenu(const QPoint& globalPosition);
     void infoClosed();
 
     WorkspaceData workspace_;

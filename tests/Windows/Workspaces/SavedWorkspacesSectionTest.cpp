@@ -207,6 +207,141 @@ TEST_F(SavedWorkspacesSectionTest, CardsAreMadeAsTheyScrollIntoViewAndRebuiltOnA
               "abc-6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
 }
 
+// Where the window system sends a key: to the focused widget.
+void pressOnFocus(Qt::Key key) {
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, key);
+}
+
+std::vector<WorkspaceData> records(int count) {
+    std::vector<WorkspaceData> list;
+    for (int i = 0; i < count; ++i) {
+        WorkspaceData w;
+        w.id = "key-" + std::to_string(i);
+        w.name = QString("Workspace %1").arg(i);
+        list.push_back(std::move(w));
+    }
+    return list;
+}
+
+// The grid is one stop of the Tab chain; the arrows move the focus through it as it is laid out
+// (three to a row, the last row shorter), Home and End to its ends.
+TEST_F(SavedWorkspacesSectionTest, TheArrowsMoveTheFocusThroughTheGrid) {
+    model().setWorkspaces(records(7));
+    SavedWorkspacesSection section({});
+    section.resize(760, 900);
+    section.show();
+    runUntilIdle();
+    QApplication::setActiveWindow(&section);
+    SavedWorkspaceListView* grid = section.listView();
+    const auto indexOf = [grid](const QWidget* widget) {
+        for (size_t i = 0; i < grid->workspaceCount(); ++i) {
+            if (grid->cardAt(i) && grid->cardAt(i) == widget) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const auto tabStops = [grid] {
+        std::vector<size_t> stops;
+        for (size_t i = 0; i < grid->workspaceCount(); ++i) {
+            if (grid->cardAt(i) && (grid->cardAt(i)->focusPolicy() & Qt::TabFocus)) {
+                stops.push_back(i);
+            }
+        }
+        return stops;
+    };
+    for (size_t i = 0; i < grid->workspaceCount(); ++i) {
+        ASSERT_NE(grid->cardAt(i), nullptr);
+        EXPECT_EQ(grid->cardAt(i)->accessibleName(), QString("Workspace %1").arg(i));
+    }
+    EXPECT_EQ(tabStops(), std::vector<size_t>{0});
+    grid->cardAt(0)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(indexOf(QApplication::focusWidget()), 0);
+
+    const std::vector<std::pair<Qt::Key, int>> steps = {
+        {Qt::Key_Left, 0},  {Qt::Key_Up, 0},    {Qt::Key_Right, 1}, {Qt::Key_Right, 2},
+        {Qt::Key_Right, 3}, {Qt::Key_Down, 6},  {Qt::Key_Down, 6},  {Qt::Key_Right, 6},
+        {Qt::Key_Up, 3},    {Qt::Key_Right, 4}, {Qt::Key_Down, 6},  {Qt::Key_Up, 3},
+        {Qt::Key_Up, 0},    {Qt::Key_End, 6},   {Qt::Key_Home, 0},  {Qt::Key_Down, 3},
+    };
+    for (size_t n = 0; n < steps.size(); ++n) {
+        SCOPED_TRACE(::testing::Message() << "step " << n);
+        pressOnFocus(steps[n].first);
+        EXPECT_EQ(indexOf(QApplication::focusWidget()), steps[n].second);
+        EXPECT_EQ(tabStops(), std::vector<size_t>{static_cast<size_t>(steps[n].second)});
+    }
+    screenshot(section, "workspaces-saved-section-keyboard-focus");
+}
+
+// A card the arrows reach beyond the cards made is made and scrolled into view.
+TEST_F(SavedWorkspacesSectionTest, TheFocusBringsItsCardIntoView) {
+    model().setWorkspaces(records(60));
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* section = new SavedWorkspacesSection({});
+    area.setWidget(section);
+    area.resize(800, 300);
+    area.show();
+    runUntilIdle();
+    QApplication::setActiveWindow(&area);
+    SavedWorkspaceListView* grid = section->listView();
+    ASSERT_EQ(grid->cardAt(59), nullptr);
+    grid->cardAt(0)->setFocus(Qt::TabFocusReason);
+    pressOnFocus(Qt::Key_End);
+    runUntilIdle();
+    const auto expectShown = [&area](const WorkspaceCardView* card) {
+        const QRect shown(card->mapTo(area.viewport(), QPoint(0, 0)), card->size());
+        EXPECT_TRUE(area.viewport()->rect().contains(shown))
+            << shown.y() << " in " << area.viewport()->height();
+    };
+    WorkspaceCardView* last = grid->cardAt(59);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    expectShown(last);
+    pressOnFocus(Qt::Key_Home);
+    runUntilIdle();
+    ASSERT_NE(grid->cardAt(0), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), grid->cardAt(0));
+    expectShown(grid->cardAt(0));
+}
+
+// The tag filter and the sort direction are in the Tab chain and take Space and Return.
+TEST_F(SavedWorkspacesSectionTest, TheKeyboardFiltersByTagAndFlipsTheSort) {
+    saveWorkspace("A", {"solo", "shared"});
+    saveWorkspace("B", {"shared"});
+    SavedWorkspacesSection section({});
+    section.resize(760, 600);
+    section.show();
+    runUntilIdle();
+    QApplication::setActiveWindow(&section);
+    ASSERT_NE(section.tagFilter(), nullptr);
+    FilterTagChip* solo = section.tagFilter()->chips()[1];
+    ASSERT_EQ(solo->tag(), "solo");
+    EXPECT_EQ(solo->accessibleName(), "solo");
+    EXPECT_TRUE(solo->focusPolicy() & Qt::TabFocus);
+    solo->setFocus(Qt::TabFocusReason);
+    pressOnFocus(Qt::Key_Return);
+    runUntilIdle();
+    EXPECT_TRUE(solo->isSelected());
+    EXPECT_EQ(section.countText(), "(1)");
+    pressOnFocus(Qt::Key_Space);
+    runUntilIdle();
+    EXPECT_FALSE(solo->isSelected());
+    EXPECT_EQ(section.countText(), "(2)");
+
+    QPushButton* direction = section.directionButton();
+    EXPECT_EQ(direction->accessibleName(), "Sort descending");
+    EXPECT_TRUE(direction->focusPolicy() & Qt::TabFocus);
+    direction->setFocus(Qt::TabFocusReason);
+    pressOnFocus(Qt::Key_Return);
+    EXPECT_TRUE(model().sortAscending());
+    EXPECT_EQ(direction->accessibleName(), "Sort ascending");
+    pressOnFocus(Qt::Key_Space);
+    EXPECT_FALSE(model().sortAscending());
+}
+
 WorkspaceCardView* savedCardNamed(SavedWorkspaceListView* list, const QString& name) {
     for (const auto& [identity, card] : list->cards()) {
         if (card->workspace().name == name) {

@@ -11,6 +11,8 @@
 #include <QMenu>
 #include <QTest>
 
+#include <functional>
+
 namespace quorvane::workspaces_screen {
 namespace {
 
@@ -161,6 +163,71 @@ TEST_F(WorkspaceCardTest, AClickOpensOnceWithTheOpeningStateAndTheSoundAfterSucc
     EXPECT_EQ(WorkspaceManager::currentWorkspace().id, first);
     const auto played = sounds();
     EXPECT_EQ(std::count(played.begin(), played.end(), workspaceSound(29)), 1);
+}
+
+// The focused card opens with Return or Space, as a click would, and shows its menu with the
+// menu key (which the window system hands to the focused widget as a context-menu event from
+// the keyboard) or Shift+F10, over the card whatever the pointer's place.
+TEST_F(WorkspaceCardTest, TheKeyboardOpensTheFocusedCardAndShowsItsMenu) {
+    const std::string first = saveWorkspace("First");
+    const std::string second = saveWorkspace("Second");
+    WorkspaceData firstRecord = record(first, "First", {"a", "b"});
+    firstRecord.lastOpened = minutesAgo(5);
+    WorkspaceCardView card(firstRecord, {});
+    EXPECT_EQ(card.accessibleName(), "First");
+    EXPECT_EQ(card.accessibleDescription(), "Opened 5m ago; Tags: a, b");
+    card.resize(260, WorkspaceCardView::heightForCardWidth(260));
+    card.show();
+    QApplication::setActiveWindow(&card);
+    card.setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), &card);
+
+    const auto openMenus = [] {
+        std::vector<QMenu*> menus;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+                menus.push_back(menu);
+            }
+        }
+        return menus;
+    };
+    struct MenuCase {
+        const char* how;
+        std::function<void()> ask;
+    };
+    const std::vector<MenuCase> menuCases = {
+        {"menu key",
+         [&card] {
+             const QPoint at(card.width() / 2, 0);
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, at, card.mapToGlobal(at));
+             QApplication::sendEvent(QApplication::focusWidget(), &event);
+         }},
+        {"Shift+F10",
+         [] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_F10, Qt::ShiftModifier);
+         }},
+    };
+    for (const MenuCase& c : menuCases) {
+        SCOPED_TRACE(c.how);
+        c.ask();
+        const auto menus = openMenus();
+        ASSERT_EQ(menus.size(), 1u);
+        EXPECT_EQ(menus.front()->actions().front()->text(), "Load Workspace");
+        EXPECT_TRUE(menus.front()->geometry().contains(card.mapToGlobal(card.rect().center())));
+        menus.front()->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        card.setFocus(Qt::OtherFocusReason);
+    }
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        WorkspaceManager::openSavedWorkspace(second);
+        AudioPlayer::clearPlayedSounds();
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_TRUE(card.isOpening()) << key;
+        runUntilIdle();
+        EXPECT_EQ(WorkspaceManager::currentWorkspace().id, first) << key;
+        EXPECT_EQ(sounds(), std::vector{workspaceSound(29)}) << key;
+    }
 }
 
 TEST_F(WorkspaceCardTest, AFailedOpenPlaysNoSound) {

@@ -335,9 +335,12 @@ void WorkspaceNameSheet::setBusy(bool busy) {
 
 void WorkspaceNameSheet::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier) {
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         // The field answers its own Return (and lets the key through): one press, one action.
-        if (!field_->hasFocus()) {
+        // Return on a focused button presses that button: Cancel cancels.
+        if (cancel_->hasFocus()) {
+            cancel_->click();
+        } else if (!field_->hasFocus()) {
             confirm_->press();
         }
         return;

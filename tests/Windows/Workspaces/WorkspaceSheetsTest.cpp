@@ -165,6 +165,46 @@ TEST_F(WorkspaceSheetsTest, ReturnTrimsAndStartsOneSaveWhateverIsPressedMeanwhil
     EXPECT_TRUE(blank->isVisible());
 }
 
+// Return presses the focused button: on Cancel it cancels, on the confirm button it creates
+// once, in the field it creates once.
+TEST_F(WorkspaceSheetsTest, ReturnPressesTheFocusedButton) {
+    enum class Focus { cancel, confirm, field };
+    struct Case {
+        const char* name;
+        Focus focus;
+        bool saves;
+    };
+    const std::vector<Case> cases = {
+        {"Cancel", Focus::cancel, false},
+        {"confirm", Focus::confirm, true},
+        {"field", Focus::field, true},
+    };
+    size_t saved = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet =
+            std::unique_ptr<WorkspaceNameSheet>(WorkspaceNameSheet::newWorkspaceSheet(nullptr));
+        sheet->show();
+        QApplication::setActiveWindow(sheet.get());
+        advance(0.1);
+        type(*sheet, QString("Named by ") + c.name);
+        QWidget* focus = c.focus == Focus::cancel    ? static_cast<QWidget*>(sheet->cancelButton())
+                         : c.focus == Focus::confirm ? static_cast<QWidget*>(sheet->confirmButton())
+                                                     : static_cast<QWidget*>(sheet->nameField());
+        focus->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focus);
+        AudioPlayer::clearPlayedSounds();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        runUntilIdle();
+        saved += c.saves ? 1 : 0;
+        EXPECT_EQ(model().workspaces().size(), saved);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(sheet->result(), c.saves ? QDialog::Accepted : QDialog::Rejected);
+        EXPECT_EQ(sounds(),
+                  c.saves ? std::vector{explorerSound(27)} : std::vector<AudioPlayer::Request>{});
+    }
+}
+
 TEST_F(WorkspaceSheetsTest, AFailedSaveKeepsTheSheetOpenWithoutSuccess) {
     firstSaveDone();
     sqlite3* other = lockDatabase();

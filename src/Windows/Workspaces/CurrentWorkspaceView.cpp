@@ -337,7 +337,22 @@ QCoro::Task<bool> copyUnderDefaultName() {
     co_return co_await copying;
 }
 
+// The name may have been cleared while a question waited (the first-save confirmation, the
+// browser warning): a blank name is asked for in the Save sheet, as Save without a name does,
+// and never saved under a made-up one.
+bool askedForMissingName() {
+    auto& model = WorkspacesTabViewModel::shared();
+    if (model.hasValidName()) {
+        return false;
+    }
+    model.setIsSaveWorkspaceDialogActive(true);
+    return true;
+}
+
 QCoro::Task<bool> saveCurrent() {
+    if (askedForMissingName()) {
+        co_return false;
+    }
     auto saving = WorkspacesTabViewModel::shared().saveCurrentWorkspace();
     co_return co_await saving;
 }
@@ -362,6 +377,9 @@ QCoro::Task<void> CurrentWorkspaceView::saveWithValidName(QPointer<CurrentWorksp
     auto confirming = WorkspacesTabViewModel::shared().ensureFirstSaveConfirmation();
     const bool confirmed = co_await confirming;
     if (!confirmed || !view) {
+        throw platform::CancellationError();
+    }
+    if (askedForMissingName()) {
         throw platform::CancellationError();
     }
     view->refreshDisconnectedBrowsers();

@@ -214,6 +214,60 @@ TEST_F(WorkspacesTabViewTest, EachSaveFromTheScreenSoundsOnce) {
     }
 }
 
+// The name cleared while Save waits for an answer (the first-save confirmation, the browser
+// warning) is asked for in the Save sheet, as Save without a name does: nothing is saved under a
+// made-up name, and the button shows no success.
+TEST_F(WorkspacesTabViewTest, ANameClearedWhileSaveWaitsIsAskedForNotMadeUp) {
+    auto& confirmation = quorvane::testing::ScriptedFirstSaveConfirmation::install();
+    std::vector<BrowserType> disconnected;
+    BrowserSessionWarning::setSource([&] { return disconnected; });
+    auto screen = makeScreen();
+    CurrentWorkspaceView& current = panel(*screen);
+    struct Case {
+        const char* waitsFor;
+        std::vector<BrowserType> disconnected;
+        std::function<void()> answer;
+    };
+    const std::vector<Case> cases = {
+        {"the first-save confirmation",
+         {},
+         [&] {
+             confirmation.answer(true);
+         }},
+        {"the browser warning",
+         {BrowserType::chrome},
+         [&] {
+             ASSERT_NE(current.browserWarning(), nullptr);
+             alertButton(current.browserWarning(), "Save Anyway")->click();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waitsFor);
+        disconnected = c.disconnected;
+        model().setIsSaveWorkspaceDialogActive(false);
+        runUntilIdle();
+        current.nameField()->clear();
+        QTest::keyClicks(current.nameField(), "Morning");
+        ASSERT_TRUE(current.saveActionButton()->isVisibleTo(&current));
+        AudioPlayer::clearPlayedSounds();
+        current.saveActionButton()->press();
+        runUntilIdle();
+        // The user empties the name meanwhile.
+        current.nameField()->selectAll();
+        QTest::keyClick(current.nameField(), Qt::Key_Backspace);
+        ASSERT_EQ(model().nameTextField(), "");
+        c.answer();
+        runUntilIdle();
+        advance(1.3);
+        EXPECT_TRUE(model().workspaces().empty());
+        EXPECT_TRUE(sounds().empty());
+        EXPECT_NE(current.saveActionButton()->state(), AsyncButtonState::success);
+        EXPECT_TRUE(model().isSaveWorkspaceDialogActive());
+        EXPECT_NE(screen->saveSheet(), nullptr);
+        // From here on the first save is confirmed: the next case waits for the warning only.
+    }
+}
+
 TEST_F(WorkspacesTabViewTest, AFailedSaveShowsTheErrorMarkAndNoSound) {
     firstSaveDone();
     sqlite3* other = lockDatabase();

@@ -58,9 +58,6 @@ public:
     // decorations included) lies on one screen.
     static bool isWindowOnScreen(const platform::CGRect& frame);
 
-    // How many focus monitors were installed (global, local, resign-active): always 3.
-    size_t focusMonitorCount() const { return focusMonitors_.size(); }
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

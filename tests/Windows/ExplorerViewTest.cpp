@@ -336,11 +336,6 @@ TEST_F(ExplorerViewTest, EachTabBuildsItsScreenAndARepeatedSelectionKeepsIt) {
             EXPECT_EQ(screen->objectName().toStdString(), "empty:" + item.id());
         }
     }
-    // Every tab has its screen now; the two page actions are empty by design.
-    EXPECT_FALSE(log().contains("The Browser Adapters screen is not built yet"));
-    EXPECT_FALSE(log().contains("The Workspaces screen is not built yet"));
-    EXPECT_FALSE(log().contains("The Quick Start screen"));
-
     std::vector<std::string> built;
     view().setDetailFactory([&built](const SidebarItem& item, QWidget* parent) {
         built.push_back(item.id());

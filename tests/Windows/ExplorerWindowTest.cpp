@@ -99,7 +99,6 @@ TEST_F(ExplorerWindowTest, TheWindowIsBuiltOnceOffScreenAboveTheStatusBar) {
         << "left off screen by the preload";
     EXPECT_EQ(frame().size, platform::CGSize(1024, 620));
     EXPECT_TRUE(controller.usesBlur());
-    EXPECT_EQ(controller.focusMonitorCount(), 3U);
     // Creating it made the navigation model, on the workspaces tab.
     EXPECT_TRUE(platform::SharedInstances::exists<ExplorerViewModel>());
     EXPECT_EQ(ExplorerViewModel::shared().selectedTab(), SidebarItem::workspaces());

@@ -304,6 +304,10 @@ QString WorkspaceCardView::moreTagsText() const {
     return moreTags_ ? moreTags_->text() : QString();
 }
 
+bool WorkspaceCardView::showsBullet() const {
+    return bullet_->isVisibleTo(this);
+}
+
 QString WorkspaceCardView::moreTagsToolTip() const {
     return moreTags_ ? moreTags_->toolTip() : QString();
 }

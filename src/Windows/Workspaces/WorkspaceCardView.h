@@ -75,6 +75,8 @@ public:
     QStringList shownTags() const;
     QString moreTagsText() const;
     QString moreTagsToolTip() const;
+    // Whether the bullet between the description and the tags shows.
+    bool showsBullet() const;
     double cardOpacity() const { return isOpening_ ? 0.8 : 1.0; }
     // The overlay shows the spinner and "Opening..." (opening) or the arrow (hovered).
     bool showsOpeningOverlay() const;

@@ -88,13 +88,32 @@ TEST_F(WorkspaceCardTest, ShowsTwoTagsAndTheRestAsACount) {
     EXPECT_EQ(card.moreTagsText(), "+3");
     EXPECT_EQ(card.moreTagsToolTip(), "one, two, three, four, five");
     EXPECT_EQ(card.descriptionText(), "Opened 5m ago");
+    EXPECT_TRUE(card.showsBullet()) << "between the description and the tags";
     screenshot(card, "workspaces-card", QSize(260, WorkspaceCardView::heightForCardWidth(260)));
 
     // Never saved, sorted by last saved: no description and no bullet before the tags.
     model().setSelectedSort(SortOption::lastSaved);
     WorkspaceCardView unsaved(record("b", "Unsaved", {"x"}), {});
     EXPECT_EQ(unsaved.descriptionText(), "");
+    EXPECT_FALSE(unsaved.showsBullet());
+    EXPECT_EQ(unsaved.shownTags(), QStringList{"x"});
     EXPECT_EQ(unsaved.moreTagsText(), "");
+
+    // A description without tags has nothing to set apart.
+    WorkspaceData untagged = record("c", "Untagged");
+    untagged.lastSaved = minutesAgo(5);
+    WorkspaceCardView plain(untagged, {});
+    EXPECT_EQ(plain.descriptionText(), "Saved 5m ago");
+    EXPECT_FALSE(plain.showsBullet());
+
+    // The sort order changes under a card: the bullet follows its description.
+    model().setSelectedSort(SortOption::lastOpened);
+    unsaved.refreshDescription();
+    EXPECT_FALSE(unsaved.showsBullet()) << "never opened either";
+    model().setSelectedSort(SortOption::numTimesOpened);
+    unsaved.refreshDescription();
+    EXPECT_EQ(unsaved.descriptionText(), QString::fromUtf8("Opened \u00D70"));
+    EXPECT_TRUE(unsaved.showsBullet());
 }
 
 TEST_F(WorkspaceCardTest, TheCurrentWorkspaceWithoutItsOwnScreenshotShowsTheLiveOne) {

@@ -355,7 +355,7 @@ bool Database::transaction(const std::string& what, const std::function<bool(sql
 }
 
 bool Database::tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                              bool& busy) {
+                              bool& busy, std::string* failure) {
     busy = false;
     std::unique_lock lock(*mutex_, std::try_to_lock);
     if (!lock.owns_lock()) {
@@ -363,16 +363,19 @@ bool Database::tryTransaction(const std::string& what, const std::function<bool(
         return false;
     }
     if (!handle_) {
+        if (failure) {
+            *failure = errorText();
+        }
         return false;
     }
     sqlite3_busy_timeout(handle_, 0);
-    const bool ok = runTransaction(what, body, &busy, true);
+    const bool ok = runTransaction(what, body, &busy, true, failure);
     sqlite3_busy_timeout(handle_, busyTimeout());
     return ok;
 }
 
 bool Database::runTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                              bool* busy, bool quietWhenBusy) {
+                              bool* busy, bool quietWhenBusy, std::string* failure) {
     if (busy) {
         *busy = false;
     }
@@ -387,11 +390,20 @@ bool Database::runTransaction(const std::string& what, const std::function<bool(
             *busy = true;
         }
     };
+    // A failure that is not a lock goes to the caller when it asked for it, else to the log.
+    auto report = [&](const std::string& logLine, const std::string& error) {
+        if (wasBusy && quietWhenBusy) {
+            return;
+        }
+        if (failure && !wasBusy) {
+            *failure = error;
+            return;
+        }
+        Logger::error(logLine + error);
+    };
     if (!execute("BEGIN IMMEDIATE")) {
         noteBusy();
-        if (!(wasBusy && quietWhenBusy)) {
-            Logger::error("Core: could not start to " + what + " in " + path_ + ": " + errorText());
-        }
+        report("Core: could not start to " + what + " in " + path_ + ": ", errorText());
         return false;
     }
     bool ok = false;
@@ -406,9 +418,7 @@ bool Database::runTransaction(const std::string& what, const std::function<bool(
     noteBusy();
     const std::string error = errorText();
     execute("ROLLBACK");
-    if (!(wasBusy && quietWhenBusy)) {
-        Logger::error("Core: could not " + what + " in " + path_ + ": " + error);
-    }
+    report("Core: could not " + what + " in " + path_ + ": ", error);
     return false;
 }
 

@@ -85,8 +85,10 @@ public:
     // The same, waiting for nothing: when another program holds the database locked, or
     // another thread of this one is using the connection, it answers false at once with `busy`
     // set and logs nothing, so the caller can try again later without holding up its thread.
+    // With `failure` given, any other failure (a read-only file, a full disk) is described there
+    // instead of logged, so the caller can say which of its values were lost.
     bool tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                        bool& busy);
+                        bool& busy, std::string* failure = nullptr);
     // The same, for the writes at exit, where no event loop runs any more and the attempts
     // cannot be awaited: together they wait at most kLockWaitAtExit for another program's lock
     // (the first of them starts that wait), in short blocking steps of the dispatch clock
@@ -105,7 +107,7 @@ private:
     bool execute(const std::string& sql);
     bool change(const std::string& sql, const std::string& key, const std::string* value);
     bool runTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                        bool* busy, bool quietWhenBusy);
+                        bool* busy, bool quietWhenBusy, std::string* failure = nullptr);
 
     sqlite3* handle_ = nullptr;
     std::string path_;

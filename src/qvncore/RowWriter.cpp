@@ -26,6 +26,7 @@ using Rows = std::map<std::string, std::string>;
 struct RowWriter::State {
     std::string table;
     std::string what;
+    Options options;
     std::mutex mutex;
     Database* database = nullptr;
     // Counts the attachments, so a write queued for an earlier database does nothing.
@@ -70,6 +71,27 @@ void requeue(RowWriter::State& s, Rows& batch) {
     }
 }
 
+// One attempt at `batch`, waiting for no lock; a refusal is described in `failure` when the
+// writer hands refusals on, and logged by the attempt otherwise.
+bool tryWrite(RowWriter::State& s, Database& database, const Rows& batch, bool& busy,
+              std::string& failure) {
+    return database.tryTransaction(
+        "write the " + s.what, [&](sqlite3* db) { return writeRows(db, s.table, batch); }, busy,
+        s.options.refused ? &failure : nullptr);
+}
+
+void handOnRefusal(const RowWriter::State& s, const Rows& batch, const std::string& failure) {
+    if (!s.options.refused) {
+        return;
+    }
+    std::vector<std::string> keys;
+    keys.reserve(batch.size());
+    for (const auto& row : batch) {
+        keys.push_back(row.first);
+    }
+    s.options.refused(keys, failure);
+}
+
 void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation);
 
 void queueWriter(const std::shared_ptr<RowWriter::State>& state, uint64_t generation) {
@@ -79,6 +101,9 @@ void queueWriter(const std::shared_ptr<RowWriter::State>& state, uint64_t genera
 void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation) {
     RowWriter::State& s = *state;
     std::unique_lock lock(s.mutex);
+    // A row being written at once on a caller's thread goes first: an older value written after
+    // a newer one would be the one left on disk.
+    s.done.wait(lock, [&] { return !s.active; });
     if (s.generation != generation) {
         return;
     }
@@ -93,13 +118,18 @@ void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation) {
     lock.unlock();
 
     bool busy = false;
+    std::string failure;
     // Waits for no lock: the retries below do the waiting, off every caller's thread.
-    const bool ok = database->tryTransaction(
-        "write the " + s.what, [&](sqlite3* db) { return writeRows(db, s.table, batch); }, busy);
+    const bool ok = tryWrite(s, *database, batch, busy, failure);
 
     lock.lock();
     s.active = false;
     s.done.notify_all();
+    if (!ok && !busy) {
+        lock.unlock();
+        handOnRefusal(s, batch, failure);
+        lock.lock();
+    }
     if (!ok && busy) {
         requeue(s, batch);
         if (!s.waitLogged) {
@@ -114,7 +144,10 @@ void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation) {
     if (ok) {
         s.waitLogged = false;
     }
-    // A failure other than a lock was logged by the attempt; the values stay in memory.
+    // A failure other than a lock was logged or handed on; the values stay in memory.
+    if (s.generation != generation) {
+        return;
+    }
     if (!s.waiting.empty()) {
         queueWriter(state, generation);
         return;
@@ -125,9 +158,13 @@ void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation) {
 } // namespace
 
 RowWriter::RowWriter(std::string table, std::string what)
+    : RowWriter(std::move(table), std::move(what), Options()) {}
+
+RowWriter::RowWriter(std::string table, std::string what, Options options)
     : state_(std::make_shared<State>()) {
     state_->table = std::move(table);
     state_->what = std::move(what);
+    state_->options = std::move(options);
 }
 
 RowWriter::~RowWriter() = default;
@@ -142,16 +179,44 @@ void RowWriter::attach(Database* database) {
     state_->waitLogged = false;
 }
 
-void RowWriter::put(const std::string& key, const std::string& value) {
-    std::lock_guard lock(state_->mutex);
-    if (!state_->database) {
-        return;
+bool RowWriter::put(const std::string& key, const std::string& value) {
+    State& s = *state_;
+    std::unique_lock lock(s.mutex);
+    if (!s.database) {
+        return false;
     }
-    state_->waiting[key] = value;
-    if (!state_->scheduled) {
-        state_->scheduled = true;
-        queueWriter(state_, state_->generation);
+    // Behind rows that already wait (their writer keeps the order), or beside another write.
+    const bool atOnce = s.options.writeAtOnce && !s.scheduled && !s.active && s.waiting.empty();
+    if (atOnce) {
+        Rows batch{{key, value}};
+        Database* database = s.database;
+        s.active = true;
+        lock.unlock();
+        bool busy = false;
+        std::string failure;
+        const bool ok = tryWrite(s, *database, batch, busy, failure);
+        lock.lock();
+        s.active = false;
+        s.done.notify_all();
+        if (ok) {
+            s.waitLogged = false;
+            return true;
+        }
+        if (!busy) {
+            lock.unlock();
+            handOnRefusal(s, batch, failure);
+            return false;
+        }
+        // Busy: the row waits for the writer like any other.
+        requeue(s, batch);
+    } else {
+        s.waiting[key] = value;
     }
+    if (!s.scheduled) {
+        s.scheduled = true;
+        queueWriter(state_, s.generation);
+    }
+    return true;
 }
 
 void RowWriter::detach() {

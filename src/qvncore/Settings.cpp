@@ -2,8 +2,14 @@
 
 #include "qvncore/Logger.h"
 
+#include "platform/Dispatch.h"
+#include "qvncore/Core.h"
 #include "qvncore/Database.h"
 #include "qvncore/RowWriter.h"
+
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace qvncore {
 
@@ -11,11 +17,52 @@ namespace {
 
 const char* const kTable = "settings";
 
-// The settings' writes to the database, off the caller's thread: a switch in the settings screen
-// must not wait on the main thread for a store that another program holds. What still waits is
-// written when the core shuts down (detach).
+// What this run has said about settings the database refused: each key is logged once, and the
+// user hears of it once, as of a store that cannot be written at start.
+struct Refusals {
+    std::mutex mutex;
+    std::set<std::string> loggedKeys;
+    bool reported = false;
+};
+
+Refusals& refusals() {
+    static Refusals* kept = new Refusals();
+    return *kept;
+}
+
+void settingsRefused(const std::vector<std::string>& keys, const std::string& reason) {
+    bool report = false;
+    {
+        Refusals& r = refusals();
+        std::lock_guard lock(r.mutex);
+        for (const auto& key : keys) {
+            if (r.loggedKeys.insert(key).second) {
+                Logger::error("Core: the setting \"" + key + "\" could not be written to the " +
+                              "database (" + reason + "); it is kept for this run only");
+            }
+        }
+        report = !std::exchange(r.reported, true);
+    }
+    if (!report) {
+        return;
+    }
+    // On the main queue: the caller may hold the settings' lock, which the core's start takes
+    // inside the core's own.
+    const std::string message =
+        "A changed setting could not be written to the database (" + reason +
+        "). Settings changed from now on are kept in memory only and are lost when the program "
+        "quits. See the log for which ones.";
+    platform::dispatch::MainQueue::async(
+        [message] { Core::reportSystemError(message, /*isFatal*/ false); });
+}
+
+// The settings' writes to the database. A free store takes a write at once, on the caller's
+// thread, so a program killed right after a switch keeps it; a store that another program holds
+// is written off the caller's thread once it is free, since a switch in the settings screen must
+// not wait for it. What still waits is written when the core shuts down (detach).
 RowWriter& writer() {
-    static RowWriter* rows = new RowWriter(kTable, "settings");
+    static RowWriter* rows =
+        new RowWriter(kTable, "settings", {/*writeAtOnce*/ true, &settingsRefused});
     return *rows;
 }
 
@@ -39,8 +86,7 @@ bool Settings::writeString(const std::string& key, const std::string& value) {
         Logger::warn("Core: \"" + key + "\" is kept for this run only: there is no database");
         return false;
     }
-    writer().put(key, value);
-    return true;
+    return writer().put(key, value);
 }
 
 std::vector<std::string> Settings::getKeys() {
@@ -55,6 +101,11 @@ std::vector<std::string> Settings::getKeys() {
 
 void Settings::attach(Database* database) {
     std::lock_guard lock(mutex_);
+    {
+        std::lock_guard refusedLock(refusals().mutex);
+        refusals().loggedKeys.clear();
+        refusals().reported = false;
+    }
     values_.clear();
     database_ = database;
     writer().attach(database);

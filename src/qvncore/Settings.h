@@ -26,8 +26,10 @@ public:
 
     // The stored text, or `defaultValue` when the key was never written.
     std::string readString(const std::string& key, const std::string& defaultValue);
-    // Stores the text and queues its write (RowWriter); false when there is no database to write
-    // it to (the value is still kept for this run, and that is logged).
+    // Stores the text and writes it (RowWriter: at once when the store is free, later when it is
+    // busy); false when there is no database to write it to or the database refused it (the
+    // value is still kept for this run; the refused key is logged once and the user told once
+    // through the core's system errors).
     bool writeString(const std::string& key, const std::string& value);
     // Every stored key, in ascending order.
     std::vector<std::string> getKeys();

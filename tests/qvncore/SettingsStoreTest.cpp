@@ -5,6 +5,8 @@
 #include "qvncore/Message.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
+#include "support/FileModesEnforced.h"
+#include "support/FullDisk.h"
 #include "support/MessageFeedWriter.h"
 #include "support/QuorvaneTest.h"
 
@@ -13,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <memory>
 
 using namespace qvncore;
 using quorvane::testing::QuorvaneTest;
@@ -439,9 +443,10 @@ TEST_F(LockedDatabaseTest, QuittingWaitsAtMostASecondForTheStoreAndLeavesTheLast
     runUntilIdle();
     ASSERT_EQ(storedSessionName(), "Written");
     WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Edited last"; });
-    Settings::settings().writeString("switched", "1");
     Core::setApplicationMinimumSize("org.example.Editor-2.1", 640, 480);
     holdLock(false);
+    // A free store takes a setting at once: this one waits for the lock.
+    Settings::settings().writeString("switched", "1");
 
     const double start = platform::dispatch::monotonicNow();
     Core::deinit();
@@ -534,6 +539,107 @@ TEST_F(SettingsStoreTest, TextWithAnEmbeddedNulIsReadBackWhole) {
     ASSERT_TRUE(Settings::settings().writeString(key, value));
     restartCore();
     EXPECT_EQ(Settings::settings().readString(key, ""), value);
+}
+
+} // namespace
+
+namespace {
+
+// Nothing runs between the write and the read: a program killed right after the write keeps it.
+TEST_F(LockedDatabaseTest, ASettingIsOnDiskWhenItsWriteReturnsUnlessTheStoreIsBusy) {
+    Settings& store = Settings::settings();
+    ASSERT_TRUE(store.writeString("switched", "1"));
+    EXPECT_EQ(storedValue("settings", "switched"), "1");
+    store.write<bool>("flag", true);
+    EXPECT_EQ(storedValue("settings", "flag"), "1");
+
+    holdLock(false);
+    EXPECT_TRUE(store.writeString("switched", "2")) << "deferred, not refused";
+    EXPECT_EQ(store.readString("switched", ""), "2");
+    EXPECT_EQ(storedValue("settings", "switched"), "1") << "a busy store takes it later";
+    release();
+    advance(1.0);
+    runUntilIdle();
+    EXPECT_EQ(storedValue("settings", "switched"), "2");
+
+    ASSERT_TRUE(store.writeString("switched", "3"));
+    EXPECT_EQ(storedValue("settings", "switched"), "3") << "free again: at once";
+    EXPECT_FALSE(logMentions("could not"));
+}
+
+// A store that takes no write (a read-only file, a full disk): each refused setting is logged
+// once with its key, the user hears of it once, and the values stay for the run.
+TEST_F(LockedDatabaseTest, ASettingTheStoreRefusesIsLoggedWithItsKeyAndSaidToTheUserOnce) {
+    ASSERT_TRUE(Settings::settings().writeString("kept", "old"));
+    struct Case {
+        const char* name;
+        // Makes the store refuse writes until the answer goes; none when that cannot be done.
+        std::function<std::shared_ptr<void>()> refuseWrites;
+    };
+    const fs::path file = databasePath();
+    // Undoes what a case did when it goes.
+    struct Undo {
+        std::function<void()> undo;
+        ~Undo() { undo(); }
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [&]() -> std::shared_ptr<void> {
+             Core::deinit();
+             fs::permissions(file, fs::perms::owner_read | fs::perms::group_read |
+                                       fs::perms::others_read);
+             auto modes = std::make_shared<quorvane::testing::FileModesEnforced>();
+             EXPECT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+             auto undo = std::make_shared<Undo>(Undo{[modes, file]() mutable {
+                 modes.reset();
+                 fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+             }});
+             return modes->active() ? undo : nullptr;
+         }},
+        {"full disk",
+         []() -> std::shared_ptr<void> {
+             auto full = std::make_shared<quorvane::testing::FullDisk>();
+             return full->active() ? full : nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> told;
+        {
+            auto refusing = c.refuseWrites();
+            if (!refusing) {
+                std::cout << "[   NOTE   ] the case \"" << c.name
+                          << "\" cannot be shown here: the store could not be made to refuse "
+                             "writes\n";
+                restartCore();
+                continue;
+            }
+            Core::onSystemErrorC(&collectError, &told);
+            log().clear();
+            Settings& store = Settings::settings();
+            EXPECT_EQ(store.readString("kept", ""), "old") << "what is stored is still read";
+            EXPECT_FALSE(store.writeString("first", "1"));
+            EXPECT_FALSE(store.writeString("first", "2"));
+            store.write<bool>("second", true);
+            EXPECT_EQ(store.readString("first", ""), "2") << "kept for this run";
+            EXPECT_EQ(store.readString("second", ""), "1");
+            runUntilIdle();
+            int firstLines = 0;
+            int secondLines = 0;
+            for (const auto& text : log().texts()) {
+                firstLines += text.find("\"first\"") != std::string::npos;
+                secondLines += text.find("\"second\"") != std::string::npos;
+            }
+            EXPECT_EQ(firstLines, 1);
+            EXPECT_EQ(secondLines, 1);
+            ASSERT_EQ(told.size(), 1u) << "said once";
+            EXPECT_NE(told[0].find("database"), std::string::npos) << told[0];
+            EXPECT_NE(told[0].find("memory"), std::string::npos) << told[0];
+        }
+        restartCore();
+        EXPECT_EQ(storedValue("settings", "first"), "") << "the refusal was real";
+        EXPECT_EQ(Settings::settings().readString("kept", ""), "old");
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Managers/MenuBarManager.h"
 
+#include "Components/DesignSystem/AppIcon.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Managers/MenuBarServices.h"
 #include "Managers/SettingsManager.h"
@@ -71,11 +72,11 @@ QKeySequence keySequence(const MenuBarKeyEquivalent& key) {
     return QKeySequence(QKeyCombination(key.modifiers, bare[0].key()));
 }
 
-// The application's icon, else the grid symbol, else the letters "QVN".
+// The program's icon, else (where Qt cannot draw SVG) the grid symbol, else the letters "QVN".
 QIcon statusItemIcon() {
-    const QIcon applicationIcon = QApplication::windowIcon();
+    const QPixmap applicationIcon = DesignSystem::AppIcon::icon().pixmap(kIconEdge, kIconEdge);
     if (!applicationIcon.isNull()) {
-        return QIcon(applicationIcon.pixmap(kIconEdge, kIconEdge));
+        return QIcon(applicationIcon);
     }
     if (SymbolImage::isThemed("square.grid.3x3")) {
         return QIcon(

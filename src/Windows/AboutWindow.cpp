@@ -1,5 +1,6 @@
 #include "Windows/AboutWindow.h"
 
+#include "Components/DesignSystem/AppIcon.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Utilities/BundleInfo.h"
 #include "Utilities/WindowFrame.h"
@@ -47,11 +48,11 @@ AboutWindow::AboutWindow()
     column->setContentsMargins(12, 0, 12, 0);
     column->setSpacing(0);
     column->addSpacing(48);
-    const QIcon icon = QApplication::windowIcon();
+    const QPixmap icon = DesignSystem::AppIcon::icon().pixmap(100, 100);
     if (!icon.isNull()) {
         auto* image = new QLabel(content);
         image->setObjectName("icon");
-        image->setPixmap(icon.pixmap(100, 100));
+        image->setPixmap(icon);
         image->setAlignment(Qt::AlignCenter);
         column->addWidget(image);
         column->addSpacing(16);

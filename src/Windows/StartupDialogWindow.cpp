@@ -2,6 +2,7 @@
 
 #include "Components/AppearAnimation.h"
 #include "Components/CustomProgressView.h"
+#include "Components/DesignSystem/AppIcon.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/PlaceholderThumbnailView.h"
 #include "Components/StyledLabel.h"
@@ -43,7 +44,7 @@ std::optional<QByteArray> nonEmpty(QByteArray bytes) {
     return bytes;
 }
 
-// The logo tile: a blue gradient square with a faint dot grid.
+// The logo: the program's icon.
 class LogoTile : public QWidget {
 public:
     explicit LogoTile(QWidget* parent)
@@ -54,26 +55,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath tile;
-        tile.addRoundedRect(QRectF(rect()), 24, 24);
-        QLinearGradient fill(rect().topLeft(), rect().bottomRight());
-        fill.setColorAt(0, QColor::fromRgbF(0.2F, 0.4F, 0.8F));
-        fill.setColorAt(0.5, QColor::fromRgbF(0.3F, 0.5F, 0.9F));
-        fill.setColorAt(1, QColor::fromRgbF(0.4F, 0.6F, 1.0F));
-        painter.fillPath(tile, fill);
-        painter.setClipPath(tile);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(255, 255, 255, 20));
-        for (int r = 0; r <= height() / 16; ++r) {
-            for (int c = 0; c <= width() / 16; ++c) {
-                painter.drawEllipse(QRectF(16.0 * c, 16.0 * r, 1.5, 1.5));
-            }
-        }
-        painter.setClipping(false);
-        painter.setPen(QPen(QColor(255, 255, 255, 76), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(tile);
+        DesignSystem::AppIcon::icon().paint(&painter, rect());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Components/DesignSystem/AppIcon.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/SystemErrorManager.h"
 #include "Utilities/AppSupport.h"
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvane");
     QApplication::setApplicationVersion(quorvane::kShortVersion);
+    QApplication::setWindowIcon(DesignSystem::AppIcon::icon());
     QApplication::setQuitOnLastWindowClosed(false);
 
     // SIGHUP (the session ending) quits like SIGTERM: the windows go back, the marker goes.

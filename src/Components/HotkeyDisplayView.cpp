@@ -24,6 +24,13 @@ QSizeF capSize(const QFontMetricsF& metrics, const QString& text) {
     return {metrics.horizontalAdvance(text) + 2 * kPadX, metrics.height() + 2 * kPadY};
 }
 
+// The caps read as the combination is written, "Ctrl + Alt + E": a plus between two caps.
+const QString kJoiner = QStringLiteral("+");
+
+double gapWidth(const QFontMetricsF& metrics) {
+    return 2 * kSpacing + metrics.horizontalAdvance(kJoiner);
+}
+
 } // namespace
 
 HotkeyDisplayView::HotkeyDisplayView(QString hotkey, QWidget* parent)
@@ -46,7 +53,7 @@ QSize HotkeyDisplayView::capsSize(const std::vector<std::string>& tokens) {
     double height = 0;
     for (const auto& token : tokens) {
         const QSizeF size = capSize(metrics, QString::fromStdString(token));
-        width += size.width() + (width > 0 ? kSpacing : 0);
+        width += size.width() + (width > 0 ? gapWidth(metrics) : 0);
         height = std::max(height, size.height());
     }
     return QSizeF(width, height).toSize() + QSize(1, 1);
@@ -63,6 +70,13 @@ void HotkeyDisplayView::paintCaps(QPainter& painter, QPointF origin,
     fill.setAlphaF(fill.alphaF() * 0.6);
     double x = origin.x();
     for (const auto& token : tokens) {
+        if (x > origin.x()) {
+            const double gap = gapWidth(metrics);
+            painter.setPen(DesignSystem::Colors::secondary().resolve(palette));
+            painter.drawText(QRectF(x, origin.y() - metrics.height() / 2, gap, metrics.height()),
+                             Qt::AlignCenter, kJoiner);
+            x += gap;
+        }
         const QString text = QString::fromStdString(token);
         const QSizeF size = capSize(metrics, text);
         const QRectF cap(x + 0.25, origin.y() - size.height() / 2, size.width() - 0.5,
@@ -74,7 +88,7 @@ void HotkeyDisplayView::paintCaps(QPainter& painter, QPointF origin,
         painter.drawPath(path);
         painter.setPen(DesignSystem::Colors::primary().resolve(palette));
         painter.drawText(cap, Qt::AlignCenter, text);
-        x += size.width() + kSpacing;
+        x += size.width();
     }
     painter.restore();
 }

@@ -102,7 +102,7 @@ QString HotkeyRecorderView::storedValue() const {
 
 QString HotkeyRecorderView::fieldHelp() const {
     if (isRecording()) {
-        return QStringLiteral("Press modifier (\u2318\u2303\u2325\u21E7) + key (function keys can "
+        return QStringLiteral("Press modifier (Ctrl, Alt, Shift, Super) + key (function keys can "
                               "be used without modifiers), or Esc to cancel");
     }
     return storedValue().isEmpty() ? QStringLiteral("Click to record hotkey")

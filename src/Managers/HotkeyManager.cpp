@@ -298,7 +298,7 @@ std::optional<std::string> HotkeyManager::formattedHotkey(const SidebarItem& tab
             std::string joined;
             for (const auto& token :
                  formattedHotkey(buildHotkeyString(binding.hotkey.key, binding.hotkey.modifiers))) {
-                joined += (joined.empty() ? "" : " ") + token;
+                joined += (joined.empty() ? "" : "+") + token;
             }
             return joined;
         }

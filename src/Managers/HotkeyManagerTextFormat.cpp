@@ -15,7 +15,8 @@ struct ModifierName {
     ModifierFlags flag;
     const char* written;
     std::vector<std::string> accepted;
-    const char* token;
+    // The key symbol that older texts and the modifier keys' own names use for it.
+    const char* symbol;
 };
 
 const std::vector<ModifierName>& modifierNames() {
@@ -26,6 +27,17 @@ const std::vector<ModifierName>& modifierNames() {
         {ModifierFlags::command, "Super", {"super", "command", "cmd"}, "\u2318"},
     };
     return names;
+}
+
+// What a person reads for a key: a modifier by the name printed on Linux keyboards ("Ctrl",
+// "Alt", "Shift", "Super"), not by a key symbol they have never seen on one.
+std::string displayedKeyName(const ShortcutKey& key) {
+    for (const auto& modifier : modifierNames()) {
+        if (key.displayName() == modifier.symbol) {
+            return modifier.written;
+        }
+    }
+    return key.displayName();
 }
 
 std::string lowered(const std::string& text) {
@@ -153,11 +165,11 @@ std::vector<std::string> HotkeyManager::formattedHotkey(const std::string& text)
     std::vector<std::string> tokens;
     for (const auto& piece : pieces(text)) {
         if (auto key = parseKey(piece)) {
-            tokens.push_back(key->displayName());
+            tokens.push_back(displayedKeyName(*key));
         } else if (auto flag = modifierFlagFrom(piece)) {
             for (const auto& modifier : modifierNames()) {
                 if (modifier.flag == *flag) {
-                    tokens.emplace_back(modifier.token);
+                    tokens.emplace_back(modifier.written);
                 }
             }
         } else {

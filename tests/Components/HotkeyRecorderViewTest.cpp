@@ -260,7 +260,7 @@ TEST_F(HotkeyRecorderViewTest, DeleteButtonShowsOnHoverWithAValueAndClearsAtOnce
 
     click(view);
     EXPECT_FALSE(view.deleteButton()->isVisible()); // not while recording
-    EXPECT_EQ(view.toolTip().left(17), "Press modifier (\u2318");
+    EXPECT_EQ(view.toolTip().left(20), "Press modifier (Ctrl");
     saveScreenshot(view, "hotkey-recorder-recording");
     press(view, Qt::Key_Escape);
     EXPECT_TRUE(view.deleteButton()->isVisible());

@@ -336,7 +336,7 @@ TEST_F(HotkeyManagerTest, SuspendEndsRegistrationsAndPressesResumeRegistersTheNe
     manager().resume();
     EXPECT_FALSE(manager().isSuspended());
     EXPECT_TRUE(keys().isRegistered(13, ctrlAlt));
-    EXPECT_EQ(manager().formattedHotkey(SidebarItem::workspaces()), "\u2303 \u2325 W");
+    EXPECT_EQ(manager().formattedHotkey(SidebarItem::workspaces()), "Ctrl+Alt+W");
     EXPECT_EQ(manager().formattedHotkey(SidebarItem::permissions()), std::nullopt);
 
     const int version = manager().bindingsVersion();

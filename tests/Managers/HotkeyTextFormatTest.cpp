@@ -216,13 +216,15 @@ TEST(HotkeyTextFormat, DisplayTokensFollowTheTextsOrder) {
         std::vector<std::string> tokens;
     };
     const Case cases[] = {
-        {"Ctrl+<122>", {"\u2303", "\uF860F1"}},
-        {"Shift+Super+k", {"\u21E7", "\u2318", "K"}},
-        {"Super+Alt+Ctrl+F12", {"\u2318", "\u2325", "\u2303", "\uF861F12"}},
-        {"Option+Control+Command+Shift+Left", {"\u2325", "\u2303", "\u2318", "\u21E7", "\u2190"}},
-        {"cmd+opt+<67>", {"\u2318", "\u2325", "\U0001D5D1"}},
+        {"Ctrl+<122>", {"Ctrl", "\uF860F1"}},
+        {"Shift+Super+k", {"Shift", "Super", "K"}},
+        {"Super+Alt+Ctrl+F12", {"Super", "Alt", "Ctrl", "\uF861F12"}},
+        {"Option+Control+Command+Shift+Left", {"Alt", "Ctrl", "Super", "Shift", "\u2190"}},
+        {"cmd+opt+<67>", {"Super", "Alt", "\U0001D5D1"}},
+        // Texts written with the key symbols read the same.
+        {"\u2303+\u2325+<54>+\u21E7", {"Ctrl", "Alt", "Super", "Shift"}},
         {"Hyper+ K ", {"Hyper", " K "}},
-        {"++Ctrl++", {"\u2303"}},
+        {"++Ctrl++", {"Ctrl"}},
         {"", {}},
     };
     for (const auto& c : cases) {

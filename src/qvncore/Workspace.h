@@ -42,9 +42,9 @@ public:
     WorkspaceConfiguration& configuration() { return configuration_; }
     const WorkspaceConfiguration& configuration() const { return configuration_; }
 
-    // The application-wide value behind a workspace setting; empty when it has none. The
-    // settings screen stores the dim level as typed, so a text there that is not a whole number
-    // counts as none, and the setting's default stands in for it.
+    // The application-wide value behind a workspace setting, as stored; empty when it has none.
+    // The settings screen stores the dim level as typed: `setting` reads the number the text
+    // begins with, so a text without one reads as 0, not as the default.
     std::string getApplicationConfigurationValue(WorkspaceSetting setting) const;
 
     bool isModified() const { return modified; }

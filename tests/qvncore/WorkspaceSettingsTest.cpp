@@ -84,16 +84,30 @@ TEST_F(WorkspaceSettingsTest, IntegersAreReadLikeAStream) {
     }
 }
 
-// The settings screen stores the application's dim level as typed: only a whole number reaches
-// a workspace; anything else reads as no value, so the default stands in.
-TEST_F(WorkspaceSettingsTest, AnApplicationDimLevelThatIsNoNumberGivesTheDefault) {
+// The settings screen stores the application's dim level as typed; a workspace without a level
+// of its own reads whatever number that text begins with, like a stream. Only an empty text
+// leaves the default standing.
+TEST_F(WorkspaceSettingsTest, AnApplicationDimLevelIsReadLikeAStream) {
     struct Case {
         const char* text;
         int expected;
     };
     const Case cases[] = {
-        {"35", 35},    {" 35 ", 35}, {"+35", 35}, {"-5", -5}, {"250", 250}, {"abc", 40},
-        {"12abc", 40}, {"40%", 40},  {"4.5", 40}, {"", 40},   {"-", 40},    {" ", 40},
+        {"35", 35},
+        {" 35 ", 35},
+        {"+35", 35},
+        {"-5", -5},
+        {"250", 250},
+        {"abc", 0},
+        {"12abc", 12},
+        {" 12abc", 12},
+        {"40%", 40},
+        {"4.5", 4},
+        {"-", 0},
+        {" ", 0},
+        {"", 40},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
     };
     for (const auto& c : cases) {
         setApplicationDimLevel(c.text);

@@ -58,7 +58,7 @@ bool FeatureFlags::featureBeta(Feature feature) {
             return it->second;
         }
     }
-    return Settings::settings().read<bool>(betaKey(feature), false);
+    return Settings::settings().read<bool>(betaKey(feature), true);
 }
 
 std::string FeatureFlags::stateKey(Feature feature) {

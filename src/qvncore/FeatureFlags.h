@@ -17,9 +17,11 @@ struct FeatureFlag {
     static std::string stateToString(State state);
 };
 
-// A feature's state comes from the core's settings store (keys below), enabled and not in beta
-// when nothing is stored there. `setFeatureState`/`setFeatureBeta` override the stored values
-// for this run only; `reset` drops the overrides (the core does this when it starts).
+// A feature's state comes from the core's settings store (keys below), enabled when nothing is
+// stored there. The desktop panels are in beta in this release, so a feature counts as in beta
+// unless the store says "0": the settings rows tagged Beta then take input like any other.
+// `setFeatureState`/`setFeatureBeta` override the stored values for this run only; `reset` drops
+// the overrides (the core does this when it starts).
 class FeatureFlags {
 public:
     static FeatureFlag::State featureState(Feature feature);

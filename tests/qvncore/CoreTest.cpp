@@ -22,14 +22,15 @@ TEST_F(CoreTest, InitOnceAndRememberTheFolders) {
     EXPECT_EQ(Core::version(), "2.0");
 }
 
-TEST_F(CoreTest, FeatureStateDefaultsToEnabledAndNamesEachState) {
+TEST_F(CoreTest, FeatureStateDefaultsToEnabledInBetaAndNamesEachState) {
     EXPECT_EQ(Core::featureState(Feature::desktopPanels), FeatureFlag::State::enabled);
     FeatureFlags::setFeatureState(Feature::desktopPanels, FeatureFlag::State::hidden);
     EXPECT_EQ(Core::featureState(Feature::desktopPanels), FeatureFlag::State::hidden);
     EXPECT_EQ(FeatureFlag::stateToString(FeatureFlag::State::enabled), "enabled");
     EXPECT_EQ(FeatureFlag::stateToString(FeatureFlag::State::disabled), "disabled");
     EXPECT_EQ(FeatureFlag::stateToString(FeatureFlag::State::hidden), "hidden");
-    EXPECT_FALSE(FeatureFlags::featureBeta(Feature::desktopPanels));
+    // The desktop panels are in beta: their settings rows take input.
+    EXPECT_TRUE(FeatureFlags::featureBeta(Feature::desktopPanels));
 
     restartCore();
     EXPECT_EQ(Core::featureState(Feature::desktopPanels), FeatureFlag::State::enabled);

@@ -24,6 +24,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -230,3 +231,51 @@ TEST_F(SettingsScreenX11Test, ScreenshotsOfEachSettingsCategoryAndThePermissions
 }
 
 } // namespace
+
+// The rows tagged Beta belong to the desktop panels, which are in beta: a person types a dimmer
+// level and records a dimming hotkey there like anywhere else.
+TEST_F(SettingsScreenX11Test, TheBetaRowsTakeTypedTextAndRecordedKeys) {
+    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(click(sidebarRow(SidebarItem::configCategory(CategoryType::visual))));
+    QLineEdit* level = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        SettingsSection* focal = section(SettingsGroupType::focalRegion);
+        if (focal == nullptr) {
+            return false;
+        }
+        for (SettingControlView* row : detailScreen<SettingsTabView>()->rows(*focal)) {
+            if (row->setting()->key == ApplicationSettingKey::dimLevel) {
+                level = row->findChild<QLineEdit*>("settingTextField");
+            }
+        }
+        return level != nullptr && level->isVisible();
+    }));
+    const auto storedLevel = [] {
+        return SettingsManager::shared()
+            .getSetting(CategoryType::visual, SettingsGroupType::focalRegion,
+                        ApplicationSettingKey::dimLevel)
+            .value();
+    };
+    EXPECT_EQ(storedLevel(), "40");
+    ASSERT_TRUE(click(level));
+    ASSERT_TRUE(waitFor([&] { return level->hasFocus(); })) << "the field takes the focus";
+    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+a", "BackSpace"}).exitCode,
+              0);
+    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "30", "55"}).exitCode, 0);
+    EXPECT_TRUE(waitFor([&] { return storedLevel() == "55"; })) << storedLevel();
+    EXPECT_FALSE(saveScreenshot("x11-settings-beta-dimmer-level").isNull());
+
+    ASSERT_TRUE(click(sidebarRow(SidebarItem::configCategory(CategoryType::personalization))));
+    ASSERT_TRUE(waitFor([&] {
+        const QWidget* shown = recorder(ApplicationSettingKey::cycleDimmingHotkey);
+        return shown != nullptr && shown->isVisible();
+    }));
+    HotkeyRecorderView* field = recorder(ApplicationSettingKey::cycleDimmingHotkey);
+    EXPECT_EQ(stored(ApplicationSettingKey::cycleDimmingHotkey), "Ctrl+Alt+D");
+    ASSERT_TRUE(click(field));
+    ASSERT_TRUE(waitFor([&] { return field->isRecording(); }));
+    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+shift+k"}).exitCode, 0);
+    EXPECT_TRUE(waitFor(
+        [&] { return stored(ApplicationSettingKey::cycleDimmingHotkey) == "Ctrl+Shift+K"; }));
+}

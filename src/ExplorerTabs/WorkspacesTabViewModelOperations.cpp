@@ -255,6 +255,19 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveAs(std::optional<QString> name,
     OperationTurn turn(this);
 
     updateTagsToWorkspace();
+    // The copy keeps the level the desktop is dimmed at, as a save does; without it the copy
+    // reopened at whatever level the workspace was last saved with, or none.
+    if (devAridodEnabled()) {
+        const int step = BackgroundLayerController::shared().dimStepper.currentStep();
+        qvncore::Validation validation;
+        WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+            validation = workspace.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, step);
+        });
+        if (!validation.empty()) {
+            showValidationAlert(validation);
+            co_return false;
+        }
+    }
     capturePanelArrangement();
     const QString trimmed = name ? name->trimmed() : QString();
     const std::string newName =

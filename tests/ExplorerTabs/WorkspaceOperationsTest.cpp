@@ -390,6 +390,31 @@ TEST_F(WorkspaceOperationsTest, DuplicatingNamesTheCopyAndAppendsItOnce) {
     EXPECT_EQ(model().workspaces().back().id, model().currentWorkspaceId());
 }
 
+// A copy made while the desktop is dimmed at some level opens at that level again, also after
+// another workspace was opened at another level.
+TEST_F(WorkspaceOperationsTest, ADuplicateKeepsTheDimLevelAndOpensAtIt) {
+    auto& stepper = BackgroundLayerController::shared().dimStepper;
+    stepper.setCurrentStep(70);
+    const std::string other = saveNew("Other");
+    stepper.setCurrentStep(33);
+    ASSERT_TRUE(run(model().saveAs(QString("Copy"))));
+    const std::string copy = model().currentWorkspaceId();
+    EXPECT_EQ(stepper.currentStep(), 33) << "duplicating leaves the desktop as it is";
+    EXPECT_EQ(
+        WorkspaceManager::getWorkspace(copy)->setting<int>(qvncore::WorkspaceSetting::dimLevel, -1),
+        33);
+
+    ASSERT_TRUE(run(model().open(other)));
+    EXPECT_EQ(stepper.currentStep(), 70);
+    ASSERT_TRUE(run(model().open(copy)));
+    EXPECT_EQ(stepper.currentStep(), 33);
+    restartCore();
+    EXPECT_EQ(
+        WorkspaceManager::getWorkspace(copy)->setting<int>(qvncore::WorkspaceSetting::dimLevel, -1),
+        33)
+        << "stored for good";
+}
+
 TEST_F(WorkspaceOperationsTest, AFailedDuplicateIsReportedAndAppendsNothing) {
     saveNew("A");
     sqlite3* other = lockDatabase();

@@ -6,6 +6,7 @@
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/DesignSystem/ViewAnimation.h"
+#include "Components/PlainText.h"
 #include "Components/StyledLabel.h"
 #include "Components/WorkspaceThumbnailView.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
@@ -453,8 +454,9 @@ void WorkspaceCardView::showDeleteConfirmation() {
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(QStringLiteral("Delete Workspace?"));
     alert->setText(QStringLiteral("Delete Workspace?"));
-    alert->setInformativeText(QStringLiteral("Are you sure you want to delete '") +
-                              workspace_.name + QStringLiteral("'? This action cannot be undone."));
+    alert->setInformativeText(PlainText::forAutoText(
+        QStringLiteral("Are you sure you want to delete '") + workspace_.name +
+        QStringLiteral("'? This action cannot be undone.")));
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);

@@ -35,6 +35,28 @@ QLabel* tooltipShownOver(QWidget& widget) {
 
 class UserTextShownPlainTest : public WorkspacesScreenTest {};
 
+TEST_F(UserTextShownPlainTest, TheDeleteAlertShowsTheNameAsTyped) {
+    for (const QString& name : textsThatLookLikeHTML()) {
+        SCOPED_TRACE(name.toStdString());
+        WorkspaceCardView card(workspaceNamed("id", name), {});
+        card.show();
+        card.showDeleteConfirmation();
+        QMessageBox* alert = card.deleteConfirmation();
+        ASSERT_NE(alert, nullptr);
+        auto* informative = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+        ASSERT_NE(informative, nullptr);
+        const auto shown = shownText(*informative);
+        EXPECT_EQ(shown.text.toStdString(),
+                  ("Are you sure you want to delete '" + name + "'? This action cannot be undone.")
+                      .toStdString());
+        EXPECT_FALSE(shown.markup);
+        if (name.startsWith("<a ")) {
+            screenshot(*alert, "workspaces-delete-alert-name-like-a-link");
+        }
+        closeAlerts();
+    }
+}
+
 TEST_F(UserTextShownPlainTest, TagTooltipsShowTheTagsAsTyped) {
     for (const QString& tag : textsThatLookLikeHTML()) {
         SCOPED_TRACE(tag.toStdString());

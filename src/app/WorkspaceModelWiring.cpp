@@ -1,5 +1,6 @@
 #include "app/WorkspaceModelWiring.h"
 
+#include "Components/PlainText.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/MenuBarManager.h"
 #include "Utilities/StandaloneAlert.h"
@@ -21,7 +22,8 @@ QMessageBox* showFailure(const QString& message) {
     auto* alert =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvane"),
                         QStringLiteral("The workspace operation failed"), QMessageBox::Ok);
-    alert->setInformativeText(message);
+    // The message may quote a workspace name.
+    alert->setInformativeText(PlainText::forAutoText(message));
     alert->setObjectName("WorkspaceFailureAlert");
     alert->setAttribute(Qt::WA_DeleteOnClose);
     StandaloneAlert::standInFront(*alert);

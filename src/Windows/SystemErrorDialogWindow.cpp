@@ -34,6 +34,8 @@ constexpr double kAppearOffset = 10;
 
 QLabel* monospaced(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    // A path: whatever its folders are called, never markup.
+    label->setTextFormat(Qt::PlainText);
     QFont font("DejaVu Sans Mono");
     font.setPixelSize(11);
     label->setFont(font);

@@ -10,6 +10,7 @@
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
 #include "support/QuorvaneTest.h"
+#include "support/ShownText.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -179,6 +180,22 @@ TEST_F(SystemErrorDialogWindowTest, LogLocationIsShownRelativeToHome) {
     EXPECT_EQ(SystemErrorDialogWindow::displayedLogPath(""), "Log location unavailable");
     EXPECT_EQ(SystemErrorDialogWindow::displayedLogPath(home + "/data/app/log"), "~/data/app/log");
     EXPECT_EQ(SystemErrorDialogWindow::displayedLogPath("/var/log/q"), "/var/log/q");
+}
+
+TEST_F(SystemErrorDialogWindowTest, TheLogLocationShowsAsPlainTextWhateverItsFoldersAreCalled) {
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString data = homePath() + "/<b>Old</b> <a href=\"https://x\">data</a>";
+    ASSERT_TRUE(QDir().mkpath(data));
+    qputenv("XDG_DATA_HOME", data.toUtf8());
+    const std::string logDirectory = LogCollector::getLogDirectoryPath();
+    SystemErrorDialogWindow::shared().show("Title", "Message", logDirectory, nullptr);
+    qputenv("XDG_DATA_HOME", saved);
+    auto* path = dialog()->findChild<QLabel*>("logPath");
+    ASSERT_NE(path, nullptr);
+    const auto shown = quorvane::testing::shownText(*path);
+    EXPECT_TRUE(logDirectory.find("/<b>Old</b> <a href=") != std::string::npos);
+    EXPECT_EQ(shown.text.toStdString(), SystemErrorDialogWindow::displayedLogPath(logDirectory));
+    EXPECT_FALSE(shown.markup);
 }
 
 TEST_F(SystemErrorDialogWindowTest, TitlesClassifyMessagesByWholeWords) {

@@ -5,16 +5,25 @@
 #include "Windows/Notifications/HTMLTextView.h"
 #include "Windows/Notifications/MessageContentPolicy.h"
 #include "Windows/Notifications/MessageImageLoader.h"
+#include "Windows/Notifications/MessageImageView.h"
 #include "Windows/Notifications/MessageTextBrowser.h"
-#include "Windows/Notifications/SafeTextDocument.h"
+#include "platform/ManualClock.h"
 #include "platform/URLOpener.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -70,45 +79,61 @@ TEST_F(HTMLContentTest, LightAndDarkPagesDifferOnlyInTheirTwoColours) {
     EXPECT_TRUE(dark.endsWith("</head><body><p>x</p></body></html>"));
 }
 
-TEST_F(HTMLContentTest, AnUntrustedPageLoadsAndOpensNothing) {
+// Pixels of the colour a secret local picture is painted in.
+int secretPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// Clicks the link whose text is `text` in the browser, where a person would.
+bool clickLink(MessageTextBrowser& browser, const QString& text) {
+    QTextDocument* document = browser.document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isAnchor() && fragment.text() == text) {
+                QTextCursor cursor(document);
+                cursor.setPosition(fragment.position() + 1);
+                const QPoint at = browser.cursorRect(cursor).center();
+                QTest::mouseClick(browser.viewport(), Qt::LeftButton, {}, at);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(HTMLContentTest, AnUntrustedPageShowsNothingOfLocalFilesAndOpensOnlyWebAndMailLinks) {
     QTemporaryDir dir;
     const QString secret = dir.path() + "/secret.png";
-    QImage(4, 4, QImage::Format_ARGB32).save(secret);
+    QImage red(40, 40, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    red.save(secret);
     std::vector<QUrl> opened;
     platform::URLOpener::setHandler([&](const QUrl& url) { opened.push_back(url); });
 
-    const QString html = "<p style=\"background-image: url(file://" + secret +
-                         ")\">Hi "
-                         "<a href=\"javascript:alert(1)\">js</a> <a href=\"file://" +
-                         secret +
-                         "\">file</a> "
-                         "<a href=\"https://example.org/ok\">ok</a></p>"
-                         "<img src=file://" +
-                         secret + "><img src=\"file://" + secret +
-                         "\">"
-                         "<img src=\"../relative.png\"><img src='qrc:/images/x.png'>";
+    // Unquoted and relative images stay in the text, for the rich-text reader; the quoted ones
+    // are split out and refused by the image loader.
+    const QString text = "<p style=\"background-image: url(file://" + secret +
+                         ")\">Hi <img src=file://" + secret + "> <img src=" + secret +
+                         "> <a href=\"javascript:alert(1)\">js</a> <a href=\"file://" + secret +
+                         "\">file</a> <a href=\"https://example.org/ok\">web</a> "
+                         "<a href=\"mailto:a@b.org\">mail</a></p>";
+    const QString html = text + "<img src=\"file://" + secret +
+                         "\"><img src=\"../relative.png\"><img src='qrc:/images/x.png'>";
     HTMLTextView view(html);
+    view.resize(500, 300);
     view.show();
     runUntilIdle();
     ASSERT_TRUE(view.content());
     // Three quoted images are split out; each is refused before anything is read.
     int images = 0;
-    for (auto* element : view.elementViews()) {
-        if (auto* browser = qobject_cast<MessageTextBrowser*>(element)) {
-            const auto* document = qobject_cast<const SafeTextDocument*>(browser->document());
-            ASSERT_NE(document, nullptr) << "the view's document loads nothing itself";
-            for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-                for (auto it = block.begin(); !it.atEnd(); ++it) {
-                    EXPECT_FALSE(
-                        it.fragment().charFormat().isImageFormat() &&
-                        !document
-                             ->resource(QTextDocument::ImageResource,
-                                        QUrl(it.fragment().charFormat().toImageFormat().name()))
-                             .isNull());
-                }
-            }
-        }
-    }
     for (const auto& element : view.content()->elements) {
         if (element.kind == Kind::image) {
             ++images;
@@ -119,33 +144,36 @@ TEST_F(HTMLContentTest, AnUntrustedPageLoadsAndOpensNothing) {
     }
     EXPECT_EQ(images, 3);
     runUntilIdle();
+    MessageTextBrowser* browser = nullptr;
     for (auto* element : view.elementViews()) {
-        EXPECT_TRUE(qobject_cast<MessageTextBrowser*>(element) || element->isHidden())
-            << "a refused image takes no space";
+        if (auto* found = qobject_cast<MessageTextBrowser*>(element)) {
+            browser = found;
+        } else {
+            EXPECT_TRUE(element->isHidden()) << "a refused image takes no space";
+        }
     }
+    ASSERT_NE(browser, nullptr);
 
+    // What a person sees: nothing of the file. The same text in Qt's own browser shows it.
+    const QImage shown = render(view, QSize(500, 300));
+    shown.save(QStringLiteral(QUORVANE_SCREENSHOT_DIR) + "/message-untrusted-page.png");
+    EXPECT_EQ(secretPixels(shown), 0);
+    QTextBrowser plain;
+    plain.setHtml(text);
+    EXPECT_GT(secretPixels(render(plain, QSize(500, 300))), 0)
+        << "without its guard the page would have shown the file";
+
+    // What a click does: only the web and mail links open.
+    for (const char* link : {"js", "file", "web", "mail"}) {
+        EXPECT_TRUE(clickLink(*browser, link)) << link;
+    }
+    EXPECT_EQ(opened, (std::vector<QUrl>{QUrl("https://example.org/ok"), QUrl("mailto:a@b.org")}));
+    opened.clear();
     for (const char* link : {"javascript:alert(1)", "file:///etc/passwd", "data:text/html,x",
                              "../relative", "ftp://example.org/x"}) {
         EXPECT_FALSE(MessageTextBrowser::activateLink(QUrl(link))) << link;
     }
     EXPECT_TRUE(opened.empty());
-    for (const char* link : {"https://example.org/ok", "http://example.org", "mailto:a@b.org"}) {
-        EXPECT_TRUE(MessageTextBrowser::activateLink(QUrl(link))) << link;
-    }
-    EXPECT_EQ(opened.size(), 3u);
-}
-
-TEST_F(HTMLContentTest, TheSafeDocumentReadsNoLocalFile) {
-    QTemporaryDir dir;
-    const QString secret = dir.path() + "/secret.png";
-    QImage(4, 4, QImage::Format_ARGB32).save(secret);
-    SafeTextDocument document;
-    document.setHtml("<img src=\"file://" + secret + "\"><img src=\"" + secret + "\">");
-    EXPECT_TRUE(
-        document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(secret)).isNull());
-    QTextDocument plain;
-    EXPECT_FALSE(plain.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(secret)).isNull())
-        << "without the override Qt would have read it";
 }
 
 TEST_F(HTMLContentTest, InlineImagesLoadUnderTheCapOnly) {

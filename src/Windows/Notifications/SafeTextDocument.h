@@ -1,7 +1,9 @@
 #pragma once
 
 // A rich-text document for untrusted HTML: it loads no resource at all. Qt's documents would
-// otherwise read local files and resources for images and style sheets that the HTML names.
+// otherwise read local files and resources for images and style sheets that the HTML names, and
+// where a document has no picture for an image, Qt's image handler reads the file the image
+// names itself: so every picture a body asks for is an empty one.
 
 #include <QTextDocument>
 
@@ -10,12 +12,6 @@ class SafeTextDocument : public QTextDocument {
 public:
     explicit SafeTextDocument(QObject* parent = nullptr);
 
-    // How many resources the HTML asked for (and did not get).
-    int refusedResourceCount() const { return refused_; }
-
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    int refused_ = 0;
 };

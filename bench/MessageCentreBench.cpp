@@ -1,8 +1,10 @@
 // The message centre with a large feed: reloading and sorting 5,000 messages in the model, and
 // the list screen's first paint with them. The core reads the feed once, from a real folder and
-// database in a temporary home; the dispatch layer runs on the manual clock.
+// database in a temporary home; the dispatch layer runs on the manual clock. Then one message:
+// reading a body that names thousands of images.
 
 #include "ViewModels/NotificationsViewModel.h"
+#include "Windows/Notifications/HTMLContent.h"
 #include "Windows/Notifications/NotificationsTabView.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
@@ -91,6 +93,21 @@ void BM_ListFirstPaint5000Messages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ListFirstPaint5000Messages)->Unit(benchmark::kMillisecond);
+
+// A body naming `state.range(0)` images between paragraphs: the parse reads it once, whatever
+// the number, and shows the first images only.
+void BM_ParseBodyWithManyImages(benchmark::State& state) {
+    QString html;
+    for (int i = 0; i < state.range(0); ++i) {
+        html +=
+            QStringLiteral("<p>Paragraph %1</p><img src=\"https://example.org/%1.png\">").arg(i);
+    }
+    for (auto _ : state) {
+        const HTMLContent content = HTMLContent::parse(html);
+        benchmark::DoNotOptimize(content.elements.data());
+    }
+}
+BENCHMARK(BM_ParseBodyWithManyImages)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

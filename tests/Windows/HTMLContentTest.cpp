@@ -279,5 +279,44 @@ TEST_F(HTMLContentTest, TheViewShowsThePlainTextUntilTheParseHasRun) {
     EXPECT_TRUE(empty.elementViews().isEmpty()) << "an empty body shows nothing";
 }
 
+TEST_F(HTMLContentTest, AMessageShowsItsFirstImagesOnlyAndKeepsAllItsText) {
+    constexpr int cap = MessageContentPolicy::kMaxImagesPerMessage;
+    struct Case {
+        const char* image;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"<img src=\"https://example.org/%1.png\">", "thousands of images"},
+        {"<img src=\"http://[%1\">", "thousands of image tags whose address is no URL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        QString html;
+        for (int i = 0; i < 3000; ++i) {
+            html += QStringLiteral("<p>part %1</p>").arg(i) + QString::fromUtf8(c.image).arg(i);
+        }
+        html += "<p>The end</p>";
+        HTMLTextView view(html);
+        view.show();
+        runUntilIdle();
+        ASSERT_TRUE(view.content());
+        const auto& elements = view.content()->elements;
+        const auto shownImages = std::count_if(elements.begin(), elements.end(),
+                                               [](const auto& e) { return e.kind == Kind::image; });
+        EXPECT_LE(shownImages, cap);
+        EXPECT_LE(elements.size(), size_t(2 * cap + 1)) << "each split makes a text block";
+        EXPECT_EQ(view.elementViews().size(), qsizetype(elements.size()));
+        QString text;
+        for (const auto& element : elements) {
+            text += element.text.toPlainText();
+        }
+        // Every paragraph is still there, the ones between the left-out images run together.
+        EXPECT_TRUE(text.startsWith("part 0")) << text.left(40).toStdString();
+        EXPECT_TRUE(text.contains("part 2999")) << text.right(40).toStdString();
+        EXPECT_TRUE(text.endsWith("The end")) << text.right(40).toStdString();
+    }
+    EXPECT_EQ(cap, 20) << "the README names the number";
+}
+
 } // namespace
 } // namespace quorvane::testing

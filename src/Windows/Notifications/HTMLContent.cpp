@@ -1,9 +1,11 @@
 #include "Windows/Notifications/HTMLContent.h"
 
 #include "Components/DesignSystem/Appearance.h"
+#include "Windows/Notifications/MessageContentPolicy.h"
 #include "Windows/Notifications/SafeTextDocument.h"
 
 #include <QRegularExpression>
+#include <QRegularExpressionMatchIterator>
 
 QString HTMLContent::wrapWithStyles(const QString& fragment) {
     const bool dark = effectiveAppearance() == Appearance::darkAqua;
@@ -42,6 +44,13 @@ bool hasCharacters(const QTextDocumentFragment& fragment) {
     return !fragment.toPlainText().isEmpty();
 }
 
+void appendText(HTMLContent& content, const QString& html) {
+    if (const auto text = HTMLContent::renderHTMLToAttributedString(html);
+        text && hasCharacters(*text)) {
+        content.elements.push_back({HTMLElement::Kind::text, *text, {}});
+    }
+}
+
 } // namespace
 
 HTMLContent HTMLContent::parse(const QString& html) {
@@ -49,28 +58,35 @@ HTMLContent HTMLContent::parse(const QString& html) {
         QStringLiteral("<img[^>]+src=[\"']([^\"']+)[\"'][^>]*>"),
         QRegularExpression::CaseInsensitiveOption);
     HTMLContent content;
-    QString remainder = html;
+    // The text before each image tag is read from where the last tag ended, so a body with many
+    // images is read once, not copied again after each.
+    qsizetype position = 0;
+    int splits = 0;
+    bool capped = false;
     if (imageTag.isValid()) {
-        while (true) {
-            const auto match = imageTag.match(remainder);
-            if (!match.hasMatch()) {
+        QRegularExpressionMatchIterator matches = imageTag.globalMatch(html);
+        while (matches.hasNext()) {
+            // Every split counts, shown or not: each makes a text block of its own.
+            if (splits == MessageContentPolicy::kMaxImagesPerMessage) {
+                capped = true;
                 break;
             }
-            if (const auto text =
-                    renderHTMLToAttributedString(remainder.left(match.capturedStart()));
-                text && hasCharacters(*text)) {
-                content.elements.push_back({HTMLElement::Kind::text, *text, {}});
-            }
+            ++splits;
+            const QRegularExpressionMatch match = matches.next();
+            appendText(content, html.mid(position, match.capturedStart() - position));
             const QUrl url(match.captured(1), QUrl::StrictMode);
             if (url.isValid()) {
                 content.elements.push_back({HTMLElement::Kind::image, {}, url});
             }
-            remainder = remainder.mid(match.capturedEnd());
+            position = match.capturedEnd();
         }
     }
-    if (const auto text = renderHTMLToAttributedString(remainder); text && hasCharacters(*text)) {
-        content.elements.push_back({HTMLElement::Kind::text, *text, {}});
+    QString remainder = html.mid(position);
+    if (capped) {
+        // The images past the cap are left out; the text between them stays one block.
+        remainder.remove(imageTag);
     }
+    appendText(content, remainder);
     if (content.elements.empty()) {
         if (const auto text = renderHTMLToAttributedString(html)) {
             content.elements.push_back({HTMLElement::Kind::text, *text, {}});

@@ -18,6 +18,9 @@ inline constexpr int64_t kMaxImageBytes = 5 * 1024 * 1024;
 inline constexpr double kImageTimeoutSeconds = 15.0;
 // The largest inline (data:) image address, in characters.
 inline constexpr int kMaxInlineImageUrlLength = 2 * 1024 * 1024;
+// The most images one message shows. Each costs a view and a download, and a body may name
+// thousands: the image tags after these are left out, with what they would load.
+inline constexpr int kMaxImagesPerMessage = 20;
 
 // http, https and mailto.
 bool canOpenLink(const QUrl& url);

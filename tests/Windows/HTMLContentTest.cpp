@@ -5,6 +5,7 @@
 #include "Windows/Notifications/HTMLTextView.h"
 #include "Windows/Notifications/MessageContentPolicy.h"
 #include "Windows/Notifications/MessageImageLoader.h"
+#include "Windows/Notifications/MessageImageNetwork.h"
 #include "Windows/Notifications/MessageImageView.h"
 #include "Windows/Notifications/MessageTextBrowser.h"
 #include "platform/ManualClock.h"
@@ -240,8 +241,11 @@ TEST_F(HTMLContentTest, WebImagesLoadUnderTheByteCapAndTheTimeLimit) {
     LocalWebServer ok(httpResponse(png));
     MessageImageLoader loader;
     loader.load(ok.url("/picture.png"));
-    ASSERT_TRUE(
-        processEventsUntil([&] { return loader.state() != MessageImageLoader::State::loading; }));
+    // The download ends on the network, the decoding on the dispatch queues.
+    ASSERT_TRUE(processEventsUntil([&] {
+        runUntilIdle();
+        return loader.state() != MessageImageLoader::State::loading;
+    }));
     EXPECT_EQ(loader.state(), MessageImageLoader::State::loaded);
     EXPECT_EQ(loader.image().size(), QSize(5, 4));
 
@@ -316,6 +320,70 @@ TEST_F(HTMLContentTest, AMessageShowsItsFirstImagesOnlyAndKeepsAllItsText) {
         EXPECT_TRUE(text.endsWith("The end")) << text.right(40).toStdString();
     }
     EXPECT_EQ(cap, 20) << "the README names the number";
+}
+
+TEST_F(HTMLContentTest, AllImagesLoadThroughOneNetworkManager) {
+    LocalWebServer silent({}, false);
+    QString html;
+    for (int i = 0; i < 3; ++i) {
+        html += "<img src=\"" + silent.url(QStringLiteral("/%1.png").arg(i)).toString() + "\">";
+    }
+    auto view = std::make_unique<HTMLTextView>(html);
+    view->show();
+    runUntilIdle();
+    ASSERT_TRUE(processEventsUntil([&] { return silent.connections == 3; }));
+    EXPECT_TRUE(view->findChildren<QNetworkAccessManager*>().isEmpty());
+    EXPECT_EQ(MessageImageNetwork::shared().findChildren<QNetworkReply*>().size(), 3);
+    // Closed while they load: nothing of them stays behind in the shared manager.
+    view.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(MessageImageNetwork::shared().findChildren<QNetworkReply*>().isEmpty());
+}
+
+TEST_F(HTMLContentTest, NothingReachesAViewClosedWhileItsImageLoads) {
+    LocalWebServer silent({}, false);
+    auto view = std::make_unique<HTMLTextView>("<p>x</p><img src=\"" +
+                                               silent.url("/slow.png").toString() + "\">");
+    view->show();
+    runUntilIdle();
+    ASSERT_TRUE(processEventsUntil([&] { return silent.connections > 0; }));
+    auto* image = view->findChild<MessageImageView*>();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->loader().state(), MessageImageLoader::State::loading);
+    int reports = 0;
+    QObject::connect(&image->loader(), &MessageImageLoader::failed, [&] { ++reports; });
+    QObject::connect(&image->loader(), &MessageImageLoader::loaded, [&] { ++reports; });
+    // Back, while the image loads.
+    view.reset();
+    EXPECT_EQ(reports, 0);
+
+    // Gone while its picture is being decoded: the decoded picture finds no one.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(3, 2, QImage::Format_ARGB32).save(&buffer, "PNG");
+    auto decoding = std::make_unique<MessageImageLoader>();
+    decoding->load(QUrl("data:image/png;base64," + png.toBase64()));
+    decoding.reset();
+    runUntilIdle();
+}
+
+TEST_F(HTMLContentTest, PicturesDecodedOffTheMainThreadArriveOnIt) {
+    platform::dispatch::ManualClock::uninstall();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(7, 3, QImage::Format_ARGB32).save(&buffer, "PNG");
+    MessageImageLoader loader;
+    QThread* arrivedOn = nullptr;
+    QObject::connect(&loader, &MessageImageLoader::loaded,
+                     [&] { arrivedOn = QThread::currentThread(); });
+    loader.load(QUrl("data:image/png;base64," + png.toBase64()));
+    EXPECT_TRUE(processEventsUntil([&] { return arrivedOn != nullptr; }));
+    EXPECT_EQ(arrivedOn, QCoreApplication::instance()->thread());
+    EXPECT_EQ(loader.image().size(), QSize(7, 3));
+    platform::dispatch::GlobalQueue::waitUntilIdle(5);
+    platform::dispatch::ManualClock::install();
 }
 
 } // namespace

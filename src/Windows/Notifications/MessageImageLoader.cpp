@@ -1,6 +1,7 @@
 #include "Windows/Notifications/MessageImageLoader.h"
 
 #include "Windows/Notifications/MessageContentPolicy.h"
+#include "Windows/Notifications/MessageImageNetwork.h"
 #include "platform/Dispatch.h"
 
 #include <QBuffer>
@@ -9,10 +10,22 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <utility>
+
 namespace {
 
 // A small file may still claim a huge picture; decoding stops short of that.
 constexpr int kAllocationLimitMegabytes = 64;
+
+// Runs on the global queue.
+QImage decodeImage(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kAllocationLimitMegabytes);
+    return reader.read();
+}
 
 } // namespace
 
@@ -23,9 +36,9 @@ MessageImageLoader::~MessageImageLoader() {
     if (timeout_) {
         timeout_->cancel();
     }
-    if (reply_) {
-        reply_->abort();
-    }
+    // Whoever listens may be going too (a view closed while its image loads): nothing reaches
+    // it from here.
+    releaseReply();
 }
 
 void MessageImageLoader::load(const QUrl& url) {
@@ -42,24 +55,17 @@ void MessageImageLoader::load(const QUrl& url) {
             }
         });
         return;
-    case MessageContentPolicy::ImageSource::inlineData: {
-        const QByteArray bytes = *MessageContentPolicy::inlineImageBytes(url);
-        platform::dispatch::MainQueue::async([self = QPointer(this), bytes] {
-            if (self) {
-                self->succeed(bytes);
-            }
-        });
+    case MessageContentPolicy::ImageSource::inlineData:
+        decode(*MessageContentPolicy::inlineImageBytes(url));
         return;
-    }
     case MessageContentPolicy::ImageSource::web:
         break;
     }
-    network_ = new QNetworkAccessManager(this);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    reply_ = network_->get(request);
+    reply_ = MessageImageNetwork::shared().get(request);
     connect(reply_, &QNetworkReply::readyRead, this, &MessageImageLoader::onReadyRead);
     connect(reply_, &QNetworkReply::finished, this, &MessageImageLoader::onFinished);
     timeout_ = platform::dispatch::makeWorkItem([self = QPointer(this)] {
@@ -99,29 +105,36 @@ void MessageImageLoader::onFinished() {
         fail();
         return;
     }
-    succeed(received_);
+    releaseReply();
+    decode(std::exchange(received_, {}));
 }
 
-void MessageImageLoader::succeed(const QByteArray& bytes) {
+void MessageImageLoader::decode(QByteArray bytes) {
+    // A large picture takes a while to decode: off the main thread. It comes back on the main
+    // queue, where this loader may have gone meanwhile.
+    platform::dispatch::GlobalQueue::async([self = QPointer(this), bytes = std::move(bytes)] {
+        QImage image = decodeImage(bytes);
+        platform::dispatch::MainQueue::async([self, image = std::move(image)]() mutable {
+            if (self) {
+                self->finishDecoding(std::move(image));
+            }
+        });
+    });
+}
+
+void MessageImageLoader::finishDecoding(QImage image) {
     if (state_ != State::loading) {
         return;
     }
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kAllocationLimitMegabytes);
-    QImage decoded = reader.read();
-    if (decoded.isNull()) {
+    if (image.isNull()) {
         fail();
         return;
     }
     if (timeout_) {
         timeout_->cancel();
     }
-    reply_.clear();
     state_ = State::loaded;
-    image_ = std::move(decoded);
+    image_ = std::move(image);
     emit loaded(image_);
 }
 
@@ -134,10 +147,18 @@ void MessageImageLoader::fail() {
         timeout_->cancel();
     }
     received_.clear();
-    if (reply_) {
-        QNetworkReply* reply = reply_;
-        reply_.clear();
-        reply->abort();
-    }
+    releaseReply();
     emit failed();
+}
+
+void MessageImageLoader::releaseReply() {
+    if (!reply_) {
+        return;
+    }
+    QNetworkReply* reply = reply_;
+    reply_.clear();
+    reply->disconnect(this);
+    reply->abort();
+    // The shared manager owns its replies: each goes once its loader is done with it.
+    reply->deleteLater();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Loads one image of a message body: over http(s) with a byte cap and a time limit (on the
-// dispatch clock), or from a small inline data: address; anything else fails at once. Reports
-// exactly once, on the main thread: loaded (with the image) or failed.
+// dispatch clock), through the network manager all message images share, or from a small inline
+// data: address; anything else fails at once. The bytes are decoded on the global queue. Reports
+// exactly once, on the main thread: loaded (with the image) or failed; never once its
+// destruction has begun.
 
 #include "platform/DispatchWorkItem.h"
 
@@ -11,7 +13,6 @@
 #include <QPointer>
 #include <QUrl>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 class MessageImageLoader : public QObject {
@@ -39,12 +40,14 @@ private:
     void onReadyRead();
     void onFinished();
     void fail();
-    void succeed(const QByteArray& bytes);
+    void decode(QByteArray bytes);
+    void finishDecoding(QImage image);
+    // Lets go of the download, quietly: aborting a reply reports its end at once.
+    void releaseReply();
 
     State state_ = State::idle;
     QImage image_;
     QByteArray received_;
-    QNetworkAccessManager* network_ = nullptr;
     QPointer<QNetworkReply> reply_;
     platform::dispatch::WorkItemPtr timeout_;
 };

@@ -27,6 +27,11 @@ MessageImageView::MessageImageView(const QUrl& url, QWidget* parent)
     onStateChanged();
 }
 
+MessageImageView::~MessageImageView() {
+    // The loader is a child, destroyed after this view has begun to go: it reports nothing here.
+    loader_->disconnect(this);
+}
+
 QSizeF MessageImageView::pictureSize(double availableWidth) const {
     const QImage& image = loader_->image();
     if (image.isNull() || image.width() == 0) {

@@ -15,6 +15,7 @@ class MessageImageView : public QWidget {
     Q_OBJECT
 public:
     explicit MessageImageView(const QUrl& url, QWidget* parent = nullptr);
+    ~MessageImageView() override;
 
     MessageImageLoader& loader() { return *loader_; }
     const QUrl& url() const { return url_; }

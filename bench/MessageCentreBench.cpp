@@ -1,10 +1,11 @@
 // The message centre with a large feed: reloading and sorting 5,000 messages in the model, and
 // the list screen's first paint with them. The core reads the feed once, from a real folder and
 // database in a temporary home; the dispatch layer runs on the manual clock. Then one message:
-// reading a body that names thousands of images.
+// reading a body that names thousands of images, and resizing the page of a long body.
 
 #include "ViewModels/NotificationsViewModel.h"
 #include "Windows/Notifications/HTMLContent.h"
+#include "Windows/Notifications/HTMLTextView.h"
 #include "Windows/Notifications/NotificationsTabView.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -108,6 +110,33 @@ void BM_ParseBodyWithManyImages(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseBodyWithManyImages)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The detail page of a long body resized: each width lays the text out once.
+void BM_ResizeLongBody(benchmark::State& state) {
+    QString html;
+    for (int i = 0; i < 2000; ++i) {
+        html += QStringLiteral("<p>Paragraph %1 of a long message, long enough to wrap over more "
+                               "than one line at the widths of the detail page.</p>")
+                    .arg(i);
+    }
+    ManualClock::install();
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->addWidget(new HTMLTextView(html, &page));
+    page.resize(500, 400);
+    page.show();
+    ManualClock::runUntilIdle();
+    QApplication::processEvents();
+    int width = 500;
+    for (auto _ : state) {
+        width = width == 500 ? 560 : 500;
+        page.resize(width, 400);
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(page.grab().cacheKey());
+    }
+    ManualClock::uninstall();
+}
+BENCHMARK(BM_ResizeLongBody)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

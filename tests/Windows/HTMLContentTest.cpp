@@ -386,5 +386,53 @@ TEST_F(HTMLContentTest, PicturesDecodedOffTheMainThreadArriveOnIt) {
     platform::dispatch::ManualClock::install();
 }
 
+TEST_F(HTMLContentTest, ALongBodyIsLaidOutOncePerWidth) {
+    QString html;
+    for (int i = 0; i < 400; ++i) {
+        html += QStringLiteral("<p>Paragraph %1 of a long message, long enough to wrap over more "
+                               "than one line at the widths of the detail page.</p>")
+                    .arg(i);
+    }
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* view = new HTMLTextView(html, &page);
+    column->addWidget(view);
+    column->addStretch(1);
+    page.resize(400, 300);
+    page.show();
+    runUntilIdle();
+    QApplication::processEvents();
+    auto* browser = view->findChild<MessageTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    QTextDocument* document = browser->document();
+    const auto fitsItsText = [&] {
+        return document->textWidth() == browser->width() &&
+               browser->height() == int(std::ceil(document->size().height()));
+    };
+    EXPECT_TRUE(fitsItsText());
+
+    for (int width : {520, 360, 520}) {
+        SCOPED_TRACE(width);
+        QSignalSpy layouts(document->documentLayout(), &QAbstractTextDocumentLayout::update);
+        page.resize(width, 300);
+        QApplication::processEvents();
+        page.grab();
+        EXPECT_EQ(browser->width(), width);
+        EXPECT_EQ(layouts.count(), 1) << "the text is laid out once for its new width";
+        EXPECT_TRUE(fitsItsText());
+    }
+
+    // A height asked for another width leaves what is shown as it was.
+    const int narrow = browser->heightForWidth(200);
+    EXPECT_GT(narrow, browser->height());
+    page.grab();
+    EXPECT_TRUE(fitsItsText());
+    QSignalSpy layouts(document->documentLayout(), &QAbstractTextDocumentLayout::update);
+    EXPECT_EQ(browser->heightForWidth(200), narrow);
+    EXPECT_EQ(browser->heightForWidth(browser->width()), browser->height());
+    EXPECT_EQ(layouts.count(), 0) << "the height of each width is kept";
+}
+
 } // namespace
 } // namespace quorvane::testing

@@ -6,12 +6,24 @@
 
 #include <QTextCursor>
 
+#include <cmath>
+
+namespace {
+// Widths whose heights are kept; a window being resized asks for a new one each step.
+constexpr size_t kKeptHeights = 8;
+} // namespace
+
 MessageTextBrowser::MessageTextBrowser(const QTextDocumentFragment& text, QWidget* parent)
     : QTextBrowser(parent) {
     auto* document = new SafeTextDocument(this);
     document->setDocumentMargin(0);
     setDocument(document);
+    // The text is laid out at the width this browser decides on, not at every resize of its
+    // own; it starts at the width it will most likely get, its parent's.
+    setLineWrapColumnOrWidth(parent != nullptr && parent->width() > 0 ? parent->width() : 200);
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
     QTextCursor(document).insertFragment(text);
+    connect(document, &QTextDocument::contentsChanged, this, [this] { heights_.clear(); });
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
@@ -37,12 +49,22 @@ QVariant MessageTextBrowser::loadResource(int /*type*/, const QUrl& /*name*/) {
     return {};
 }
 
+void MessageTextBrowser::layOutAt(int width) const {
+    if (lineWrapColumnOrWidth() != width) {
+        const_cast<MessageTextBrowser*>(this)->setLineWrapColumnOrWidth(width);
+    }
+}
+
 int MessageTextBrowser::heightForWidth(int width) const {
-    QTextDocument* doc = document();
-    const qreal old = doc->textWidth();
-    doc->setTextWidth(width);
-    const int height = static_cast<int>(std::ceil(doc->size().height()));
-    doc->setTextWidth(old);
+    if (const auto kept = heights_.find(width); kept != heights_.end()) {
+        return kept->second;
+    }
+    layOutAt(width);
+    const int height = static_cast<int>(std::ceil(document()->size().height()));
+    if (heights_.size() >= kKeptHeights) {
+        heights_.clear();
+    }
+    heights_.emplace(width, height);
     return height;
 }
 
@@ -56,9 +78,23 @@ QSize MessageTextBrowser::minimumSizeHint() const {
 }
 
 void MessageTextBrowser::resizeEvent(QResizeEvent* event) {
+    layOutAt(width());
     QTextBrowser::resizeEvent(event);
     const int wanted = heightForWidth(width());
     if (wanted != height()) {
         setFixedHeight(wanted);
+    }
+}
+
+void MessageTextBrowser::paintEvent(QPaintEvent* event) {
+    // A height asked for another width left the text laid out there.
+    layOutAt(viewport()->width());
+    QTextBrowser::paintEvent(event);
+}
+
+void MessageTextBrowser::changeEvent(QEvent* event) {
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        heights_.clear();
     }
 }

@@ -2,9 +2,15 @@
 
 // One text block of a message body: selectable rich text as tall as its content, whose
 // resources are never loaded and whose links open only for http, https and mailto.
+//
+// A body may be long, and a layout pass asks its height several times: the text is laid out
+// once per width (at the width asked for, where it stays), and the height of each width is kept
+// until the text or its font changes.
 
 #include <QTextBrowser>
 #include <QTextDocumentFragment>
+
+#include <map>
 
 class MessageTextBrowser : public QTextBrowser {
     Q_OBJECT
@@ -23,4 +29,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The text's lines are a cache of its geometry, so laying it out counts as reading it.
+    void layOutAt(int width) const;
+
+    mutable std::map<int, int> heights_;
 };

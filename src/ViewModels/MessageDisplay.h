@@ -34,6 +34,13 @@ QString plainTextPreview(const qvncore::Message& message);
 void clearPlainTextCache();
 int plainTextCacheSize();
 
+// Where only the start of the preview shows (the list's two lines, a desktop notification), at
+// most this many user-perceived characters of it are handed on: a body may be long.
+inline constexpr int kShortPreviewLength = 300;
+// plainTextPreview cut after kShortPreviewLength user-perceived characters, never inside one,
+// with "…" in place of the rest.
+QString shortPreview(const qvncore::Message& message);
+
 // Tags removed, then &nbsp; &amp; &lt; &gt; &quot; &#39; decoded in that order, then trimmed;
 // a text without both "<" and ">" comes back unchanged. Always a value.
 std::optional<QString> fastStripHTML(const QString& text);

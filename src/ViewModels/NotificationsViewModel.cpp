@@ -246,7 +246,7 @@ void NotificationsViewModel::showSystemNotification(const qvncore::Message& mess
     qvncore::Logger::info("Showing system notification for: " + label.toStdString());
     platform::UNNotificationContent content;
     content.title = label.toStdString();
-    content.body = MessageDisplay::plainTextPreview(message).toStdString();
+    content.body = MessageDisplay::shortPreview(message).toStdString();
     content.defaultSound = true;
     if (unseenCount_ >= 1) {
         content.badge = unseenCount_;

@@ -136,6 +136,34 @@ TEST_F(MessageDisplayTest, PreviewsKeepShortPlainBodiesAndStripTheRest) {
     }
 }
 
+TEST_F(MessageDisplayTest, ShortPreviewsCutLongBodiesBetweenCharacters) {
+    constexpr int length = MessageDisplay::kShortPreviewLength;
+    const QString accented = QStringLiteral("e\u0301");
+    const QString ellipsis = QStringLiteral("\u2026");
+    struct Case {
+        QString body;
+        QString preview;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QStringLiteral("<p>Short</p>"), QStringLiteral("Short"), "short: the whole preview"},
+        {QString(length, u'a'), QString(length, u'a'), "exactly as long as the cut: whole"},
+        {QString(length + 1, u'a'), QString(length, u'a') + ellipsis, "one more: cut"},
+        {accented.repeated(length), accented.repeated(length),
+         "as many characters as the cut, twice as many code units: whole"},
+        {"<p>" + accented.repeated(length + 5) + "</p>", accented.repeated(length) + ellipsis,
+         "cut between characters, never inside one"},
+        {"<p>" + QStringLiteral("word ").repeated(200000) + "</p>",
+         QStringLiteral("word ").repeated(length / 5) + ellipsis, "a megabyte of text"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto message = messageWith("m" + std::to_string(n++), c.body.toStdString());
+        EXPECT_EQ(MessageDisplay::shortPreview(message).toStdString(), c.preview.toStdString())
+            << c.why;
+    }
+}
+
 TEST_F(MessageDisplayTest, ThePreviewIsCachedByIdUntilTheCacheIsEmptied) {
     auto message = messageWith("m", "first");
     EXPECT_EQ(MessageDisplay::plainTextPreview(message), "first");

@@ -5,6 +5,7 @@
 #include "support/PrivateSessionBus.h"
 #include "support/QuorvaneTest.h"
 
+#include "ViewModels/MessageDisplay.h"
 #include "ViewModels/NotificationsViewModel.h"
 #include "platform/UserNotificationCenter.h"
 
@@ -167,6 +168,20 @@ TEST_F(SystemNotificationsTest, AServerWithoutMarkupGetsThePlainText) {
     ASSERT_TRUE(processEventsUntil([&] { return !fake_.shown.empty(); }));
     EXPECT_EQ(fake_.shown[0].summary, "Version Update Available");
     EXPECT_EQ(fake_.shown[0].body, "a bold & plain");
+}
+
+TEST_F(SystemNotificationsTest, ALongBodyIsCutForTheNotification) {
+    startServer();
+    NotificationsViewModel::shared();
+    ASSERT_TRUE(processEventsUntil([&] { return !listener_.updates.empty(); }));
+    const std::string words = QStringLiteral("word ").repeated(100000).toStdString();
+    writeFeedMessage({"long", 1, "2026-12-01T10:00:00Z", "<p>" + words + "</p>"});
+    rescanFeed();
+    runUntilIdle();
+    ASSERT_TRUE(processEventsUntil([&] { return !fake_.shown.empty(); }));
+    EXPECT_EQ(fake_.shown[0].body,
+              QStringLiteral("word ").repeated(MessageDisplay::kShortPreviewLength / 5) +
+                  QStringLiteral("\u2026"));
 }
 
 TEST_F(SystemNotificationsTest, ABusWithoutNotificationServerCostsOneLogLine) {

@@ -1,6 +1,8 @@
 #include "Components/ComponentTest.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/StyledLabel.h"
+#include "ViewModels/MessageDisplay.h"
 #include "Windows/Notifications/ActionButton.h"
 #include "Windows/Notifications/NotificationRow.h"
 
@@ -25,11 +27,12 @@ struct Calls {
 
 class NotificationRowTest : public ComponentTest {
 protected:
-    std::unique_ptr<NotificationRow> makeRow(bool pinned = false, bool read = false) {
+    std::unique_ptr<NotificationRow> makeRow(bool pinned = false, bool read = false,
+                                             std::string body = "<p>Body</p>") {
         qvncore::Message message;
         message.id = "m";
         message.type = qvncore::MessageType::systemAnnouncement;
-        message.body = "<p>Body</p>";
+        message.body = std::move(body);
         message.pinned = pinned;
         message.read = read;
         message.setCreatedAt("2023-11-14T20:00:00Z");
@@ -98,6 +101,21 @@ TEST_F(NotificationRowTest, AClickPressesTheCardAndTapsATenthOfASecondLater) {
     advance(0.02);
     EXPECT_FALSE(row->isPressed());
     EXPECT_EQ(calls.tap, 2) << "each click has its own tap";
+}
+
+TEST_F(NotificationRowTest, ALongBodyShowsOnlyTheStartOfItsPreview) {
+    const QString words = QStringLiteral("word ").repeated(100000);
+    auto row = makeRow(false, false, ("<p>" + words + "</p>").toStdString());
+    const StyledLabel* preview = nullptr;
+    for (const auto* label : row->findChildren<StyledLabel*>()) {
+        if (label->text().startsWith("word")) {
+            preview = label;
+        }
+    }
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->text().size(), MessageDisplay::kShortPreviewLength + 1);
+    EXPECT_TRUE(preview->text().endsWith(QStringLiteral("\u2026")));
+    saveScreenshot(*row, "message-row-long-body", QSize(520, 72));
 }
 
 TEST_F(NotificationRowTest, PinnedUnreadAndReadMessagesOfferTheirActions) {

@@ -266,7 +266,7 @@ void NotificationRow::refresh(bool animated) {
     } else {
         pinnedAmount_.setValue(message_.pinned ? 1.0 : 0.0);
     }
-    preview_->setText(MessageDisplay::plainTextPreview(message_));
+    preview_->setText(MessageDisplay::shortPreview(message_));
     const auto date = MessageDisplay::date(message_);
     age_->setVisible(date.has_value());
     age_->setText(date ? MessageDates::formattedRelativeTime(*date) : QString());

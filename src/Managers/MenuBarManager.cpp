@@ -8,6 +8,7 @@
 #include "Updates/SoftwareUpdaterController.h"
 #include "Utilities/Graphemes.h"
 #include "platform/Dispatch.h"
+#include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
@@ -358,7 +359,7 @@ void MenuBarManager::perform(const MenuBarEntry& entry) {
         services().showAbout();
         return;
     case MenuBarAction::quit:
-        QApplication::quit();
+        platform::NSApplication::terminate();
         return;
     }
 }

@@ -51,7 +51,18 @@ void WindowCommands::attach(QWidget& window) {
     QObject::connect(quickStart, &QAction::triggered,
                      [] { run(&Actions::openQuickStartGuide, kQuickStartTitle); });
 
+    auto* separator = new QAction(&window);
+    separator->setSeparator(true);
+
+    auto* quit = new QAction(QString::fromUtf8(kQuitTitle), &window);
+    quit->setObjectName("quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(quit, &QAction::triggered, [] { run(&Actions::quit, kQuitTitle); });
+
     window.addAction(save);
     window.addAction(help->menuAction());
+    window.addAction(separator);
+    window.addAction(quit);
     window.setContextMenuPolicy(Qt::ActionsContextMenu);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
-// The commands every window of the program carries: "Save Workspace" on Ctrl+S, and a Help menu
-// with "Quick Start Guide". Linux windows of this program have no menu bar, so both are actions
-// of the window itself: the key works while the window is active, and the window's context menu
-// (a right-click on its background) lists them. The application says what they do, once, at
+// The commands every window of the program carries: "Save Workspace" on Ctrl+S, a Help menu with
+// "Quick Start Guide", and "Quit Quorvane" on Ctrl+Q. Linux windows of this program have no menu
+// bar, so they are actions of the window itself: the keys work while the window is active, and
+// the window's context menu (a right-click on its background) lists them. Quitting is here
+// because not every session has a tray to hold the program's menu (openbox alone, a nested
+// session). The application says what they do, once, at
 // launch (QuorvaneApp); the window base class attaches them to each window it manages.
 
 #include <functional>
@@ -15,6 +17,7 @@ public:
     struct Actions {
         std::function<void()> saveWorkspace;
         std::function<void()> openQuickStartGuide;
+        std::function<void()> quit;
     };
 
     // What the commands do from now on; windows attached earlier follow too. A shared-instance
@@ -26,4 +29,5 @@ public:
     static constexpr const char* kSaveWorkspaceTitle = "Save Workspace";
     static constexpr const char* kHelpMenuTitle = "Help";
     static constexpr const char* kQuickStartTitle = "Quick Start Guide";
+    static constexpr const char* kQuitTitle = "Quit Quorvane";
 };

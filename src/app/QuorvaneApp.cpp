@@ -4,15 +4,22 @@
 #include "Utilities/ProductLinks.h"
 #include "Windows/WindowCommands.h"
 #include "platform/DetachedTask.h"
+#include "platform/NSApplication.h"
 #include "platform/URLOpener.h"
 #include "qvncore/AudioPlayer.h"
+#include "qvncore/Logger.h"
 #include "qvncore/SystemSound.h"
 
 #include <QUrl>
 
 void QuorvaneApp::installWorkspaceCommands() {
-    WindowCommands::setActions(
-        {&QuorvaneApp::saveWorkspaceFromShortcut, &QuorvaneApp::openQuickStartGuide});
+    WindowCommands::setActions({&QuorvaneApp::saveWorkspaceFromShortcut,
+                                &QuorvaneApp::openQuickStartGuide, &QuorvaneApp::quit});
+}
+
+void QuorvaneApp::quit() {
+    qvncore::Logger::info("Quorvane: \"Quit Quorvane\" was chosen, quitting");
+    platform::NSApplication::terminate();
 }
 
 void QuorvaneApp::saveWorkspaceFromShortcut() {

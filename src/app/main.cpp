@@ -11,6 +11,7 @@
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
 #include "platform/Dispatch.h"
+#include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
     UnixSignalWatcher signalWatcher({SIGINT, SIGTERM, SIGHUP});
     QObject::connect(&signalWatcher, &UnixSignalWatcher::unixSignal, &app, [](int number) {
         qvncore::Logger::info("Quorvane: received signal " + std::to_string(number) + ", quitting");
-        QApplication::quit();
+        platform::NSApplication::terminate();
     });
 
     // Decided before anything touches the crash marker, the core library or the desktop: a

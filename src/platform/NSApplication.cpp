@@ -22,9 +22,13 @@ void NSApplication::terminate() {
         state.handler();
         return;
     }
-    // Queued: the caller (a button, a close event) finishes before the loop ends.
+    // Queued: the caller (a button, a close event) finishes before the loop ends. exit() and
+    // not quit(): Qt's quit first asks every window to close and gives up when one refuses, and
+    // our windows refuse (their close button hides them), so a shown dialog kept the program
+    // running. Termination is never refused and never waits for a window.
     if (auto* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 }
 

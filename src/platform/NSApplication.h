@@ -15,7 +15,8 @@ inline constexpr const char* NSApplicationDidResignActiveNotification =
     "NSApplicationDidResignActiveNotification";
 
 struct NSApplication {
-    // Hands the request to the handler; without one, asks Qt's event loop to end.
+    // Hands the request to the handler; without one, ends Qt's event loop in its next turn,
+    // whatever windows are shown (the orderly shutdown follows the loop's end).
     static void terminate();
     static void setTerminateHandler(std::function<void()> handler);
     // How many times termination was asked for since the last shared-instance reset.

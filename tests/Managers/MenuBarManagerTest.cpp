@@ -3,6 +3,7 @@
 #include "Managers/SettingsManager.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Updates/SoftwareUpdaterController.h"
+#include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
 #include "support/QuorvaneTest.h"
@@ -266,6 +267,11 @@ TEST_F(MenuBarManagerTest, ActionsReachTheirServices) {
     using Request = qvncore::AudioPlayer::Request;
     EXPECT_EQ(qvncore::AudioPlayer::playedSounds(),
               (std::vector<Request>{{qvncore::AudioPlayer::Kind::explorer, 17}}));
+
+    // Quit asks the application to terminate, the one way every quit goes.
+    platform::NSApplication::setTerminateHandler([] {});
+    manager().perform(entry(menu, "Quit"));
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 1);
 }
 
 TEST_F(MenuBarManagerTest, UntilItsNeighboursExistTheMenuOffersOnlyWhatWorks) {

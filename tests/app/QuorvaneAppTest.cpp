@@ -1,5 +1,5 @@
 // The application's commands on its own windows: Ctrl+S saves the current workspace behind the
-// first-save confirmation, and the Help menu opens the getting-started page.
+// first-save confirmation, the Help menu opens the getting-started page, and Ctrl+Q quits.
 
 #include "app/QuorvaneApp.h"
 
@@ -8,6 +8,7 @@
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
 #include "Windows/WindowCommands.h"
+#include "platform/NSApplication.h"
 #include "platform/URLOpener.h"
 #include "qvncore/Settings.h"
 
@@ -51,7 +52,7 @@ protected:
     std::vector<QUrl> opened;
 };
 
-TEST_F(QuorvaneAppTest, EveryProgramWindowCarriesSaveOnCtrlSAndTheHelpMenu) {
+TEST_F(QuorvaneAppTest, EveryProgramWindowCarriesSaveHelpAndQuit) {
     QAction* save = action("saveWorkspace");
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->text(), "Save Workspace");
@@ -62,12 +63,26 @@ TEST_F(QuorvaneAppTest, EveryProgramWindowCarriesSaveOnCtrlSAndTheHelpMenu) {
     EXPECT_EQ(help->title(), "Help");
     ASSERT_EQ(help->actions().size(), 1);
     EXPECT_EQ(help->actions()[0]->text(), "Quick Start Guide");
-    // Reachable from the window's context menu, in this order.
+    QAction* quit = action("quit");
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->text(), "Quit Quorvane");
+    EXPECT_EQ(quit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(quit->shortcutContext(), Qt::WindowShortcut);
+    // Reachable from the window's context menu, in this order, quitting apart.
     EXPECT_EQ(programWindow().contextMenuPolicy(), Qt::ActionsContextMenu);
     const auto listed = programWindow().actions();
-    ASSERT_EQ(listed.size(), 2);
+    ASSERT_EQ(listed.size(), 4);
     EXPECT_EQ(listed[0], save);
     EXPECT_EQ(listed[1], help->menuAction());
+    EXPECT_TRUE(listed[2]->isSeparator());
+    EXPECT_EQ(listed[3], quit);
+}
+
+TEST_F(QuorvaneAppTest, QuitAsksTheApplicationToTerminate) {
+    platform::NSApplication::setTerminateHandler([] {});
+    action("quit")->trigger();
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 1);
+    EXPECT_TRUE(log().contains("Quorvane: \"Quit Quorvane\" was chosen, quitting"));
 }
 
 TEST_F(QuorvaneAppTest, SaveAsksFirstAndSavesOnlyWhenConfirmed) {

@@ -1,0 +1,615 @@
+// Quitting the real `quorvane` as a session and a person do it: SIGTERM (a session that ends),
+// Ctrl+Q and the "Quit Quorvane" entry of a window's right-click menu, with each of the program's
+// windows and dialogs shown, and after one was answered. Whatever is shown, the program ends at
+// once with status 0, every window it arranged back where it was, and no crash marker.
+//
+// Each case is one start of the program in a fresh home. The homes are prepared through the
+// test's own core library, which uses the same folder: the start-up movie and the start-up choice
+// are switched off where a case does not ask for them, so a start takes a few seconds.
+
+#include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include "ExplorerTabs/SidebarItem.h"
+#include "Managers/SettingsManager.h"
+#include "Windows/ExplorerView.h"
+#include "Windows/ExplorerWindow.h"
+#include "Windows/SidebarView.h"
+#include "Windows/Workspaces/CurrentWorkspaceView.h"
+#include "Windows/Workspaces/WorkspacesTabView.h"
+#include "app/QuorvaneAppDelegate.h"
+#include "qvncore/Core.h"
+#include "qvncore/Settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace quorvane::testing::x11;
+
+namespace {
+
+// How long a quit may take, from the request to the end of the process.
+constexpr auto kQuitWithin = 2s;
+
+enum class Start {
+    // Straight to the desktop: the windows go into two panels.
+    desktop,
+    // The one-time browser-adapter dialog first (the test machine's browsers lack adapters).
+    adapterDialog,
+    // The start-up choice first.
+    startupChoice,
+    // The previous run crashed: the crash dialog first.
+    crashed,
+    // The data folder cannot be made (XDG_DATA_HOME names a file): the system-error dialog.
+    storeUnavailable,
+};
+
+enum class QuitBy { sigterm, ctrlQ, contextMenu };
+
+// The program started as a process on the test display, and what a test sees of it.
+class RunningProgramX11Test : public quorvane::testing::QuorvaneTest {
+public:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        ASSERT_TRUE(probe.connected());
+        ASSERT_TRUE(probe.hasWindowManager());
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        clients.clear();
+        QuorvaneTest::TearDown();
+    }
+
+    // Two clients in the middle of the screen, where quitting must put them back.
+    void openClients() {
+        const int xs[] = {380, 820};
+        for (int i = 0; i < 2; ++i) {
+            auto client = std::make_unique<TestClient>(
+                QStringList{"--title", QString("Client %1").arg(i + 1), "--geometry",
+                            QString("300x360+%1+320").arg(xs[i])});
+            ASSERT_TRUE(client->start());
+            const uint32_t window = client->window();
+            ASSERT_TRUE(
+                waitUntil([&] { return probe.clientRect(window).has_value(); }, 5s, &probe));
+            clients.push_back(std::move(client));
+        }
+        before = clientRects();
+    }
+
+    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
+        SettingsManager::shared()
+            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
+                        key)
+            .setValue<std::string>(on ? "1" : "0");
+    }
+
+    QString supportFolder() const { return QString::fromStdString(applicationSupportPath()); }
+    QString crashMarker() const { return supportFolder() + "/crash.marker"; }
+
+    void startProgram(Start start) {
+        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
+        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen,
+                          start == Start::startupChoice);
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog",
+                                                  start != Start::adapterDialog);
+        // Every write in the database before the program reads it.
+        qvncore::Core::deinit();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (start == Start::crashed) {
+            QFile marker(crashMarker());
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        if (start == Start::storeUnavailable) {
+            const QString file = homePath() + "/not-a-folder";
+            QFile blocker(file);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            environment.insert("XDG_DATA_HOME", file);
+        }
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QUORVANE_APP_BINARY, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    // What the program logged so far, from its output (standard error has every line at once).
+    QString logText() {
+        output += program.readAll();
+        return QString::fromUtf8(output);
+    }
+    bool logged(const QString& line) { return logText().contains(line); }
+    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 20s) {
+        return waitUntil([&] { return logged(line) || program.state() == QProcess::NotRunning; },
+                         timeout, &probe) &&
+               logged(line);
+    }
+
+    std::map<uint32_t, Rect> clientRects() {
+        probe.sync();
+        std::map<uint32_t, Rect> rects;
+        for (const auto& client : clients) {
+            if (const auto rect = probe.clientRect(client->window())) {
+                rects[client->window()] = *rect;
+            }
+        }
+        return rects;
+    }
+
+    // The program's shown windows among every top-level window (its menus and layer windows are
+    // out of the window manager's list), with the window manager's frames looked through.
+    std::vector<uint32_t> programWindows() {
+        std::vector<uint32_t> shown;
+        const auto pid = program.processId();
+        for (const uint32_t top : probe.children(probe.root())) {
+            std::vector<uint32_t> candidates{top};
+            for (const uint32_t child : probe.children(top)) {
+                candidates.push_back(child);
+            }
+            for (const uint32_t window : candidates) {
+                if (probe.netWmPid(window) == pid && probe.isViewable(window)) {
+                    shown.push_back(window);
+                }
+            }
+        }
+        return shown;
+    }
+    std::optional<uint32_t> programWindowTitled(const QString& title) {
+        for (const uint32_t window : programWindows()) {
+            if (QString::fromStdString(probe.title(window)) == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<uint32_t> programWindowSized(int width, int height) {
+        for (const uint32_t window : programWindows()) {
+            const auto rect = probe.clientRect(window);
+            if (rect && rect->width == width && rect->height == height) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+    // Waits for a window of the program that was not shown before.
+    std::optional<uint32_t> waitForNewWindow(const std::vector<uint32_t>& shownBefore,
+                                             std::chrono::milliseconds timeout = 10s) {
+        const std::set<uint32_t> known(shownBefore.begin(), shownBefore.end());
+        std::optional<uint32_t> found;
+        waitUntil(
+            [&] {
+                for (const uint32_t window : programWindows()) {
+                    if (!known.count(window) && probe.clientRect(window)) {
+                        found = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            timeout, &probe);
+        return found;
+    }
+
+    static bool pressKeys(const QString& keys) {
+        return runCommand("xdotool", {"key", "--clearmodifiers", keys}).exitCode == 0;
+    }
+    static bool clickAt(QPoint point, int button = 1) {
+        return runCommand("xdotool",
+                          {"mousemove", QString::number(point.x()), QString::number(point.y())})
+                       .exitCode == 0 &&
+               runCommand("xdotool", {"click", QString::number(button)}).exitCode == 0;
+    }
+
+    // Clicks a dialog's button, at `place` within the dialog's client area, until the dialog is
+    // gone (a click while the dialog still comes in may miss).
+    bool clickUntilGone(uint32_t dialog, const std::function<QPoint(const Rect&)>& place) {
+        for (int attempt = 0; attempt < 10 && probe.isViewable(dialog); ++attempt) {
+            const auto rect = probe.clientRect(dialog);
+            if (!rect) {
+                break;
+            }
+            clickAt(QPoint(rect->x, rect->y) + place(*rect));
+            waitUntil([&] { return !probe.isViewable(dialog); }, 1s, &probe);
+        }
+        return !probe.isViewable(dialog);
+    }
+
+    // The Explorer as the program builds it, laid out here in the test's own process (never
+    // shown): where its sidebar rows and buttons lie within its window.
+    static QPoint inExplorer(const QWidget* widget) {
+        QWidget* window = ExplorerWindow::shared().window();
+        return widget->mapTo(window, widget->rect().center());
+    }
+    static QPoint sidebarRowOffset(const SidebarItem& item) {
+        return inExplorer(ExplorerWindow::shared().view()->sidebar()->row(item));
+    }
+
+    std::optional<uint32_t> explorerWindow() {
+        for (const SidebarItem& item : SidebarItem::allCases()) {
+            if (const auto window = programWindowTitled(ExplorerView::navigationTitle(item, 0))) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+    bool openExplorer() {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            pressKeys("ctrl+alt+e");
+            if (waitUntil([&] { return explorerWindow().has_value(); }, 2s, &probe)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool selectTab(const SidebarItem& item) {
+        const QString title = ExplorerView::navigationTitle(item, 0);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const auto window = explorerWindow();
+            const auto rect = window ? probe.clientRect(*window) : std::nullopt;
+            if (!rect) {
+                return false;
+            }
+            clickAt(QPoint(rect->x, rect->y) + sidebarRowOffset(item));
+            if (waitUntil([&] { return programWindowTitled(title).has_value(); }, 2s, &probe)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Waits for the end of start-up, then steps the panel count by its hotkey until the windows
+    // are in panels (none left where it was). The start-up picks up the session that the test's
+    // core left, which has no panels.
+    bool waitForPanels() {
+        if (!waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine)) {
+            return false;
+        }
+        const auto allMoved = [&] {
+            const auto rects = clientRects();
+            return rects.size() == before.size() &&
+                   std::none_of(rects.begin(), rects.end(), [&](const auto& entry) {
+                       return nearlyEqual(entry.second, before.at(entry.first));
+                   });
+        };
+        for (int press = 0; press < 6 && !allMoved(); ++press) {
+            pressKeys("ctrl+alt+p");
+            waitUntil(allMoved, 1s, &probe);
+        }
+        return allMoved();
+    }
+
+    // Quits as asked and answers whether the program was gone within the time.
+    bool quit(QuitBy how) {
+        QElapsedTimer sinceAsked;
+        switch (how) {
+        case QuitBy::sigterm:
+            sinceAsked.start();
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+            break;
+        case QuitBy::ctrlQ:
+            sinceAsked.start();
+            pressKeys("ctrl+q");
+            break;
+        case QuitBy::contextMenu: {
+            // A right-click on the sidebar's empty foot, then the menu's last entry.
+            const auto window = explorerWindow();
+            const auto rect = window ? probe.clientRect(*window) : std::nullopt;
+            if (!rect) {
+                ADD_FAILURE() << "no Explorer to right-click";
+                return false;
+            }
+            const auto shown = programWindows();
+            clickAt(QPoint(rect->x + 60, rect->y + rect->height - 30), 3);
+            const auto menu = waitForNewWindow(shown, 5s);
+            const auto menuRect = menu ? probe.clientRect(*menu) : std::nullopt;
+            if (!menuRect) {
+                ADD_FAILURE() << "no context menu";
+                return false;
+            }
+            saveScreenshot("x11-quit-context-menu");
+            sinceAsked.start();
+            clickAt(QPoint(menuRect->x + menuRect->width / 2, menuRect->y + menuRect->height - 14));
+            break;
+        }
+        }
+        const bool ended =
+            waitUntil([&] { return program.state() == QProcess::NotRunning; }, 10s, &probe) ||
+            program.waitForFinished(0);
+        const auto took = std::chrono::milliseconds(sinceAsked.elapsed());
+        EXPECT_LE(took, kQuitWithin) << "the program took " << took.count() << " ms to end";
+        return ended;
+    }
+
+    X11Probe probe;
+    QProcess program;
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::map<uint32_t, Rect> before;
+    QByteArray output;
+};
+
+struct Case {
+    std::string name;
+    Start start;
+    // Brings up what the case quits with, by real input; false (with a failure) when it did not
+    // come.
+    std::function<bool(RunningProgramX11Test&)> steps;
+    QuitBy quitBy = QuitBy::sigterm;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class QuitX11Test : public RunningProgramX11Test, public ::testing::WithParamInterface<Case> {};
+
+// The steps the cases are made of, each by real input and waiting until the screen shows it.
+namespace steps {
+
+using Test = RunningProgramX11Test;
+
+bool desktop(Test& t) {
+    return t.waitForPanels();
+}
+
+bool explorerOn(Test& t, const SidebarItem& tab) {
+    return desktop(t) && t.openExplorer() && t.selectTab(tab);
+}
+
+bool explorerHiddenAgain(Test& t) {
+    if (!explorerOn(t, SidebarItem::workspaces())) {
+        return false;
+    }
+    t.pressKeys("ctrl+alt+e");
+    return waitUntil([&] { return !t.explorerWindow().has_value(); }, 5s, &t.probe);
+}
+
+// The first-save dialog, over the Explorer when `overExplorer`: 560 by 360, with the same
+// margin for its shadow on every side where a compositor draws one.
+std::optional<uint32_t> firstSaveDialog(Test& t, bool overExplorer) {
+    if (!desktop(t) || (overExplorer && !t.openExplorer())) {
+        return std::nullopt;
+    }
+    const auto shown = [&]() -> std::optional<uint32_t> {
+        for (const uint32_t window : t.programWindows()) {
+            const auto rect = t.probe.clientRect(window);
+            if (rect && rect->width >= 560 && rect->width <= 700 &&
+                rect->width - rect->height == 200) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<uint32_t> dialog;
+    for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+        t.pressKeys("ctrl+alt+s");
+        waitUntil([&] { return (dialog = shown()).has_value(); }, 2s, &t.probe);
+    }
+    if (!dialog) {
+        ADD_FAILURE() << "no first-save dialog";
+    }
+    return dialog;
+}
+
+bool firstSaveAnswered(Test& t) {
+    const auto dialog = firstSaveDialog(t, true);
+    // "Continue to Save", right of the middle of the button row at the dialog's foot.
+    return dialog && t.clickUntilGone(*dialog, [](const Rect& r) {
+        return QPoint(r.width / 2 + 46, r.height / 2 + 138);
+    }) && t.waitForLog("workspace sound 44", 10s);
+}
+
+// The Workspaces screen's Save sheet (its button stands beside the empty name field).
+bool saveSheet(Test& t) {
+    if (!explorerOn(t, SidebarItem::workspaces())) {
+        return false;
+    }
+    auto* screen =
+        qobject_cast<WorkspacesTabView*>(ExplorerWindow::shared().view()->detailScreen());
+    if (screen == nullptr) {
+        ADD_FAILURE() << "no Workspaces screen here";
+        return false;
+    }
+    const QPoint offset = Test::inExplorer(screen->currentWorkspaceView()->saveSheetButton());
+    const auto shown = t.programWindows();
+    const auto rect = t.probe.clientRect(*t.explorerWindow());
+    t.clickAt(QPoint(rect->x, rect->y) + offset);
+    return t.waitForNewWindow(shown).has_value();
+}
+
+std::optional<uint32_t> adapterDialog(Test& t) {
+    std::optional<uint32_t> dialog;
+    waitUntil([&] { return (dialog = t.programWindowSized(600, 620)).has_value(); }, 20s, &t.probe);
+    if (!dialog) {
+        ADD_FAILURE() << "no adapter dialog";
+    }
+    return dialog;
+}
+
+// Its "Skip" asks first, in an alert.
+bool adapterSkipAlert(Test& t) {
+    const auto dialog = adapterDialog(t);
+    if (!dialog) {
+        return false;
+    }
+    const auto shown = t.programWindows();
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto rect = t.probe.clientRect(*dialog);
+        // "Skip", left of the middle of the button row at the dialog's foot.
+        t.clickAt(QPoint(rect->x + rect->width / 2 - 66, rect->y + rect->height - 42));
+        if (t.waitForNewWindow(shown, 1s)) {
+            return true;
+        }
+    }
+    ADD_FAILURE() << "no alert";
+    return false;
+}
+
+bool adapterAnswered(Test& t) {
+    const auto dialog = adapterDialog(t);
+    // "Continue", right of the middle of the button row at the dialog's foot.
+    return dialog && t.clickUntilGone(*dialog, [](const Rect& r) {
+        return QPoint(r.width / 2 + 66, r.height - 42);
+    }) && desktop(t);
+}
+
+std::optional<uint32_t> startupChoice(Test& t) {
+    std::optional<uint32_t> dialog;
+    waitUntil([&] { return (dialog = t.programWindowSized(620, 580)).has_value(); }, 20s, &t.probe);
+    if (!dialog) {
+        ADD_FAILURE() << "no start-up choice";
+    }
+    return dialog;
+}
+
+bool startupChoiceAnswered(Test& t) {
+    const auto dialog = startupChoice(t);
+    if (!dialog) {
+        return false;
+    }
+    // "Proceed to the Desktop", the bottom card; the cards come in one after another.
+    const auto rect = t.probe.clientRect(*dialog);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        t.clickAt(QPoint(rect->x + rect->width / 2, rect->y + rect->height - 85));
+        if (t.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
+            return desktop(t);
+        }
+    }
+    return false;
+}
+
+// The crash dialog and the system-error dialog: one window of the program, of its width (the
+// adapter dialog may stand beneath it).
+std::optional<uint32_t> errorDialog(Test& t) {
+    std::optional<uint32_t> dialog;
+    waitUntil(
+        [&] {
+            for (const uint32_t window : t.programWindows()) {
+                const auto rect = t.probe.clientRect(window);
+                if (rect && rect->width == 480 && t.probe.title(window) == "Quorvane") {
+                    dialog = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        20s, &t.probe);
+    if (!dialog) {
+        ADD_FAILURE() << "no error dialog";
+    }
+    return dialog;
+}
+
+bool errorDialogContinued(Test& t) {
+    const auto dialog = errorDialog(t);
+    // "Continue", the right one of the two buttons above the dialog's foot line.
+    return dialog && t.clickUntilGone(*dialog, [](const Rect& r) {
+        return QPoint(r.width - 128, r.height - 60);
+    });
+}
+
+} // namespace steps
+
+std::vector<Case> cases() {
+    std::vector<Case> all = {
+        {"Desktop", Start::desktop, steps::desktop},
+        {"ExplorerHiddenAgain", Start::desktop, steps::explorerHiddenAgain},
+        {"FirstSaveDialog", Start::desktop,
+         [](steps::Test& t) {
+             return steps::firstSaveDialog(t, false).has_value();
+         }},
+        {"FirstSaveDialogOverTheExplorer", Start::desktop,
+         [](steps::Test& t) {
+             return steps::firstSaveDialog(t, true).has_value();
+         }},
+        {"FirstSaveAnswered", Start::desktop, steps::firstSaveAnswered},
+        {"SaveSheet", Start::desktop, steps::saveSheet},
+        {"AdapterDialog", Start::adapterDialog,
+         [](steps::Test& t) {
+             return steps::adapterDialog(t).has_value();
+         }},
+        {"AdapterSkipAlert", Start::adapterDialog, steps::adapterSkipAlert},
+        {"AdapterDialogAnswered", Start::adapterDialog, steps::adapterAnswered},
+        {"StartupChoice", Start::startupChoice,
+         [](steps::Test& t) {
+             return steps::startupChoice(t).has_value();
+         }},
+        {"StartupChoiceAnswered", Start::startupChoice, steps::startupChoiceAnswered},
+        {"CrashDialog", Start::crashed,
+         [](steps::Test& t) {
+             return steps::errorDialog(t).has_value();
+         }},
+        {"CrashDialogContinued", Start::crashed, steps::errorDialogContinued},
+        {"SystemErrorDialog", Start::storeUnavailable,
+         [](steps::Test& t) {
+             return steps::errorDialog(t).has_value();
+         }},
+        {"SystemErrorDialogContinued", Start::storeUnavailable, steps::errorDialogContinued},
+        {"CtrlQInTheExplorer", Start::desktop,
+         [](steps::Test& t) { return steps::explorerOn(t, SidebarItem::workspaces()); },
+         QuitBy::ctrlQ},
+        {"ContextMenuOfTheExplorer", Start::desktop,
+         [](steps::Test& t) { return steps::explorerOn(t, SidebarItem::workspaces()); },
+         QuitBy::contextMenu},
+    };
+    // The Explorer on each of its tabs (support and quick start open web pages, no tab).
+    for (const SidebarItem& tab : SidebarItem::allCases()) {
+        if (tab.isAction()) {
+            continue;
+        }
+        std::string name = "ExplorerOn_" + tab.id();
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !std::isalnum(c) && c != '_'; }, '_');
+        all.push_back({name, Start::desktop, [tab](steps::Test& t) {
+                           return steps::explorerOn(t, tab);
+                       }});
+    }
+    return all;
+}
+
+TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
+    const Case& c = GetParam();
+    openClients();
+    startProgram(c.start);
+    ASSERT_TRUE(c.steps(*this)) << logText().toStdString();
+    saveScreenshot("x11-quit-" + c.name);
+    const bool arranged = clientRects() != before;
+
+    ASSERT_TRUE(quit(c.quitBy)) << logText().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const auto after = clientRects();
+    for (const auto& [window, rect] : before) {
+        ASSERT_TRUE(after.count(window));
+        EXPECT_TRUE(nearlyEqual(after.at(window), rect))
+            << after.at(window) << " vs " << rect << (arranged ? " (arranged)" : "");
+    }
+    EXPECT_FALSE(QFile::exists(crashMarker())) << "a clean shutdown";
+    if (c.quitBy == QuitBy::sigterm) {
+        EXPECT_TRUE(logged("Quorvane: received signal 15, quitting"));
+    }
+    EXPECT_TRUE(logged("Core: shut down")) << logText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowAndDialog, QuitX11Test, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return info.param.name;
+                         });
+
+} // namespace

@@ -6,6 +6,7 @@
 #include "qvncore/SoundTheme.h"
 
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -30,17 +31,23 @@ std::set<std::string>& reportedMissing() {
     return names;
 }
 
-bool groupOn(AudioPlayer::Kind kind) {
+// Why a request of this kind is not heard; none while its settings group is on.
+std::optional<std::string> groupSilence(AudioPlayer::Kind kind) {
     if (!Core::isInitialized()) {
-        return false;
+        return "the settings are not loaded";
     }
     auto& group = Core::applicationConfiguration()[CategoryType::audio]
                                                   [kind == AudioPlayer::Kind::explorer
                                                        ? SettingsGroupType::explorerSounds
                                                        : SettingsGroupType::workspaceSounds];
-    return group.toggledOn();
+    if (group.toggledOn()) {
+        return std::nullopt;
+    }
+    return group.label() + " are off";
 }
 
+// The log says what became of each request: played, or not and why, so a line never claims a
+// sound that nobody heard.
 void sound(AudioPlayer::Kind kind, int number) {
     std::shared_ptr<SoundOutput> target;
     {
@@ -48,24 +55,41 @@ void sound(AudioPlayer::Kind kind, int number) {
         played().push_back({kind, number});
         target = output();
     }
-    Logger::info(std::string("AudioPlayer: play ") +
-                 (kind == AudioPlayer::Kind::explorer ? "explorer" : "workspace") + " sound " +
-                 std::to_string(number));
-    if (!target || !groupOn(kind)) {
+    const std::string request =
+        std::string(kind == AudioPlayer::Kind::explorer ? "explorer" : "workspace") + " sound " +
+        std::to_string(number);
+    const auto notPlayed = [&request](const std::string& reason) {
+        Logger::info("AudioPlayer: " + request + " not played: " + reason);
+    };
+    if (const auto silence = groupSilence(kind)) {
+        notPlayed(*silence);
+        return;
+    }
+    if (!target) {
+        notPlayed("no sound output");
+        return;
+    }
+    if (!target->canPlay()) {
+        notPlayed("no audio device");
         return;
     }
     const auto name = SoundTheme::nameFor(number);
     if (!name) {
+        notPlayed("no sound of the sound theme is meant for it");
         return;
     }
     const auto file = SoundTheme::fileFor(*name);
     if (!file) {
-        std::lock_guard lock(playedMutex);
-        if (reportedMissing().insert(*name).second) {
-            Logger::warn("AudioPlayer: the sound theme has no \"" + *name + "\"");
+        {
+            std::lock_guard lock(playedMutex);
+            if (reportedMissing().insert(*name).second) {
+                Logger::warn("AudioPlayer: the sound theme has no \"" + *name + "\"");
+            }
         }
+        notPlayed("the sound theme has no \"" + *name + "\"");
         return;
     }
+    Logger::info("AudioPlayer: play " + request);
     target->play(*file);
 }
 } // namespace

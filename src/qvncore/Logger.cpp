@@ -3,8 +3,10 @@
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -15,6 +17,11 @@ namespace {
 
 constexpr std::size_t kMaxFileBytes = 5 * 1024 * 1024;
 constexpr std::size_t kMaxFiles = 3;
+constexpr const char* kLoggerName = "qvncore";
+// A person reading the log of the running program finds every line whole within this time,
+// and a crash loses at most the lines of its last interval. Warnings and errors are written
+// out at once.
+constexpr std::chrono::seconds kFlushInterval{1};
 
 struct LoggerState {
     std::mutex mutex;
@@ -30,9 +37,12 @@ struct LoggerState {
             sinks.push_back(fileSink);
         }
         sinks.insert(sinks.end(), extraSinks.begin(), extraSinks.end());
-        logger = std::make_shared<spdlog::logger>("qvncore", sinks.begin(), sinks.end());
+        logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
         logger->set_level(spdlog::level::info);
         logger->flush_on(spdlog::level::warn);
+        // The registry's flusher thread flushes the loggers registered with it.
+        spdlog::drop(kLoggerName);
+        spdlog::register_logger(logger);
     }
 };
 
@@ -40,6 +50,7 @@ LoggerState& state() {
     static LoggerState* s = [] {
         auto* created = new LoggerState();
         created->rebuild();
+        spdlog::flush_every(kFlushInterval);
         return created;
     }();
     return *s;

@@ -2,7 +2,9 @@
 
 // The core library's logger. Every line goes through one sanitising step: line feeds become
 // blanks and carriage returns are dropped, so one call is always one line in the log file. The
-// text is written as it stands; a '%' or '{}' in it is never a format directive.
+// text is written as it stands; a '%' or '{}' in it is never a format directive. A line is in the
+// file within a second of being logged (warnings and errors at once), so the log of the running
+// program can be read, and a crash loses at most the last second.
 
 #include <spdlog/common.h>
 

@@ -20,6 +20,7 @@ public:
     ~QtSoundOutput() override;
 
     void play(const std::string& file) override;
+    bool canPlay() const override { return hasDevice_; }
 
 private:
     bool hasDevice_ = false;

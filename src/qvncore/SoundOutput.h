@@ -11,6 +11,8 @@ class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
     virtual void play(const std::string& file) = 0;
+    // False when nothing would be heard (no audio device): requests are then not handed over.
+    virtual bool canPlay() const { return true; }
 };
 
 } // namespace qvncore

@@ -298,7 +298,8 @@ public:
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         const std::string text(msg.payload.data(), msg.payload.size());
-        if (text.rfind("AudioPlayer: play", 0) == 0) {
+        // Each request is logged once, played or not.
+        if (text.rfind("AudioPlayer: ", 0) == 0 && text.find(" sound ") != std::string::npos) {
             valuesAtSound.push_back(setting_.value());
         }
     }

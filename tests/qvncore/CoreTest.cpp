@@ -42,7 +42,9 @@ TEST_F(CoreTest, SoundRequestsAreRecordedAndLogged) {
     EXPECT_EQ(AudioPlayer::playedSounds(),
               (std::vector<AudioPlayer::Request>{{AudioPlayer::Kind::explorer, 6},
                                                  {AudioPlayer::Kind::workspace, 48}}));
-    EXPECT_TRUE(log().contains("AudioPlayer: play workspace sound 48"));
+    // Without a sound output nothing is heard, and the log does not claim otherwise.
+    EXPECT_TRUE(log().contains("AudioPlayer: workspace sound 48 not played: no sound output"));
+    EXPECT_FALSE(log().contains("AudioPlayer: play workspace sound 48"));
 }
 
 TEST_F(CoreTest, StepperClampsWrapsAndReportsEveryChange) {

@@ -21,7 +21,9 @@ using namespace qvncore;
 class RecordingOutput : public SoundOutput {
 public:
     std::vector<std::string> files;
+    bool device = true;
     void play(const std::string& file) override { files.push_back(file); }
+    bool canPlay() const override { return device; }
 };
 
 class SoundsTest : public quorvane::testing::QuorvaneTest {
@@ -84,14 +86,27 @@ TEST_F(SoundsTest, EachNumberPlaysItsThemeSound) {
     AudioPlayer::playExplorerSound(toInt(SystemSound::errorAlert));
     EXPECT_EQ(output_->files,
               (std::vector<std::string>{themeFile("complete"), themeFile("dialog-warning")}));
+    EXPECT_TRUE(log().contains("AudioPlayer: play workspace sound 44"));
+    EXPECT_TRUE(log().contains("AudioPlayer: play explorer sound 6"));
 
-    // A number without a sound, and a sound the installed theme lacks: silence.
+    // A number without a sound, a sound the installed theme lacks, and no audio device: silence,
+    // and the log says why.
     output_->files.clear();
     EXPECT_EQ(SoundTheme::nameFor(999), std::nullopt);
     AudioPlayer::playWorkspaceSound(999);
     AudioPlayer::playWorkspaceSound(toInt(SystemSound::thumbnailCreated));
+    output_->device = false;
+    AudioPlayer::playWorkspaceSound(toInt(SystemSound::workspaceSaved));
     EXPECT_TRUE(output_->files.empty());
     EXPECT_TRUE(log().contains("AudioPlayer: the sound theme has no \"screen-capture\""));
+    for (const char* line :
+         {"AudioPlayer: workspace sound 999 not played: no sound of the sound theme is meant for "
+          "it",
+          "AudioPlayer: workspace sound 61 not played: the sound theme has no \"screen-capture\"",
+          "AudioPlayer: workspace sound 44 not played: no audio device"}) {
+        EXPECT_TRUE(log().contains(line)) << line;
+    }
+    EXPECT_FALSE(log().contains("AudioPlayer: play workspace sound 999"));
 }
 
 TEST_F(SoundsTest, EachKindFollowsItsOwnSettingsGroup) {
@@ -99,6 +114,10 @@ TEST_F(SoundsTest, EachKindFollowsItsOwnSettingsGroup) {
     AudioPlayer::playWorkspaceSound(toInt(SystemSound::workspaceSaved));
     AudioPlayer::playExplorerSound(toInt(SystemSound::workspaceDeleted));
     EXPECT_EQ(output_->files, (std::vector<std::string>{themeFile("trash-empty")}));
+    EXPECT_TRUE(log().contains("AudioPlayer: workspace sound 44 not played: Workspace Sounds are "
+                               "off"));
+    EXPECT_FALSE(log().contains("AudioPlayer: play workspace sound 44"));
+    EXPECT_TRUE(log().contains("AudioPlayer: play explorer sound 11"));
 
     output_->files.clear();
     setGroup(SettingsGroupType::workspaceSounds, true);
@@ -106,6 +125,8 @@ TEST_F(SoundsTest, EachKindFollowsItsOwnSettingsGroup) {
     AudioPlayer::playWorkspaceSound(toInt(SystemSound::workspaceSaved));
     AudioPlayer::playExplorerSound(toInt(SystemSound::workspaceDeleted));
     EXPECT_EQ(output_->files, (std::vector<std::string>{themeFile("complete")}));
+    EXPECT_TRUE(log().contains("AudioPlayer: explorer sound 11 not played: Explorer Sounds are "
+                               "off"));
     // Every request is still recorded, heard or not.
     EXPECT_EQ(AudioPlayer::playedSounds().size(), 4u);
 }

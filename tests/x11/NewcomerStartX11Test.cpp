@@ -124,9 +124,7 @@ protected:
     bool continuePastAdapterDialog(std::chrono::milliseconds timeout) {
         std::optional<uint32_t> dialog;
         waitUntil(
-            [&] {
-                return (dialog = adapterDialog()).has_value() || logged("play explorer sound 55");
-            },
+            [&] { return (dialog = adapterDialog()).has_value() || logged("explorer sound 55"); },
             timeout, &probe);
         if (!dialog) {
             return false;
@@ -213,7 +211,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     if (continuePastAdapterDialog(60s)) {
         saveScreenshot("newcomer-after-adapter-dialog");
     }
-    ASSERT_TRUE(waitForLog("play explorer sound 55", 60s)) << logText().toStdString();
+    ASSERT_TRUE(waitForLog("explorer sound 55", 60s)) << logText().toStdString();
     std::optional<uint32_t> dialog;
     ASSERT_TRUE(waitUntil([&] { return (dialog = startupDialog()).has_value(); }, 10s, &probe));
     const auto frame = probe.clientRect(*dialog);
@@ -261,7 +259,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     // The hotkeys are registered just after start-up completes: a press that came too early
     // is pressed again.
     const auto arrangementSounds = [&] {
-        return logText().count("play workspace sound 57");
+        return logText().count("workspace sound 57");
     };
     const qsizetype soundsBefore = arrangementSounds();
     bool pressed = false;

@@ -1,7 +1,8 @@
 // Quitting the real `quorvane` as a session and a person do it: SIGTERM (a session that ends),
 // Ctrl+Q and the "Quit Quorvane" entry of a window's right-click menu, with each of the program's
 // windows and dialogs shown, and after one was answered. Whatever is shown, the program ends at
-// once with status 0, every window it arranged back where it was, and no crash marker.
+// once with status 0, every window it arranged back where it was, and no crash marker. And the
+// log file of the running program is whole to its last line.
 //
 // Each case is one start of the program in a fresh home. The homes are prepared through the
 // test's own core library, which uses the same folder: the start-up movie and the start-up choice
@@ -337,6 +338,15 @@ public:
         return ended;
     }
 
+    // The log file of the program (in its data folder), as it is on disk now.
+    QString logFileText() const {
+        QFile file(supportFolder() + "/log/quorvane.log");
+        if (!file.open(QIODevice::ReadOnly)) {
+            return {};
+        }
+        return QString::fromUtf8(file.readAll());
+    }
+
     X11Probe probe;
     QProcess program;
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -611,5 +621,36 @@ INSTANTIATE_TEST_SUITE_P(EachWindowAndDialog, QuitX11Test, ::testing::ValuesIn(c
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return info.param.name;
                          });
+
+// The log file of the running program holds every line whole within a second, without the
+// program quitting: the arrangement hotkey's line, logged while the program runs on, is read
+// back from the file.
+TEST_F(RunningProgramX11Test, TheLogFileIsWholeToItsLastLineWhileTheProgramRuns) {
+    openClients();
+    startProgram(Start::desktop);
+    ASSERT_TRUE(waitForPanels()) << logText().toStdString();
+    const auto arrangementLines = [&] {
+        return logText().count("workspace sound 57");
+    };
+    const qsizetype linesBefore = arrangementLines();
+    bool pressed = false;
+    for (int attempt = 0; attempt < 5 && !pressed; ++attempt) {
+        ASSERT_TRUE(pressKeys("ctrl+alt+p"));
+        pressed = waitUntil([&] { return arrangementLines() > linesBefore; }, 2s, &probe);
+    }
+    ASSERT_TRUE(pressed) << logText().toStdString();
+    // The line as the program wrote it to standard error, date and all.
+    QString line;
+    for (const QString& candidate : logText().split('\n')) {
+        if (candidate.contains("workspace sound 57")) {
+            line = candidate;
+        }
+    }
+    ASSERT_FALSE(line.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return logFileText().contains(line + "\n"); }, 3s, &probe))
+        << "the file ends with: " << logFileText().right(300).toStdString();
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_TRUE(logFileText().endsWith("\n")) << "whole to its last line";
+}
 
 } // namespace

@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cmath>
+
 using platform::CGRect;
 
 namespace {
@@ -67,7 +69,8 @@ std::optional<CGRect> frameFrom(const QString& text) {
     for (int i = 0; i < 4; ++i) {
         bool ok = false;
         values[i] = parts[i].toDouble(&ok);
-        if (!ok) {
+        // "nan" and "inf" read as numbers, and no window can stand there.
+        if (!ok || !std::isfinite(values[i])) {
             return std::nullopt;
         }
     }
@@ -141,6 +144,9 @@ ExplorerWindow::ExplorerWindow()
 }
 
 ExplorerWindow::~ExplorerWindow() {
+    if (pendingFrameSave_) {
+        pendingFrameSave_->cancel();
+    }
     focusMonitors_.clear();
     ExplorerPresenter::shared().disconnect(this);
 }
@@ -182,11 +188,29 @@ void ExplorerWindow::restoreFrame() {
 }
 
 void ExplorerWindow::saveFrame() {
+    if (pendingFrameSave_) {
+        pendingFrameSave_->cancel();
+        pendingFrameSave_.reset();
+    }
     QWidget* window = Window::window();
     if (!frameAutosave_ || !window || !window->isVisible()) {
         return;
     }
     userDefaults().setValue(frameKey(), frameText(WindowFrame::frame(*window)));
+}
+
+void ExplorerWindow::saveFrameOnceSettled() {
+    // A drag moves the window many times a second: each step would rewrite the settings file.
+    if (pendingFrameSave_) {
+        pendingFrameSave_->cancel();
+    }
+    const QPointer<ExplorerWindow> self(this);
+    pendingFrameSave_ = platform::dispatch::makeWorkItem([self] {
+        if (self) {
+            self->saveFrame();
+        }
+    });
+    platform::dispatch::MainQueue::asyncAfter(kFrameSaveDelay, pendingFrameSave_);
 }
 
 bool ExplorerWindow::isWindowOnScreen(const CGRect& frame) {
@@ -320,7 +344,7 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = Window::eventFilter(watched, event);
     if (watched == Window::window() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
-        saveFrame();
+        saveFrameOnceSettled();
     }
     return handled;
 }

@@ -10,13 +10,15 @@
 // being the active one; never while the presenter's auto-hide is suspended or the desktop is
 // being shown. Each hide decided by a monitor runs afterwards, on the main queue.
 //
-// Its frame is kept across runs under "ExplorerWindow" in the user defaults. The first show after
+// Its frame is kept across runs under "ExplorerWindow" in the user defaults, written once a move
+// or resize has settled (and at each hide), not at every step of a drag. The first show after
 // start-up centres it at its kept size (the off-screen render left it off screen); later shows
 // keep the place the user left it at, unless less than half of its title strip is on a screen.
 
 #include "ExplorerTabs/SidebarItem.h"
 #include "Managers/ExplorerPresenter.h"
 #include "Windows/Window.h"
+#include "platform/DispatchWorkItem.h"
 
 #include <memory>
 #include <optional>
@@ -37,6 +39,8 @@ public:
     static constexpr const char* kFrameName = "ExplorerWindow";
     // The height of the title strip that must be more than half on a screen.
     static constexpr double kTitleStripHeight = 28;
+    // How long the frame must stay unchanged after a move or resize before it is written.
+    static constexpr double kFrameSaveDelay = 0.5;
 
     // ExplorerPresenter::Explorer.
     bool isVisible() const override { return Window::isVisible(); }
@@ -72,6 +76,7 @@ private:
     void appLostFocus();
     void restoreFrame();
     void saveFrame();
+    void saveFrameOnceSettled();
 
     ExplorerView* view_ = nullptr;
     // Tokens of the three auto-hide monitors; they live as long as the controller.
@@ -79,4 +84,5 @@ private:
     bool hidePending_ = false;
     unsigned showCount_ = 0;
     bool frameAutosave_ = false;
+    platform::dispatch::WorkItemPtr pendingFrameSave_;
 };

@@ -65,6 +65,13 @@ protected:
             .setValue("NSWindow Frame ExplorerWindow", text);
     }
 
+    static QString storedFrame() {
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, kBundleIdentifier,
+                         "UserDefaults")
+            .value("NSWindow Frame ExplorerWindow")
+            .toString();
+    }
+
     static SidebarItem tabOf(const platform::Notification& post, const char* key) {
         return post.userInfo.value(key).value<SidebarItem>();
     }
@@ -195,7 +202,8 @@ TEST_F(ExplorerWindowTest, TheFirstShowCentresTheWindowAtItsKeptSize) {
 }
 
 // A frame kept from a screen that is gone, or larger than the screen now: the window opens
-// centred on the main screen, shrunk to 0.9 of it where it does not fit.
+// centred on the main screen, shrunk to 0.9 of it where it does not fit. A kept text that is no
+// frame (numbers that are not finite included) counts as none: the default size, centred.
 TEST_F(ExplorerWindowTest, AKeptFrameOnNoScreenOrTooLargeOpensCentredOnTheMainScreen) {
     const CGRect screen = mainScreen();
     struct Case {
@@ -207,6 +215,11 @@ TEST_F(ExplorerWindowTest, AKeptFrameOnNoScreenOrTooLargeOpensCentredOnTheMainSc
         {"-2500 100 800 500", {800, 500}},
         {"3000 0 2560 1440", {0.9 * screen.width(), 0.9 * screen.height()}},
         {"not a frame", {1024, 620}},
+        {"nan 60 900 500", {1024, 620}},
+        {"40 inf 900 500", {1024, 620}},
+        {"40 60 inf 500", {1024, 620}},
+        {"40 60 900 nan", {1024, 620}},
+        {"-inf 60 900 500", {1024, 620}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kept.toStdString());
@@ -263,6 +276,30 @@ TEST_F(ExplorerWindowTest, AWindowLeftOnAScreenUnpluggedSinceOpensCentredOnTheMa
     explorer().show();
     const CGRect screen = mainScreen();
     EXPECT_EQ(frame(), CGRect(screen.midX() - 512, screen.midY() - 310, 1024, 620));
+}
+
+// A drag moves the window many times a second: the settings file is written once the window has
+// stood still, not at every step.
+TEST_F(ExplorerWindowTest, AMovedOrResizedFrameIsWrittenOnceItSettles) {
+    showByToggle();
+    const QString kept = storedFrame();
+    for (int step = 1; step <= 5; ++step) {
+        WindowFrame::setFrame(window(), CGRect(100 + 10 * step, 150, 1000 + step, 620));
+        runUntilIdle();
+        advance(ExplorerWindow::kFrameSaveDelay / 2);
+        EXPECT_EQ(storedFrame(), kept) << "step " << step;
+    }
+    advance(ExplorerWindow::kFrameSaveDelay / 2);
+    EXPECT_EQ(storedFrame(), "150 150 1005 620");
+    EXPECT_EQ(frame(), CGRect(150, 150, 1005, 620));
+
+    // A hide writes the frame at once; the write still waiting then changes nothing.
+    WindowFrame::setFrame(window(), CGRect(200, 160, 1005, 620));
+    runUntilIdle();
+    explorer().hide();
+    EXPECT_EQ(storedFrame(), "200 160 1005 620");
+    advance(ExplorerWindow::kFrameSaveDelay);
+    EXPECT_EQ(storedFrame(), "200 160 1005 620");
 }
 
 TEST_F(ExplorerWindowTest, TheFrameIsKeptAcrossRuns) {

@@ -158,14 +158,26 @@ QuorvaneAppDelegate::QuorvaneAppDelegate()
                                                    completeStartupMovie();
                                                }
                                            }));
-    // The tap is installed by the preload only; one granted later is installed then.
     QObject::connect(&PermissionManager::shared(), &PermissionManager::accessibilityGrantedChanged,
-                     [alive](bool granted) {
-                         if (granted && !alive.expired() &&
-                             qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
-                             StartupNeighbours::current().installMouseEventTap();
+                     [this, alive](bool granted) {
+                         if (!granted || alive.expired()) {
+                             return;
                          }
+                         accessibilityReturned();
                      });
+}
+
+void QuorvaneAppDelegate::accessibilityReturned() {
+    // The tap is installed by the preload only; one granted later is installed then.
+    if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
+        StartupNeighbours::current().installMouseEventTap();
+    }
+    // No window notification arrives while the permission is away. The windows that came and
+    // went meanwhile are caught up with by a scan; a close is taken in without one, so nothing
+    // else would. Before start-up is complete, its own first scan does it.
+    if (currentPhase_ == Phase::initialized) {
+        platform::startDetached(firstWindowScan(), "window scan after accessibility returned");
+    }
 }
 
 QuorvaneAppDelegate::~QuorvaneAppDelegate() {

@@ -92,6 +92,7 @@ private:
     QCoro::Task<void> playStartupMovie();
     QCoro::Task<void> presentStartupDialog();
     void runFinalWiring();
+    void accessibilityReturned();
 
     StartupPhase currentPhase_ = StartupPhase::initial;
     bool hadPreviousCrash_ = false;

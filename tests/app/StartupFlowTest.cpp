@@ -351,6 +351,36 @@ TEST_F(StartupFlowTest, MissingPermissionsWaitForTheDialogAndStrayGrantsAreIgnor
     EXPECT_EQ(neighbours->events, events);
 }
 
+// While the Accessibility permission is away no window notification arrives: once it comes
+// back, one scan catches up with the windows that came and went meanwhile.
+TEST_F(StartupFlowTest, AccessibilityThatComesBackAfterStartUpIsFollowedByOneScan) {
+    setPanels(true);
+    launch();
+    ASSERT_EQ(delegate().currentPhase(), Phase::initialized);
+    runUntilIdle();
+    neighbours->events.clear();
+
+    SimulatedDesktop::shared().setAccessibilityTrusted(false);
+    PermissionManager::shared().refresh();
+    runUntilIdle();
+    EXPECT_FALSE(neighbours->saw("scan")) << "nothing to catch up with yet";
+    SimulatedDesktop::shared().setAccessibilityTrusted(true);
+    PermissionManager::shared().refresh();
+    PermissionManager::shared().refresh();
+    runUntilIdle();
+    EXPECT_EQ(std::count(neighbours->events.begin(), neighbours->events.end(), "scan"), 1);
+    EXPECT_TRUE(neighbours->saw("tap"));
+
+    // A scan that fails is logged; the program goes on.
+    neighbours->scanFails = true;
+    SimulatedDesktop::shared().setAccessibilityTrusted(false);
+    PermissionManager::shared().refresh();
+    SimulatedDesktop::shared().setAccessibilityTrusted(true);
+    PermissionManager::shared().refresh();
+    runUntilIdle();
+    EXPECT_TRUE(log().contains("Failed to scan for apps and windows: no screen"));
+}
+
 TEST_F(StartupFlowTest, TheAdapterDialogIsShownOnceAndOnlyForBrowsersWithoutAdapter) {
     qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", false);
     launch();

@@ -130,6 +130,11 @@ void WallpaperGalleryViewModel::copyWallpaper(const QString& source, const QStri
         qvncore::Logger::info("Copied wallpaper: " + fileName.toStdString());
         qvncore::Logger::warn("No thumbnail for " + fileName.toStdString() +
                               ": the image could not be decoded (" + error.toStdString() + ")");
+        // A ".thumb" left by an earlier image of the same name would stand for this one.
+        if (QFileInfo::exists(thumbnailPath) && !QFile::remove(thumbnailPath)) {
+            qvncore::Logger::error("Could not remove the older thumbnail " +
+                                   thumbnailPath.toStdString());
+        }
         return;
     }
     if (!qvncore::WallpaperThumbnail::write(*thumbnail, thumbnailPath, &error)) {

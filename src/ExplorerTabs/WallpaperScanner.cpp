@@ -29,6 +29,18 @@ bool existsAt(const fs::path& path) {
     return fs::exists(path, error);
 }
 
+// A file name that is not UTF-8 has no text of its own: as a QString it would name another file
+// (or none), so a card could show another picture and a copy could land on another file.
+bool hasUnicodeName(const fs::path& path) {
+    const std::string name = path.filename().string();
+    if (QString::fromStdString(name).toStdString() == name) {
+        return true;
+    }
+    qvncore::Logger::warn("Skipping a wallpaper whose file name is not UTF-8: " +
+                          QString::fromStdString(name).toStdString());
+    return false;
+}
+
 QString withoutTrailingSeparators(QString path) {
     while (path.size() > 1 && path.endsWith('/')) {
         path.chop(1);
@@ -90,27 +102,51 @@ std::vector<WallpaperItem> scanWallpaperDirectory(const QString& root) {
         return items;
     }
     const QString base = withoutTrailingSeparators(root);
+    // Depth first, one open folder per level, rather than a recursive iterator: that one ends
+    // the whole walk at the first folder it cannot open, and every folder after it is missing.
+    std::vector<fs::directory_iterator> open;
     std::error_code error;
-    fs::recursive_directory_iterator it(toPath(base), fs::directory_options::none, error);
+    open.emplace_back(toPath(base), error);
     if (error) {
         qvncore::Logger::error("Failed to create enumerator for: " + root.toStdString());
         return items;
     }
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-        if (error) {
-            // An unreadable folder is skipped; the walk goes on with its neighbours.
-            error.clear();
+    const fs::directory_iterator end;
+    while (!open.empty()) {
+        fs::directory_iterator& it = open.back();
+        if (it == end) {
+            open.pop_back();
             continue;
         }
-        const fs::path& path = it->path();
-        if (path.filename().string().starts_with('.')) {
-            it.disable_recursion_pending();
+        const fs::directory_entry entry = *it;
+        it.increment(error);
+        if (error) {
+            // The iterator is at its end now: the rest of that one folder is lost, not the walk.
+            qvncore::Logger::warn("Stopped reading the wallpaper folder " +
+                                  entry.path().parent_path().string() +
+                                  " early: " + error.message());
+            error.clear();
+        }
+        const fs::path& path = entry.path();
+        if (path.filename().string().starts_with('.') || !hasUnicodeName(path)) {
             continue;
         }
         std::error_code statusError;
         // The type comes with the directory listing; links are not followed.
-        const bool regular = it->is_regular_file(statusError) && !it->is_symlink(statusError);
-        if (auto item = processFile(fromPath(path), base, regular && !statusError)) {
+        const bool link = entry.is_symlink(statusError);
+        if (!link && entry.is_directory(statusError) && !statusError) {
+            fs::directory_iterator inner(path, error);
+            if (error) {
+                qvncore::Logger::warn("Skipping the unreadable wallpaper folder " + path.string() +
+                                      ": " + error.message());
+                error.clear();
+                continue;
+            }
+            open.push_back(std::move(inner));
+            continue;
+        }
+        const bool regular = !link && entry.is_regular_file(statusError) && !statusError;
+        if (auto item = processFile(fromPath(path), base, regular)) {
             items.push_back(std::move(*item));
         }
     }
@@ -136,7 +172,8 @@ std::vector<WallpaperItem> scanMyWallpapers(const QString& folder, const QString
         }
         const QString name = QString::fromStdString(it->path().filename().string());
         const int dot = name.lastIndexOf('.');
-        if (dot < 0 || !kImageExtensions.contains(name.mid(dot + 1).toLower())) {
+        if (dot < 0 || !kImageExtensions.contains(name.mid(dot + 1).toLower()) ||
+            !hasUnicodeName(it->path())) {
             continue;
         }
         const QString entry = base + '/' + name;

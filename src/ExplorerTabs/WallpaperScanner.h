@@ -5,9 +5,11 @@
 //
 // Synced tree: <root>/<category>/[subfolders/]<name>.thumb beside <name>.jpg, .jpeg or .png
 // (tried in that order); the category is the first folder below the root. Hidden files and
-// folders are skipped, and only regular files count (links are not followed).
+// folders are skipped, and only regular files count (links are not followed). A folder that
+// cannot be read is skipped (logged) and the walk goes on with the rest.
 // User folder: <folder>/<name>.<jpg|jpeg|png in any case>, one level, hidden names included,
 // with <name>.thumb as thumbnail when it exists.
+// Names that are not UTF-8 are skipped in both (logged): no text names them.
 
 #include "ExplorerTabs/WallpaperItem.h"
 

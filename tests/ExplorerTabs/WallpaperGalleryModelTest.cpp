@@ -4,6 +4,7 @@
 #include "Utilities/UserDefaults.h"
 #include "platform/ManualClock.h"
 #include "qvncore/Core.h"
+#include "support/FileModesEnforced.h"
 #include "support/QuorvaneTest.h"
 
 #include <QImageReader>
@@ -11,6 +12,8 @@
 #include <QUrl>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -122,6 +125,80 @@ TEST_F(WallpaperGalleryModelTest, SyncedScanRules) {
         EXPECT_TRUE(item.category == "Nature" || item.category == "abstract")
             << item.category.toStdString();
     }
+}
+
+// A folder the scan cannot open is skipped; every other folder is still walked, wherever the
+// unreadable one comes in the listing order.
+TEST_F(WallpaperGalleryModelTest, TheSyncedScanSkipsFoldersItCannotReadAndGoesOn) {
+    quorvane::testing::FileModesEnforced modes;
+    if (!modes.active()) {
+        GTEST_SKIP() << "cannot be shown here: this test runs as root and could not give up "
+                        "root's right to read any folder, so no folder is unreadable to it";
+    }
+    QStringList expected;
+    std::vector<std::filesystem::path> locked;
+    for (int i = 0; i < 6; ++i) {
+        synced(QString("Open%1/pic.jpg").arg(i));
+        expected << root + QString("/Open%1/pic.jpg").arg(i);
+        synced(QString("Locked%1/pic.jpg").arg(i));
+        locked.push_back((root + QString("/Locked%1").arg(i)).toStdString());
+    }
+    synced("Open0/deeper/more.jpg");
+    expected << root + "/Open0/deeper/more.jpg";
+    synced("Open1/shut/gone.jpg");
+    locked.push_back((root + "/Open1/shut").toStdString());
+    for (const auto& folder : locked) {
+        std::filesystem::permissions(folder, std::filesystem::perms::none);
+    }
+
+    QStringList found = fullPaths(WallpaperScanner::scanWallpaperDirectory(root));
+
+    for (const auto& folder : locked) {
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    found.sort();
+    expected.sort();
+    EXPECT_EQ(found, expected);
+    int skipped = 0;
+    for (const auto& text : log().texts()) {
+        skipped += text.starts_with("Skipping the unreadable wallpaper folder ");
+    }
+    EXPECT_EQ(skipped, static_cast<int>(locked.size()));
+}
+
+// A name that is not UTF-8 has no QString of its own: read as one it names another file (here
+// one that really exists), so it is left out of both scans, and the file itself stays.
+TEST_F(WallpaperGalleryModelTest, NamesThatAreNotUtf8AreLeftOutAndLeftAlone) {
+    namespace fs = std::filesystem;
+    const std::string replacement = "\xEF\xBF\xBD"; // U+FFFD, what a bad byte decodes to
+    auto touch = [](const fs::path& path) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path) << "x";
+    };
+    const fs::path mineFolder = mine.toStdString();
+    touch(mineFolder / ("bad\xFF.jpg"));
+    touch(mineFolder / ("bad" + replacement + ".jpg"));
+    touch(mineFolder / "good.jpg");
+    const fs::path syncedFolder = root.toStdString();
+    touch(syncedFolder / "Nature" / "odd\xFE.jpg");
+    touch(syncedFolder / "Nature" / "odd\xFE.thumb");
+    touch(syncedFolder / "Nature" / ("odd" + replacement + ".jpg"));
+    touch(syncedFolder / "Nature" / ("odd" + replacement + ".thumb"));
+    touch(syncedFolder / "Bad\xFF" / "lake.jpg");
+    touch(syncedFolder / "Bad\xFF" / "lake.thumb");
+
+    QStringList user = fullPaths(WallpaperScanner::scanMyWallpapers(mine, kMine));
+    user.sort();
+    EXPECT_EQ(user, (QStringList{mine + "/bad\uFFFD.jpg", mine + "/good.jpg"}));
+    const QStringList syncedPaths = fullPaths(WallpaperScanner::scanWallpaperDirectory(root));
+    EXPECT_EQ(syncedPaths, QStringList{root + "/Nature/odd\uFFFD.jpg"});
+    EXPECT_TRUE(fs::exists(mineFolder / ("bad\xFF.jpg")));
+    EXPECT_TRUE(fs::exists(syncedFolder / "Nature" / "odd\xFE.jpg"));
+    int skipped = 0;
+    for (const auto& text : log().texts()) {
+        skipped += text.starts_with("Skipping a wallpaper whose file name is not UTF-8: ");
+    }
+    EXPECT_EQ(skipped, 4) << "the user's image, two synced files and a synced folder";
 }
 
 TEST_F(WallpaperGalleryModelTest, MissingOrWrongRootsAreLoggedAndGiveNothing) {
@@ -351,6 +428,25 @@ TEST_F(WallpaperGalleryModelTest, AddingBeforeAnyLoadCopiesIntoTheAbsoluteUserFo
     EXPECT_TRUE(QFileInfo::exists(mine + "/early.jpg"));
     EXPECT_FALSE(QFileInfo::exists(before + "/early.jpg"));
     EXPECT_FALSE(QFileInfo::exists(before + "/mywallpapers"));
+}
+
+// An image that cannot be decoded, added under the name of an earlier one, gets no thumbnail:
+// the earlier one's would show another picture on its card.
+TEST_F(WallpaperGalleryModelTest, AnUndecodableImageAddedUnderAnOldNameKeepsNoOldThumbnail) {
+    load();
+    writeImage(homePath() + "/one/pic.jpg", {640, 400}, Qt::red);
+    writeFile(homePath() + "/two/pic.jpg", "no picture here");
+    model->addWallpaper();
+    picker->answer(true, {homePath() + "/one/pic.jpg"});
+    runUntilIdle();
+    ASSERT_TRUE(QFileInfo::exists(mine + "/pic.thumb"));
+    model->addWallpaper();
+    picker->answer(true, {homePath() + "/two/pic.jpg"});
+    runUntilIdle();
+    EXPECT_FALSE(QFileInfo::exists(mine + "/pic.thumb"));
+    const auto listed = model->wallpapers(kMine, "pic");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().thumbnailPath, mine + "/pic.jpg");
 }
 
 TEST_F(WallpaperGalleryModelTest, SameNamesReplaceAndAFailedCopySkipsOnlyThatFile) {

@@ -148,6 +148,12 @@ bool DesktopWallpaper::apply(const std::string& imagePath, const std::string& cu
     return ok;
 }
 
+bool DesktopWallpaper::canSetHere() {
+    return detect(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+                  platform::ProcessRunner::current())
+        .has_value();
+}
+
 void DesktopWallpaper::applyInBackground(const std::string& imagePath) {
     const unsigned long request = ++latestRequest;
     platform::ProcessRunner* runner = &platform::ProcessRunner::current();

@@ -45,6 +45,10 @@ public:
     static std::vector<std::vector<std::string>>
     xfconfArguments(const std::vector<std::string>& listedProperties, const std::string& imagePath);
 
+    // Whether the desktop of this session (XDG_CURRENT_DESKTOP) has a wallpaper setting we know,
+    // with its tool installed: a path lookup, no program is run.
+    static bool canSetHere();
+
     // Sets the wallpaper now (blocks while the tool runs: off the main thread). True when the
     // desktop took it.
     static bool apply(const std::string& imagePath, const std::string& currentDesktop,

@@ -16,10 +16,14 @@
 #include "Windows/WallpaperGallery/WallpaperPreview.h"
 #include "Windows/WallpaperGallery/WallpaperSection.h"
 #include "platform/Dispatch.h"
+#include "platform/ProcessRunner.h"
+#include "platform/URLOpener.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
 #include "qvncore/WorkspaceManager.h"
 #include "support/BusRecorder.h"
+#include "support/FakeProcessRunner.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -29,8 +33,10 @@
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +44,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 using quorvane::testing::BusRecorder;
@@ -55,11 +62,23 @@ protected:
         previousDataDirs_ = dataDirs ? std::optional<std::string>(dataDirs) : std::nullopt;
         setenv("XDG_DATA_DIRS", (homePath() + "/nothing").toUtf8().constData(), 1);
         root = QString::fromStdString(qvncore::Core::wallPaperPath());
+        // A desktop whose wallpaper setting we know, with its tool "installed" (never run).
+        const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+        previousDesktop_ = desktop ? std::optional<std::string>(desktop) : std::nullopt;
+        setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
+        previousRunner_ = &platform::ProcessRunner::current();
+        platform::ProcessRunner::setCurrent(&desktopTools);
     }
     void TearDown() override {
         screen.reset();
         runUntilIdle();
         ComponentTest::TearDown();
+        platform::ProcessRunner::setCurrent(previousRunner_);
+        if (previousDesktop_) {
+            setenv("XDG_CURRENT_DESKTOP", previousDesktop_->c_str(), 1);
+        } else {
+            unsetenv("XDG_CURRENT_DESKTOP");
+        }
         if (previousDataDirs_) {
             setenv("XDG_DATA_DIRS", previousDataDirs_->c_str(), 1);
         } else {
@@ -135,9 +154,12 @@ protected:
 
     QString root;
     std::unique_ptr<GalleryTabView> screen;
+    quorvane::testing::FakeProcessRunner desktopTools;
 
 private:
     std::optional<std::string> previousDataDirs_;
+    std::optional<std::string> previousDesktop_;
+    platform::ProcessRunner* previousRunner_ = nullptr;
 };
 
 TEST_F(GalleryTabViewTest, LoadsOnShowWithSectionsPerCategory) {
@@ -383,6 +405,58 @@ TEST_F(GalleryTabViewTest, ApplyingAndRestoringSwapTheTwoLatestWallpapers) {
     EXPECT_FALSE(screen->viewModel().lastSetWallpaper());
     EXPECT_EQ(screen->viewModel().previousWallpaperPath(), pathB);
     EXPECT_EQ(screen->successMessage(), "Wallpaper restored");
+}
+
+// A desktop without a wallpaper setting we know (or without its tool): the workspace keeps the
+// wallpaper, and the banner says that this desktop cannot show it, without the sound of a change.
+TEST_F(GalleryTabViewTest, ADesktopThatCannotShowTheWallpaperIsSaidSoWithoutTheSound) {
+    synced("Nature/a.jpg");
+    synced("Nature/b.jpg");
+    struct Case {
+        const char* name;
+        const char* desktop;
+        bool toolInstalled;
+    };
+    const Case cases[] = {
+        {"a desktop we do not know", "openbox", true},
+        {"no desktop named", nullptr, true},
+        {"a known desktop without its tool", "GNOME", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.desktop) {
+            setenv("XDG_CURRENT_DESKTOP", c.desktop, 1);
+        } else {
+            unsetenv("XDG_CURRENT_DESKTOP");
+        }
+        desktopTools.installed = c.toolInstalled
+                                     ? std::set<std::string>{"gsettings", "xfconf-query"}
+                                     : std::set<std::string>{};
+        open();
+        AudioPlayer::clearPlayedSounds();
+        card("Nature", 0)->click();
+        runUntilIdle();
+        EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspace().wallpaperPath(),
+                  (root + "/Nature/a.jpg").toStdString());
+        EXPECT_EQ(screen->successMessage(), GalleryTabView::kStoredOnlyMessage);
+        EXPECT_EQ(appliedSounds(), 0);
+        EXPECT_TRUE(desktopTools.calls.empty()) << "no setting was written";
+        if (&c == &cases[0]) {
+            advance(1.0);
+            saveFrame(*screen, "wallpaper-stored-only-banner");
+        }
+
+        card("Nature", 1)->click();
+        runUntilIdle();
+        screen->restoreButton()->click();
+        runUntilIdle();
+        EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspace().wallpaperPath(),
+                  (root + "/Nature/a.jpg").toStdString());
+        EXPECT_EQ(screen->successMessage(), GalleryTabView::kStoredOnlyMessage);
+        EXPECT_EQ(appliedSounds(), 0);
+        screen.reset();
+        runUntilIdle();
+    }
 }
 
 TEST_F(GalleryTabViewTest, NothingIsRecordedWithoutACurrentWorkspaceOrAFile) {
@@ -820,6 +894,60 @@ TEST_F(GalleryTabViewTest, CardPreviewMenuAndThumbnailStates) {
     ASSERT_TRUE(unavailable);
     EXPECT_TRUE(unavailable->isUnavailable());
     unavailable->close();
+}
+
+// Quick Look holds the Explorer's auto-hide while the picture is decoded and shown; a card that
+// goes before its decode ends (another category, a search, the screen itself) gives it back.
+TEST_F(GalleryTabViewTest, AQuickLookWhoseCardGoesBeforeItsImageLeavesTheExplorerHideable) {
+    synced("Nature/a.jpg", QColor(220, 120, 40));
+    synced("City/b.jpg");
+    struct Case {
+        const char* name;
+        std::function<void()> takeTheCardAway;
+    };
+    const Case cases[] = {
+        {"another category",
+         [this] {
+             screen->setSelectedCategory("City");
+         }},
+        {"a search",
+         [this] {
+             screen->searchAndFilter()->searchField()->setText("zzz");
+             emit screen->searchAndFilter()->searchField()->textEdited("zzz");
+         }},
+        {"the screen goes",
+         [this] {
+             screen.reset();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        const QPointer<WallpaperCard> looked = card("Nature", 0);
+        ASSERT_TRUE(looked);
+        looked->contextMenu()->actions().at(1)->trigger();
+        ASSERT_TRUE(ExplorerPresenter::shared().isAutoHideSuspended());
+        ASSERT_FALSE(looked->previewPopover()) << "still decoding";
+        c.takeTheCardAway();
+        settle();
+        ASSERT_FALSE(looked) << "the card went";
+        EXPECT_FALSE(ExplorerPresenter::shared().isAutoHideSuspended());
+    }
+}
+
+// Where no file manager answers the reveal (none on this session bus), the folder opens.
+TEST_F(GalleryTabViewTest, RevealWithNoFileManagerOpensTheFolder) {
+    quorvane::testing::PrivateSessionBus bus;
+    if (!bus.start()) {
+        GTEST_SKIP() << bus.error().toStdString();
+    }
+    std::vector<QUrl> opened;
+    platform::URLOpener::setHandler([&opened](const QUrl& url) { opened.push_back(url); });
+    synced("Nature/a.jpg");
+    open();
+    card("Nature", 0)->contextMenu()->actions().at(2)->trigger();
+    ASSERT_TRUE(quorvane::testing::processEventsUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(root + "/Nature")});
 }
 
 TEST_F(GalleryTabViewTest, TheGallerysSymbolsComeFromTheIconTheme) {

@@ -183,7 +183,8 @@ TEST_F(WallpaperGalleryX11Test, TheBannerSlidesWithoutLeavingGhosts) {
 
     gallery->wallpaperSet(gallery->viewModel().wallpapers().front());
     runUntilIdle();
-    ASSERT_EQ(gallery->successMessage(), "Wallpaper set");
+    // The private X server's desktop has no wallpaper setting we know: the banner says so.
+    ASSERT_EQ(gallery->successMessage(), GalleryTabView::kStoredOnlyMessage);
     QWidget* banner = gallery->banner();
     const int restingY = 16 - 12; // 16 points below the top, less the shadow's margin
     // In with a spring, out over a quarter second 2.5 s after it came: frames on both ways.

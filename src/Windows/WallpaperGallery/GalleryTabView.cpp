@@ -561,7 +561,8 @@ void GalleryTabView::lastSetWallpaperChanged() {
         return;
     }
     // No haptic engine on this system: the banner is the feedback.
-    showSuccess("Wallpaper set");
+    showSuccess(WallpaperApplier::desktopShowsWallpapers() ? QStringLiteral("Wallpaper set")
+                                                           : QString(kStoredOnlyMessage));
 }
 
 void GalleryTabView::restorePreviousWallpaper() {
@@ -573,7 +574,8 @@ void GalleryTabView::restorePreviousWallpaper() {
     const std::optional<QString> nextPrevious =
         last ? std::optional<QString>(last->fullImagePath) : std::nullopt;
     // The record changes only once the workspace has taken the wallpaper.
-    if (!WallpaperApplier::applyToCurrentWorkspace(*previous)) {
+    const WallpaperApplier::Outcome outcome = WallpaperApplier::applyToCurrentWorkspace(*previous);
+    if (outcome == WallpaperApplier::Outcome::notTaken) {
         return;
     }
     viewModel_->setPreviousWallpaperPath(nextPrevious);
@@ -585,5 +587,6 @@ void GalleryTabView::restorePreviousWallpaper() {
         }
     }
     viewModel_->setLastSetWallpaper(restored);
-    showSuccess("Wallpaper restored");
+    showSuccess(outcome == WallpaperApplier::Outcome::shown ? QStringLiteral("Wallpaper restored")
+                                                            : QString(kStoredOnlyMessage));
 }

@@ -34,6 +34,9 @@ class GalleryTabView : public QWidget {
 public:
     static constexpr double kCardWidth = 162;
     static constexpr double kBannerSeconds = 2.5;
+    // The banner after a change that this desktop cannot show (no wallpaper setting we know).
+    static constexpr const char* kStoredOnlyMessage =
+        "Stored with the workspace: this desktop cannot show it";
     static constexpr double kLoadFadeSeconds = 0.3;
     // Cards made per turn of the main thread while the grid fills the view.
     static constexpr int kCardsPerTurn = 12;

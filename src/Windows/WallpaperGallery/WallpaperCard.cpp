@@ -11,7 +11,7 @@
 #include "Windows/WallpaperGallery/WallpaperPreview.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
-#include "platform/URLOpener.h"
+#include "platform/FileViewer.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
 #include "qvncore/SystemSound.h"
@@ -19,8 +19,6 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -29,7 +27,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
-#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -130,8 +127,14 @@ WallpaperCard::WallpaperCard(WallpaperItem wallpaper, double cardWidth,
 }
 
 WallpaperCard::~WallpaperCard() {
+    // A preview that goes with its card (its close lifts the suspension), or one whose image
+    // is still being decoded, must not leave the Explorer un-hideable.
     if (preview_) {
         delete preview_;
+    }
+    if (showPreview_) {
+        showPreview_ = false;
+        ExplorerPresenter::shared().setAutoHideSuspended(false);
     }
 }
 
@@ -192,10 +195,15 @@ void WallpaperCard::setAsWallpaper() {
 QCoro::Task<void> WallpaperCard::apply(QPointer<WallpaperCard> card, QString path) {
     co_await platform::dispatch::resumeOnMainQueue();
     // The banner, the sound and the restore memory follow the workspace's answer.
-    if (!WallpaperApplier::applyToCurrentWorkspace(path)) {
+    const WallpaperApplier::Outcome outcome = WallpaperApplier::applyToCurrentWorkspace(path);
+    if (outcome == WallpaperApplier::Outcome::notTaken) {
         co_return;
     }
-    qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::wallpaperApplied));
+    // No sound of a change where the desktop does not change: the banner tells why.
+    if (outcome == WallpaperApplier::Outcome::shown) {
+        qvncore::AudioPlayer::playExplorerSound(
+            qvncore::toInt(qvncore::SystemSound::wallpaperApplied));
+    }
     if (card && card->onWallpaperSet_) {
         card->onWallpaperSet_();
     }
@@ -261,16 +269,7 @@ void WallpaperCard::previewClosed() {
 }
 
 void WallpaperCard::revealInFileManager() {
-    // The desktop's file manager selects the file when it offers the FileManager1 interface;
-    // otherwise the folder opens.
-    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
-                                                       "/org/freedesktop/FileManager1",
-                                                       "org.freedesktop.FileManager1", "ShowItems");
-    call << QStringList{QUrl::fromLocalFile(wallpaper_.fullImagePath).toString()} << QString();
-    if (!QDBusConnection::sessionBus().isConnected() || !QDBusConnection::sessionBus().send(call)) {
-        platform::URLOpener::open(
-            QUrl::fromLocalFile(QFileInfo(wallpaper_.fullImagePath).absolutePath()));
-    }
+    platform::FileViewer::activateSelecting(wallpaper_.fullImagePath);
 }
 
 void WallpaperCard::setHovering(bool hovering) {

@@ -5,6 +5,7 @@
 #include "platform/MouseMonitorRegistry.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
+#include "platform/x11/PointerPoll.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/XcbReply.h"
 
@@ -143,6 +144,17 @@ public:
 
     bool open(std::string* whyNot);
     void startReading() {
+        // Before the reader, which tells the poll of the movement it reads.
+        std::string whyNot;
+        poll_ = PointerPoll::start(
+            kPointerPollInterval,
+            [this](int x, int y, bool buttonHeld) {
+                polledMovement(RootPoint{x, y}, buttonHeld);
+            },
+            &whyNot);
+        if (!poll_) {
+            qWarning("X11 input: %s; a warped pointer is not followed", whyNot.c_str());
+        }
         reader_ = std::thread([this] { readLoop(); });
     }
     void stop();
@@ -163,6 +175,7 @@ private:
     void handle(const xcb_generic_event_t* event);
     void handlePress(const xcb_button_press_event_t& event);
     void handleRaw(const xcb_ge_generic_event_t& event);
+    void polledMovement(RootPoint root, bool buttonHeld);
     std::shared_ptr<X11Tap> currentTap();
     CGPoint toPoint(RootPoint root) const;
     std::optional<RootPoint> pointerLocation();
@@ -187,6 +200,7 @@ private:
     xcb_window_t wakeWindow_ = 0;
     std::thread reader_;
     std::atomic<bool> stopping_{false};
+    std::unique_ptr<PointerPoll> poll_;
 
     std::mutex tapMutex_;
     std::weak_ptr<X11Tap> tap_;
@@ -322,6 +336,8 @@ void Core::stop() {
         xcb_flush(connection_);
         reader_.join();
     }
+    // Before the connection and the cursor window its calls use.
+    poll_.reset();
     xcb_disconnect(connection_);
     connection_ = nullptr;
 }
@@ -397,6 +413,9 @@ void Core::handle(const xcb_generic_event_t* event) {
     }
     case XCB_MOTION_NOTIFY: {
         const auto& motion = *reinterpret_cast<const xcb_motion_notify_event_t*>(event);
+        if (poll_) {
+            poll_->noteEventMovement();
+        }
         if (pressTaken_.load()) {
             deliverDrag(RootPoint{motion.root_x, motion.root_y});
         }
@@ -404,6 +423,11 @@ void Core::handle(const xcb_generic_event_t* event) {
     }
     case XCB_BUTTON_RELEASE: {
         const auto& release = *reinterpret_cast<const xcb_button_release_event_t*>(event);
+        // While the tap's own grab holds the pointer, the server hands this connection the
+        // grab's events instead of the raw ones: the raw release of a press the tap took never
+        // comes, and the button must not count as held after it (every later movement would
+        // be taken for a drag, and hovering would stop until the next press passed on).
+        heldButtons_ &= ~buttonBit(release.detail);
         if (release.detail == XCB_BUTTON_INDEX_1 && pressTaken_.exchange(false)) {
             const RootPoint root{release.root_x, release.root_y};
             deliver(CGEventType::leftMouseUp, root, clickCount_);
@@ -527,6 +551,9 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
         return;
     }
     if (event.event_type == XCB_INPUT_RAW_MOTION) {
+        if (poll_) {
+            poll_->noteEventMovement();
+        }
         if (heldButtons_ == 0) {
             signalMonitors();
         }
@@ -577,6 +604,20 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
                 deliver(CGEventType::leftMouseUp, *location, clickCount_);
             }
         }
+    }
+}
+
+// A movement the poll found, on its own thread: a warp, which no input event tells of, or one
+// the input events told of too, which is signalled twice (the monitors' owner coalesces them).
+// The poll finds the buttons itself: the reader's record of them is the reader thread's.
+void Core::polledMovement(RootPoint root, bool buttonHeld) {
+    if (buttonHeld) {
+        return; // a drag, never hovering
+    }
+    signalMonitors();
+    std::lock_guard lock(cursorMutex_);
+    if (cursorWindowMapped_ || (shape_ != CursorShape::arrow && !pressTaken_.load())) {
+        placeCursorWindow(root);
     }
 }
 

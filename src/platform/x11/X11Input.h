@@ -17,7 +17,10 @@
 // so nothing that follows the pointer's hovering (the resize cursor of the hit zones) acts in
 // the middle of a drag. Every press that goes on to another program's window is reported to
 // the global mouse-down monitor. Presses, drags and releases carry the click count of their
-// series (the desktop's double-click interval and distance).
+// series (the desktop's double-click interval and distance). A warped pointer makes no raw
+// event: a poll of the pointer's position (PointerPoll) tells the movement monitors of it too.
+// The raw events of the tap's own grab go to the grab, not to the root window: its release
+// ends the press for the movement monitors.
 //
 // Points are handed over in the bottom-left space of the primary screen, the same screen and
 // space as the desktop backend's pointer location.

@@ -1,0 +1,345 @@
+// Hovering the panel chrome on a real X server after a press on one of its controls: the dim
+// strip dragged, the "+" and "−" buttons, a panel edge dragged and a tray entry, each pressed
+// with the real pointer (XTest), which the program's tap takes. The pointer then goes over
+// another panel's buttons and away again, moved as a mouse moves it (relative motion), as a
+// tablet or a remote desktop does (XTest's absolute motion) and as `xdotool mousemove` does (a
+// warp, which makes no input event at all): each time the buttons show their hover and the
+// flyout, and each time they go again.
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "platform/x11/X11Desktop.h"
+#include "support/ClientInPanel.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
+using qvnshared::PanInfo;
+using qvnshared::TrackingAreas;
+
+// The real pointer, moved the three ways a pointer moves, on a connection of its own.
+class Pointer {
+public:
+    enum class Motion { relative, absolute, warp };
+
+    Pointer() {
+        connection_ = xcb_connect(nullptr, nullptr);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    }
+    ~Pointer() { xcb_disconnect(connection_); }
+    Pointer(const Pointer&) = delete;
+    Pointer& operator=(const Pointer&) = delete;
+
+    static const char* name(Motion motion) {
+        switch (motion) {
+        case Motion::relative:
+            return "relative motion";
+        case Motion::absolute:
+            return "XTest's absolute motion";
+        case Motion::warp:
+            return "xdotool mousemove";
+        }
+        return "";
+    }
+
+    // Brings the pointer to (x, y) of the root window; answers whether it got there.
+    bool moveTo(Motion motion, int x, int y) {
+        switch (motion) {
+        case Motion::absolute:
+            xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
+                                int16_t(x), int16_t(y), 0);
+            return reaches(x, y);
+        case Motion::warp:
+            return runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)})
+                           .exitCode == 0 &&
+                   reaches(x, y);
+        case Motion::relative:
+            return moveByStepsTo(x, y);
+        }
+        return false;
+    }
+
+    void press() { button(XCB_BUTTON_PRESS); }
+    void release() { button(XCB_BUTTON_RELEASE); }
+
+    std::optional<std::pair<int, int>> position() {
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
+        if (!reply) {
+            return std::nullopt;
+        }
+        const std::pair<int, int> at{reply->root_x, reply->root_y};
+        std::free(reply);
+        return at;
+    }
+
+private:
+    bool reaches(int x, int y) {
+        return waitUntil([&] { return position() == std::pair<int, int>{x, y}; }, 5s);
+    }
+
+    // Relative steps, as a mouse sends them. The server accelerates larger ones, so the way is
+    // halved while it is long and walked in small steps at the end.
+    bool moveByStepsTo(int x, int y) {
+        for (int step = 0; step < 400; ++step) {
+            const auto at = position();
+            if (!at) {
+                return false;
+            }
+            if (*at == std::pair<int, int>{x, y}) {
+                return true;
+            }
+            const auto towards = [](int distance) {
+                return std::abs(distance) > 8 ? distance / 2 : std::clamp(distance, -3, 3);
+            };
+            xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 1, XCB_CURRENT_TIME, XCB_NONE,
+                                int16_t(towards(x - at->first)), int16_t(towards(y - at->second)),
+                                0);
+            xcb_flush(connection_);
+        }
+        return false;
+    }
+
+    void button(uint8_t type) {
+        xcb_test_fake_input(connection_, type, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                            0);
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+};
+
+class PanelHoverX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        // Real time: the tap's thread hands each press to Qt's event loop.
+        platform::dispatch::ManualClock::uninstall();
+        std::string error;
+        x11_ = X11Backends::install(X11Backends::kDesktop | X11Backends::kInput, &error);
+        ASSERT_TRUE(x11_) << error;
+        ASSERT_TRUE(x11_->input()) << x11_->missingReason(X11Backends::kInput);
+    }
+
+    void TearDown() override {
+        clients_.clear();
+        platform::SharedInstances::resetAll();
+        x11_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    // Two panels side by side with room for a third, the layer drawn at the given dimming and
+    // every handler of the chrome listening.
+    void arrange() {
+        PanInfo::setArrangementCount(2);
+        PanInfo(0, 0, 1, true, true, qvnshared::Rect(160, 160, 560, 640));
+        PanInfo(0, 0, 2, true, true, qvnshared::Rect(760, 160, 560, 640));
+        for (uint64_t slot = 1; slot <= 2; ++slot) {
+            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
+        }
+        PanelButtonHandler::shared();
+        DimmerSliderHandler::shared();
+        PanelResizeMonitor::shared();
+        ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+        BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+        BackgroundLayerController::shared().window->requestFullRedraw(true);
+    }
+
+public:
+    // The middle of a panel's area, in root-window coordinates; none when it has no size.
+    static std::optional<std::pair<int, int>> middle(uint64_t panel, TrackingAreas area) {
+        const platform::CGRect rect = PanInfo::getPanInfo(panel).getTrackingArea(area);
+        if (rect.isEmpty()) {
+            return std::nullopt;
+        }
+        return std::pair<int, int>{int(rect.midX()), int(rect.midY())};
+    }
+
+    // The middle of the area in the first panel of the arrangement where it has a size.
+    static std::optional<std::pair<int, int>> middleOfFirst(TrackingAreas area) {
+        for (const uint64_t panel : PanInfo::getAllArrangementKeys()) {
+            if (const auto at = middle(panel, area)) {
+                return at;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // A real client window in the panel's tray, minimised by its client.
+    uint32_t clientInPanel(X11Probe& probe, uint64_t panel) {
+        const uint32_t window =
+            startClientInPanel(clients_, probe, *x11_->desktop(), panel, "Tray", "5fad56");
+        if (window == 0) {
+            return 0;
+        }
+        BackgroundLayerController::shared().window->requestFullRedraw(true);
+        clients_.back()->send("iconify 0");
+        return waitUntil([&] { return probe.wmState(window) == 3u; }, 5s, &probe) ? window : 0;
+    }
+
+    // A press at `at` that goes on to `to` before its release (no drag when they are the same).
+    void click(std::pair<int, int> at, std::pair<int, int> to) {
+        ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, at.first, at.second));
+        pointer_.press();
+        if (to != at) {
+            // The drag goes on only once the program holds the press.
+            ASSERT_TRUE(waitUntil(
+                [] { return MouseEventTapManager::shared().activeHandler() != nullptr; }, 5s));
+            ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, (at.first + to.first) / 2,
+                                        (at.second + to.second) / 2));
+            ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, to.first, to.second));
+        }
+        pointer_.release();
+    }
+
+protected:
+    std::unique_ptr<X11Backends> x11_;
+    Pointer pointer_;
+    std::vector<std::unique_ptr<TestClient>> clients_;
+};
+
+// One control of the chrome: how to press it with the real pointer, and what shows that the
+// program took the press and acted on it.
+struct Control {
+    const char* name;
+    std::function<std::function<bool()>(PanelHoverX11Test&, X11Probe&)> press;
+};
+
+std::function<bool()> dragTheDimStrip(PanelHoverX11Test& test, X11Probe&) {
+    const platform::CGRect strip = PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(1))
+                                       .getTrackingArea(TrackingAreas::dimmerSlider);
+    const int x = int(strip.midX());
+    test.click({x, int(strip.minY() + strip.height() * 0.1)},
+               {x, int(strip.minY() + strip.height() * 0.8)});
+    return [] {
+        return BackgroundLayerController::shared().dimStepper.currentStep() != 40;
+    };
+}
+
+std::function<bool()> pressPlus(PanelHoverX11Test& test, X11Probe&) {
+    const auto at = PanelHoverX11Test::middleOfFirst(TrackingAreas::splitButton);
+    EXPECT_TRUE(at);
+    test.click(at.value_or(std::pair{0, 0}), at.value_or(std::pair{0, 0}));
+    return [] {
+        return PanInfo::getArrangementCount() == 3;
+    };
+}
+
+std::function<bool()> pressMinus(PanelHoverX11Test& test, X11Probe&) {
+    const auto at = PanelHoverX11Test::middleOfFirst(TrackingAreas::removePanelButton);
+    EXPECT_TRUE(at);
+    test.click(at.value_or(std::pair{0, 0}), at.value_or(std::pair{0, 0}));
+    return [] {
+        return PanInfo::getArrangementCount() == 1;
+    };
+}
+
+std::function<bool()> dragAPanelEdge(PanelHoverX11Test& test, X11Probe&) {
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    const auto edge = PanelHoverX11Test::middle(panel, TrackingAreas::rightEdge);
+    EXPECT_TRUE(edge);
+    const std::pair<int, int> at = edge.value_or(std::pair{0, 0});
+    const int width = PanInfo::getWindowRect(panel).width;
+    test.click(at, {at.first - 60, at.second});
+    return [panel, width] {
+        return PanInfo::getWindowRect(panel).width != width;
+    };
+}
+
+std::function<bool()> pressATrayEntry(PanelHoverX11Test& test, X11Probe& probe) {
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    const uint32_t window = test.clientInPanel(probe, panel);
+    EXPECT_NE(window, 0u);
+    EXPECT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowsInTray(panel).size() == 1; }, 5s, &probe));
+    const platform::CGRect entry = PanInfo::getWindowsInTray(panel).at(0);
+    const std::pair<int, int> at{int(entry.midX()), int(entry.midY())};
+    test.click(at, at);
+    // It was minimised: the press brings it back.
+    return [&probe, window] {
+        return probe.wmState(window) == 1u;
+    };
+}
+
+void PrintTo(const Control& control, std::ostream* out) {
+    *out << control.name;
+}
+
+const Control kControls[] = {
+    {"DimStrip", dragTheDimStrip},  {"Plus", pressPlus},
+    {"Minus", pressMinus},          {"PanelEdge", dragAPanelEdge},
+    {"TrayEntry", pressATrayEntry},
+};
+
+class PanelHoverAfterAPressX11Test : public PanelHoverX11Test,
+                                     public ::testing::WithParamInterface<Control> {};
+
+TEST_P(PanelHoverAfterAPressX11Test, TheNextHoverShowsAnotherPanelsButtons) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    arrange();
+    const std::function<bool()> taken = GetParam().press(*this, probe);
+    ASSERT_TRUE(waitUntil(taken, 5s, &probe)) << "the press did what it does";
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe))
+        << "the press ended";
+
+    // Another panel than the pressed one where one is left: the last.
+    const uint64_t other =
+        PanInfo::panelIDFromArrangementID(uint64_t(PanInfo::getArrangementCount()));
+    const auto button = middle(other, TrackingAreas::restoreButton);
+    ASSERT_TRUE(button);
+    const PanelButtonHandler& chrome = PanelButtonHandler::shared();
+    for (const Pointer::Motion motion :
+         {Pointer::Motion::relative, Pointer::Motion::absolute, Pointer::Motion::warp}) {
+        SCOPED_TRACE(Pointer::name(motion));
+        ASSERT_TRUE(pointer_.moveTo(motion, button->first, button->second));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return chrome.isButtonHovered(other, TrackingAreas::restoreButton) &&
+                       chrome.hoverRegions.winGroupPanelID == other;
+            },
+            5s, &probe))
+            << "the button and its flyout show";
+        if (motion == Pointer::Motion::warp) {
+            saveScreenshot(std::string("panel-hover-x11-after-") + GetParam().name);
+        }
+        // Away over the empty desktop, above the panels.
+        ASSERT_TRUE(pointer_.moveTo(motion, 1880, 40));
+        EXPECT_TRUE(waitUntil(
+            [&] { return !chrome.hoveredButton && chrome.hoverRegions == HoverRegions(); }, 5s,
+            &probe))
+            << "the button and its flyout go";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, PanelHoverAfterAPressX11Test, ::testing::ValuesIn(kControls),
+                         [](const ::testing::TestParamInfo<Control>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

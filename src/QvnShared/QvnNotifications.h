@@ -53,7 +53,8 @@ inline constexpr const char* movePanelToRectNotification = "qvnMovePanelToRect";
 inline constexpr const char* movePanelToPanelNotification = "qvnMovePanelToPanel";
 inline constexpr const char* panelResizeNotification = "qvnPanelResize";
 inline constexpr const char* windowsHaveChangedNotification = "qvnWindowsHaveChanged";
-// User info: "window".
+// User info: "window"; "fromRect" (CGRect, top-left space), where the window stood before the
+// run of moves this notification ends, when window tracking knew it.
 inline constexpr const char* windowMovedNotification = "qvnWindowMoved";
 // User info: "window".
 inline constexpr const char* windowResizedNotification = "qvnWindowResized";
@@ -94,6 +95,7 @@ inline constexpr const char* process = "process";
 inline constexpr const char* srcPanelID = "srcPanelID";
 inline constexpr const char* destPanelID = "destPanelID";
 inline constexpr const char* toRect = "toRect";
+inline constexpr const char* fromRect = "fromRect";
 inline constexpr const char* kickRect = "kickRect";
 inline constexpr const char* isVisible = "isVisible";
 inline constexpr const char* isResizable = "isResizable";

@@ -197,4 +197,5 @@ void Accessibility::cancelPendingMove(uint32_t windowID) {
     }
     it->second->cancel();
     pendingMoveEvents_.erase(it);
+    moveStarts_.erase(windowID);
 }

@@ -94,5 +94,8 @@ private:
     std::vector<platform::AXObserver> activeObservers_;
     std::set<int32_t> observedProcesses_;
     std::map<uint32_t, platform::dispatch::WorkItemPtr> pendingMoveEvents_;
+    // Where each window with a pending move notification stood before its run of moves began
+    // (top-left space); the notification carries it.
+    std::map<uint32_t, platform::CGRect> moveStarts_;
     std::vector<platform::ScopedObserver> busObservers_;
 };

@@ -218,14 +218,28 @@ void Accessibility::windowMoved(const AXUIElement& element) {
         return;
     }
     const uint32_t windowID = WinInfo::getWindowID(element);
+    // The first move of a run (a drag by the title bar is one) finds the window where it stood
+    // before; the run's notification tells it, so a window dragged into a panel can go back.
+    if (const auto pending = pendingMoveEvents_.find(windowID);
+        pending != pendingMoveEvents_.end()) {
+        pending->second->cancel();
+    } else if (windowID != 0 && WinInfo::doesExist(windowID)) {
+        moveStarts_[windowID] = WinInfo::getRect(windowID);
+    }
     WinInfo::setPosition(element, *position);
     if (windowID == 0) {
         return;
     }
-    cancelPendingMove(windowID);
     const double delay = isInArrangementPanel(windowID) ? kArrangementMoveDelay : kMoveDelay;
     auto action = platform::dispatch::makeWorkItem([this, windowID] {
-        postWindowEvent(notifications::windowMovedNotification, windowID);
+        const auto start = moveStarts_.extract(windowID);
+        QVariantMap userInfo{
+            {notifications::keys::window, QVariant::fromValue<uint32_t>(windowID)}};
+        if (start) {
+            userInfo.insert(notifications::keys::fromRect, QVariant::fromValue(start.mapped()));
+        }
+        platform::NotificationCenter::workspaceCenter().post(notifications::windowMovedNotification,
+                                                             {}, userInfo);
         pendingMoveEvents_.erase(windowID);
     });
     pendingMoveEvents_[windowID] = action;

@@ -387,21 +387,28 @@ void DetachedWindowManager::setupObservers() {
     const std::weak_ptr<int> alive = lifetime_;
     // Each reaction reads what it needs on the posting thread and runs on the main queue.
     observers_.emplace_back(
-        bus, bus.addObserver(
-                 notifications::windowMovedNotification, platform::Delivery::inlineOnPostingThread,
-                 [this, alive](const platform::Notification& notification) {
-                     const auto windowID =
-                         userInfoWindowNumber(notification.userInfo, notifications::keys::window);
-                     if (!windowID) {
-                         return;
-                     }
-                     const CGRect rect = WinInfo::getRect(*windowID);
-                     platform::dispatch::MainQueue::async([this, alive, id = *windowID, rect] {
-                         if (!alive.expired()) {
-                             handleWindowMoved(id, rect);
-                         }
-                     });
-                 }));
+        bus,
+        bus.addObserver(
+            notifications::windowMovedNotification, platform::Delivery::inlineOnPostingThread,
+            [this, alive](const platform::Notification& notification) {
+                const auto windowID =
+                    userInfoWindowNumber(notification.userInfo, notifications::keys::window);
+                if (!windowID) {
+                    return;
+                }
+                const CGRect rect = WinInfo::getRect(*windowID);
+                std::optional<CGRect> from;
+                const QVariant fromRect =
+                    notification.userInfo.value(notifications::keys::fromRect);
+                if (fromRect.metaType() == QMetaType::fromType<CGRect>()) {
+                    from = fromRect.value<CGRect>();
+                }
+                platform::dispatch::MainQueue::async([this, alive, id = *windowID, rect, from] {
+                    if (!alive.expired()) {
+                        handleWindowMoved(id, rect, from);
+                    }
+                });
+            }));
     observers_.emplace_back(
         bus,
         bus.addObserver(notifications::windowUnminimizedNotification,

@@ -146,6 +146,9 @@ public:
     std::optional<uint32_t> windowBeingDragged;
     // Last frame seen of the followed real window (top-left space).
     platform::CGRect lastRect;
+    // Where the followed real window stood before its drag, when window tracking told (top-left
+    // space).
+    std::optional<platform::CGRect> dragOriginRect;
     // Panel shown as drop target; 0 = none.
     uint64_t lastHighlightedPanelID = 0;
     std::optional<DragSession> dragSession;
@@ -164,7 +167,9 @@ private:
     detachedWindow(platform::CGPoint point) const;
     void recordThumbnailOrigin(uint32_t windowID, platform::CGRect frame);
 
-    void handleWindowMoved(uint32_t windowID, platform::CGRect rect);
+    // `from`: where the window stood before the moves that brought it to `rect`, when known.
+    void handleWindowMoved(uint32_t windowID, platform::CGRect rect,
+                           std::optional<platform::CGRect> from);
     void handleWindowUnminimized(uint32_t windowID);
     void handleAppUnhidden(int32_t processID);
 

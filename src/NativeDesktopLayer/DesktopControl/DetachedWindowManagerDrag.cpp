@@ -300,13 +300,15 @@ void DetachedWindowManager::hideFeedback() {
 void DetachedWindowManager::resetDragState() {
     windowBeingDragged.reset();
     lastRect = CGRect::zero();
+    dragOriginRect.reset();
     lastHighlightedPanelID = 0;
     dragSession.reset();
 }
 
 // ---- Ordinary windows moved by the user
 
-void DetachedWindowManager::handleWindowMoved(uint32_t windowID, CGRect rect) {
+void DetachedWindowManager::handleWindowMoved(uint32_t windowID, CGRect rect,
+                                              std::optional<CGRect> from) {
     if (!leftButtonHeld() || PanelResizeMonitor::shared().isResizeDragActive()) {
         return;
     }
@@ -340,6 +342,7 @@ void DetachedWindowManager::handleWindowMoved(uint32_t windowID, CGRect rect) {
         "[DetachedWindow] Starting drag for window=" + formatWindowNumber(windowID) +
         " panelID=" + formatPanel(tray) + " rect=" + platform::formatRect(rect));
     windowBeingDragged = windowID;
+    dragOriginRect = from;
     showFeedback();
     if (tray && PanInfo::doesExist(*tray) && PanInfo::isArrangement(*tray)) {
         const auto listed = PanInfo::getTray(*tray);
@@ -375,6 +378,14 @@ bool DetachedWindowManager::handleMouseUpFallback() {
         const uint64_t panelID = WinInfo::getPanelID(windowID);
         const bool inArrangement = panelID != 0 && PanInfo::isArrangement(panelID);
         if (const auto target = bestPanelID(released)) {
+            // A window dragged in from the desktop keeps the place it came from (kept inside
+            // the visible frame as a released window is): its pop-out puts it back there, at
+            // its own size, rather than look for room for the panel's size.
+            if (!inArrangement && !trayPanelID(windowID) && dragOriginRect &&
+                !dragOriginRect->isEmpty()) {
+                recordPopoutRect(windowID,
+                                 yFlipped(clampOrigin(yFlipped(*dragOriginRect), dropBounds())));
+            }
             moveToPanel(windowID, *target, false, true);
         } else if (!inArrangement && !trayPanelID(windowID)) {
             recordPopoutRect(windowID, yFlipped(released));

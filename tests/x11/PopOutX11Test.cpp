@@ -1,0 +1,148 @@
+// The pop-out button on a real X server, for a window that entered its panel by a drag: a real
+// client window, dragged by its title bar with the real pointer (XTest, through the window
+// manager) from a free place on the desktop into a panel, comes back to that place at its own
+// size when the panel's pop-out button is pressed, though the panel's size would fit nowhere.
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/ManualClock.h"
+#include "platform/SharedInstances.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
+using qvnshared::PanInfo;
+using qvnshared::TrackingAreas;
+using qvnshared::WinInfo;
+
+class PopOutX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        // Real time: the tap's thread hands each press to Qt's event loop.
+        platform::dispatch::ManualClock::uninstall();
+        x11_ = openDesktopWithPlacement(X11Backends::kDesktop | X11Backends::kInput);
+        ASSERT_TRUE(x11_);
+        ASSERT_TRUE(x11_->input()) << x11_->missingReason(X11Backends::kInput);
+    }
+
+    void TearDown() override {
+        client_.reset();
+        platform::SharedInstances::resetAll();
+        x11_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    std::unique_ptr<X11Backends> x11_;
+    std::unique_ptr<TestClient> client_;
+};
+
+TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    // Two panels that leave no room for a window of their size beside them, only narrow strips.
+    PanInfo::setArrangementCount(2);
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(260, 150, 640, 720));
+    PanInfo(0, 0, 2, true, true, qvnshared::Rect(1000, 150, 640, 720));
+    for (uint64_t slot = 1; slot <= 2; ++slot) {
+        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
+    }
+    const uint64_t target = PanInfo::panelIDFromArrangementID(2);
+    DetachedWindowManager::shared();
+    PanelButtonHandler::shared();
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    BackgroundLayerController::shared().window->requestFullRedraw(true);
+
+    // A window of its own size in the free strip right of the panels.
+    client_ = std::make_unique<TestClient>(
+        QStringList{"--title", "Loose", "--geometry", "170x220+1720+300", "--color", "f2c14e"});
+    ASSERT_TRUE(client_->start());
+    const uint32_t window = client_->window();
+    ASSERT_TRUE(waitUntil([&] { return WinInfo::doesExist(window); }, 5s, &probe));
+    const auto came = probe.frameRect(window);
+    const auto client = probe.clientRect(window);
+    ASSERT_TRUE(came && client);
+    ASSERT_EQ(PanInfo::getWindowID(target), 0u);
+
+    // By its title bar into the right panel, as a hand drags. The window manager starts its
+    // move at the first motion it reads past its threshold and moves the window from the next
+    // one on: the pointer creeps left until the window follows, then goes in steps, each
+    // waiting until the program has seen the window where it went.
+    const int grabX = came->x + came->width / 2;
+    const int grabY = came->y + (client->y - came->y) / 2;
+    probe.movePointer(grabX, grabY);
+    probe.pressLeftButton();
+    int x = grabX;
+    bool moving = false;
+    for (int nudge = 0; nudge < 50 && !moving; ++nudge) {
+        x -= 3;
+        probe.movePointer(x, grabY);
+        moving = waitUntil([&] { return probe.frameRect(window) != came; }, 200ms, &probe);
+    }
+    ASSERT_TRUE(moving) << "the window manager moves the window";
+    const int dropX = 1000 + 320;
+    const int dropY = 150 + 300;
+    const int fromX = x;
+    for (int step = 1; step <= 6; ++step) {
+        x = fromX + (dropX - fromX) * step / 6;
+        const int y = grabY + (dropY - grabY) * step / 6;
+        probe.movePointer(x, y);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto now = probe.frameRect(window);
+                return now && now->x == came->x + x - grabX &&
+                       WinInfo::getRect(window).origin.x == now->x;
+            },
+            5s, &probe))
+            << "the window follows the pointer, step " << step << ": "
+            << probe.frameRect(window).value_or(Rect{}) << ", seen at "
+            << WinInfo::getRect(window).origin.x;
+    }
+    ASSERT_TRUE(waitUntil(
+        [&] { return DetachedWindowManager::shared().windowBeingDragged == window; }, 5s, &probe))
+        << "the program follows the drag";
+    probe.releaseLeftButton();
+    ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(target) == window; }, 5s, &probe))
+        << "the window went into the panel it was released over";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return frame && frame->width > 400;
+        },
+        5s, &probe))
+        << "and took the panel's size";
+    saveScreenshot("popout-x11-dragged-in");
+
+    const platform::CGRect button =
+        PanInfo::getPanInfo(target).getTrackingArea(TrackingAreas::restoreButton);
+    ASSERT_FALSE(button.isEmpty());
+    probe.movePointer(int(button.midX()), int(button.midY()));
+    probe.pressLeftButton();
+    probe.releaseLeftButton();
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return WinInfo::getPanelID(window) == 0 && frame && nearlyEqual(*frame, *came);
+        },
+        5s, &probe))
+        << "popped out where it came from: " << probe.frameRect(window).value_or(Rect{}) << ", not "
+        << *came;
+    EXPECT_EQ(PopoutButtons::openAlert(), nullptr) << "no \"Insufficient Space\"";
+    saveScreenshot("popout-x11-popped-out");
+}
+
+} // namespace

@@ -2,7 +2,9 @@
 // own X11 backends: the Explorer on its notifications tab, a message page half-way in over the
 // list and at rest, half-way back, and a dismissed row half-way out, each pictured from the
 // screen as a person sees it. Half-way frames of the page must show on the screen exactly what the
-// screen paints: no ghost of a layer where it stood a frame before.
+// screen paints: no ghost of a layer where it stood a frame before. And a hostile message opened
+// with a real click: nothing of a picture on the disk shows, only its first images load, and Back
+// while one of them still loads closes the page.
 
 #include "support/MessageFeedWriter.h"
 #include "support/X11ScreenCapture.h"
@@ -12,14 +14,19 @@
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "ViewModels/NotificationsViewModel.h"
 #include "Windows/Notifications/ActionButton.h"
+#include "Windows/Notifications/HTMLTextView.h"
+#include "Windows/Notifications/MessageImageView.h"
 #include "Windows/Notifications/NotificationDetailView.h"
 #include "Windows/Notifications/NotificationRow.h"
 #include "Windows/Notifications/NotificationsTabView.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QHostAddress>
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +152,96 @@ TEST_F(NotificationsX11Test, APageComesInOverTheListAndARowLeavesAsAPersonSeesIt
           std::pair{"row leaving", leaving}, std::pair{"page", page}}) {
         EXPECT_LT(darkShare(image), 0.01) << name;
     }
+    explorer().hide();
+}
+
+// Pixels of the colour of the picture on the disk that a hostile body names.
+int redPixels(const QImage& image) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(NotificationsX11Test, AHostileMessageShowsItsTextAndFirstImagesAndGoesBackWhileOneLoads) {
+    // A red picture on the disk, named by its path; a small blue one, inline, thirty times; a
+    // picture from a server that never answers; and a long text.
+    const QString secret = homePath() + "/secret.png";
+    QImage red(60, 60, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(secret));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage blue(24, 24, QImage::Format_ARGB32);
+    blue.fill(Qt::blue);
+    blue.save(&buffer, "PNG");
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::string body = "<p>Hi <img src=" + secret.toStdString() +
+                       "> <a href=\"file:///etc/passwd\">file</a> "
+                       "<a href=\"https://example.org\">web</a></p><img src=\"http://127.0.0.1:" +
+                       std::to_string(silent.serverPort()) + "/slow.png\">";
+    for (int i = 0; i < 30; ++i) {
+        body += "<p>Part " + std::to_string(i) + "</p><img src=\"data:image/png;base64," +
+                png.toBase64().toStdString() + "\">";
+    }
+    for (int i = 0; i < 200; ++i) {
+        body += "<p>Paragraph " + std::to_string(i) +
+                " of a long message, long enough to wrap over more than one line.</p>";
+    }
+    quorvane::testing::writeFeedMessage({"hostile", 1, "2026-12-14T09:30:00Z", body});
+    quorvane::testing::rescanFeed();
+    NotificationsViewModel::shared().loadMessages();
+
+    explorer().toggleVisibility(SidebarItem::notifications());
+    ASSERT_TRUE(waitUntilShown());
+    QPointer<NotificationsTabView> screen = detailScreen<NotificationsTabView>();
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->rows().size(), 1u);
+    picture("x11-notifications-hostile-list");
+    ASSERT_TRUE(click(screen->rows()[0]));
+    HTMLTextView* html = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        advance(0.05);
+        html = screen->detailView() != nullptr ? screen->detailView()->findChild<HTMLTextView*>()
+                                               : nullptr;
+        return html != nullptr && html->content() && !screen->isTransitioning();
+    }));
+    int loaded = 0;
+    int loading = 0;
+    ASSERT_TRUE(waitFor([&] {
+        loaded = 0;
+        loading = 0;
+        for (auto* image : html->findChildren<MessageImageView*>()) {
+            loaded += image->loader().state() == MessageImageLoader::State::loaded ? 1 : 0;
+            loading += image->loader().state() == MessageImageLoader::State::loading ? 1 : 0;
+        }
+        return loaded == 19;
+    })) << loaded;
+    EXPECT_EQ(loading, 1) << "the picture of the silent server still loads";
+    // Where the body's first line shows, nothing of the picture on the disk does.
+    const QImage page = picture("x11-notifications-hostile-page");
+    const QWidget* firstLine = html->elementViews().front();
+    const QRect shownAt(firstLine->mapTo(explorer().window(), QPoint(0, 0)), firstLine->size());
+    EXPECT_EQ(redPixels(page.copy(shownAt)), 0);
+    EXPECT_GT(shownAt.width() * shownAt.height(), 0);
+
+    // Back, with a real click, while that picture loads: the page and its views go.
+    const QPointer<HTMLTextView> shown = html;
+    ASSERT_TRUE(click(screen->detailView()->backButton()));
+    ASSERT_TRUE(waitFor([&] {
+        advance(0.05);
+        // No event loop runs the deletions here.
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen->detailView() == nullptr && !screen->isTransitioning() && shown.isNull();
+    })) << (screen->detailView() != nullptr)
+        << screen->isTransitioning() << shown.isNull();
+    picture("x11-notifications-hostile-back");
     explorer().hide();
 }
 

@@ -1,6 +1,7 @@
 // The desktop layer on a real X server: real client windows in three panels with the rest of
 // the screen dimmed (with a compositing manager), and only the chrome, never a black cover,
-// without one. What the screen shows is captured into build/screenshots/.
+// without one, also when a real compositor is killed. What the screen shows is captured into
+// build/screenshots/.
 
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
@@ -17,10 +18,12 @@
 #include "platform/x11/X11WindowCompositing.h"
 
 #include <QImage>
+#include <QProcess>
 
 #include <xcb/xcb.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -293,6 +296,77 @@ TEST_F(DesktopLayerX11Test, LosingTheCompositorSwitchesToTheChromeAtOnce) {
         },
         5s, &probe))
         << "the full window again once a compositor runs";
+}
+
+// Runs in the session without a compositor, where it starts a real one of its own. A real
+// compositing manager that dies (kill -9) is not a selection owner going away: the server also
+// stops redirecting every window at once, so whatever our window leaves translucent turns opaque
+// black the moment it goes. The layer takes its chrome-only shape without anything else
+// happening, and what a person sees around the panels is the desktop, not black.
+TEST_F(DesktopLayerX11Test, AKilledCompositorLeavesTheDesktopShowingAroundThePanels) {
+    X11Probe probe;
+    if (probe.hasCompositor()) {
+        GTEST_SKIP() << "a compositing manager runs in this session; this test starts its own";
+    }
+    ASSERT_TRUE(startWallpaper());
+    BackgroundLayerController::shared();
+    ASSERT_TRUE(threePanelsWithClients(probe));
+    QProcess compositor;
+    compositor.start("xcompmgr", {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return probe.hasCompositor(); }, 10s, &probe));
+    BackgroundWindow& window = showLayer(50);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runUntilIdle();
+            return window.hostWindow().isCompositing() && window.hostWindow().mask().isEmpty();
+        },
+        5s, &probe));
+
+    const int dimmed = scaled(kWallpaper, 0.5);
+    const auto clientsShown = [&](const QImage& shot) {
+        for (int n = 1; n <= 3; ++n) {
+            const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
+            if (!near(pixel(shot, r.midX(), r.midY()), kClientColours[n - 1])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const QImage before = captureUntil(
+        "x11-layer-real-compositor",
+        [&](const QImage& shot) {
+            return near(pixel(shot, 30, 1050), dimmed, 10) && clientsShown(shot);
+        },
+        probe);
+    ASSERT_TRUE(near(pixel(before, 30, 1050), dimmed, 10)) << "dimmed while the compositor runs";
+
+    ASSERT_EQ(::kill(static_cast<pid_t>(compositor.processId()), SIGKILL), 0);
+    ASSERT_TRUE(compositor.waitForFinished(5000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            runUntilIdle();
+            return !window.hostWindow().isCompositing() && !window.hostWindow().mask().isEmpty();
+        },
+        5s, &probe))
+        << "the chrome-only shape once the compositor is gone";
+    const auto desktopShows = [&](const QImage& shot) {
+        return near(pixel(shot, 30, 1050), kWallpaper) && near(pixel(shot, 1900, 20), kWallpaper) &&
+               clientsShown(shot);
+    };
+    const QImage after = captureUntil("x11-layer-real-compositor-killed", desktopShows, probe);
+    ASSERT_FALSE(after.isNull());
+    EXPECT_TRUE(desktopShows(after));
+    // Nowhere a black cover: count the near-black pixels on a grid over the whole screen.
+    int black = 0;
+    int samples = 0;
+    for (int y = 5; y < after.height(); y += 20) {
+        for (int x = 5; x < after.width(); x += 20) {
+            ++samples;
+            black += near(after.pixel(x, y), 0x000000, 24) ? 1 : 0;
+        }
+    }
+    EXPECT_LT(black * 100, samples * 2) << black << " of " << samples << " samples near black";
 }
 
 } // namespace

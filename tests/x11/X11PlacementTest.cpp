@@ -19,6 +19,7 @@
 #include "platform/x11/X11Desktop.h"
 
 #include <QDeadlineTimer>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,52 @@ TEST_F(X11PlacementTest, OpenedWindowsGoIntoThePanelTheyOverlapMostAndComeBackAt
         EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(*client), original[client->window()]); }))
             << seen(*client) << " instead of " << original[client->window()];
     }
+}
+
+// Runs in a session of its own (see tests/CMakeLists.txt), since it replaces the session's
+// window manager for good. A window manager replaced while windows sit in panels hands every
+// client to the new one: the clients leave their frames for the root window and go into new
+// frames. Quitting afterwards still puts each window back where it was before the program took
+// it.
+TEST_F(X11PlacementTest, WindowsComeBackAtQuitAfterTheWindowManagerWasReplaced) {
+    if (qEnvironmentVariable("QUORVANE_X11_OWN_SESSION") != "1") {
+        GTEST_SKIP() << "replaces the window manager: runs in a session of its own";
+    }
+    const Rect rightPanel = row_[1];
+    makeArrangement(row_);
+    TestClient right({"--title", "Right", "--geometry",
+                      geometry(400, 300, rightPanel.x + 100, rightPanel.y + 200)});
+    TestClient loose({"--title", "Loose", "--geometry", geometry(200, 100, 20, 20)});
+    std::map<uint32_t, Rect> original;
+    for (TestClient* client : {&right, &loose}) {
+        original[client->window()] = startClient(*client);
+    }
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(2)) == right.window(); }));
+    ASSERT_TRUE(waitFor([&] { return nearlyEqual(seen(right), rightPanel); })) << seen(right);
+
+    const auto managerCheck = [] {
+        return runCommand("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}).output;
+    };
+    const std::string oldCheck = managerCheck();
+    QProcess replacement;
+    replacement.start("openbox", {"--replace", "--sm-disable", "--config-file",
+                                  QUORVANE_TEST_DATA_DIR "/../../scripts/x11/openbox-rc.xml"});
+    ASSERT_TRUE(replacement.waitForStarted());
+    // Quitting as soon as the new window manager has announced itself: it is still taking the
+    // clients over from the old one.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string check = managerCheck();
+        return check != oldCheck && check.find("window id") != std::string::npos;
+    }));
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), right.window()) << "still in its panel";
+    quit();
+    for (TestClient* client : {&right, &loose}) {
+        EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(*client), original[client->window()]); }))
+            << seen(*client) << " instead of " << original[client->window()];
+    }
+    saveScreenshot("x11-placement-window-manager-replaced");
+    replacement.terminate();
+    replacement.waitForFinished(5000);
 }
 
 TEST_F(X11PlacementTest, ANewArrangementPullsWindowsInAndWidensThePanelOfOneThatRefusesItsWidth) {

@@ -41,6 +41,11 @@ using Clock = std::chrono::steady_clock;
 // How long a change waits for the window manager to answer it. A window manager answers in
 // well under a millisecond; the bound only matters for one that ignores the request.
 inline constexpr std::chrono::milliseconds kAnswerTimeout{250};
+// How long a move waits for a new window manager to take a window over from the old one.
+inline constexpr std::chrono::milliseconds kHandOverTimeout{2000};
+// For this long after a new window manager announced itself, a move is checked and sent again
+// when the window manager, still taking the windows over, did not carry it out.
+inline constexpr std::chrono::milliseconds kHandOverPeriod{5000};
 // Without a window manager a client may answer a size it does not accept by resizing itself;
 // a change waits this long for such an answer after the server's own.
 inline constexpr std::chrono::milliseconds kClientSettleTime{30};
@@ -149,6 +154,11 @@ struct X11Desktop::Impl {
     std::vector<std::function<void()>> outbox;
 
     bool windowManager = false;
+    // The window manager's check window, and when it last changed: a new window manager takes
+    // the clients over from the old one for a moment after that.
+    xcb_window_t managerCheck = XCB_NONE;
+    bool managerCheckRead = false;
+    std::optional<Clock::time_point> managerChanged;
     bool connected = true;
     bool lostReported = false;
     std::function<void()> lostHandler;
@@ -266,6 +276,9 @@ struct X11Desktop::Impl {
     // window manager that is replaced or restarts hands them over, unlisting them for a moment.
     // They keep their identity, and what the program knows of them, until they are really gone.
     std::vector<xcb_window_t> stillShown(const std::vector<xcb_window_t>& ids);
+    // Whether the running window manager has framed the window and lists it: with a window
+    // manager, false only while one hands its clients over to another.
+    bool managedNow(xcb_window_t id);
 
     void rebuildOrder();
 
@@ -352,6 +365,11 @@ struct X11Desktop::Impl {
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     AXError setFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
+    AXError requestFrame(xcb_window_t id, std::optional<CGPoint> origin,
+                         std::optional<CGSize> size);
+    // Whether the window's frame is where it was asked to go (within the rounding of window
+    // managers).
+    bool frameReached(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
 
     bool setMinimized(xcb_window_t id, bool minimized);
 

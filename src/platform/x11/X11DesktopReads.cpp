@@ -71,6 +71,15 @@ std::vector<xcb_window_t> X11Desktop::Impl::readClientList() {
     auto clients = propertyReply(clientsCookie, "reading the client list", root);
     const auto checkWindows = propertyWords(check.get());
     windowManager = !checkWindows.empty() && checkWindows[0] != XCB_NONE;
+    const xcb_window_t checkWindow = windowManager ? checkWindows[0] : XCB_NONE;
+    if (checkWindow != managerCheck) {
+        // The first look finds the window manager the program started with: no change.
+        if (managerCheckRead) {
+            managerChanged = Clock::now();
+        }
+        managerCheck = checkWindow;
+    }
+    managerCheckRead = true;
     if (windowManager) {
         auto list = propertyWords(stacking.get());
         return list.empty() ? propertyWords(clients.get()) : list;
@@ -111,10 +120,10 @@ void X11Desktop::Impl::syncClientList() {
             gone.push_back(id);
         }
     }
-    if (windowManager) {
-        for (xcb_window_t id : stillShown(gone)) {
-            std::erase(gone, id);
-        }
+    // Also without a window manager: while one replaces another, the clients are between
+    // frames, and a window the old one left in the normal state is not gone.
+    for (xcb_window_t id : stillShown(gone)) {
+        std::erase(gone, id);
     }
     for (xcb_window_t id : gone) {
         removeWindow(id);
@@ -156,9 +165,13 @@ std::vector<xcb_window_t> X11Desktop::Impl::stillShown(const std::vector<xcb_win
             continue;
         }
         const auto wmState = propertyWords(state.get());
+        // A window manager withdraws a window the client withdrew (WM_STATE withdrawn or
+        // deleted); normal or iconic means it still counts as shown, also while it is unmapped
+        // for a moment, as when a new window manager takes it into a frame of its own.
+        constexpr uint32_t kNormalState = 1;
         constexpr uint32_t kIconicState = 3;
         if (attributes->map_state == XCB_MAP_STATE_VIEWABLE ||
-            (!wmState.empty() && wmState[0] == kIconicState)) {
+            (!wmState.empty() && (wmState[0] == kNormalState || wmState[0] == kIconicState))) {
             shown.push_back(ids[i]);
         }
     }

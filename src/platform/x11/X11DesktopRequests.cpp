@@ -47,8 +47,74 @@ bool X11Desktop::Impl::waitFor(const std::function<bool()>& done,
     }
 }
 
+bool X11Desktop::Impl::managedNow(xcb_window_t id) {
+    // One round trip: where the window stands, and the running window manager's list.
+    const auto treeCookie = xcb_query_tree(connection, id);
+    const auto listCookie = getProperty(root, atoms[NET_CLIENT_LIST], XCB_ATOM_WINDOW, 65536);
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, &error));
+    std::free(error); // gone meanwhile: the request finds nothing either
+    error = nullptr;
+    const Reply<xcb_get_property_reply_t> list(
+        xcb_get_property_reply(connection, listCookie, &error));
+    std::free(error);
+    const std::vector<uint32_t> clients = propertyWords(list.get());
+    return tree && tree->parent != root &&
+           std::find(clients.begin(), clients.end(), id) != clients.end();
+}
+
 AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origin,
                                    std::optional<CGSize> size) {
+    if (!windows.contains(id)) {
+        return AXError::invalidUIElement;
+    }
+    // While one window manager hands the clients over to another, a request reaches neither:
+    // the old one is leaving, the new one takes none for a window it has not framed yet. The
+    // move waits (bounded) until the new one has framed the window, and reads its frame.
+    bool handOver = false;
+    if (windowManager && !managedNow(id)) {
+        handOver = true;
+        waitFor([&] { return !windowManager || !windows.contains(id) || managedNow(id); },
+                kHandOverTimeout);
+        geometryDirty.insert(id);
+        pump();
+    }
+    handOver = handOver || (windowManager && managerChanged &&
+                            Clock::now() - *managerChanged < kHandOverPeriod);
+    AXError result = requestFrame(id, origin, size);
+    // A window manager still taking the windows over may put a window back where it took it
+    // over: the move is sent again until it holds (bounded).
+    const auto deadline = Clock::now() + kHandOverTimeout;
+    while (handOver && result == AXError::success && !frameReached(id, origin, size) &&
+           Clock::now() < deadline) {
+        waitFor([&] { return frameReached(id, origin, size); }, kAnswerTimeout);
+        if (frameReached(id, origin, size)) {
+            break;
+        }
+        result = requestFrame(id, origin, size);
+    }
+    return result;
+}
+
+bool X11Desktop::Impl::frameReached(xcb_window_t id, std::optional<CGPoint> origin,
+                                    std::optional<CGSize> size) {
+    geometryDirty.insert(id);
+    pump();
+    const auto it = windows.find(id);
+    if (it == windows.end()) {
+        return true; // nothing left to move
+    }
+    const CGRect frame = frameOf(it->second);
+    const auto near = [](double a, double b) {
+        return std::abs(a - b) <= 2.0;
+    };
+    return (!origin || (near(frame.origin.x, origin->x) && near(frame.origin.y, origin->y))) &&
+           (!size ||
+            (near(frame.size.width, size->width) && near(frame.size.height, size->height)));
+}
+
+AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> origin,
+                                       std::optional<CGSize> size) {
     auto it = windows.find(id);
     if (it == windows.end()) {
         return AXError::invalidUIElement;
@@ -78,7 +144,7 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
     const uint32_t flags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     answered = false;
     awaited = id;
-    if (windowManager) {
+    if (windowManager && managedNow(id)) {
         // North-west gravity: x and y are where the frame's top-left corner goes, whatever
         // the client's own gravity and border width (which the window manager would otherwise
         // add to a static reference point: a window with a border landed that far off and
@@ -89,6 +155,18 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
                    {kNorthWestGravity | flags | (kSourcePager << 12), static_cast<uint32_t>(x),
                     static_cast<uint32_t>(y), static_cast<uint32_t>(width),
                     static_cast<uint32_t>(height)});
+    } else if (windowManager) {
+        // Still not framed by the new window manager after the wait: configured directly, the
+        // client stands where its frame is to go, and a window manager that frames it later
+        // keeps that corner for the frame (north-west gravity).
+        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, 0, -32768);
+        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, 0, -32768);
+        const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
+                                   static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+        xcb_configure_window(connection, id,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
     } else {
         // A window's position is that of its border's outer corner; the model's frame is the
         // area inside the border.

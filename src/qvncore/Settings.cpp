@@ -50,8 +50,8 @@ void settingsRefused(const std::vector<std::string>& keys, const std::string& re
     // inside the core's own.
     const std::string message =
         "A changed setting could not be written to the database (" + reason +
-        "). Settings changed from now on are kept in memory only and are lost when the program "
-        "quits. See the log for which ones.";
+        "). It is kept in memory for this run only and is lost when the program quits, as is "
+        "every other setting the database refuses. See the log for which ones.";
     platform::dispatch::MainQueue::async(
         [message] { Core::reportSystemError(message, /*isFatal*/ false); });
 }

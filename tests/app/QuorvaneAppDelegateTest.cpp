@@ -7,6 +7,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/HotkeyManager.h"
 #include "Managers/PermissionManager.h"
+#include "Managers/SettingsManager.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -24,6 +25,7 @@
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/Settings.h"
 
 #include <QFile>
 #include <QWidget>
@@ -111,6 +113,55 @@ TEST_F(PreloadTest, ATapThatCouldNotBeMadeAtStartIsMadeOnceAccessibilityIsGrante
     PermissionManager::shared().refresh();
     EXPECT_TRUE(MouseEventTapManager::shared().hasTap());
     EXPECT_TRUE(platform::sim::SimulatedInput::shared().hasEnabledTap());
+}
+
+// The whole start-up on the simulated desktop, quiet: a later run, no movie, no start-up
+// choice, the adapter dialog shown before.
+class StartedProgramTest : public WindowTrackingTest {
+protected:
+    void SetUp() override {
+        WindowTrackingTest::SetUp();
+        restartCore();
+        qvncore::FeatureFlags::setFeatureState(qvncore::Feature::desktopPanels,
+                                               qvncore::FeatureFlag::State::enabled);
+        for (auto key : {qvncore::ApplicationSettingKey::playStartupAnimation,
+                         qvncore::ApplicationSettingKey::showStartupScreen}) {
+            SettingsManager::shared()
+                .getSetting(qvncore::CategoryType::personalization,
+                            qvncore::SettingsGroupType::startup, key)
+                .setValue<std::string>("0");
+        }
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+        QuorvaneAppDelegate::shared().applicationDidFinishLaunching();
+        runUntilIdle();
+        ASSERT_EQ(QuorvaneAppDelegate::shared().currentPhase(),
+                  QuorvaneAppDelegate::StartupPhase::initialized);
+    }
+};
+
+// No window notification arrives while the Accessibility permission is away. Once it comes back,
+// the windows opened and closed meanwhile are caught up with.
+TEST_F(StartedProgramTest, WindowsThatCameAndWentWhileAccessibilityWasAwayAreCaughtUp) {
+    launch(6001);
+    const uint32_t kept = open(6001, CGRect(100, 100, 400, 300), "Kept");
+    const uint32_t closed = open(6001, CGRect(200, 150, 400, 300), "Closed meanwhile");
+    ASSERT_TRUE(WinInfo::doesExist(kept));
+    ASSERT_TRUE(WinInfo::doesExist(closed));
+
+    desktop().setAccessibilityTrusted(false);
+    PermissionManager::shared().refresh();
+    const uint32_t opened = open(6001, CGRect(300, 200, 400, 300), "Opened meanwhile");
+    ASSERT_TRUE(desktop().closeWindow(closed));
+    runUntilIdle();
+    ASSERT_FALSE(WinInfo::doesExist(opened)) << "not heard of while the permission is away";
+    ASSERT_TRUE(WinInfo::doesExist(closed));
+
+    desktop().setAccessibilityTrusted(true);
+    PermissionManager::shared().refresh();
+    runUntilIdle();
+    EXPECT_TRUE(WinInfo::doesExist(kept));
+    EXPECT_TRUE(WinInfo::doesExist(opened));
+    EXPECT_FALSE(WinInfo::doesExist(closed));
 }
 
 class TerminationTest : public WindowTrackingTest {};

@@ -342,7 +342,9 @@ void ExplorerWindow::hideLater() {
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
     const bool handled = Window::eventFilter(watched, event);
-    if (watched == Window::window() &&
+    // The moves of its own creation (the frame restored, the off-screen render) are not the
+    // user's.
+    if (frameAutosave_ && watched == Window::window() &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         saveFrameOnceSettled();
     }

@@ -154,8 +154,9 @@ bool FrameAssembler::feed(const char* data, std::size_t size, std::vector<std::s
                 badLength_ = expected_;
                 break;
             }
+            // The body's memory grows with the bytes that arrive: a header alone (from a peer
+            // that sends no more) holds none of the length it announces.
             inBody_ = true;
-            body_.reserve(expected_);
         }
         const std::size_t take = std::min<std::size_t>(size, expected_ - body_.size());
         body_.append(data, take);

@@ -55,6 +55,8 @@ public:
     bool broken() const { return broken_; }
     // Bytes of an unfinished frame.
     std::size_t pending() const { return header_.size() + body_.size(); }
+    // Memory held for the unfinished frame: it follows what arrived, not what a header announced.
+    std::size_t heldBytes() const { return header_.capacity() + body_.capacity(); }
 
 private:
     std::string header_;

@@ -34,6 +34,9 @@ namespace {
 
 const std::string kTag = "BrowserAdapterServer: ";
 constexpr std::size_t kReadChunk = 64 * 1024;
+// What one peer may have read in one turn of the loop: a peer that writes without pause waits
+// for the next turn while the others, and a stop, are seen to.
+constexpr std::size_t kReadBudgetPerTurn = 4 * kReadChunk;
 constexpr long kSendTimeoutSeconds = 10;
 constexpr std::size_t kMaxHandshakeBytes = 4096;
 
@@ -233,7 +236,8 @@ void handleFrame(ServerState& s, const std::shared_ptr<Connection>& connection,
 }
 
 void acceptPeers(ServerState& s) {
-    for (;;) {
+    // A peer that connects in a loop does not hold the server in here either.
+    for (int accepted = 0; accepted < BrowserAdapterServer::kMaxConnections; ++accepted) {
         const int fd = ::accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
@@ -251,6 +255,18 @@ void acceptPeers(ServerState& s) {
             ::close(fd);
             continue;
         }
+        bool full = false;
+        {
+            std::lock_guard lock(s.mutex);
+            full = static_cast<int>(s.connections.size()) >= BrowserAdapterServer::kMaxConnections;
+        }
+        if (full) {
+            Logger::warn(kTag + "refused a connection: " +
+                         std::to_string(BrowserAdapterServer::kMaxConnections) +
+                         " connections are open already");
+            ::close(fd);
+            continue;
+        }
         // Reads never block the server; pushes from other threads wait for room instead, but
         // not for ever on an adapter that stopped reading.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -263,8 +279,10 @@ void acceptPeers(ServerState& s) {
 
 void readPeer(ServerState& s, const std::shared_ptr<Connection>& connection) {
     char buffer[kReadChunk];
-    for (;;) {
-        const ssize_t got = ::recv(connection->fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    for (std::size_t taken = 0; taken < kReadBudgetPerTurn;) {
+        const ssize_t got =
+            ::recv(connection->fd, buffer, std::min(sizeof buffer, kReadBudgetPerTurn - taken),
+                   MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -279,6 +297,7 @@ void readPeer(ServerState& s, const std::shared_ptr<Connection>& connection) {
             closeConnection(s, connection->fd, std::string());
             return;
         }
+        taken += static_cast<std::size_t>(got);
         std::vector<std::string> frames;
         const bool intact =
             connection->assembler.feed(buffer, static_cast<std::size_t>(got), frames);

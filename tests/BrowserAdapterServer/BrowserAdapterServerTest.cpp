@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <future>
@@ -82,6 +83,7 @@ public:
         : fd_(bridge::connectToSocket(path).fd) {}
     ~Client() { close(); }
     bool valid() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
     bool send(const std::string& body) { return bridge::writeFrame(fd_, body); }
     bool sendRaw(const std::string& bytes) {
         return bridge::writeAll(fd_, bytes.data(), bytes.size());
@@ -275,6 +277,72 @@ TEST_F(BrowserAdapterServerTest, ServesManyClientsAtOnce) {
     EXPECT_EQ(BrowserAdapterServer::connectionCount(), 40);
     clients.clear();
     EXPECT_TRUE(bridgetest::waitUntil([] { return BrowserAdapterServer::connectionCount() == 0; }));
+}
+
+TEST_F(BrowserAdapterServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+    const int cap = BrowserAdapterServer::kMaxConnections;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < cap; ++i) {
+        clients.push_back(std::make_unique<Client>(path));
+        ASSERT_TRUE(clients.back()->valid());
+    }
+    ASSERT_TRUE(
+        bridgetest::waitUntil([&] { return BrowserAdapterServer::connectionCount() == cap; }));
+    Client extra(path);
+    ASSERT_TRUE(extra.valid()) << "the connect itself succeeds; the server closes it";
+    // A bounded wait: a server that kept the connection would leave the read waiting.
+    const timeval wait{10, 0};
+    ::setsockopt(extra.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    EXPECT_EQ(extra.read().status, bridge::FrameRead::Status::end);
+    EXPECT_TRUE(log->waitFor("BrowserAdapterServer: refused a connection: " + std::to_string(cap) +
+                             " connections are open already"));
+    EXPECT_EQ(BrowserAdapterServer::connectionCount(), cap);
+
+    // A place that frees is taken again.
+    clients.pop_back();
+    ASSERT_TRUE(
+        bridgetest::waitUntil([&] { return BrowserAdapterServer::connectionCount() == cap - 1; }));
+    Client next(path);
+    ASSERT_TRUE(next.announce("opera"));
+    ASSERT_TRUE(recorder.waitForConnections(1));
+    EXPECT_EQ(BrowserAdapterServer::connectionCount(), cap);
+}
+
+// The adapter below has a new frame on its way whenever the server has read one (the observer
+// writes it, on the server's thread): it never pauses. Another adapter is still heard, and a
+// stop still ends the server at once.
+TEST_F(BrowserAdapterServerTest, AnAdapterThatWritesWithoutPauseStarvesNoOtherNorTheStop) {
+    Client busy(path);
+    Client other(path);
+    ASSERT_TRUE(busy.valid() && other.valid());
+    const std::string busyFrame = frame("\"" + std::string(1022, 'b') + "\"");
+    std::atomic<bool> flooding{true};
+    std::atomic<int> busyFrames{0};
+    BrowserAdapterServer::setFrameObserver(
+        [&, fd = busy.fd()](const std::string& browser, const std::string& body) {
+            if (body.size() == 1024 && body[1] == 'b') {
+                ++busyFrames;
+                if (flooding) {
+                    bridge::writeAll(fd, busyFrame.data(), busyFrame.size());
+                }
+                return;
+            }
+            std::lock_guard lock(recorder.mutex);
+            recorder.frames.emplace_back(browser, body);
+            recorder.changed.notify_all();
+        });
+    ASSERT_TRUE(busy.sendRaw(busyFrame));
+    ASSERT_TRUE(bridgetest::waitUntil([&] { return busyFrames > 100; }));
+
+    ASSERT_TRUE(other.send("{\"other\":1}"));
+    const bool heard = recorder.waitForFrames(1);
+    auto stopping = std::async(std::launch::async, [] { BrowserAdapterServer::stop(); });
+    const bool stopped = stopping.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // Lets a server that is still busy with that adapter go, so that the test ends either way.
+    flooding = false;
+    stopping.wait();
+    EXPECT_TRUE(heard) << "the other adapter's frame never arrived";
+    EXPECT_TRUE(stopped) << "the stop waited for the busy adapter";
 }
 
 TEST_F(BrowserAdapterServerTest, StoppingReportsEveryBrowserDisconnected) {

@@ -110,6 +110,26 @@ TEST(FrameTest, AHeaderSplitOneAndThreeBytesIsAssembled) {
     EXPECT_EQ(assembler.pending(), 0u);
 }
 
+// A peer that announces the largest frame and sends little of it holds memory for what it
+// sent: the server keeps one assembler per connection.
+TEST(FrameTest, TheAssemblerHoldsMemoryForWhatArrivedNotForWhatTheHeaderAnnounced) {
+    const std::string body = "\"" + std::string(bridge::kMaxFrameLength - 2, 'm') + "\"";
+    const std::string bytes = frame(body);
+    bridge::FrameAssembler assembler;
+    std::vector<std::string> frames;
+    ASSERT_TRUE(assembler.feed(bytes.data(), 14, frames));
+    EXPECT_EQ(assembler.pending(), 10u) << "the body bytes so far";
+    EXPECT_LT(assembler.heldBytes(), 4096u);
+    // As the body comes, the memory grows with it, never beyond twice what arrived.
+    const std::size_t half = bytes.size() / 2;
+    ASSERT_TRUE(assembler.feed(bytes.data() + 14, half - 14, frames));
+    EXPECT_LE(assembler.heldBytes(), 2 * half + 64);
+    ASSERT_TRUE(assembler.feed(bytes.data() + half, bytes.size() - half, frames));
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(frames[0], body);
+    EXPECT_EQ(assembler.pending(), 0u);
+}
+
 TEST(FrameTest, TwoFramesInOneReadAreBothDelivered) {
     SocketPair pair;
     const std::string bytes = frame("{\"n\":1}") + frame("{\"n\":2}");

@@ -139,9 +139,9 @@ BrowserExtensionRow::BrowserExtensionRow(BrowserInfo browser, bool compactMode, 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     namespace T = DesignSystem::Typography;
-    name_ = new StyledLabel(browser_type::displayName(browser_.type),
-                            medium(compactMode_ ? T::subheadline() : T::body()),
-                            DesignSystem::Colors::primary(), this);
+    name_ =
+        new StyledLabel(browser_.displayName(), medium(compactMode_ ? T::subheadline() : T::body()),
+                        DesignSystem::Colors::primary(), this);
     name_->setObjectName("name");
     status_ = new StyledLabel("", compactMode_ ? T::caption() : T::subheadline(),
                               DesignSystem::Colors::secondary(), this);
@@ -262,7 +262,7 @@ QString BrowserExtensionRow::trailingSymbol() const {
 void BrowserExtensionRow::apply() {
     const BrowserAdapterStatus status = adapterStatus();
     tile_->setBrowser(browser_.type, showsIndicator());
-    name_->setText(browser_type::displayName(browser_.type));
+    name_->setText(browser_.displayName());
     status_->setText(statusText());
     status_->setTextColor(statusColor());
 

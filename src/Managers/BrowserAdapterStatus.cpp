@@ -35,14 +35,14 @@ QString statusText(BrowserAdapterStatus status) {
 }
 
 std::vector<BrowserInfo> sortedBrowsers(std::vector<BrowserInfo> browsers) {
-    std::stable_sort(
-        browsers.begin(), browsers.end(), [](const BrowserInfo& a, const BrowserInfo& b) {
-            const auto sa = static_cast<int>(browserAdapterStatus(a));
-            const auto sb = static_cast<int>(browserAdapterStatus(b));
-            if (sa != sb) {
-                return sa < sb;
-            }
-            return browser_type::displayName(a.type) < browser_type::displayName(b.type);
-        });
+    std::stable_sort(browsers.begin(), browsers.end(),
+                     [](const BrowserInfo& a, const BrowserInfo& b) {
+                         const auto sa = static_cast<int>(browserAdapterStatus(a));
+                         const auto sb = static_cast<int>(browserAdapterStatus(b));
+                         if (sa != sb) {
+                             return sa < sb;
+                         }
+                         return a.displayName() < b.displayName();
+                     });
     return browsers;
 }

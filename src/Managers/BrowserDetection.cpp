@@ -7,6 +7,7 @@
 #include "qvncore/BrowserCatalog.h"
 #include "qvncore/BrowserDetector.h"
 #include "qvncore/BrowserEnvironment.h"
+#include "qvncore/BrowserScan.h"
 #include "qvncore/Core.h"
 #include "qvncore/Logger.h"
 #include "qvncore/ProfileFiles.h"
@@ -34,7 +35,8 @@ bool isBrowserInstalled(bool reportedInstalled, const std::string& executablePat
            QFileInfo::exists(QString::fromStdString(executablePath));
 }
 
-// The Chromium-family data folders of a browser (on Linux under the configuration home) and the
+// The Chromium-family data folders of a browser (under the configuration home, and under
+// ~/.var/app/<id>/ for its Flatpak) and the
 // member of "extensions" in "Secure Preferences" that holds its extensions.
 struct ChromiumData {
     std::vector<QString> folders;
@@ -47,16 +49,11 @@ std::optional<ChromiumData> chromiumData(BrowserType type) {
         if (entry.key != key || entry.profileKind != qvncore::ProfileKind::chromium) {
             continue;
         }
-        const auto environment = qvncore::BrowserEnvironment::current();
         ChromiumData data;
         data.settingsKey = entry.extensionSettingsKey;
-        for (const auto& root : entry.profileRoots) {
-            const bool inHome = root.rfind("~/", 0) == 0;
-            const std::string base = inHome ? environment.home : environment.configHome;
-            if (!base.empty()) {
-                data.folders.push_back(
-                    QString::fromStdString(base + "/" + (inHome ? root.substr(2) : root)));
-            }
+        for (const auto& folder :
+             qvncore::profileRootPaths(entry, qvncore::BrowserEnvironment::current())) {
+            data.folders.push_back(QString::fromStdString(folder));
         }
         return data;
     }
@@ -151,7 +148,24 @@ std::string trimmed(const std::string& text) {
     return QString::fromStdString(text).trimmed().toStdString();
 }
 
+// Debian's "chromium", other systems' "chromium-browser", and Flathub's application.
+bool isChromium(const BrowserInfo& info) {
+    if (info.flatpakApp == "org.chromium.Chromium") {
+        return true;
+    }
+    return info.flatpakApp.empty() && QFileInfo(QString::fromStdString(info.executablePath))
+                                          .fileName()
+                                          .startsWith(QLatin1String("chromium"));
+}
+
 } // namespace
+
+QString BrowserInfo::displayName() const {
+    if (type == BrowserType::chrome && isChromium(*this)) {
+        return QStringLiteral("Chromium");
+    }
+    return browser_type::displayName(type);
+}
 
 BrowserDetection& BrowserDetection::shared() {
     return platform::SharedInstances::get<BrowserDetection>();
@@ -165,6 +179,7 @@ std::optional<BrowserInfo> BrowserDetection::convert(const qvncore::BrowserStatu
     BrowserInfo info;
     info.type = *type;
     info.executablePath = repairedText(status.executablePath);
+    info.flatpakApp = repairedText(status.flatpakApp);
     const bool installed = isBrowserInstalled(status.installed, info.executablePath);
     const std::optional<bool> scanned = strictChromiumAdapterInstalled(*type);
     if (!installed) {
@@ -194,6 +209,15 @@ std::vector<BrowserInfo> BrowserDetection::detectInstalledBrowsers() {
     cachedBrowsers_ = browsers;
     lastCacheTime_ = now;
     return browsers;
+}
+
+QString BrowserDetection::displayName(BrowserType type) {
+    for (const auto& browser : detectInstalledBrowsers()) {
+        if (browser.type == type && browser.isInstalled) {
+            return browser.displayName();
+        }
+    }
+    return browser_type::displayName(type);
 }
 
 void BrowserDetection::invalidateCache() {
@@ -327,8 +351,12 @@ void BrowserDetection::openInBrowser(BrowserType type, const std::string& addres
         return;
     }
     // The browser's own program with the address as one argument, never through a shell; the
-    // end-of-options marker keeps any address from being read as an option.
+    // end-of-options marker keeps any address from being read as an option. A Flatpak is started
+    // by flatpak, which hands everything after the application id to the browser.
     std::vector<std::string> arguments;
+    if (!found->flatpakApp.empty()) {
+        arguments = {"run", found->flatpakApp};
+    }
     if (browser_type::takesEndOfOptionsMarker(type)) {
         arguments.push_back("--");
     }

@@ -33,6 +33,10 @@ public:
     // connected, in first-seen order.
     std::vector<BrowserType> disconnectedBrowsersInCurrentWorkspaceSession();
 
+    // The name a person reads for that browser here: the installed one's (Chromium for the
+    // Chrome row when that is Chromium), otherwise the browser's own.
+    QString displayName(BrowserType type);
+
     // The adapter's store page, in that browser (Safari: its extension settings).
     void openStore(BrowserType type);
     // The browser's extension management page, in that browser (Safari: its extension

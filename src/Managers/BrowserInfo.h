@@ -18,7 +18,13 @@ struct BrowserInfo {
     bool isConnected = false;
     // The adapter is there but switched off in the browser (never without `hasAdapter`).
     bool isDisabled = false;
+    // The Flatpak application when the browser is installed as one (executablePath is then the
+    // flatpak program); empty otherwise.
+    std::string flatpakApp;
 
     std::string id() const { return rawValue(type); }
+    // The name a person reads: the browser's, except that Chromium, which has Chrome's row, is
+    // called Chromium when it is the Chrome-row browser installed here.
+    QString displayName() const;
     bool operator==(const BrowserInfo&) const = default;
 };

@@ -55,8 +55,9 @@ const std::array<BrowserTypeData, 6> kBrowsers = {{
     {BrowserType::safari, "safari", "Safari", "com.apple.Safari", {0.0, 0.48, 1.0}, "", false},
 }};
 
-// The application identifiers the browsers' desktop entries give them on Linux.
-const std::array<std::pair<const char*, BrowserType>, 12> kLinuxIdentifiers = {{
+// The application identifiers the browsers' desktop entries give them on Linux, as packages and
+// as Flatpaks.
+const std::array<std::pair<const char*, BrowserType>, 15> kLinuxIdentifiers = {{
     {"google-chrome", BrowserType::chrome},
     {"google-chrome-stable", BrowserType::chrome},
     {"chromium", BrowserType::chrome},
@@ -69,6 +70,10 @@ const std::array<std::pair<const char*, BrowserType>, 12> kLinuxIdentifiers = {{
     {"microsoft-edge", BrowserType::edge},
     {"microsoft-edge-stable", BrowserType::edge},
     {"com.google.Chrome", BrowserType::chrome},
+    // Flatpak's application ids (the others match the bundle identifiers above).
+    {"org.chromium.Chromium", BrowserType::chrome},
+    {"com.opera.Opera", BrowserType::opera},
+    {"com.microsoft.Edge", BrowserType::edge},
 }};
 
 const BrowserTypeData& data(BrowserType type) {

@@ -30,6 +30,11 @@ struct BrowserCatalogEntry {
     std::vector<std::string> profileRoots;
     // The member of a Chromium profile's "extensions" preferences holding the extensions.
     std::string extensionSettingsKey;
+    // Its Flatpak application ids. Flatpak names a desktop entry after its application, so one
+    // of these among the desktop entries whose program is flatpak is the browser installed as a
+    // Flatpak; its profiles lie under ~/.var/app/<id>/ (the profile roots of the configuration
+    // home under "config/" there, those of the home folder right there).
+    std::vector<std::string> flatpakApps;
 };
 
 // In the core's order: chrome, opera, firefox, brave, edge, safari.

@@ -76,31 +76,42 @@ std::string resolveProgram(const std::string& program, const std::string& search
     return findOnPath(program, searchPath);
 }
 
-std::string installedExecutable(const BrowserCatalogEntry& browser,
-                                const BrowserEnvironment& environment) {
+bool isFlatpakProgram(const std::string& path) {
+    return path.size() >= 8 && path.compare(path.size() - 8, 8, "/flatpak") == 0;
+}
+
+struct Installation {
+    std::string executable;
+    std::string flatpakApp;
+};
+
+Installation findInstallation(const BrowserCatalogEntry& browser,
+                              const BrowserEnvironment& environment) {
     if (environment.desktopEntryExecutable) {
         for (const auto& id : browser.desktopEntries) {
             const std::string found =
                 resolveProgram(environment.desktopEntryExecutable(id), environment.searchPath);
-            if (!found.empty()) {
-                return found;
+            if (found.empty()) {
+                continue;
+            }
+            if (!isFlatpakProgram(found)) {
+                return {found, {}};
+            }
+            // Started through flatpak, the browser is the application the entry is named
+            // after; an entry that is not one of its applications cannot be started here.
+            if (std::find(browser.flatpakApps.begin(), browser.flatpakApps.end(), id) !=
+                browser.flatpakApps.end()) {
+                return {found, id};
             }
         }
     }
     for (const auto& program : browser.executables) {
         const std::string found = findOnPath(program, environment.searchPath);
         if (!found.empty()) {
-            return found;
+            return {found, {}};
         }
     }
     return {};
-}
-
-std::string rootPath(const std::string& root, const BrowserEnvironment& environment) {
-    if (root.rfind("~/", 0) == 0) {
-        return environment.home.empty() ? std::string() : environment.home + root.substr(1);
-    }
-    return environment.configHome.empty() ? std::string() : environment.configHome + "/" + root;
 }
 
 // A profile file's JSON object, when its text names the adapter `adapterID` at all. Browsers
@@ -222,9 +233,8 @@ AdapterState mergedProfileStates(const BrowserCatalogEntry& browser,
                                  const BrowserEnvironment& environment, Accept isProfile,
                                  ProfileState profileState) {
     AdapterState state;
-    for (const auto& root : browser.profileRoots) {
-        const std::string base = rootPath(root, environment);
-        const auto names = base.empty() ? std::nullopt : listFolder(base);
+    for (const auto& base : profileRootPaths(browser, environment)) {
+        const auto names = listFolder(base);
         if (!names) {
             continue;
         }
@@ -275,6 +285,34 @@ AdapterState adapterState(const BrowserCatalogEntry& browser,
 
 } // namespace
 
+std::vector<std::string> profileRootPaths(const BrowserCatalogEntry& browser,
+                                          const BrowserEnvironment& environment) {
+    std::vector<std::string> paths;
+    auto add = [&paths](std::string path) {
+        if (std::find(paths.begin(), paths.end(), path) == paths.end()) {
+            paths.push_back(std::move(path));
+        }
+    };
+    for (const auto& root : browser.profileRoots) {
+        const bool inHome = root.rfind("~/", 0) == 0;
+        if (inHome && !environment.home.empty()) {
+            add(environment.home + root.substr(1));
+        } else if (!inHome && !environment.configHome.empty()) {
+            add(environment.configHome + "/" + root);
+        }
+    }
+    if (environment.home.empty()) {
+        return paths;
+    }
+    for (const auto& app : browser.flatpakApps) {
+        const std::string appHome = environment.home + "/.var/app/" + app;
+        for (const auto& root : browser.profileRoots) {
+            add(root.rfind("~/", 0) == 0 ? appHome + root.substr(1) : appHome + "/config/" + root);
+        }
+    }
+    return paths;
+}
+
 std::vector<BrowserStatus> scanBrowsers(const std::vector<BrowserCatalogEntry>& catalog,
                                         const BrowserEnvironment& environment) {
     std::vector<BrowserStatus> statuses;
@@ -284,7 +322,9 @@ std::vector<BrowserStatus> scanBrowsers(const std::vector<BrowserCatalogEntry>& 
     for (const auto& browser : catalog) {
         BrowserStatus status;
         status.browserType = browser.key;
-        status.executablePath = installedExecutable(browser, environment);
+        Installation installation = findInstallation(browser, environment);
+        status.executablePath = std::move(installation.executable);
+        status.flatpakApp = std::move(installation.flatpakApp);
         status.installed = !status.executablePath.empty();
         if (status.installed) {
             auto& commands = installedCommands.emplace_back();

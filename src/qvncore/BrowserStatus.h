@@ -13,6 +13,9 @@ struct BrowserStatus {
     bool hasAdapter = false;
     bool connected = false;
     bool disabled = false;
+    // The Flatpak application id when the browser is installed as a Flatpak (executablePath is
+    // then the flatpak program, which starts it as "flatpak run <id> ..."); empty otherwise.
+    std::string flatpakApp;
 };
 
 } // namespace qvncore

@@ -58,6 +58,17 @@ TEST_F(BrowserExtensionWidgetTest, EachStatusHasItsTextColourMarkAndAction) {
     }
 }
 
+TEST_F(BrowserExtensionWidgetTest, TheChromeRowOfChromiumIsCalledChromium) {
+    BrowserInfo chromium = info(BrowserType::chrome, true, false, false, false, false);
+    chromium.executablePath = "/usr/bin/chromium";
+    BrowserExtensionRow row(chromium, false);
+    ASSERT_NE(row.findChild<StyledLabel*>("name"), nullptr);
+    EXPECT_EQ(row.findChild<StyledLabel*>("name")->text(), "Chromium");
+    chromium.executablePath = "/usr/bin/google-chrome";
+    BrowserExtensionRow chrome(chromium, false);
+    EXPECT_EQ(chrome.findChild<StyledLabel*>("name")->text(), "Chrome");
+}
+
 TEST_F(BrowserExtensionWidgetTest, HoverScalesOnlyAMissingAdapterAndTipsOnlyAWarning) {
     BrowserExtensionRow missing(info(BrowserType::chrome, true, false, false, false, false), false);
     BrowserExtensionRow warning(info(BrowserType::chrome, true, true, true, false, false), false);

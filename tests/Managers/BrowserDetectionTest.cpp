@@ -165,6 +165,43 @@ TEST_F(BrowserDetectionTest, ConnectedWithoutAnAdapterAnywhereStaysDisconnected)
     EXPECT_FALSE(chrome.isConnected);
 }
 
+// Chromium has Chrome's row and adapter, but a person reads its own name wherever it is the
+// browser of that row.
+TEST_F(BrowserDetectionTest, ChromiumIsCalledChromiumWhereItIsTheChromeRowsBrowser) {
+    struct Case {
+        BrowserType type;
+        std::string program;
+        std::string flatpakApp;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {BrowserType::chrome, "/usr/bin/chromium", "", "Chromium"},
+        {BrowserType::chrome, "/usr/local/bin/chromium-browser", "", "Chromium"},
+        {BrowserType::chrome, "/usr/bin/flatpak", "org.chromium.Chromium", "Chromium"},
+        {BrowserType::chrome, "/usr/bin/google-chrome-stable", "", "Chrome"},
+        {BrowserType::chrome, "/usr/bin/flatpak", "com.google.Chrome", "Chrome"},
+        {BrowserType::chrome, "", "", "Chrome"},
+        {BrowserType::edge, "/usr/bin/chromium-edge", "", "Edge"},
+        {BrowserType::firefox, "/usr/bin/firefox-esr", "", "Firefox"},
+    };
+    for (const Case& c : cases) {
+        BrowserInfo info;
+        info.type = c.type;
+        info.executablePath = c.program;
+        info.flatpakApp = c.flatpakApp;
+        EXPECT_EQ(info.displayName().toStdString(), c.name) << c.program << " " << c.flatpakApp;
+    }
+
+    // The detection names the installed browser; without one, the row's own name.
+    EXPECT_EQ(detection().displayName(BrowserType::chrome).toStdString(), "Chrome");
+    qvncore::BrowserStatus chromium = browsers().installed("chrome");
+    chromium.executablePath = browsers().program("chromium");
+    browsers().report({chromium});
+    detection().invalidateCache();
+    EXPECT_EQ(detection().displayName(BrowserType::chrome).toStdString(), "Chromium");
+    EXPECT_EQ(detection().displayName(BrowserType::opera).toStdString(), "Opera");
+}
+
 TEST_F(BrowserDetectionTest, BundleIdentifiersMapToBrowsersIgnoringCase) {
     EXPECT_EQ(browser_type::from("COM.Google.chrome"), BrowserType::chrome);
     EXPECT_EQ(browser_type::from("com.google.chrome"), BrowserType::chrome);
@@ -326,6 +363,30 @@ TEST_F(AdapterPagesTest, PagesOpenInTheirOwnBrowserAsOneArgumentAfterTheEndOfOpt
         }));
     EXPECT_TRUE(log().contains("[BrowserDetection] Opening store URL in opera: " +
                                browser_type::fallbackStoreURL(BrowserType::opera)));
+}
+
+// A browser installed only as a Flatpak has flatpak as its program: the pages open through
+// "flatpak run <application>", which hands the rest to the browser.
+TEST_F(AdapterPagesTest, AFlatpakBrowserIsStartedThroughFlatpakRun) {
+    const std::string flatpak = browsers().program("flatpak");
+    qvncore::BrowserStatus chromium = browsers().installed("chrome");
+    chromium.executablePath = flatpak;
+    chromium.flatpakApp = "org.chromium.Chromium";
+    qvncore::BrowserStatus firefox = browsers().installed("firefox");
+    firefox.executablePath = flatpak;
+    firefox.flatpakApp = "org.mozilla.firefox";
+    browsers().report({chromium, firefox});
+    detection().invalidateCache();
+
+    detection().openStore(BrowserType::chrome);
+    detection().openExtensionManagementPage(BrowserType::firefox);
+    using Start = RecordingLauncher::Start;
+    EXPECT_EQ(launcher_->starts, (std::vector<Start>{
+                                     {flatpak,
+                                      {"run", "org.chromium.Chromium", "--",
+                                       browser_type::fallbackStoreURL(BrowserType::chrome)}},
+                                     {flatpak, {"run", "org.mozilla.firefox", "about:addons"}},
+                                 }));
 }
 
 TEST_F(AdapterPagesTest, ABrowserThatIsNotThereOpensNothingAndSafariAsksTheCore) {

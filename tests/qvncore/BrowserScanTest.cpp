@@ -293,6 +293,44 @@ TEST_F(BrowserScanTest, FirefoxAdapterIsAnAddOnListedInAProfile) {
     EXPECT_TRUE(scan()["firefox"].hasAdapter);
 }
 
+// Flatpak exports a desktop entry named after the application whose program is flatpak. Such a
+// browser is installed with flatpak as its program and the application kept to start it; its
+// profiles lie under ~/.var/app/<id>/.
+TEST_F(BrowserScanTest, ABrowserInstalledAsAFlatpakKeepsItsApplicationAndItsProfiles) {
+    const std::string flatpak = program("flatpak");
+    desktopEntries_["org.chromium.Chromium"] = flatpak;
+    desktopEntries_["org.mozilla.firefox"] = flatpak;
+    // An entry of another name that runs flatpak says nothing of the application: passed over.
+    desktopEntries_["brave-browser"] = flatpak;
+
+    auto statuses = scan();
+    EXPECT_TRUE(statuses["chrome"].installed);
+    EXPECT_EQ(statuses["chrome"].executablePath, flatpak);
+    EXPECT_EQ(statuses["chrome"].flatpakApp, "org.chromium.Chromium");
+    EXPECT_EQ(statuses["firefox"].flatpakApp, "org.mozilla.firefox");
+    EXPECT_FALSE(statuses["brave"].installed);
+    EXPECT_FALSE(statuses["chrome"].hasAdapter);
+    EXPECT_FALSE(statuses["firefox"].hasAdapter);
+
+    const std::string chromiumProfile =
+        home_ + "/.var/app/org.chromium.Chromium/config/chromium/Default";
+    write(chromiumProfile + "/Extensions/" + adapters::chromiumAdapterID() + "/1.0/manifest.json",
+          "{}");
+    write(home_ + "/.var/app/org.mozilla.firefox/.mozilla/firefox/ab.default/extensions.json",
+          R"({"addons": [{"id": ")" + adapters::firefoxAdapterID() + R"(", "active": false}]})");
+    statuses = scan();
+    EXPECT_TRUE(statuses["chrome"].hasAdapter);
+    EXPECT_FALSE(statuses["chrome"].disabled);
+    EXPECT_TRUE(statuses["firefox"].hasAdapter);
+    EXPECT_TRUE(statuses["firefox"].disabled);
+
+    // A program of the browser's own comes first where its entry does.
+    desktopEntries_["google-chrome"] = program("google-chrome");
+    statuses = scan();
+    EXPECT_EQ(statuses["chrome"].executablePath, home_ + "/bin/google-chrome");
+    EXPECT_EQ(statuses["chrome"].flatpakApp, "");
+}
+
 TEST_F(BrowserScanTest, AConnectedAdapterIsPresentAndOn) {
     program("chromium");
     write(chromeProfile("Default") + "/Preferences",

@@ -1,5 +1,6 @@
 #include "Windows/Workspaces/BrowserSessionWarning.h"
 
+#include "Managers/BrowserDetection.h"
 #include "Windows/ExplorerNeighbours.h"
 #include "platform/SharedInstances.h"
 
@@ -14,7 +15,7 @@ struct Source {
 QString buildWarningMessage(const std::vector<BrowserType>& browsers) {
     QStringList names;
     for (BrowserType browser : browsers) {
-        names.push_back(browser_type::displayName(browser));
+        names.push_back(BrowserDetection::shared().displayName(browser));
     }
     if (names.isEmpty()) {
         return QStringLiteral("All browser sessions are connected.");

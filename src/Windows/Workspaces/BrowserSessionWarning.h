@@ -15,7 +15,9 @@ namespace BrowserSessionWarning {
 
 // "Safari is part of this workspace session but currently disconnected. Tabs from Safari won't
 // be updated when saving."; for several browsers "A and B are ..." or "A, B, and C are ..." with
-// "these browsers"; "All browser sessions are connected." for none.
+// "these browsers"; "All browser sessions are connected." for none. Each browser goes by the name
+// of the one installed here (BrowserDetection::displayName: Chromium for Chrome's row when that
+// is Chromium).
 QString buildWarningMessage(const std::vector<BrowserType>& browsers);
 
 // The disconnected browsers of the current workspace's session, from the browser detection.

@@ -2,6 +2,7 @@
 // warning, and the Edit sheet's working copy.
 
 #include "Components/AsyncActionButton.h"
+#include "Managers/BrowserDetection.h"
 #include "Windows/Workspaces/BrowserSessionWarning.h"
 #include "Windows/Workspaces/EditWorkspaceSheet.h"
 #include "Windows/Workspaces/SymbolButton.h"
@@ -24,17 +25,20 @@ TEST(BrowserSessionWarningTest, MessageNamesTheBrowsersInTheirOrder) {
     using B = BrowserType;
     const std::string tail = " part of this workspace session but currently disconnected. Tabs "
                              "from ";
+    // Chrome's row goes by the name of the browser installed here: "Chromium" where that is it.
+    const std::string chrome = BrowserDetection::shared().displayName(B::chrome).toStdString();
     const std::vector<std::pair<std::vector<B>, std::string>> cases = {
         {{}, "All browser sessions are connected."},
         {{B::safari}, "Safari is" + tail + "Safari won't be updated when saving."},
         {{B::chrome, B::edge},
-         "Chrome and Edge are" + tail +
+         chrome + " and Edge are" + tail +
              "these browsers won't be updated "
              "when saving."},
         {{B::chrome, B::firefox, B::safari},
-         "Chrome, Firefox, and Safari are" + tail + "these browsers won't be updated when saving."},
+         chrome + ", Firefox, and Safari are" + tail +
+             "these browsers won't be updated when saving."},
         {{B::chrome, B::opera, B::brave, B::safari},
-         "Chrome, Opera, Brave, and Safari are" + tail +
+         chrome + ", Opera, Brave, and Safari are" + tail +
              "these browsers won't be updated when saving."},
     };
     for (const auto& [browsers, message] : cases) {

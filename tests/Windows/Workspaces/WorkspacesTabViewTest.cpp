@@ -6,6 +6,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/WorkspaceThumbnailView.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
+#include "Managers/BrowserDetection.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/ExplorerDetailScreens.h"
 #include "Windows/Workspaces/BrowserSessionWarning.h"
@@ -334,8 +335,9 @@ TEST_F(WorkspacesTabViewTest, DisconnectedBrowsersShowTheWarningButtonAndAskBefo
     QMessageBox* warning = current.browserWarning();
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(warning->informativeText(),
-              "Chrome and Edge are part of this workspace session but currently disconnected. "
-              "Tabs from these browsers won't be updated when saving.");
+              BrowserDetection::shared().displayName(BrowserType::chrome) +
+                  " and Edge are part of this workspace session but currently disconnected. "
+                  "Tabs from these browsers won't be updated when saving.");
     EXPECT_TRUE(current.hasPendingSaveAction());
     alertButton(warning, "Save Anyway")->click();
     runUntilIdle();

@@ -241,6 +241,16 @@ void MenuBarManager::setupMenu(QMenu& menu) {
     fillMenu(menu, menu_);
 }
 
+namespace {
+
+// A menu takes "&" for the mark of a shortcut letter; these titles, workspace names among them,
+// mean every "&" they hold.
+QString menuText(const QString& title) {
+    return QString(title).replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
 void MenuBarManager::fillMenu(QMenu& menu, const MenuBarMenu& entries) {
     menu.clear();
     // clear() leaves the submenus of the last build behind.
@@ -253,12 +263,12 @@ void MenuBarManager::fillMenu(QMenu& menu, const MenuBarMenu& entries) {
             continue;
         }
         if (!entry.submenu.empty()) {
-            QMenu* submenu = menu.addMenu(entry.title);
+            QMenu* submenu = menu.addMenu(menuText(entry.title));
             submenu->setEnabled(entry.enabled);
             fillMenu(*submenu, entry.submenu);
             continue;
         }
-        QAction* action = menu.addAction(entry.title);
+        QAction* action = menu.addAction(menuText(entry.title));
         action->setEnabled(entry.enabled);
         action->setToolTip(entry.toolTip);
         if (entry.keyEquivalent) {

@@ -350,6 +350,15 @@ TEST_F(MenuBarManagerTest, TheQtMenuShowsTheModelAndFollowsRebuilds) {
     recent->actions()[0]->trigger();
     runUntilIdle();
     EXPECT_EQ(services->calls.back(), "open x");
+
+    // A name with "&" shows every one of them, with no letter taken for a shortcut. (The icon
+    // text is the text as the menu shows it.)
+    services->list = {{"r", "R&D & Q&&A", 1}};
+    emit menu.aboutToShow();
+    recent = menu.actions()[9]->menu();
+    ASSERT_NE(recent, nullptr);
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions()[0]->iconText(), "R&D & Q&&A");
 }
 
 TEST_F(MenuBarManagerTest, WithoutATrayThereIsNoItemAndUpdatesDoNothing) {

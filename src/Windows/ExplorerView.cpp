@@ -1,5 +1,6 @@
 #include "Windows/ExplorerView.h"
 
+#include "Components/ScrollBarLook.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "Windows/ExplorerDetailScreens.h"
 #include "Windows/ExplorerNeighbours.h"
@@ -14,6 +15,7 @@ ExplorerView::ExplorerView(QWidget* parent)
     : QWidget(parent)
     , factory_(&ExplorerDetailScreens::currentDetailView) {
     setObjectName("explorerView");
+    ScrollBarLook::install(*this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

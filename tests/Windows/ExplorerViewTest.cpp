@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/Appearance.h"
 #include "Components/HotkeyRecorderView.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/BrowserDetection.h"
 #include "Managers/HotkeyManager.h"
 #include "Managers/SettingsManager.h"
@@ -19,15 +20,19 @@
 #include "platform/URLOpener.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/AudioPlayer.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/FakeBrowsers.h"
 #include "support/MessageFeedWriter.h"
 #include "support/QuorvaneTest.h"
 
 #include <QApplication>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -455,6 +460,49 @@ TEST_F(ExplorerViewTest, ABadgeFillsWithItsGradientOverItsBackgroundAndOutlinesO
 }
 
 // Every tab, in the light and the dark appearance, for people to look at.
+// The scroll bar's thumb stands out from its track and stands where the list is: at the top
+// while the list is at its top, at the bottom at its end, in both appearances. The default look
+// drew a thumb as light as the window in a darker groove, which read as a thumb at the other end.
+TEST_F(ExplorerViewTest, TheScrollBarsThumbStandsOutWhereTheListIs) {
+    for (int i = 0; i < 40; ++i) {
+        ASSERT_TRUE(qvncore::WorkspaceManager::saveAs("Workspace " + std::to_string(i), true));
+    }
+    WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
+    model().setSelectedTab(SidebarItem::workspaces());
+    explorer().show();
+    runUntilIdle();
+    for (const Appearance appearance : {Appearance::aqua, Appearance::darkAqua}) {
+        SCOPED_TRACE(appearance == Appearance::aqua ? "light" : "dark");
+        QApplication::setPalette(paletteFor(appearance));
+        QApplication::processEvents();
+        auto* screen = qobject_cast<QScrollArea*>(view().detailScreen());
+        ASSERT_NE(screen, nullptr);
+        QScrollBar* bar = screen->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_GT(bar->maximum(), 0);
+        const int window = paletteFor(appearance).color(QPalette::Window).lightness();
+        // How far the bar's middle column stands out from the window, near its top and its end.
+        const auto standOut = [&](const QString& name) {
+            QCoreApplication::sendPostedEvents();
+            const QImage shot = quorvane::testing::saveWindowScreenshot(*explorer().window(), name);
+            const QRect area(bar->mapTo(explorer().window(), QPoint(0, 0)), bar->size());
+            const int x = area.center().x();
+            const auto at = [&](double fraction) {
+                const int y = area.top() + static_cast<int>(area.height() * fraction);
+                return std::abs(shot.pixelColor(x, y).lightness() - window);
+            };
+            return std::pair{at(0.06), at(0.94)};
+        };
+        const QString look = appearance == Appearance::aqua ? "light" : "dark";
+        bar->setValue(0);
+        const auto [topAtTop, endAtTop] = standOut("explorer-scroll-bar-top-" + look);
+        EXPECT_GT(topAtTop, endAtTop + 30) << "the thumb at the top";
+        bar->setValue(bar->maximum());
+        const auto [topAtEnd, endAtEnd] = standOut("explorer-scroll-bar-end-" + look);
+        EXPECT_GT(endAtEnd, topAtEnd + 30) << "the thumb at the end";
+    }
+}
+
 TEST_F(ExplorerViewTest, ScreenshotsOfEveryTab) {
     // A screen lays itself out over a few rounds of posted events (nested layouts, rows loaded
     // after it shows), which the event loop would run before the window is painted.

@@ -307,7 +307,7 @@ void SavedWorkspaceListView::paintEvent(QPaintEvent* event) {
     for (const auto& [identity, card] : cards_) {
         if (card->castsShadow() && card->isVisibleTo(this) &&
             shadow.area(card->geometry()).intersects(event->rect())) {
-            painter.setOpacity(card->cardOpacity());
+            painter.setOpacity(card->cardOpacity() * card->hoverAmount());
             shadow.paint(painter, card->geometry());
         }
     }

@@ -2,10 +2,10 @@
 
 #include "Components/ConditionalTooltip.h"
 #include "Components/CustomProgressView.h"
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
-#include "Components/DesignSystem/ViewAnimation.h"
 #include "Components/PlainText.h"
 #include "Components/StyledLabel.h"
 #include "Components/WorkspaceThumbnailView.h"
@@ -37,6 +37,10 @@ constexpr int kPadding = 8;
 constexpr int kSpacing = 8;
 constexpr int kTextSpacing = 3;
 constexpr int kDetailHeight = 16;
+// The opening look comes in over 0.15 s and goes, back to the look before, over 0.2 s.
+constexpr double kOpeningIn = 0.15;
+constexpr double kOpeningOut = 0.2;
+constexpr double kOpeningOpacity = 0.8;
 
 int nameLineHeight() {
     QFont font = DesignSystem::Typography::body();
@@ -133,17 +137,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const bool opening = card_->isOpening();
-        if (!opening && !card_->isHovering()) {
+        const double opening = card_->openingAmount();
+        const double hover = card_->hoverAmount();
+        if (opening <= 0 && hover <= 0) {
             return;
         }
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF box = card_->thumbnail()->thumbnailBox();
-        WorkspacePainting::roundedRect(painter, box, 10, QColor(0, 0, 0, opening ? 128 : 102),
+        // From the hovered layer (0.4 at full hover) to the opening one (0.5) and back.
+        const double darkness = AnimatedValue::mix(0.4 * hover, 0.5, opening);
+        WorkspacePainting::roundedRect(painter, box, 10, QColor(0, 0, 0, qRound(darkness * 255)),
                                        Qt::transparent, 0);
-        if (!opening) {
+        const double arrow = card_->isOpening() ? 0.0 : hover * (1.0 - opening);
+        if (arrow > 0) {
             const double edge = 36 * 1.2;
+            painter.setOpacity(arrow);
             SymbolImage::paint(
                 painter,
                 QRectF(box.center().x() - edge / 2, box.center().y() - edge / 2, edge, edge),
@@ -163,7 +172,10 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     : QWidget(parent)
     , workspace_(std::move(workspace))
     , currentScreenshot_(std::move(currentScreenshot))
-    , hoverAnimation_(std::make_unique<ViewAnimation>()) {
+    , hoverLook_(std::make_unique<AnimatedValue>(0.0))
+    , openingLook_(std::make_unique<AnimatedValue>(0.0)) {
+    hoverLook_->setChanged([this] { applyFrameLook(); });
+    openingLook_->setChanged([this] { applyFrameLook(); });
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     // Reached by the keyboard only (the grid keeps one card in the Tab chain); a click opens
@@ -329,6 +341,7 @@ void WorkspaceCardView::setHovering(bool hovering) {
         return;
     }
     isHovering_ = hovering;
+    hoverLook_->animateTo(hovering ? 1.0 : 0.0, DesignSystem::Animation::quick());
     applyFrameLook();
 }
 
@@ -339,15 +352,33 @@ void WorkspaceCardView::setOpening(bool opening) {
     isOpening_ = opening;
     // No clicks and no hover while opening.
     setAttribute(Qt::WA_TransparentForMouseEvents, opening);
+    openingLook_->animateTo(opening ? 1.0 : 0.0,
+                            AnimationCurve::easeOut(opening ? kOpeningIn : kOpeningOut));
     applyFrameLook();
 }
 
+double WorkspaceCardView::hoverAmount() const {
+    return hoverLook_->value();
+}
+
+double WorkspaceCardView::openingAmount() const {
+    return openingLook_->value();
+}
+
+double WorkspaceCardView::cardOpacity() const {
+    return AnimatedValue::mix(1.0, kOpeningOpacity, openingAmount());
+}
+
 void WorkspaceCardView::applyFrameLook() {
-    if (isOpening_) {
-        auto* dimming = new QGraphicsOpacityEffect(this);
-        dimming->setOpacity(0.8);
-        setGraphicsEffect(dimming);
-    } else {
+    const double opacity = cardOpacity();
+    if (opacity < 1.0) {
+        auto* dimming = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!dimming) {
+            dimming = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(dimming);
+        }
+        dimming->setOpacity(opacity);
+    } else if (graphicsEffect()) {
         // The hover shadow is the grid's to paint (no graphics effect: the effect drew the card
         // into a picture and blurred it on every paint).
         setGraphicsEffect(nullptr);
@@ -535,15 +566,16 @@ void WorkspaceCardView::infoClosed() {
 }
 
 void WorkspaceCardView::paintEvent(QPaintEvent*) {
-    if (!isHovering_ && !hasFocus()) {
+    const double hover = hoverAmount();
+    if (hover <= 0 && !hasFocus()) {
         return;
     }
     QPainter painter(this);
-    if (isHovering_) {
-        WorkspacePainting::roundedRect(
-            painter, QRectF(rect()), 12,
-            SystemColor(SystemColor::Role::controlBackground).resolve(palette()),
-            QColor(0, 0, 0, static_cast<int>(0.08 * 255)), 1);
+    if (hover > 0) {
+        QColor background = SystemColor(SystemColor::Role::controlBackground).resolve(palette());
+        background.setAlphaF(static_cast<float>(background.alphaF() * hover));
+        WorkspacePainting::roundedRect(painter, QRectF(rect()), 12, background,
+                                       QColor(0, 0, 0, qRound(0.08 * 255 * hover)), 1);
     }
     if (hasFocus()) {
         WorkspacePainting::roundedRect(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 11,

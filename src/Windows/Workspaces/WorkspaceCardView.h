@@ -30,7 +30,7 @@
 class QMenu;
 
 class StyledLabel;
-class ViewAnimation;
+class AnimatedValue;
 class WorkspaceInfoView;
 class WorkspaceThumbnailView;
 
@@ -77,7 +77,13 @@ public:
     QString moreTagsToolTip() const;
     // Whether the bullet between the description and the tags shows.
     bool showsBullet() const;
-    double cardOpacity() const { return isOpening_ ? 0.8 : 1.0; }
+    // The card's opacity: 0.8 while opening, animated in over 0.15 s and out over 0.2 s.
+    double cardOpacity() const;
+    // How far the hovered look (background, border, shadow, the overlay's arrow) is shown,
+    // from 0 to 1: it follows the pointer over 0.15 s.
+    double hoverAmount() const;
+    // How far the opening look (dimmed card, darker overlay) is shown, from 0 to 1.
+    double openingAmount() const;
     // The overlay shows the spinner and "Opening..." (opening) or the arrow (hovered).
     bool showsOpeningOverlay() const;
 
@@ -88,8 +94,9 @@ public:
     void resetHover();
 
     // The hovered card's shadow reaches beyond the card, so the grid paints it beneath the card
-    // (with the card's opacity) while castsShadow(); frameLookChanged() says when that changes.
-    bool castsShadow() const { return isHovering_; }
+    // (at the card's opacity and its hover amount) while castsShadow(); frameLookChanged() says
+    // when that changes, also at each step of the hover's animation.
+    bool castsShadow() const { return hoverAmount() > 0; }
     static SoftShadow shadow();
 
     // The card's height at a width: the 16:9 screenshot plus the two text lines.
@@ -141,5 +148,6 @@ private:
     StyledLabel* moreTags_ = nullptr;
     QPointer<QMessageBox> deleteConfirmation_;
     QPointer<QWidget> infoPopover_;
-    std::unique_ptr<ViewAnimation> hoverAnimation_;
+    std::unique_ptr<AnimatedValue> hoverLook_;
+    std::unique_ptr<AnimatedValue> openingLook_;
 };

@@ -369,12 +369,14 @@ TEST_F(SavedWorkspacesSectionTest, AHoveredCardCastsItsShadowOnTheGrid) {
     const QPoint beside(music->geometry().right() + 4, music->geometry().center().y());
     const QColor plain = list->grab().toImage().pixelColor(beside);
     music->setHovering(true);
+    advance(0.2);
     QCoreApplication::sendPostedEvents();
     const QColor shaded = list->grab().toImage().pixelColor(beside);
     EXPECT_LT(shaded.lightness(), plain.lightness() - 3)
         << shaded.name().toStdString() << " " << plain.name().toStdString();
 
     music->setHovering(false);
+    advance(0.2);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(list->grab().toImage().pixelColor(beside), plain);
 }

@@ -168,7 +168,6 @@ TEST_F(WorkspaceCardTest, AClickOpensOnceWithTheOpeningStateAndTheSoundAfterSucc
     QTest::mouseClick(&card, Qt::LeftButton);
     EXPECT_TRUE(card.isOpening());
     EXPECT_TRUE(card.showsOpeningOverlay());
-    EXPECT_EQ(card.cardOpacity(), 0.8);
     EXPECT_TRUE(card.testAttribute(Qt::WA_TransparentForMouseEvents));
     screenshot(card, "workspaces-card-opening");
     // A second click and hover changes while opening are ignored.
@@ -247,6 +246,61 @@ TEST_F(WorkspaceCardTest, TheKeyboardOpensTheFocusedCardAndShowsItsMenu) {
         EXPECT_EQ(WorkspaceManager::currentWorkspace().id, first) << key;
         EXPECT_EQ(sounds(), std::vector{workspaceSound(29)}) << key;
     }
+}
+
+// The hovered look comes and goes over 0.15 s. The opening look (the card at 0.8, the darker
+// layer) comes over 0.15 s and, once the open has finished, goes back to the look before over
+// 0.2 s.
+TEST_F(WorkspaceCardTest, TheHoverAndTheOpeningLooksAreAnimated) {
+    const std::string first = saveWorkspace("First");
+    saveWorkspace("Second");
+    WorkspaceCardView card(record(first, "First"), {});
+    card.resize(260, WorkspaceCardView::heightForCardWidth(260));
+    card.show();
+    const auto between = [](double value) {
+        return value > 0.0 && value < 1.0;
+    };
+
+    card.setHovering(true);
+    advance(0.075);
+    EXPECT_TRUE(between(card.hoverAmount())) << card.hoverAmount();
+    EXPECT_TRUE(card.castsShadow());
+    advance(0.08);
+    EXPECT_EQ(card.hoverAmount(), 1.0);
+    card.setHovering(false);
+    advance(0.075);
+    EXPECT_TRUE(between(card.hoverAmount())) << card.hoverAmount();
+    advance(0.08);
+    EXPECT_EQ(card.hoverAmount(), 0.0);
+    EXPECT_FALSE(card.castsShadow());
+
+    // The store is held by another program, so the open waits for its next attempt.
+    card.setHovering(true);
+    advance(0.2);
+    sqlite3* other = lockDatabase();
+    card.click();
+    runUntilIdle();
+    advance(0.075);
+    EXPECT_TRUE(card.isOpening());
+    EXPECT_TRUE(between(card.openingAmount())) << card.openingAmount();
+    advance(0.08);
+    EXPECT_EQ(card.openingAmount(), 1.0);
+    EXPECT_DOUBLE_EQ(card.cardOpacity(), 0.8);
+    screenshot(card, "workspaces-card-opening-dimmed");
+    unlock(other);
+    // The next attempt at 0.25 s opens it; the opening look then goes over 0.2 s.
+    advance(0.1);
+    ASSERT_FALSE(card.isOpening());
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().id, first);
+    advance(0.09);
+    EXPECT_TRUE(between(card.openingAmount())) << card.openingAmount();
+    EXPECT_GT(card.cardOpacity(), 0.8);
+    EXPECT_LT(card.cardOpacity(), 1.0);
+    advance(0.12);
+    EXPECT_EQ(card.openingAmount(), 0.0);
+    EXPECT_EQ(card.cardOpacity(), 1.0);
+    EXPECT_EQ(card.graphicsEffect(), nullptr);
+    EXPECT_EQ(card.hoverAmount(), 1.0) << "back to the hovered look it had before";
 }
 
 TEST_F(WorkspaceCardTest, AFailedOpenPlaysNoSound) {

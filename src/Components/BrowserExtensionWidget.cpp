@@ -3,6 +3,7 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
+#include "Components/ScaleOpacityEffect.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "Managers/BrowserDetection.h"
@@ -11,7 +12,6 @@
 #include "qvncore/BrowserCatalog.h"
 #include "qvncore/SystemSound.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLinearGradient>
 #include <QPainter>
@@ -34,6 +34,36 @@ QColor accent(BrowserType type) {
     const auto rgb = browser_type::accentColor(type);
     return QColor::fromRgbF(static_cast<float>(rgb.red), static_cast<float>(rgb.green),
                             static_cast<float>(rgb.blue));
+}
+
+QColor mixed(const QColor& from, const QColor& to, double amount) {
+    const auto mix = [amount](float a, float b) {
+        return static_cast<float>(AnimatedValue::mix(a, b, amount));
+    };
+    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+constexpr int kButtonSymbolEdge = 12;
+constexpr int kButtonSymbolGap = 4;
+
+// The button's symbol with its gap to the label on its left.
+QImage spacedSymbol(const QString& name, const QColor& color, qreal ratio) {
+    const QImage symbol = SymbolImage::image(name, kButtonSymbolEdge, color, ratio);
+    QImage spaced(QSize(qRound((kButtonSymbolEdge + kButtonSymbolGap) * ratio),
+                        qRound(kButtonSymbolEdge * ratio)),
+                  QImage::Format_ARGB32_Premultiplied);
+    spaced.setDevicePixelRatio(ratio);
+    spaced.fill(Qt::transparent);
+    QPainter painter(&spaced);
+    painter.drawImage(QPointF(kButtonSymbolGap, 0), symbol);
+    return spaced;
+}
+
+// A change of the adapter's state shows over 0.2 s.
+const AnimationCurve& stateChange() {
+    static const AnimationCurve curve = AnimationCurve::easeOut(0.2);
+    return curve;
 }
 
 QFont medium(QFont font) {
@@ -154,11 +184,13 @@ BrowserExtensionRow::BrowserExtensionRow(BrowserInfo browser, bool compactMode, 
     button_ = DialogParts::button("", true, this);
     button_->setObjectName("action");
     button_->setFont(compactMode_ ? T::caption() : T::subheadline());
-    // The symbol follows the label.
+    // The symbol follows the label, 4 points from it: the style sets an icon right against its
+    // text, so the symbol's picture carries the gap on its text side.
     button_->setLayoutDirection(Qt::RightToLeft);
     button_->setIcon(QIcon(QPixmap::fromImage(
-        SymbolImage::image("arrow.up.forward.square", 12,
-                           button_->palette().color(QPalette::ButtonText), devicePixelRatioF()))));
+        spacedSymbol("arrow.up.forward.square", button_->palette().color(QPalette::ButtonText),
+                     devicePixelRatioF()))));
+    button_->setIconSize(QSize(kButtonSymbolEdge + kButtonSymbolGap, kButtonSymbolEdge));
     button_->setMinimumHeight(compactMode_ ? 24 : 28);
     connect(button_, &QPushButton::clicked, this, [this] { buttonPressed(); });
     layout->addWidget(button_, 0, Qt::AlignVCenter);
@@ -166,8 +198,11 @@ BrowserExtensionRow::BrowserExtensionRow(BrowserInfo browser, bool compactMode, 
     mark_ = new SymbolView("checkmark.circle.fill", compactMode_ ? 18 : 20, this);
     layout->addWidget(mark_, 0, Qt::AlignVCenter);
 
-    opacity_ = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(opacity_);
+    effect_ = new ScaleOpacityEffect(this);
+    setGraphicsEffect(effect_);
+    for (AnimatedValue* look : {&hoverLook_, &growth_, &stateLook_}) {
+        look->setChanged([this] { applyEffect(); });
+    }
     apply();
 }
 
@@ -175,7 +210,19 @@ void BrowserExtensionRow::setBrowser(const BrowserInfo& browser) {
     if (browser == browser_) {
         return;
     }
-    browser_ = browser;
+    const BrowserAdapterStatus before = adapterStatus();
+    if (browserAdapterStatus(browser) != before) {
+        // The new state's look takes over from what is shown now.
+        fromBackground_ = displayedBackground();
+        fromBorder_ = displayedBorder();
+        fromOpacity_ = displayedOpacity();
+        browser_ = browser;
+        stateLook_.setValue(0.0);
+        stateLook_.animateTo(1.0, stateChange());
+        growth_.animateTo(scale() > 1.0 ? 1.0 : 0.0, stateChange());
+    } else {
+        browser_ = browser;
+    }
     apply();
 }
 
@@ -247,7 +294,53 @@ void BrowserExtensionRow::setHovering(bool hovering) {
         return;
     }
     isHovering_ = hovering;
+    hoverLook_.animateTo(hovering ? 1.0 : 0.0, DesignSystem::Animation::quick());
+    growth_.animateTo(scale() > 1.0 ? 1.0 : 0.0, DesignSystem::Animation::quick());
     apply();
+}
+
+QColor BrowserExtensionRow::restingBackground() const {
+    return backgroundColorForState().resolve(palette());
+}
+
+QColor BrowserExtensionRow::restingBorder() const {
+    if (rowState() != RowState::neutral) {
+        return borderColorForState().resolve(palette());
+    }
+    return mixed(DesignSystem::Colors::separator().withAlphaComponent(0.3).resolve(palette()),
+                 DesignSystem::Colors::accent().withAlphaComponent(0.3).resolve(palette()),
+                 hoverLook_.value());
+}
+
+double BrowserExtensionRow::displayedScale() const {
+    return AnimatedValue::mix(1.0, 1.01, growth_.value());
+}
+
+double BrowserExtensionRow::displayedOpacity() const {
+    return AnimatedValue::mix(fromOpacity_, rowOpacity(), stateLook_.value());
+}
+
+QColor BrowserExtensionRow::displayedBackground() const {
+    if (stateLook_.value() >= 1.0 || !fromBackground_.isValid()) {
+        return restingBackground();
+    }
+    return mixed(fromBackground_, restingBackground(), stateLook_.value());
+}
+
+QColor BrowserExtensionRow::displayedBorder() const {
+    if (stateLook_.value() >= 1.0 || !fromBorder_.isValid()) {
+        return restingBorder();
+    }
+    return mixed(fromBorder_, restingBorder(), stateLook_.value());
+}
+
+void BrowserExtensionRow::applyEffect() {
+    const double scale = displayedScale();
+    const double opacity = displayedOpacity();
+    effect_->set(scale, opacity);
+    // At rest and opaque the row paints itself directly, without a picture on every paint.
+    effect_->setEnabled(scale != 1.0 || opacity != 1.0);
+    update();
 }
 
 QPushButton* BrowserExtensionRow::actionButton() const {
@@ -279,7 +372,7 @@ void BrowserExtensionRow::apply() {
         mark_->setBrush(QBrush((connected ? kGreen : kRed).resolve(palette())));
     }
     mark_->setVisible(hasMark);
-    opacity_->setOpacity(rowOpacity());
+    applyEffect();
     conditionalHelp(this, isHovering_ ? tooltipText() : QString());
     update();
 }
@@ -296,16 +389,10 @@ void BrowserExtensionRow::buttonPressed() {
 void BrowserExtensionRow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    const double s = scale();
-    if (s != 1.0) {
-        const QPointF centre = box.center();
-        painter.translate(centre);
-        painter.scale(s, s);
-        painter.translate(-centre);
-    }
-    painter.setBrush(backgroundColorForState().resolve(palette()));
-    painter.setPen(QPen(borderColorForState().resolve(palette()), 1));
+    // The whole row grows through its effect; here only its own shape is drawn.
+    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    painter.setBrush(displayedBackground());
+    painter.setPen(QPen(displayedBorder(), 1));
     painter.drawRoundedRect(box, 12, 12);
 }
 

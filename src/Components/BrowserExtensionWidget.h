@@ -8,6 +8,7 @@
 // Views only: the caller hands in fresh BrowserInfo values whenever it reloads (setBrowsers);
 // rows keep their hover state across reloads, found again by browser.
 
+#include "Components/DesignSystem/AnimatedValue.h"
 #include "Components/DesignSystem/SystemColor.h"
 #include "Managers/BrowserAdapterStatus.h"
 #include "Managers/BrowserInfo.h"
@@ -18,7 +19,7 @@
 #include <map>
 #include <vector>
 
-class QGraphicsOpacityEffect;
+class ScaleOpacityEffect;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -55,6 +56,13 @@ public:
     void setHovering(bool hovering);
     // 1.01 while hovered with no adapter, else 1.
     double scale() const;
+    // What the row shows on its way to its state: the pointer's coming and going takes 0.15 s,
+    // a change of the adapter's state 0.2 s (its colours, opacity and scale), and the row grows
+    // as a whole, its icon, texts and button with it.
+    double displayedScale() const;
+    double displayedOpacity() const;
+    QColor displayedBackground() const;
+    QColor displayedBorder() const;
 
     // "Install Adapter" or "Enable Adapter"; none for the other states.
     QPushButton* actionButton() const;
@@ -70,6 +78,10 @@ protected:
 private:
     void apply();
     void buttonPressed();
+    void applyEffect();
+    // The colours of the state as shown at rest, with the pointer's share of the border.
+    QColor restingBackground() const;
+    QColor restingBorder() const;
 
     BrowserInfo browser_;
     bool compactMode_;
@@ -79,7 +91,16 @@ private:
     StyledLabel* status_;
     QPushButton* button_;
     SymbolView* mark_;
-    QGraphicsOpacityEffect* opacity_;
+    ScaleOpacityEffect* effect_;
+    // The pointer's share of the look (the border's accent), 0 to 1.
+    AnimatedValue hoverLook_;
+    // How far the row has grown, 0 (1.0) to 1 (1.01).
+    AnimatedValue growth_;
+    // From the look before the last change of state (0) to the state's own (1).
+    AnimatedValue stateLook_{1.0};
+    QColor fromBackground_;
+    QColor fromBorder_;
+    double fromOpacity_ = 1.0;
 };
 
 // The "All Set!" card.

@@ -3,6 +3,7 @@
 
 #include "Components/BrowserExtensionWidget.h"
 #include "Components/ComponentTest.h"
+#include "Components/DesignSystem/DesignSystem.h"
 #include "Components/StyledLabel.h"
 #include "Managers/BrowserDetection.h"
 #include "qvncore/AudioPlayer.h"
@@ -10,6 +11,11 @@
 #include "support/FakeBrowsers.h"
 
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 
 namespace quorvane::testing {
 namespace {
@@ -88,6 +94,98 @@ TEST_F(BrowserExtensionWidgetTest, HoverScalesOnlyAMissingAdapterAndTipsOnlyAWar
     EXPECT_TRUE(warning.toolTip().isEmpty());
     missing.setHovering(false);
     EXPECT_EQ(missing.borderColorForState().role(), Role::separator);
+}
+
+// The pointer's coming and going shows over 0.15 s, a change of the adapter's state over 0.2 s,
+// and a hovered row without its adapter grows as a whole: its name moves out with its edge.
+TEST_F(BrowserExtensionWidgetTest, HoverAndStateChangesAnimateAndTheWholeRowGrows) {
+    QWidget host;
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(12, 12, 12, 12);
+    auto* row =
+        new BrowserExtensionRow(info(BrowserType::chrome, true, false, false, false, false), false);
+    column->addWidget(row);
+    const auto between = [](double value, double from, double to) {
+        return value > std::min(from, to) && value < std::max(from, to);
+    };
+    // The leftmost column of the name's text, in the host.
+    const auto nameStart = [&host, row](const QImage& image) {
+        const auto* name = row->findChild<QWidget*>("name");
+        const QRect area(name->mapTo(&host, QPoint(-6, 0)), name->size() + QSize(6, 0));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                if (image.pixelColor(x, y).lightness() < 110) {
+                    return x;
+                }
+            }
+        }
+        return -1;
+    };
+    const QImage resting = render(host, QSize(600, 120));
+    const int restingStart = nameStart(resting);
+    ASSERT_GT(restingStart, 0);
+
+    row->setHovering(true);
+    advance(0.075);
+    EXPECT_TRUE(between(row->displayedScale(), 1.0, 1.01)) << row->displayedScale();
+    advance(0.08);
+    EXPECT_EQ(row->displayedScale(), 1.01);
+    EXPECT_EQ(row->displayedBorder(),
+              DesignSystem::Colors::accent().withAlphaComponent(0.3).resolve(row->palette()));
+    const QImage grown = saveScreenshot(host, "browser-adapter-row-hovered", QSize(600, 120));
+    EXPECT_LT(nameStart(grown), restingStart) << "the name grows with the row";
+
+    // Connected: the row fades to 0.9 and shrinks back over 0.2 s, its colours crossing over.
+    const QColor before = row->displayedBackground();
+    row->setBrowser(info(BrowserType::chrome, true, true, true, true, false));
+    advance(0.1);
+    EXPECT_TRUE(between(row->displayedOpacity(), 1.0, 0.9)) << row->displayedOpacity();
+    EXPECT_TRUE(between(row->displayedScale(), 1.0, 1.01)) << row->displayedScale();
+    EXPECT_NE(row->displayedBackground(), before);
+    EXPECT_NE(row->displayedBackground(), row->backgroundColorForState().resolve(row->palette()));
+    advance(0.11);
+    EXPECT_DOUBLE_EQ(row->displayedOpacity(), 0.9);
+    EXPECT_EQ(row->displayedScale(), 1.0);
+    EXPECT_EQ(row->displayedBackground(), row->backgroundColorForState().resolve(row->palette()));
+}
+
+// The button's symbol follows its label with a gap, in both labels.
+TEST_F(BrowserExtensionWidgetTest, TheButtonsSymbolStandsApartFromItsLabel) {
+    for (const bool disabled : {false, true}) {
+        BrowserExtensionRow row(info(BrowserType::chrome, true, disabled, false, false, disabled),
+                                false);
+        QPushButton* button = row.actionButton();
+        ASSERT_NE(button, nullptr);
+        render(row, QSize(600, 90));
+        const QImage image = button->grab().toImage();
+        const QColor face = image.pixelColor(3, image.height() / 2);
+        // The columns that hold ink of the label or the symbol, inside the button's edges.
+        std::vector<bool> ink(static_cast<size_t>(image.width()), false);
+        for (int x = 4; x < image.width() - 4; ++x) {
+            for (int y = 4; y < image.height() - 4; ++y) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.lightness() - face.lightness()) > 60) {
+                    ink[static_cast<size_t>(x)] = true;
+                }
+            }
+        }
+        // The blank columns between the symbol (the last run of ink) and the label before it.
+        int x = image.width() - 1;
+        while (x > 0 && !ink[static_cast<size_t>(x)]) {
+            --x;
+        }
+        while (x > 0 && ink[static_cast<size_t>(x)]) {
+            --x;
+        }
+        int gap = 0;
+        while (x > 0 && !ink[static_cast<size_t>(x)]) {
+            --x;
+            ++gap;
+        }
+        EXPECT_GE(gap, 3) << button->text().toStdString();
+    }
+    BrowserExtensionRow row(info(BrowserType::chrome, true, false, false, false, false), false);
+    saveScreenshot(row, "browser-adapter-row-install", QSize(600, 90));
 }
 
 TEST_F(BrowserExtensionWidgetTest, TheButtonsClickAndOpenTheirPageInThatBrowser) {

@@ -1,5 +1,6 @@
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 
+#include "Components/AlertWidth.h"
 #include "Components/AsyncActionButton.h"
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
@@ -419,6 +420,7 @@ void CurrentWorkspaceView::showBrowserWarning(PendingAction action) {
     alert->setWindowTitle(QString::fromLatin1(BrowserSessionWarning::kTitle));
     alert->setText(QString::fromLatin1(BrowserSessionWarning::kTitle));
     alert->setInformativeText(buildWarningMessage());
+    AlertWidth::widen(*alert);
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* anyway =
         alert->addButton(QStringLiteral("Save Anyway"), QMessageBox::DestructiveRole);

@@ -1,5 +1,6 @@
 #include "Windows/Workspaces/WorkspaceCardView.h"
 
+#include "Components/AlertWidth.h"
 #include "Components/ConditionalTooltip.h"
 #include "Components/CustomProgressView.h"
 #include "Components/DesignSystem/AnimatedValue.h"
@@ -488,6 +489,7 @@ void WorkspaceCardView::showDeleteConfirmation() {
     alert->setInformativeText(PlainText::forAutoText(
         QStringLiteral("Are you sure you want to delete '") + workspace_.name +
         QStringLiteral("'? This action cannot be undone.")));
+    AlertWidth::widen(*alert);
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);

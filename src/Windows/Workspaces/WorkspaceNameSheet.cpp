@@ -1,5 +1,6 @@
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
 
+#include "Components/AlertWidth.h"
 #include "Components/AsyncActionButton.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
@@ -460,6 +461,7 @@ void WorkspaceNameSheet::showBrowserWarning() {
     alert->setWindowTitle(QString::fromLatin1(BrowserSessionWarning::kTitle));
     alert->setText(QString::fromLatin1(BrowserSessionWarning::kTitle));
     alert->setInformativeText(buildWarningMessage());
+    AlertWidth::widen(*alert);
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* anyway =
         alert->addButton(confirmTitle() + QStringLiteral(" Anyway"), QMessageBox::DestructiveRole);

@@ -8,8 +8,10 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -372,6 +374,46 @@ TEST_F(WorkspaceCardTest, DeleteAsksFirstAndCancelChangesNothing) {
     runUntilIdle();
     EXPECT_EQ(model().workspaces().size(), 1u);
     EXPECT_EQ(sounds(), std::vector{explorerSound(11)});
+}
+
+// The delete alert's message reads as sentences, not a few words a line, and the workspace's
+// name stays whole on its line.
+TEST_F(WorkspaceCardTest, TheDeleteAlertIsWideEnoughToKeepTheNameWhole) {
+    WorkspaceCardView card(record("temp", "Temp / Three"), {});
+    card.show();
+    card.showDeleteConfirmation();
+    QMessageBox* alert = card.deleteConfirmation();
+    ASSERT_NE(alert, nullptr);
+    QCoreApplication::sendPostedEvents();
+    screenshot(*alert, "workspaces-delete-alert-name");
+    auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(message, nullptr);
+    // The message's lines at the width the alert gives it.
+    const QString text = message->text();
+    QTextLayout layout(text, message->font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    std::vector<std::pair<int, int>> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(message->contentsRect().width());
+        lines.emplace_back(line.textStart(), line.textStart() + line.textLength());
+    }
+    layout.endLayout();
+    const auto lineOf = [&lines](int position) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (position >= lines[i].first && position < lines[i].second) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    };
+    const int nameStart = static_cast<int>(text.indexOf("'Temp"));
+    const int nameEnd = static_cast<int>(text.indexOf("Three'")) + 5;
+    ASSERT_GE(nameStart, 0);
+    EXPECT_EQ(lineOf(nameStart), lineOf(nameEnd)) << text.toStdString();
+    EXPECT_LE(lines.size(), 2u) << "at " << message->contentsRect().width() << " points";
 }
 
 TEST_F(WorkspaceCardTest, TheInfoPopoverSuspendsAutoHideUntilItGoes) {

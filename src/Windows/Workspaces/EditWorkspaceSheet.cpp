@@ -1,4 +1,5 @@
 #include "Windows/Workspaces/EditWorkspaceSheet.h"
+#include "Windows/Workspaces/SheetHeight.h"
 
 #include "Components/AsyncActionButton.h"
 #include "Components/ConditionalTooltip.h"
@@ -132,6 +133,7 @@ EditWorkspaceSheet::EditWorkspaceSheet(QWidget* parent)
         this);
     footer->addWidget(save_);
     column->addLayout(footer);
+    SheetHeight::followContent(*this);
 
     // Filled from the edited workspace when shown; with none, everything stays empty.
     if (const auto& editing = model.editingWorkspace()) {

@@ -1,4 +1,5 @@
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
+#include "Windows/Workspaces/SheetHeight.h"
 
 #include "Components/AlertWidth.h"
 #include "Components/AsyncActionButton.h"
@@ -204,6 +205,7 @@ WorkspaceNameSheet::WorkspaceNameSheet(WorkspaceNameSheetMode mode, QString defa
     buttons->addLayout(row);
     column->addLayout(buttons);
 
+    SheetHeight::followContent(*this);
     connect(field_, &QLineEdit::textChanged, this, [this] { updateConfirmEnabled(); });
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (!trimmed(name()).isEmpty()) {

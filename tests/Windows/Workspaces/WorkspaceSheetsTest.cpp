@@ -209,6 +209,30 @@ TEST_F(WorkspaceSheetsTest, ReturnPressesTheFocusedButton) {
     }
 }
 
+// A sheet has the height its content needs and no other, so the window manager offers no
+// resizing (and draws no resize handle under it); the Edit sheet grows to show its error.
+TEST_F(WorkspaceSheetsTest, SheetsHaveTheirContentsHeightAndNoOther) {
+    WorkspaceManager::updateCurrentWorkspace([](qvncore::Workspace& w) { w.name = "Desk"; });
+    std::vector<std::unique_ptr<QDialog>> sheets;
+    sheets.emplace_back(WorkspaceNameSheet::newWorkspaceSheet(nullptr));
+    sheets.emplace_back(WorkspaceNameSheet::copyWorkspaceSheet(nullptr));
+    sheets.emplace_back(WorkspaceNameSheet::saveWorkspaceSheet(nullptr));
+    sheets.emplace_back(std::make_unique<EditWorkspaceSheet>());
+    for (const auto& sheet : sheets) {
+        SCOPED_TRACE(sheet->windowTitle().toStdString());
+        sheet->show();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(sheet->minimumSize(), sheet->maximumSize());
+        EXPECT_EQ(sheet->height(), sheet->layout()->totalHeightForWidth(sheet->width()));
+    }
+    auto* edit = static_cast<EditWorkspaceSheet*>(sheets.back().get());
+    const int before = edit->height();
+    model().setEditErrorMessage("A workspace with this name already exists.");
+    QCoreApplication::sendPostedEvents();
+    EXPECT_GT(edit->height(), before) << "room for the error";
+    EXPECT_EQ(edit->minimumSize(), edit->maximumSize());
+}
+
 TEST_F(WorkspaceSheetsTest, AFailedSaveKeepsTheSheetOpenWithoutSuccess) {
     firstSaveDone();
     sqlite3* other = lockDatabase();

@@ -10,6 +10,7 @@
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
+#include "ExplorerTabs/ExplorerViewModel.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
@@ -20,6 +21,7 @@
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
+#include "Windows/SidebarView.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
@@ -27,16 +29,20 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/NotificationCenter.h"
 #include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +121,79 @@ TEST_F(WorkspacesScreenX11Test, TheFirstSavesConfirmationLeavesTheExplorerOpen) 
     ASSERT_EQ(runCommand("xdotool", {"windowactivate", QString::number(other.window())}).exitCode,
               0);
     ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }));
+}
+
+// The keyboard as a person uses it, on the real server: Tab reaches the sidebar, whose arrows
+// move and whose Return and Space choose a tab, and the saved workspaces, whose arrows move
+// between the cards; the menu key shows the focused card's menu over it, once, and Return opens
+// the card.
+TEST_F(WorkspacesScreenX11Test, TheKeyboardChoosesATabAndOpensACardsMenu) {
+    qvncore::Settings::settings().write<bool>(model().firstSaveCompletedKey(), true);
+    for (const char* name : {"Morning", "Evening"}) {
+        ASSERT_TRUE(qvncore::WorkspaceManager::saveAs(name, true));
+    }
+    model().syncWorkspaceData(false, true);
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    // Tab, as often as it takes, until the focus is on a widget that `isTarget`.
+    const auto tabTo = [&](const std::function<bool(QWidget*)>& isTarget) {
+        for (int presses = 0; presses < 60; ++presses) {
+            if (isTarget(QApplication::focusWidget())) {
+                return true;
+            }
+            const QWidget* before = QApplication::focusWidget();
+            if (!pressKeys("Tab")) {
+                return false;
+            }
+            waitFor([&] { return QApplication::focusWidget() != before; }, 1s);
+        }
+        return isTarget(QApplication::focusWidget());
+    };
+    const auto selected = [] {
+        return ExplorerViewModel::shared().selectedTab();
+    };
+
+    ASSERT_TRUE(tabTo([](QWidget* w) { return qobject_cast<SidebarRow*>(w) != nullptr; }));
+    EXPECT_EQ(static_cast<SidebarRow*>(QApplication::focusWidget())->item(),
+              SidebarItem::workspaces());
+    ASSERT_TRUE(pressKeys("Down"));
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(waitFor([&] { return selected() == SidebarItem::notifications(); }));
+    ASSERT_TRUE(pressKeys("Up"));
+    ASSERT_TRUE(pressKeys("space"));
+    ASSERT_TRUE(waitFor([&] { return selected() == SidebarItem::workspaces() && screen(); }));
+
+    SavedWorkspaceListView* list = screen()->savedWorkspacesSection()->listView();
+    ASSERT_TRUE(waitFor([&] { return list->cardAt(0) && list->cardAt(1); }));
+    ASSERT_TRUE(tabTo([](QWidget* w) { return qobject_cast<WorkspaceCardView*>(w) != nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), list->cardAt(0));
+    ASSERT_TRUE(pressKeys("Right"));
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == list->cardAt(1); }));
+    WorkspaceCardView* card = list->cardAt(1);
+    const std::string id = card->workspace().id;
+
+    const auto menus = [] {
+        std::vector<QMenu*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+                shown.push_back(menu);
+            }
+        }
+        return shown;
+    };
+    ASSERT_TRUE(pressKeys("Menu"));
+    ASSERT_TRUE(waitFor([&] { return !menus().empty(); }));
+    // One key, one menu: the key and the context-menu request it brings come in one batch.
+    ASSERT_EQ(menus().size(), 1u);
+    EXPECT_TRUE(menus().front()->geometry().contains(card->mapToGlobal(card->rect().center())));
+    EXPECT_FALSE(saveScreenshot("x11-workspaces-card-menu-from-keyboard").isNull());
+    ASSERT_TRUE(pressKeys("Escape"));
+    ASSERT_TRUE(waitFor([&] { return menus().empty(); }));
+
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == card; }));
+    ASSERT_TRUE(pressKeys("Return"));
+    EXPECT_TRUE(
+        waitFor([&] { return qvncore::WorkspaceManager::currentWorkspace().id == id; }, 10s));
 }
 
 TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsBack) {

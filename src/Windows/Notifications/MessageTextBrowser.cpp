@@ -4,6 +4,7 @@
 #include "Windows/Notifications/SafeTextDocument.h"
 #include "platform/URLOpener.h"
 
+#include <QEvent>
 #include <QTextCursor>
 
 #include <cmath>

@@ -27,6 +27,13 @@ namespace {
 // Qt's own pause before a tooltip shows.
 constexpr double kTooltipDelay = 0.7;
 
+// Qt wraps a tooltip only when it is rich text: as one paragraph, escaped so that it reads as it
+// stands, a long help text wraps at a readable width instead of running across the screen.
+QString paragraph(const std::string& text) {
+    return QStringLiteral("<p>") + QString::fromStdString(text).toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 } // namespace
 
 std::string PanelButtonHandler::chromeTooltipText(CGPoint point) const {
@@ -75,6 +82,6 @@ void PanelButtonHandler::updateTooltip(std::optional<CGPoint> point) {
             return;
         }
         shownTooltip_ = tooltipText_;
-        QToolTip::showText(at, QString::fromStdString(tooltipText_));
+        QToolTip::showText(at, paragraph(tooltipText_));
     });
 }

@@ -3,6 +3,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/PanelWindowRestore.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
@@ -10,6 +11,7 @@
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/Logger.h"
 #include "qvncore/WorkspaceManager.h"
 
 namespace {
@@ -271,9 +273,12 @@ void WorkspacesTabViewModel::loadWorkspacePanels() {
         PanInfo::setArrangementCount(static_cast<int>(stored.size()));
     }
     // Once the slots exist, the windows that sat in them come back into them.
-    for (size_t k = 0; k < stored.size(); ++k) {
-        restorePanelWindows(PanInfo::panelIDFromArrangementID(k + 1), stored[k].windows());
+    std::vector<std::vector<qvncore::PanelWindow>> slotWindows;
+    slotWindows.reserve(stored.size());
+    for (const qvncore::Panel& panel : stored) {
+        slotWindows.push_back(panel.windows());
     }
+    PanelWindowRestore::shared().begin(slotWindows);
     if (const auto window = BackgroundLayerController::shared().window) {
         window->requestFullRedraw(true);
     }
@@ -303,9 +308,12 @@ std::vector<qvncore::PanelWindow> WorkspacesTabViewModel::panelWindows(uint64_t 
     using qvnshared::PanInfo;
     using qvnshared::WinInfo;
     std::vector<qvncore::PanelWindow> windows;
+    const std::string& session = PanelWindowRestore::shared().session();
     auto add = [&](unsigned int window) {
         if (window != 0 && WinInfo::doesExist(window)) {
-            windows.push_back({window, WinInfo::getWinInfo(window).bundle});
+            // The title as valid UTF-8, as the store keeps it: a load compares like with like.
+            windows.push_back({window, WinInfo::getWinInfo(window).bundle,
+                               toCoreText(fromCoreText(WinInfo::getTitle(window))), session});
         }
     };
     // The panel's own window first, then the rest of its tray in order.
@@ -317,30 +325,6 @@ std::vector<qvncore::PanelWindow> WorkspacesTabViewModel::panelWindows(uint64_t 
         }
     }
     return windows;
-}
-
-void WorkspacesTabViewModel::restorePanelWindows(uint64_t panelID,
-                                                 const std::vector<qvncore::PanelWindow>& windows) {
-    using qvnshared::PanInfo;
-    using qvnshared::WinInfo;
-    auto putBack = [panelID](const qvncore::PanelWindow& stored) {
-        // A window since closed, or a number the window system has given to another
-        // application's window, stays where it is.
-        if (!WinInfo::doesExist(stored.number) ||
-            WinInfo::getWinInfo(stored.number).bundle != stored.bundleIdentifier) {
-            return;
-        }
-        const qvnshared::Rect frame(WinInfo::getRect(stored.number));
-        const uint64_t own = PanInfo(stored.number, 0, 0, false, false, frame).getPanelID();
-        Accessibility::shared().movePanel(own, panelID, std::nullopt, true, true, false);
-    };
-    // Each window moved in becomes the panel's window: the panel's own one goes last.
-    for (size_t i = 1; i < windows.size(); ++i) {
-        putBack(windows[i]);
-    }
-    if (!windows.empty()) {
-        putBack(windows.front());
-    }
 }
 
 void WorkspacesTabViewModel::capturePanelArrangement() {

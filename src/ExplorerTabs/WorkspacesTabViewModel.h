@@ -185,11 +185,9 @@ private:
     void loadWorkspacePanels();
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();
-    // The windows of an arrangement slot as a workspace keeps them, and putting them back into
-    // a slot after a load.
+    // The windows of an arrangement slot as a workspace keeps them (a load puts them back
+    // through PanelWindowRestore).
     static std::vector<qvncore::PanelWindow> panelWindows(uint64_t panelID);
-    static void restorePanelWindows(uint64_t panelID,
-                                    const std::vector<qvncore::PanelWindow>& windows);
     void updateTagsToWorkspace();
     // Writes an edit of what the model shows into the workspace it shows: while an open or a
     // delete replaces the current workspace off the main thread, that is the one being left.

@@ -23,6 +23,8 @@
 #include "qvncore/SystemSound.h"
 #include "qvncore/WorkspaceManager.h"
 
+#include <optional>
+
 namespace {
 
 using qvncore::WorkspaceManager;
@@ -78,8 +80,9 @@ private:
 };
 
 // Marks the span in which an operation replaces the current workspace off the main thread, from
-// before the core's work until the model shows the result: edits made meanwhile belong to the
-// workspace being left.
+// before the core's work until that work is done: edits made meanwhile belong to the workspace
+// being left. It ends before the model loads the result, whose own changes (the arrangement
+// that the load puts in place) belong to the workspace that is now current.
 class WorkspaceSwitch {
 public:
     explicit WorkspaceSwitch(WorkspacesTabViewModel* model)
@@ -297,7 +300,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::createNew(std::optional<QString> name)
                        ? trimmed
                        : generateUniqueWorkspaceName(workspaces_, QStringLiteral("New Workspace")));
 
-    WorkspaceSwitch switching(this);
+    std::optional<WorkspaceSwitch> switching(std::in_place, this);
     auto clearing = storeattempts::untilStoreIsFree(
         [](bool* busy) { return WorkspaceManager::clearSession(busy); }, "start a new workspace");
     if (!co_await clearing) {
@@ -308,6 +311,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::createNew(std::optional<QString> name)
         [newName](bool* busy) { return WorkspaceManager::saveAs(newName, false, busy); },
         "save the new workspace");
     const bool saved = co_await saving;
+    switching.reset();
     if (!saved) {
         // The fresh workspace exists but is not saved: the desktop still follows it.
         reportFailure("Failed to save the new workspace: " + newName);
@@ -327,7 +331,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
     OperationTurn turn(this);
 
     const bool saved = isCurrentWorkspaceSaved();
-    WorkspaceSwitch switching(this);
+    std::optional<WorkspaceSwitch> switching(std::in_place, this);
     auto opening = storeattempts::untilStoreIsFree(
         [saved, id](bool* busy) {
             storeScreenshotOfCurrentIfMissing(saved);
@@ -335,6 +339,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
         },
         "open the workspace " + id);
     const bool ok = co_await opening;
+    switching.reset();
     if (!ok) {
         reportFailure("Failed to open workspace: " + id);
         // A screenshot of the workspace that stays may have been stored.
@@ -382,12 +387,14 @@ void WorkspacesTabViewModel::finishStep() {
 QCoro::Task<void> WorkspacesTabViewModel::stepWhenFree(bool forward) {
     co_await waitForTurn();
     OperationTurn turn(this);
-    WorkspaceSwitch switching(this);
+    std::optional<WorkspaceSwitch> switching(std::in_place, this);
     storeScreenshotOfCurrentIfMissing(isCurrentWorkspaceSaved());
     auto stepping = storeattempts::untilStoreIsFree(
         [forward](bool* busy) { return stepInCore(forward, busy); },
         forward ? "open the next workspace" : "open the previous workspace");
-    if (co_await stepping) {
+    const bool stepped = co_await stepping;
+    switching.reset();
+    if (stepped) {
         finishStep();
     }
 }
@@ -438,6 +445,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
         [id](bool* busy) { return WorkspaceManager::deleteWorkspace(id, busy); },
         "delete the workspace " + id);
     const bool ok = co_await deleting;
+    switching.reset();
     if (!ok) {
         reportFailure("Failed to delete workspace: " + id);
         // The core already left the workspace: the model follows the fresh one.

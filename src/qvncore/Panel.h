@@ -11,12 +11,17 @@
 
 namespace qvncore {
 
-// A window of a panel: its number and the bundle identifier of its application. A window is
-// put back only while the window of that number still belongs to that application, since the
-// window system may give the number to another window later.
+// A window of a panel: its number, the bundle identifier of its application, its title and the
+// session in which the number was given. Within that session the number names the window (as
+// long as it still belongs to that application: the window system may give the number to
+// another window later); in a later one the windows are new, and the application and the title
+// are what find the window again.
 struct PanelWindow {
     uint32_t number = 0;
     std::string bundleIdentifier;
+    std::string title;
+    // Empty in records written before sessions were kept: they count as another session's.
+    std::string session;
 
     bool operator==(const PanelWindow&) const = default;
 };

@@ -118,7 +118,8 @@ std::string encodeArrangement(const std::vector<Panel>& panels) {
         if (!panel.windows().empty()) {
             nlohmann::json windows = nlohmann::json::array();
             for (const auto& window : panel.windows()) {
-                windows.push_back({window.number, window.bundleIdentifier});
+                windows.push_back(
+                    {window.number, window.bundleIdentifier, window.title, window.session});
             }
             entry.push_back(std::move(windows));
         }
@@ -135,7 +136,8 @@ std::string encodeSettings(const WorkspaceConfiguration& configuration) {
     return storedtext::dump(object);
 }
 
-// The windows of a stored panel: [number, bundle identifier] pairs; none when the list does not
+// The windows of a stored panel: [number, bundle identifier, title, session] (records written
+// before titles and sessions were kept have the first two only); none when the list does not
 // hold what was written there.
 std::optional<std::vector<PanelWindow>> readPanelWindows(const nlohmann::json& list) {
     if (!list.is_array()) {
@@ -143,13 +145,21 @@ std::optional<std::vector<PanelWindow>> readPanelWindows(const nlohmann::json& l
     }
     std::vector<PanelWindow> windows;
     for (const auto& window : list) {
-        if (!window.is_array() || window.size() != 2 || !window[0].is_number_unsigned() ||
-            !window[1].is_string() ||
+        if (!window.is_array() || (window.size() != 2 && window.size() != 4) ||
+            !window[0].is_number_unsigned() || !window[1].is_string() ||
             window[0].get<uint64_t>() > std::numeric_limits<uint32_t>::max()) {
             return std::nullopt;
         }
-        windows.push_back(
-            {static_cast<uint32_t>(window[0].get<uint64_t>()), window[1].get<std::string>()});
+        PanelWindow& read = windows.emplace_back();
+        read.number = static_cast<uint32_t>(window[0].get<uint64_t>());
+        read.bundleIdentifier = window[1].get<std::string>();
+        if (window.size() == 4) {
+            if (!window[2].is_string() || !window[3].is_string()) {
+                return std::nullopt;
+            }
+            read.title = window[2].get<std::string>();
+            read.session = window[3].get<std::string>();
+        }
     }
     return windows;
 }

@@ -1,6 +1,8 @@
 #include "ExplorerTabs/WorkspaceListTest.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/PanelWindowRestore.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/QvnNotifications.h"
 #include "platform/ManualClock.h"
@@ -174,11 +176,13 @@ TEST_F(WorkspaceListModelTest, ThePanelsWindowsAreKeptOwnWindowFirst) {
     runUntilIdle();
     const auto stored = WorkspaceManager::currentWorkspace().arrangement;
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].windows(),
-              (std::vector<qvncore::PanelWindow>{{editor, "org.example.Editor"}}));
-    EXPECT_EQ(stored[1].windows(),
-              (std::vector<qvncore::PanelWindow>{{viewer, "org.example.Viewer"},
-                                                 {notes, "org.example.Editor"}}));
+    // Each with its title and this run's session, which tell a later run's load what to find.
+    const std::string session = PanelWindowRestore::shared().session();
+    EXPECT_EQ(stored[0].windows(), (std::vector<qvncore::PanelWindow>{
+                                       {editor, "org.example.Editor", "Window", session}}));
+    EXPECT_EQ(stored[1].windows(), (std::vector<qvncore::PanelWindow>{
+                                       {viewer, "org.example.Viewer", "Window", session},
+                                       {notes, "org.example.Editor", "Window", session}}));
 }
 
 TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPanels) {
@@ -195,14 +199,16 @@ TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPa
         PanInfo::setWindowID(slot(1), window);
         WinInfo::moveToRect(window, PanInfo::getPanInfo(slot(1)).getWindowCGRect(), true, true);
     }
-    // Stored: two panels. The stranger's number was kept for another application's window,
-    // and one window has been closed since.
+    // Stored in this session: two panels. The stranger's number was kept for another
+    // application's window, and one window has been closed since.
+    const std::string session = PanelWindowRestore::shared().session();
     qvncore::Panel left(100, 100, 300, 600, "1");
-    left.setWindows({{editor, "org.example.Editor"}, {4242, "org.example.Closed"}});
+    left.setWindows({{editor, "org.example.Editor", "Window", session},
+                     {4242, "org.example.Closed", "Window", session}});
     qvncore::Panel right(422, 100, 300, 600, "2");
-    right.setWindows({{viewer, "org.example.Viewer"},
-                      {notes, "org.example.Editor"},
-                      {stranger, "org.example.Other"}});
+    right.setWindows({{viewer, "org.example.Viewer", "Window", session},
+                      {notes, "org.example.Editor", "Window", session},
+                      {stranger, "org.example.Other", "Window", session}});
     storeArrangement({left, right});
 
     model().syncWorkspaceData(true, false);
@@ -217,6 +223,115 @@ TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPa
     EXPECT_EQ(liveFrame(viewer), PanInfo::getPanInfo(slot(2)).getWindowCGRect());
     EXPECT_EQ(liveFrame(notes), PanInfo::getPanInfo(slot(2)).getWindowCGRect());
     EXPECT_EQ(liveFrame(stranger), elsewhere) << "back where it was before the panels";
+}
+
+// A workspace saved in an earlier session: the numbers it kept name no window now (or other
+// applications' windows), so each panel takes a window of the application it held, the one whose
+// title comes closest; every other window stays where it is, also when a window scan registers
+// it only after the open, and a panel whose window is not open waits for it.
+TEST_F(WorkspaceListModelTest, AWorkspaceOfAnEarlierSessionTakesItsApplicationsWindowsByTitle) {
+    startApp(501, "org.example.Editor");
+    startApp(502, "org.example.Viewer");
+    startApp(503, "org.example.Clock");
+    const auto titled = [](int32_t pid, CGRect frame, const std::string& title) {
+        const uint32_t window = trackWindow(pid, frame);
+        WinInfo::setTitle(window, title);
+        return window;
+    };
+    // Every window lies over the first panel, where a pass of loose windows would pull it.
+    const CGRect over1{{120, 150}, {240, 300}};
+    const uint32_t notes = titled(501, over1, "notes.txt - Editor");
+    const uint32_t source = titled(501, over1, "main.cpp - Editor");
+    const uint32_t viewer = titled(502, over1, "Photo");
+    WindowSuckManager::shared();
+    // Stored by an earlier run, whose numbers now name other windows or none: the editor's is
+    // the notes window's now, the terminal's the viewer's.
+    const std::string earlier = "an earlier session";
+    qvncore::Panel first(100, 100, 300, 600, "1");
+    first.setWindows({{notes, "org.example.Editor", "main.cpp – Editor (2)", earlier}});
+    qvncore::Panel second(422, 100, 300, 600, "2");
+    second.setWindows({{notes + 100, "org.example.Viewer", "Photo", earlier}});
+    qvncore::Panel third(744, 100, 300, 600, "3");
+    third.setWindows({{viewer, "org.example.Terminal", "bash", earlier}});
+    storeArrangement({first, second, third});
+
+    model().syncWorkspaceData(true, false);
+    runUntilIdle();
+
+    ASSERT_EQ(PanInfo::getArrangementCount(), 3);
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), source) << "the closest title of the application";
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), viewer);
+    EXPECT_EQ(PanInfo::getWindowID(slot(3)), 0u) << "its application has no window open";
+    EXPECT_TRUE(PanInfo::getTray(slot(3)).empty());
+    EXPECT_EQ(liveFrame(notes), over1);
+
+    // A window that was open all along, registered only now by the first window scan.
+    const uint32_t clock = titled(503, over1, "Clock");
+    platform::NotificationCenter::workspaceCenter().post(bus::windowCreatedNotification);
+    runUntilIdle();
+    EXPECT_EQ(liveFrame(clock), over1) << "in no panel of the workspace: it stays where it is";
+    EXPECT_EQ(liveFrame(notes), over1);
+    EXPECT_EQ(PanInfo::getTray(slot(1)), (std::vector<unsigned int>{source}));
+
+    // The awaited application's window, opened after the workspace, goes into its panel.
+    startApp(504, "org.example.Terminal");
+    const uint32_t terminal = titled(504, {{900, 500}, {300, 200}}, "bash");
+    platform::NotificationCenter::workspaceCenter().post(
+        bus::windowCreatedNotification, {},
+        {{bus::keys::window, QVariant::fromValue<uint32_t>(terminal)}});
+    runUntilIdle();
+    EXPECT_EQ(PanInfo::getWindowID(slot(3)), terminal);
+    EXPECT_EQ(liveFrame(terminal), PanInfo::getPanInfo(slot(3)).getWindowCGRect());
+
+    // Changing the arrangement by hand takes the loose windows in again, as always.
+    platform::NotificationCenter::workspaceCenter().post(bus::panelArrangementNotification);
+    runUntilIdle();
+    EXPECT_NE(liveFrame(clock), over1);
+}
+
+// Within the session that stored it, a number is the window: when that window has been closed,
+// another window of the same application does not take its place.
+TEST_F(WorkspaceListModelTest, InTheSameSessionAClosedWindowsPanelStaysEmpty) {
+    startApp(501, "org.example.Editor");
+    const CGRect elsewhere{{900, 500}, {400, 300}};
+    const uint32_t open = trackWindow(501, elsewhere);
+    WinInfo::setTitle(open, "main.cpp - Editor");
+    qvncore::Panel only(100, 100, 300, 600, "1");
+    only.setWindows({{open + 1, "org.example.Editor", "main.cpp - Editor",
+                      PanelWindowRestore::shared().session()}});
+    storeArrangement({only});
+
+    model().syncWorkspaceData(true, false);
+    runUntilIdle();
+
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), 0u);
+    EXPECT_EQ(liveFrame(open), elsewhere);
+}
+
+// What the load of an opened workspace puts in place belongs to that workspace: the windows it
+// put back are kept with it as they are now, not dropped as a late edit of the one left.
+TEST_F(WorkspaceListModelTest, TheOpenedWorkspaceKeepsTheWindowsItsLoadPutBack) {
+    startApp(501, "org.example.Editor");
+    const uint32_t editor = trackWindow(501, {{900, 500}, {400, 300}});
+    WinInfo::setTitle(editor, "main.cpp - Editor");
+    qvncore::Panel stored(100, 100, 300, 600, "1");
+    stored.setWindows(
+        {{editor + 7, "org.example.Editor", "main.cpp - Editor", "an earlier session"}});
+    storeArrangement({stored});
+    ASSERT_TRUE(WorkspaceManager::save().empty());
+    const std::string saved = WorkspaceManager::currentWorkspace().id;
+    ASSERT_TRUE(WorkspaceManager::newSession());
+    model().syncWorkspaceData(true, true);
+
+    ASSERT_TRUE(run(model().open(saved)));
+
+    ASSERT_EQ(PanInfo::getWindowID(slot(1)), editor);
+    const auto arrangement = WorkspaceManager::currentWorkspace().arrangement;
+    ASSERT_EQ(arrangement.size(), 1u);
+    EXPECT_EQ(arrangement[0].windows(),
+              (std::vector<qvncore::PanelWindow>{{editor, "org.example.Editor", "main.cpp - Editor",
+                                                  PanelWindowRestore::shared().session()}}));
+    EXPECT_FALSE(log().contains("came after it stopped being the current one"));
 }
 
 TEST_F(WorkspaceListModelTest, AnEmptyStoredArrangementStillRedrawsAndAnnounces) {

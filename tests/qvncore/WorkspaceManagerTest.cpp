@@ -85,7 +85,8 @@ TEST_F(WorkspaceManagerTest, EveryFieldSurvivesARestartThroughTheDatabaseFile) {
         w.name = "Zoë's desk";
         w.tags = {"work", "café", "a\"quote"};
         Panel held(332, 20, 500, 400, "2");
-        held.setWindows({{0x3a00007, "org.example.Editor"}, {4294967295u, "Zoë's app"}});
+        held.setWindows({{0x3a00007, "org.example.Editor", "notes.txt — Editor", "a session"},
+                         {4294967295u, "Zoë's app", "", ""}});
         w.setArrangement({Panel(10, 20, 300, 400, "4294967297"), held});
         EXPECT_TRUE(w.setSetting<int>(WorkspaceSetting::dimLevel, 65).empty());
         w.setWallpaperPath("/pictures/sea.png");

@@ -2,7 +2,8 @@
 // desktop with real client windows. It comes up through every start-up phase (the first run
 // plays the movie, the start-up choice asks how to begin), reaches the initialised state, lets a
 // global hotkey arrange three panels around the windows, and on quitting puts every window back
-// where it was.
+// where it was. Then as it meets a user again: the workspace saved on the first run is reopened
+// on the next one, after the applications were started anew with new windows.
 
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
@@ -162,6 +163,55 @@ protected:
         return rects;
     }
 
+    // The first save's confirmation: the program's shown window of its size (with the margin
+    // of its shadow).
+    std::optional<uint32_t> firstSaveDialog() {
+        for (const uint32_t window : probe.clientList()) {
+            const auto rect = probe.clientRect(window);
+            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
+                rect->width == 624 && rect->height == 424) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The first client window titled `title`, none while there is none.
+    std::optional<uint32_t> clientTitled(const std::string& title) {
+        for (const uint32_t window : probe.clientList()) {
+            if (probe.title(window) == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the start-up choice's card `fromBottom` cards above the last one (0: "Proceed to
+    // the Desktop", 1: "Reopen Your Previous Workspace") until start-up completes.
+    bool chooseAtStart(int fromBottom) {
+        std::optional<uint32_t> dialog;
+        if (!waitUntil([&] { return (dialog = startupDialog()).has_value(); }, 60s, &probe)) {
+            return false;
+        }
+        const auto frame = probe.clientRect(*dialog);
+        if (!frame) {
+            return false;
+        }
+        const int x = frame->x + frame->width / 2;
+        const int y = frame->y + frame->height - 85 - 103 * fromBottom;
+        // The cards come in one after another once the dialog is shown: a click before they
+        // are there is clicked again.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)});
+            runCommand("xdotool", {"click", "1"});
+            if (waitUntil([&] { return logged(QuorvaneAppDelegate::kStartupCompleteLogLine); }, 1s,
+                          &probe)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     X11Probe probe;
     QTemporaryDir home;
     QProcess program;
@@ -295,6 +345,152 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     saveScreenshot("newcomer-after-quit");
     EXPECT_FALSE(QFile::exists(home.path() + "/data/app.quorvane.Quorvane/crash.marker"))
         << "a clean shutdown";
+}
+
+// A workspace saved in one session and reopened in the next, after every application was
+// started anew (new windows with new numbers, some of which the earlier windows had): each panel
+// takes its application's window again, and the windows that were in no panel stay where they
+// are, also where they lie over the panels.
+TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsInTheNextSession) {
+    const auto startClients = [&](const std::vector<QStringList>& specs) {
+        std::vector<std::unique_ptr<ClientProgram>> started;
+        for (const QStringList& spec : specs) {
+            std::unique_ptr<ClientProgram> client;
+            if (spec.front() == "client") {
+                auto test = std::make_unique<TestClient>(spec.mid(1));
+                EXPECT_TRUE(test->start());
+                client = std::move(test);
+            } else {
+                client = std::make_unique<ClientProgram>(spec.front(), spec.mid(1));
+                EXPECT_TRUE(client->start());
+            }
+            started.push_back(std::move(client));
+        }
+        return started;
+    };
+    const QStringList editorSpec{"client",          "--title", "Sample editor", "--geometry",
+                                 "420x500+300+250", "--color", "2e7d32"};
+    const QStringList calculatorSpec{"xcalc", "-geometry", "+1150+250"};
+
+    // The first session: the editor and the calculator go into the two panels of a first
+    // start, and the workspace is saved with the save hotkey.
+    auto first = startClients({editorSpec, calculatorSpec});
+    std::optional<uint32_t> editor;
+    std::optional<uint32_t> calculator;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return (editor = clientTitled("Sample editor")) &&
+                   (calculator = clientTitled("Calculator"));
+        },
+        10s, &probe));
+    const Rect editorBefore = *probe.clientRect(*editor);
+    const Rect calculatorBefore = *probe.clientRect(*calculator);
+    startProgram();
+    continuePastAdapterDialog(60s);
+    ASSERT_TRUE(chooseAtStart(0)) << logText().toStdString();
+    std::optional<Rect> editorInPanel;
+    std::optional<Rect> calculatorInPanel;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            editorInPanel = probe.clientRect(*editor);
+            calculatorInPanel = probe.clientRect(*calculator);
+            return editorInPanel && calculatorInPanel &&
+                   !nearlyEqual(*editorInPanel, editorBefore) &&
+                   !nearlyEqual(*calculatorInPanel, calculatorBefore) &&
+                   editorInPanel->x + editorInPanel->width <= calculatorInPanel->x;
+        },
+        10s, &probe));
+    // The hotkeys are registered just after start-up completes: pressed again until the first
+    // save's confirmation asks (once), whose "Continue to Save" is clicked.
+    std::optional<uint32_t> confirmation;
+    for (int attempt = 0; attempt < 10 && !confirmation; ++attempt) {
+        runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+s"});
+        waitUntil([&] { return (confirmation = firstSaveDialog()).has_value(); }, 1s, &probe);
+    }
+    ASSERT_TRUE(confirmation.has_value()) << logText().toStdString();
+    const auto dialogFrame = probe.clientRect(*confirmation);
+    ASSERT_TRUE(dialogFrame.has_value());
+    // Right of the middle of the button row, above the dialog's shadow margin.
+    const int saveX = dialogFrame->x + dialogFrame->width / 2 + 45;
+    const int saveY = dialogFrame->y + dialogFrame->height - 76;
+    bool saved = false;
+    for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
+        runCommand("xdotool", {"mousemove", QString::number(saveX), QString::number(saveY)});
+        runCommand("xdotool", {"click", "1"});
+        saved = waitUntil([&] { return logged("workspace sound 44"); }, 1s, &probe);
+    }
+    ASSERT_TRUE(saved) << logText().toStdString();
+    saveScreenshot("reopen-first-session-saved");
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
+    first.clear();
+    ASSERT_TRUE(
+        waitUntil([&] { return !clientTitled("Sample editor") && !clientTitled("Calculator"); },
+                  10s, &probe));
+
+    // The next session: the applications start anew, in another order, with windows that were
+    // never in a panel lying over the panels' places: another window of the editor's
+    // application, a clock and a logo.
+    auto next = startClients(
+        {{"xclock", "-geometry", "200x200+420+300"},
+         {"client", "--title", "Terminal", "--geometry", "400x300+1100+500", "--color", "1565c0"},
+         calculatorSpec,
+         {"xlogo", "-geometry", "150x150+900+350"},
+         editorSpec});
+    std::map<std::string, uint32_t> windows;
+    const std::vector<std::string> titles = {"xclock", "Terminal", "Calculator", "xlogo",
+                                             "Sample editor"};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const std::string& title : titles) {
+                if (const auto window = clientTitled(title)) {
+                    windows[title] = *window;
+                }
+            }
+            return windows.size() == titles.size();
+        },
+        10s, &probe));
+    std::map<std::string, Rect> started;
+    for (const auto& [title, window] : windows) {
+        started[title] = *probe.clientRect(window);
+    }
+    output.clear();
+    startProgram();
+    ASSERT_TRUE(chooseAtStart(1)) << logText().toStdString();
+
+    // The first window scan comes after the choice: the windows have settled once the editor
+    // and the calculator are back in their panels and every window stayed there a while.
+    const auto rectOf = [&](const std::string& title) {
+        return probe.clientRect(windows[title]);
+    };
+    const auto backInPanels = [&] {
+        const auto e = rectOf("Sample editor");
+        const auto c = rectOf("Calculator");
+        return e && c && nearlyEqual(*e, *editorInPanel, 4) &&
+               nearlyEqual(*c, *calculatorInPanel, 4);
+    };
+    const bool restored = waitUntil(backInPanels, 20s, &probe);
+    // The windows of no panel are not pulled in after that either (a pass of loose windows
+    // follows the scan's registrations).
+    const std::vector<std::string> others = {"xclock", "Terminal", "xlogo"};
+    const auto anotherMoved = [&] {
+        return std::any_of(others.begin(), others.end(), [&](const std::string& title) {
+            const auto rect = rectOf(title);
+            return !rect || !nearlyEqual(*rect, started[title]);
+        });
+    };
+    const bool strayMoved = waitUntil(anotherMoved, 3s, &probe);
+    saveScreenshot("reopen-next-session");
+    ASSERT_TRUE(restored) << logText().toStdString();
+    EXPECT_TRUE(backInPanels());
+    EXPECT_FALSE(strayMoved);
+    for (const std::string& title : others) {
+        const auto rect = rectOf(title);
+        ASSERT_TRUE(rect.has_value()) << title;
+        EXPECT_TRUE(nearlyEqual(*rect, started[title])) << title << " moved to " << *rect;
+    }
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(20000));
 }
 
 std::string crashMarker(const QTemporaryDir& home) {

@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/PanelWindowRestore.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
@@ -59,16 +60,23 @@ WindowSuckManager::WindowSuckManager() {
     qvncore::Logger::info("[WindowSuck] Initializing WindowSuckManager");
 
     NotificationCenter& center = NotificationCenter::workspaceCenter();
+    // An arrangement changed by hand takes in every loose window, also those that an opened
+    // workspace left where they were.
     for (const char* name : {notifications::panelArrangementNotification,
                              notifications::addArrangementPanelNotification,
-                             notifications::delArrangementPanelNotification,
-                             notifications::rebuildPanelsNotification}) {
+                             notifications::delArrangementPanelNotification}) {
         observers_.emplace_back(
             center, center.addObserver(name, Delivery::inlineOnPostingThread,
                                        [this](const platform::Notification&) {
-                                           onMainQueue(&WindowSuckManager::suckWindowsIntoPanels);
+                                           onMainQueue(&WindowSuckManager::arrangementChanged);
                                        }));
     }
+    observers_.emplace_back(
+        center,
+        center.addObserver(notifications::rebuildPanelsNotification,
+                           Delivery::inlineOnPostingThread, [this](const platform::Notification&) {
+                               onMainQueue(&WindowSuckManager::suckWindowsIntoPanels);
+                           }));
     observers_.emplace_back(center,
                             center.addObserver(notifications::windowCreatedNotification,
                                                Delivery::inlineOnPostingThread,
@@ -85,17 +93,30 @@ void WindowSuckManager::onMainQueue(void (WindowSuckManager::*work)()) {
     });
 }
 
+void WindowSuckManager::arrangementChanged() {
+    PanelWindowRestore::shared().end();
+    suckWindowsIntoPanels();
+}
+
+void WindowSuckManager::knownWindowsRegistered() {
+    // Windows that were open before they were registered (a scan found them) either belong to
+    // the panels of the workspace just opened or stay where they are.
+    PanelWindowRestore::shared().placeKnownWindows();
+    suckWindowsIntoPanels();
+}
+
 void WindowSuckManager::windowCreated(const platform::Notification& notification) {
     const std::optional<uint32_t> windowID = readWindowNumber(notification.userInfo);
     if (!windowID) {
-        onMainQueue(&WindowSuckManager::suckWindowsIntoPanels);
+        onMainQueue(&WindowSuckManager::knownWindowsRegistered);
         return;
     }
     platform::dispatch::MainQueue::async(
         [this, alive = std::weak_ptr<int>(lifetime_), window = *windowID] {
-            if (!alive.expired()) {
-                maybeSuckWindowIntoPanels(window);
+            if (alive.expired() || PanelWindowRestore::shared().placeNewWindow(window)) {
+                return;
             }
+            maybeSuckWindowIntoPanels(window);
         });
 }
 
@@ -106,7 +127,7 @@ std::optional<bool> WindowSuckManager::maybeSuckWindowIntoPanels(uint32_t window
     if (PanInfo::getAllArrangementKeys().empty()) {
         return false;
     }
-    if (WinInfo::isHidden(windowID)) {
+    if (WinInfo::isHidden(windowID) || PanelWindowRestore::shared().holdsWhereItIs(windowID)) {
         return false;
     }
     if (const auto tray = trayPanelID(windowID); tray && PanInfo::isArrangement(*tray)) {

@@ -3,7 +3,10 @@
 // Pulls windows into the arrangement panels. A new window of another application goes into the
 // arrangement panel it overlaps most, moved and sized to it; when the arrangement changes, one
 // pass over every known window does the same for each loose one and fits every panel again.
-// It keeps no state of its own: each decision reads the window and panel registries.
+// While an opened workspace puts its windows back (PanelWindowRestore), a window is first
+// offered to it, and the windows it leaves where they are are not pulled in until the
+// arrangement is changed by hand. It keeps no state of its own: each decision reads the window
+// and panel registries.
 
 #include "platform/NotificationCenter.h"
 
@@ -33,6 +36,8 @@ private:
     static std::optional<uint64_t> trayPanelID(uint32_t windowID);
 
     void windowCreated(const platform::Notification& notification);
+    void arrangementChanged();
+    void knownWindowsRegistered();
     void onMainQueue(void (WindowSuckManager::*work)());
 
     // Cleared first on destruction, so work queued by an observer finds the puller gone.

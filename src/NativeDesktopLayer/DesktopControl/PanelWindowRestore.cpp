@@ -1,0 +1,183 @@
+#include "NativeDesktopLayer/DesktopControl/PanelWindowRestore.h"
+
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
+#include "platform/SharedInstances.h"
+#include "qvncore/Logger.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <tuple>
+
+using qvnshared::PanInfo;
+using qvnshared::WinInfo;
+
+namespace {
+
+// How many characters must change to turn one title into the other (Levenshtein, counted in
+// code points so that a title in any script compares fairly).
+size_t titleDistance(const std::string& a, const std::string& b) {
+    const QList<uint> from = QString::fromUtf8(a).toUcs4();
+    const QList<uint> to = QString::fromUtf8(b).toUcs4();
+    std::vector<size_t> previous(static_cast<size_t>(to.size()) + 1);
+    std::vector<size_t> row(previous.size());
+    for (size_t j = 0; j < previous.size(); ++j) {
+        previous[j] = j;
+    }
+    for (qsizetype i = 0; i < from.size(); ++i) {
+        row[0] = static_cast<size_t>(i) + 1;
+        for (qsizetype j = 0; j < to.size(); ++j) {
+            const size_t substitute = previous[j] + (from[i] == to[j] ? 0 : 1);
+            row[j + 1] = std::min({previous[j + 1] + 1, row[j] + 1, substitute});
+        }
+        std::swap(previous, row);
+    }
+    return previous.back();
+}
+
+} // namespace
+
+PanelWindowRestore& PanelWindowRestore::shared() {
+    return platform::SharedInstances::get<PanelWindowRestore>();
+}
+
+PanelWindowRestore::PanelWindowRestore()
+    : session_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()) {}
+
+void PanelWindowRestore::begin(const std::vector<std::vector<qvncore::PanelWindow>>& panels) {
+    awaited_.clear();
+    held_.clear();
+    active_ = !panels.empty();
+    if (!active_) {
+        return;
+    }
+    for (size_t k = 0; k < panels.size(); ++k) {
+        for (size_t i = 0; i < panels[k].size(); ++i) {
+            awaited_.push_back({PanInfo::panelIDFromArrangementID(k + 1), i, panels[k][i]});
+        }
+    }
+    holdKnownWindows();
+}
+
+void PanelWindowRestore::end() {
+    active_ = false;
+    awaited_.clear();
+    held_.clear();
+}
+
+void PanelWindowRestore::placeKnownWindows() {
+    holdKnownWindows();
+}
+
+size_t PanelWindowRestore::holdKnownWindows() {
+    if (!active_) {
+        return 0;
+    }
+    std::vector<uint32_t> candidates;
+    for (const uint64_t key : WinInfo::getAllKeys()) {
+        const auto windowID = static_cast<uint32_t>(key);
+        if (!held_.contains(windowID) && isLoose(windowID)) {
+            candidates.push_back(windowID);
+        }
+    }
+    const std::vector<uint32_t> left = place(candidates);
+    held_.insert(left.begin(), left.end());
+    return left.size();
+}
+
+bool PanelWindowRestore::placeNewWindow(uint32_t windowID) {
+    if (!active_ || held_.contains(windowID) || !isLoose(windowID)) {
+        return false;
+    }
+    return place({windowID}).empty();
+}
+
+bool PanelWindowRestore::isLoose(uint32_t windowID) {
+    if (!WinInfo::doesExist(windowID) || PanInfo::isArrangement(WinInfo::getPanelID(windowID))) {
+        return false;
+    }
+    for (const uint64_t key : PanInfo::getAllArrangementKeys()) {
+        const std::vector<unsigned int> tray = PanInfo::getTray(key);
+        if (std::find(tray.begin(), tray.end(), windowID) != tray.end()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PanelWindowRestore::matches(const qvncore::PanelWindow& stored, uint32_t windowID) const {
+    // Without an application there is nothing to know the window by.
+    if (stored.bundleIdentifier.empty() ||
+        WinInfo::getWinInfo(windowID).bundle != stored.bundleIdentifier) {
+        return false;
+    }
+    // Within the session that recorded it, the number is the window: another window of the same
+    // application is not the one the panel held, even with the same title.
+    return stored.session != session_ || stored.number == windowID;
+}
+
+std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& candidates) {
+    // Every possible pairing, closest title first; the same number decides between equally
+    // close titles (it may be the very window, in a run of the same session), then the order
+    // of the panels.
+    using Pairing = std::tuple<size_t, bool, uint64_t, size_t, uint32_t, size_t>;
+    std::vector<Pairing> pairings;
+    for (size_t a = 0; a < awaited_.size(); ++a) {
+        const Awaited& awaited = awaited_[a];
+        for (const uint32_t windowID : candidates) {
+            if (matches(awaited.stored, windowID)) {
+                pairings.emplace_back(
+                    titleDistance(awaited.stored.title, WinInfo::getTitle(windowID)),
+                    awaited.stored.number != windowID, awaited.slot, awaited.place, windowID, a);
+            }
+        }
+    }
+    std::sort(pairings.begin(), pairings.end());
+    std::set<size_t> placedAwaited;
+    std::set<uint32_t> taken;
+    // Per slot, in the order the windows go in: the own window last.
+    std::map<uint64_t, std::map<size_t, uint32_t, std::greater<>>> moves;
+    for (const auto& [distance, otherNumber, slot, order, windowID, a] : pairings) {
+        if (placedAwaited.contains(a) || taken.contains(windowID)) {
+            continue;
+        }
+        placedAwaited.insert(a);
+        taken.insert(windowID);
+        moves[slot][order] = windowID;
+    }
+    for (const auto& [slot, windows] : moves) {
+        for (const auto& [order, windowID] : windows) {
+            const qvnshared::Rect frame(WinInfo::getRect(windowID));
+            const uint64_t own = PanInfo(windowID, 0, 0, false, false, frame).getPanelID();
+            Accessibility::shared().movePanel(own, slot, std::nullopt, true, true, false);
+        }
+    }
+    std::vector<Awaited> still;
+    for (size_t a = 0; a < awaited_.size(); ++a) {
+        if (!placedAwaited.contains(a)) {
+            still.push_back(awaited_[a]);
+        }
+    }
+    awaited_ = std::move(still);
+    if (!taken.empty()) {
+        qvncore::Logger::info("[PanelWindowRestore] put " + std::to_string(taken.size()) +
+                              " window(s) back into their panels; " +
+                              std::to_string(awaited_.size()) + " not open");
+        if (const auto window = BackgroundLayerController::shared().window) {
+            window->requestFullRedraw(true);
+        }
+    }
+    std::vector<uint32_t> left;
+    for (const uint32_t windowID : candidates) {
+        if (!taken.contains(windowID)) {
+            left.push_back(windowID);
+        }
+    }
+    return left;
+}

@@ -687,6 +687,11 @@ Workspace WorkspaceManager::currentWorkspace() {
     return state().current;
 }
 
+std::string WorkspaceManager::currentWorkspaceName() {
+    std::lock_guard lock(state().mutex);
+    return state().attached ? state().current.name : std::string();
+}
+
 void WorkspaceManager::updateCurrentWorkspace(const std::function<void(Workspace&)>& edit) {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);

@@ -52,6 +52,9 @@ public:
     // True while the core runs (the current workspace always exists then).
     static bool hasCurrentWorkspace();
     static Workspace currentWorkspace();
+    // The current workspace's name alone (no copy of its screenshot); empty while the core is
+    // not running.
+    static std::string currentWorkspaceName();
     // Changes the current workspace in place, then auto-saves the session when it changed.
     // Names and tags are repaired to valid UTF-8 afterwards.
     static void updateCurrentWorkspace(const std::function<void(Workspace&)>& edit);

@@ -3,7 +3,7 @@
 
 #include "DesktopLayerTest.h"
 
-#include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
+#include "qvncore/WorkspaceManager.h"
 
 #include <QPainter>
 
@@ -16,7 +16,8 @@ class ChromeScreenshotTest : public DesktopLayerTest {
 protected:
     void SetUp() override {
         DesktopLayerTest::SetUp();
-        setCurrentWorkspaceNameProvider([] { return std::string("Research sprint"); });
+        qvncore::WorkspaceManager::updateCurrentWorkspace(
+            [](qvncore::Workspace& w) { w.name = "Research sprint"; });
         BackgroundLayerController::shared().dimStepper.setCurrentStep(55);
     }
 

@@ -1,11 +1,11 @@
 #include "DesktopLayerTest.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
-#include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "platform/sim/SimulatedInput.h"
+#include "qvncore/WorkspaceManager.h"
 
 namespace quorvane::layer {
 namespace {
@@ -170,7 +170,9 @@ TEST_F(PanelChromeTest, TheTitleIsOnSlotOneOnlyAndShowsWithTheLeftFlyout) {
     EXPECT_EQ(field->font().pixelSize(), 14);
     EXPECT_TRUE(std::dynamic_pointer_cast<platform::CAGradientLayer>(field->layer()->mask));
 
-    setCurrentWorkspaceNameProvider([] { return std::string("Thesis \xff chapter 2"); });
+    // The name of the core's current workspace, as opening or saving a workspace leaves it.
+    qvncore::WorkspaceManager::updateCurrentWorkspace(
+        [](qvncore::Workspace& w) { w.name = "Thesis \xff chapter 2"; });
     pointAt(slot(1), TrackingAreas::topBar);
     pass(true);
     EXPECT_FALSE(field->isHidden());

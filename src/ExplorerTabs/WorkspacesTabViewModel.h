@@ -183,6 +183,8 @@ private:
     // the list did not change.
     bool putWorkspaceRecord(const WorkspaceData& record, bool appendWhenMissing);
     void loadWorkspacePanels();
+    // After the current workspace was deleted: the fresh session as a first start shows it.
+    void showFreshSession();
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();
     // The windows of an arrangement slot as a workspace keeps them (a load puts them back

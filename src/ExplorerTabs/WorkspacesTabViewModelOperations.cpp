@@ -428,6 +428,18 @@ void WorkspacesTabViewModel::syncAfterWorkspaceSwitch() {
     syncWorkspaceData(panels, true);
 }
 
+void WorkspacesTabViewModel::showFreshSession() {
+    // The desktop of a fresh session is the desktop of a first start: two panels that take the
+    // windows in, the rest dimmed at the fresh workspace's level. The arrangement is rebuilt
+    // after the refresh below has loaded the fresh workspace's own (empty) one.
+    if (devAridodEnabled()) {
+        platform::NotificationCenter::workspaceCenter().post(
+            qvnshared::notifications::panelArrangementNotification, {},
+            QVariantMap{{qvnshared::notifications::keys::panels, 2}});
+    }
+    syncWorkspaceData(true, true);
+}
+
 QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
     co_await waitForTurn();
     OperationTurn turn(this);
@@ -450,7 +462,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
         reportFailure("Failed to delete workspace: " + id);
         // The core already left the workspace: the model follows the fresh one.
         if (startedNewSession) {
-            syncWorkspaceData(true, true);
+            showFreshSession();
         }
         co_return false;
     }
@@ -464,7 +476,7 @@ QCoro::Task<bool> WorkspacesTabViewModel::deleteWorkspace(std::string id) {
         updateTagLeaderboard();
         rebuildMenu();
     } else {
-        syncWorkspaceData(true, true);
+        showFreshSession();
     }
     qvncore::Logger::info("Successfully deleted workspace: " + id);
     co_return true;

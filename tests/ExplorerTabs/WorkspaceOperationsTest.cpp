@@ -609,7 +609,11 @@ TEST_F(WorkspaceOperationsTest, DeletingTheCurrentWorkspaceRefreshesFromAFreshOn
     EXPECT_EQ(model().nameTextField(), "");
     EXPECT_FALSE(model().isCurrentWorkspaceSaved());
     EXPECT_EQ(PanInfo::getArrangementCount(), 0) << "the fresh workspace's panels were loaded";
-    EXPECT_EQ(recorder.count(bus::panelChangedNotification), 1);
+    // Then the desktop of a first start: the layer is asked for two panels, not left with none
+    // and the whole screen dimmed.
+    EXPECT_EQ(recorder.names(), (std::vector<std::string>{bus::panelArrangementNotification,
+                                                          bus::panelChangedNotification}));
+    EXPECT_EQ(recorder.posts[0].userInfo.value(bus::keys::panels).toInt(), 2);
 }
 
 TEST_F(WorkspaceOperationsTest, AFailedDeleteOfTheCurrentWorkspaceStillFollowsTheNewSession) {

@@ -486,9 +486,14 @@ void WorkspaceCardView::showDeleteConfirmation() {
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(QStringLiteral("Delete Workspace?"));
     alert->setText(QStringLiteral("Delete Workspace?"));
-    alert->setInformativeText(PlainText::forAutoText(
-        QStringLiteral("Are you sure you want to delete '") + workspace_.name +
-        QStringLiteral("'? This action cannot be undone.")));
+    QString message = QStringLiteral("Are you sure you want to delete '") + workspace_.name +
+                      QStringLiteral("'? This action cannot be undone.");
+    if (workspace_.id == WorkspacesTabViewModel::shared().currentWorkspaceId()) {
+        // The panels of the open workspace go with it: say so before they do.
+        message += QStringLiteral("\n\nThis is the workspace that is open now. Deleting it "
+                                  "starts a new session, with the desktop as at a first start.");
+    }
+    alert->setInformativeText(PlainText::forAutoText(message));
     AlertWidth::widen(*alert);
     QPushButton* cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);

@@ -416,6 +416,21 @@ TEST_F(WorkspaceCardTest, TheDeleteAlertIsWideEnoughToKeepTheNameWhole) {
     EXPECT_LE(lines.size(), 2u) << "at " << message->contentsRect().width() << " points";
 }
 
+TEST_F(WorkspaceCardTest, DeletingTheOpenWorkspaceSaysSoFirst) {
+    const std::string id = saveWorkspace("Focus One");
+    ASSERT_EQ(WorkspaceManager::currentWorkspace().id, id);
+    WorkspaceCardView card(record(id, "Focus One"), {});
+    card.show();
+    card.showDeleteConfirmation();
+    QMessageBox* alert = card.deleteConfirmation();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->informativeText(),
+              "Are you sure you want to delete 'Focus One'? This action cannot be undone.\n\n"
+              "This is the workspace that is open now. Deleting it starts a new session, with "
+              "the desktop as at a first start.");
+    screenshot(*alert, "workspaces-delete-open-alert");
+}
+
 TEST_F(WorkspaceCardTest, TheInfoPopoverSuspendsAutoHideUntilItGoes) {
     const std::string id = saveWorkspace("Info");
     auto& presenter = ExplorerPresenter::shared();

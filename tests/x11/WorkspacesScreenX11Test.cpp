@@ -3,7 +3,7 @@
 // named and saved with real clicks and typing, the panels change, and a click on the saved
 // workspace's card brings its two panels back with their windows in them. The first save's
 // confirmation, a window of the program's own, is answered with a real click and leaves the
-// Explorer open.
+// Explorer open. After an open, a window outside the panels stands in front of the desktop layer.
 
 #include "support/ClientInPanel.h"
 #include "support/X11ScreenCapture.h"
@@ -16,9 +16,11 @@
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "QvnShared/AppInfo.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
 #include "Windows/SidebarView.h"
@@ -27,7 +29,10 @@
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
 #include "Windows/Workspaces/WorkspaceCardView.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
+#include "platform/DetachedTask.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunningApplication.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
 
@@ -74,6 +79,11 @@ protected:
     bool at(uint32_t window, const qvnshared::Rect& r) {
         const auto frame = probe.frameRect(window);
         return frame && nearlyEqual(*frame, Rect{r.x, r.y, r.width, r.height}, 4);
+    }
+
+    static QCoro::Task<void> saveCurrent() {
+        auto saving = model().saveCurrentWorkspace();
+        co_await saving;
     }
 
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -282,6 +292,75 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
         },
         30s))
         << "the desktop layer still shows the arrangement before the reopening";
+}
+
+// The Explorer stood the desktop layer in front of every other program's window (the program
+// was active and the desktop dimmed); opening a workspace from it leaves no window outside the
+// panels beneath the layer: each stands in front of it, as a click on it would put it, and shows
+// undimmed.
+TEST_F(WorkspacesScreenX11Test, AfterAnOpenNoWindowOutsideThePanelsIsLeftBeneathTheLayer) {
+    qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
+    plan.fill2();
+    const std::vector<qvnshared::Rect> two = plan.getAdjusted();
+    ASSERT_EQ(two.size(), 2u);
+    PanInfo::setArrangementCount(2);
+    for (size_t i = 0; i < two.size(); ++i) {
+        PanInfo(0, 0, i + 1, true, true, two[i]);
+    }
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(60);
+    runUntilIdle();
+    const uint32_t left = clientInPanel(slot(1), "Left client", "f2c14e");
+    ASSERT_NE(left, 0u);
+    // A window of no panel, below the panels' row, registered as the window scan registers it.
+    TestClient loose(
+        {"--title", "Loose client", "--geometry", "300x150+1500+900", "--color", "c62828"});
+    ASSERT_TRUE(loose.start());
+    const auto pid = static_cast<int32_t>(loose.pid());
+    ASSERT_TRUE(waitFor([&] {
+        return platform::RunningApplication::withProcessIdentifier(pid).has_value() &&
+               probe.frameRect(loose.window()).has_value();
+    }));
+    const Rect looseFrame = *probe.frameRect(loose.window());
+    qvnshared::AppInfo(pid, "org.example.loose", "Loose client");
+    qvnshared::WinInfo(
+        loose.window(), "Loose client", 0, pid, "org.example.loose", "Loose client",
+        platform::CGRect(looseFrame.x, looseFrame.y, looseFrame.width, looseFrame.height));
+    qvncore::Settings::settings().write<bool>(model().firstSaveCompletedKey(), true);
+    model().setNameTextField("Focus One");
+    platform::startDetached(saveCurrent(), "test save");
+    ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 1; }));
+
+    // The Explorer opens: the program is active, and the layer stands in front of the window.
+    const auto layer =
+        static_cast<uint32_t>(BackgroundLayerController::shared().window->hostWindow().winId());
+    const uint32_t looseTop = probe.topLevel(loose.window());
+    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(waitFor([&] { return probe.isInFront(layer, looseTop); }))
+        << "the layer did not come in front of the other programs' windows";
+
+    // The saved workspace's card opens it.
+    WorkspaceCardView* card = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        card = screen()->savedWorkspacesSection()->listView()->cardAt(0);
+        if (card != nullptr) {
+            screen()->ensureWidgetVisible(card);
+        }
+        return card != nullptr && card->isVisible();
+    }));
+    ASSERT_TRUE(click(card));
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }, 10s));
+    EXPECT_TRUE(waitFor([&] { return probe.isInFront(looseTop, layer); }))
+        << "the window outside the panels stays beneath the layer";
+    // Undimmed where a person looks at it.
+    const QPoint middle(looseFrame.x + looseFrame.width / 2, looseFrame.y + looseFrame.height / 2);
+    ScreenWatch opened("x11-workspaces-window-outside-after-open");
+    EXPECT_TRUE(waitFor(
+        [&] { return opened.take() && opened.picture().pixel(middle) == qRgb(0xc6, 0x28, 0x28); },
+        10s))
+        << "the window outside the panels shows dimmed";
+    // It was not taken into a panel either.
+    EXPECT_TRUE(nearlyEqual(*probe.frameRect(loose.window()), looseFrame));
 }
 
 } // namespace

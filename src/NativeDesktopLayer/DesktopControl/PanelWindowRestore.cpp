@@ -4,7 +4,10 @@
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/AXConstants.h"
+#include "platform/AXUIElement.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowList.h"
 #include "qvncore/Logger.h"
 
 #include <QString>
@@ -72,7 +75,11 @@ void PanelWindowRestore::end() {
 }
 
 void PanelWindowRestore::placeKnownWindows() {
-    holdKnownWindows();
+    // Found only now, they were left beneath the desktop layer by the open: they come forward
+    // as those known at the open did.
+    if (holdKnownWindows() > 0) {
+        raiseWindowsOutsideThePanels();
+    }
 }
 
 size_t PanelWindowRestore::holdKnownWindows() {
@@ -180,4 +187,23 @@ std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& can
         }
     }
     return left;
+}
+
+void PanelWindowRestore::raiseWindowsOutsideThePanels() {
+    const auto list = platform::CGWindowListCopyWindowInfo(
+        platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID);
+    if (!list) {
+        return;
+    }
+    // Back to front, so the frontmost ends in front again.
+    for (auto it = list->rbegin(); it != list->rend(); ++it) {
+        const uint32_t windowID = it->number;
+        if (!isLoose(windowID) || WinInfo::isMinimized(windowID)) {
+            continue;
+        }
+        if (const auto element =
+                WinInfo::findAXElement(windowID, WinInfo::getProcessID(windowID), true)) {
+            platform::AXUIElementPerformAction(*element, platform::kAXRaiseAction);
+        }
+    }
 }

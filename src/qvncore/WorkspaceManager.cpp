@@ -501,8 +501,11 @@ bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what, 
     if (micros(workspace.dateCreated) == 0) {
         workspace.dateCreated = time;
     }
+    // A workspace saved for the first time becomes the open one: it counts as opened then, so
+    // its opening date and its count tell the same story.
     if (micros(workspace.lastOpened) == 0) {
         workspace.lastOpened = time;
+        workspace.numTimesOpened = std::max(workspace.numTimesOpened, 1);
     }
     workspace.modified = false;
     repairRecord(workspace);

@@ -457,7 +457,7 @@ TEST_F(WorkspaceOperationsTest, OpeningStoresAMissingScreenshotOfTheWorkspaceBei
     EXPECT_GT(WorkspaceManager::getWorkspace(b)->getScreenshot()->bufferInfo().second, 0);
     EXPECT_EQ(model().currentWorkspaceId(), a);
     EXPECT_EQ(model().nameTextField(), "A");
-    EXPECT_EQ(model().workspaces().front().numTimesOpened, 1);
+    EXPECT_EQ(model().workspaces().front().numTimesOpened, 2) << "its first save and this opening";
     EXPECT_NE(model().workspaceListRefreshTrigger(), trigger);
     EXPECT_EQ(explorer->hides, 1);
     EXPECT_TRUE(sounds().empty() || sounds().back() != workspaceSound(29)) << "no sound here";
@@ -577,7 +577,7 @@ TEST_F(WorkspaceOperationsTest, NextAndPreviousStopAtTheEndsSilently) {
     EXPECT_EQ(model().nameTextField(), "A");
     EXPECT_EQ(sounds(), (std::vector<AudioPlayer::Request>{workspaceSound(29)}));
     EXPECT_EQ(explorer->hides, 1);
-    EXPECT_EQ(model().workspaces().front().numTimesOpened, 1) << "the list was refreshed";
+    EXPECT_EQ(model().workspaces().front().numTimesOpened, 2) << "the list was refreshed";
 
     model().previousWorkspace(); // A is the first
     EXPECT_EQ(model().currentWorkspaceId(), a);

@@ -145,19 +145,25 @@ TEST_F(WorkspaceManagerTest, SaveAsCopyMakesANewCurrentWorkspaceAndNamingKeepsTh
 
 TEST_F(WorkspaceManagerTest, OpeningCountsStampsAndSurvivesARestart) {
     const std::string a = saveNew("A");
+    // Its first save leaves it the open one: opened once, just now, as its card and details say.
+    EXPECT_EQ(WorkspaceManager::getWorkspace(a)->numTimesOpened, 1);
+    EXPECT_EQ(WorkspaceManager::getWorkspace(a)->lastOpened,
+              WorkspaceManager::getWorkspace(a)->lastSaved);
+    ASSERT_TRUE(WorkspaceManager::save().empty());
+    EXPECT_EQ(WorkspaceManager::getWorkspace(a)->numTimesOpened, 1) << "a later save opens nothing";
     saveNew("B");
     platform::dispatch::ManualClock::advance(60);
     ASSERT_TRUE(WorkspaceManager::openSavedWorkspace(a));
     const Workspace opened = WorkspaceManager::currentWorkspace();
     EXPECT_EQ(opened.id, a);
-    EXPECT_EQ(opened.numTimesOpened, 1);
+    EXPECT_EQ(opened.numTimesOpened, 2);
     EXPECT_EQ(WorkspaceManager::getWorkspace(a)->lastOpened, opened.lastOpened);
     EXPECT_GT(opened.lastOpened, opened.lastSaved);
     EXPECT_FALSE(WorkspaceManager::openSavedWorkspace("no such id"));
     EXPECT_EQ(WorkspaceManager::currentWorkspace().id, a);
 
     restartCore();
-    EXPECT_EQ(WorkspaceManager::getWorkspace(a)->numTimesOpened, 1);
+    EXPECT_EQ(WorkspaceManager::getWorkspace(a)->numTimesOpened, 2);
     EXPECT_EQ(WorkspaceManager::lastOpenedWorkspaceId(), a);
 }
 

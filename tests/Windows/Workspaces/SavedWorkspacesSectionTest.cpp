@@ -139,7 +139,7 @@ TEST_F(SavedWorkspacesSectionTest, SortMenuAndDirectionWithTheirTooltipsAndSound
     runUntilIdle();
     ASSERT_NE(section.listView()->cardAt(0), nullptr);
     EXPECT_EQ(section.listView()->cardAt(0)->descriptionText(),
-              QString::fromUtf8("Opened \u00D70"));
+              QString::fromUtf8("Opened \u00D71"));
 }
 
 TEST_F(SavedWorkspacesSectionTest, TagFilterChipsToggleTheFilter) {

@@ -187,6 +187,9 @@ private:
     void showFreshSession();
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();
+    // Writes the level the desktop is dimmed at into the current workspace (with the panels
+    // on); false, after the validation alert, when the level is refused.
+    bool storeLiveDimLevel();
     // The windows of an arrangement slot as a workspace keeps them (a load puts them back
     // through PanelWindowRestore).
     static std::vector<qvncore::PanelWindow> panelWindows(uint64_t panelID);

@@ -207,16 +207,8 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
         workspace.tags = tags;
         workspace.modified = true;
     });
-    if (devAridodEnabled()) {
-        const int step = BackgroundLayerController::shared().dimStepper.currentStep();
-        qvncore::Validation validation;
-        WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
-            validation = workspace.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, step);
-        });
-        if (!validation.empty()) {
-            showValidationAlert(validation);
-            co_return false;
-        }
+    if (!storeLiveDimLevel()) {
+        co_return false;
     }
     capturePanelArrangement();
 
@@ -235,6 +227,22 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveCurrentWorkspace() {
     updateTagLeaderboard();
     syncWorkspaceData(false, false);
     co_return true;
+}
+
+bool WorkspacesTabViewModel::storeLiveDimLevel() {
+    if (!devAridodEnabled()) {
+        return true;
+    }
+    const int step = BackgroundLayerController::shared().dimStepper.currentStep();
+    qvncore::Validation validation;
+    WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+        validation = workspace.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, step);
+    });
+    if (!validation.empty()) {
+        showValidationAlert(validation);
+        return false;
+    }
+    return true;
 }
 
 bool WorkspacesTabViewModel::putWorkspaceRecord(const WorkspaceData& record,
@@ -261,16 +269,8 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveAs(std::optional<QString> name,
     updateTagsToWorkspace();
     // The copy keeps the level the desktop is dimmed at, as a save does; without it the copy
     // reopened at whatever level the workspace was last saved with, or none.
-    if (devAridodEnabled()) {
-        const int step = BackgroundLayerController::shared().dimStepper.currentStep();
-        qvncore::Validation validation;
-        WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
-            validation = workspace.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, step);
-        });
-        if (!validation.empty()) {
-            showValidationAlert(validation);
-            co_return false;
-        }
+    if (!storeLiveDimLevel()) {
+        co_return false;
     }
     capturePanelArrangement();
     const QString trimmed = name ? name->trimmed() : QString();

@@ -25,7 +25,7 @@ using Role = SystemColor::Role;
 
 BrowserInfo info(BrowserType type, bool installed, bool hasAdapter, bool running, bool connected,
                  bool disabled) {
-    return {type, installed, "/usr/bin/x", running, hasAdapter, connected, disabled};
+    return {type, installed, "/usr/bin/x", running, hasAdapter, connected, disabled, {}};
 }
 
 class BrowserExtensionWidgetTest : public ComponentTest {};

@@ -8,7 +8,7 @@ namespace {
 
 BrowserInfo info(BrowserType type, bool installed, bool hasAdapter, bool running, bool connected,
                  bool disabled) {
-    return {type, installed, "/usr/bin/x", running, hasAdapter, connected, disabled};
+    return {type, installed, "/usr/bin/x", running, hasAdapter, connected, disabled, {}};
 }
 
 TEST(BrowserAdapterStatusTest, TheFirstRuleThatHoldsDecides) {

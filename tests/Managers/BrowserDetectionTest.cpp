@@ -52,9 +52,9 @@ private:
 TEST_F(BrowserDetectionTest, KnownBrowsersAreKeptInTheCoresOrderAndInstalledNeedsTheProgram) {
     BrowserStatus displayName = browsers().installed("firefox");
     displayName.browserType = "Firefox"; // a display name is no key
-    BrowserStatus missing{"brave", true, homePath().toStdString() + "/bin/gone", true, true,
-                          true,    true};
-    BrowserStatus empty{"opera", true, "", true, false, false, false};
+    BrowserStatus missing{"brave", true, homePath().toStdString() + "/bin/gone", true, true, true,
+                          true,    {}};
+    BrowserStatus empty{"opera", true, "", true, false, false, false, {}};
     browsers().report({browsers().installed("edge", true), displayName,
                        browsers().installed("vivaldi"), missing, empty,
                        browsers().installed("chrome", false, true, true, true),
@@ -62,8 +62,10 @@ TEST_F(BrowserDetectionTest, KnownBrowsersAreKeptInTheCoresOrderAndInstalledNeed
 
     const auto all = detection().detectInstalledBrowsers();
     EXPECT_EQ(keys(all), (std::vector<std::string>{"edge", "brave", "opera", "chrome", "safari"}));
-    EXPECT_EQ(all[1], (BrowserInfo{BrowserType::brave, false, missing.executablePath, false, false,
-                                   false, false}))
+    EXPECT_EQ(
+        all[1],
+        (BrowserInfo{
+            BrowserType::brave, false, missing.executablePath, false, false, false, false, {}}))
         << "not installed: every flag off, the path kept";
     EXPECT_FALSE(all[2].isInstalled);
     EXPECT_TRUE(all[0].isRunning);

@@ -43,7 +43,7 @@ public:
     qvncore::BrowserStatus installed(const std::string& key, bool running = false,
                                      bool hasAdapter = false, bool connected = false,
                                      bool disabled = false) const {
-        return {key, true, program(key + "-bin"), running, hasAdapter, connected, disabled};
+        return {key, true, program(key + "-bin"), running, hasAdapter, connected, disabled, {}};
     }
 
     // A Chromium profile folder under the configuration home ("google-chrome/Profile 2").

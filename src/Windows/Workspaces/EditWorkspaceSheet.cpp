@@ -186,12 +186,18 @@ void EditWorkspaceSheet::showError() {
 }
 
 void EditWorkspaceSheet::keyPressEvent(QKeyEvent* event) {
-    // Neither Save nor Cancel has a key; Escape closes like Cancel.
+    // Neither Save nor Cancel has a key of its own; Escape closes like Cancel, and Return
+    // presses the button that has the keyboard's focus (and nothing else).
     if (event->key() == Qt::Key_Escape) {
         WorkspacesTabViewModel::shared().cancelEditingWorkspace();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (cancel_->hasFocus()) {
+            cancel_->click();
+        } else if (save_->hasFocus() && save_->isEnabled()) {
+            save_->press();
+        }
         return;
     }
     QDialog::keyPressEvent(event);

@@ -343,6 +343,31 @@ TEST_F(WorkspaceSheetsTest, EditWorksOnACopyAndPassesTheNameAsTyped) {
     EXPECT_EQ(sounds().back(), explorerSound(44));
 }
 
+TEST_F(WorkspaceSheetsTest, ReturnPressesTheEditSheetsFocusedButton) {
+    const std::string id = saveWorkspace("Kept");
+    struct Case {
+        const char* name;
+        bool onSave;
+    };
+    for (const Case& c : {Case{"Cancel", false}, Case{"Save", true}}) {
+        SCOPED_TRACE(c.name);
+        model().startEditingWorkspace(model().workspaces().front());
+        EditWorkspaceSheet sheet;
+        sheet.show();
+        QApplication::setActiveWindow(&sheet);
+        sheet.nameField()->clear();
+        QTest::keyClicks(sheet.nameField(), QString("Renamed by ") + c.name);
+        QWidget* button = c.onSave ? static_cast<QWidget*>(sheet.saveButton())
+                                   : static_cast<QWidget*>(sheet.cancelButton());
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QTest::keyClick(button, Qt::Key_Return);
+        runUntilIdle();
+        EXPECT_FALSE(model().isEditWorkspaceDialogActive());
+        EXPECT_EQ(WorkspaceManager::getWorkspace(id)->name, c.onSave ? "Renamed by Save" : "Kept");
+    }
+}
+
 TEST_F(WorkspaceSheetsTest, CancelledEditsNeverReturn) {
     const std::string id = saveWorkspace("Kept", {"x"});
     saveWorkspace("Current");

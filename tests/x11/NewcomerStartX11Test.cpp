@@ -352,29 +352,29 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
 // takes its application's window again, and the windows that were in no panel stay where they
 // are, also where they lie over the panels.
 TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsInTheNextSession) {
-    const auto startClients = [&](const std::vector<QStringList>& specs) {
+    const auto startClients = [&](const std::vector<QStringList>& commandLines) {
         std::vector<std::unique_ptr<ClientProgram>> started;
-        for (const QStringList& spec : specs) {
+        for (const QStringList& commandLine : commandLines) {
             std::unique_ptr<ClientProgram> client;
-            if (spec.front() == "client") {
-                auto test = std::make_unique<TestClient>(spec.mid(1));
+            if (commandLine.front() == "client") {
+                auto test = std::make_unique<TestClient>(commandLine.mid(1));
                 EXPECT_TRUE(test->start());
                 client = std::move(test);
             } else {
-                client = std::make_unique<ClientProgram>(spec.front(), spec.mid(1));
+                client = std::make_unique<ClientProgram>(commandLine.front(), commandLine.mid(1));
                 EXPECT_TRUE(client->start());
             }
             started.push_back(std::move(client));
         }
         return started;
     };
-    const QStringList editorSpec{"client",          "--title", "Sample editor", "--geometry",
-                                 "420x500+300+250", "--color", "2e7d32"};
-    const QStringList calculatorSpec{"xcalc", "-geometry", "+1150+250"};
+    const QStringList editorCommand{"client",          "--title", "Sample editor", "--geometry",
+                                    "420x500+300+250", "--color", "2e7d32"};
+    const QStringList calculatorCommand{"xcalc", "-geometry", "+1150+250"};
 
     // The first session: the editor and the calculator go into the two panels of a first
     // start, and the workspace is saved with the save hotkey.
-    auto first = startClients({editorSpec, calculatorSpec});
+    auto first = startClients({editorCommand, calculatorCommand});
     std::optional<uint32_t> editor;
     std::optional<uint32_t> calculator;
     ASSERT_TRUE(waitUntil(
@@ -434,9 +434,9 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
     auto next = startClients(
         {{"xclock", "-geometry", "200x200+420+300"},
          {"client", "--title", "Terminal", "--geometry", "400x300+1100+500", "--color", "1565c0"},
-         calculatorSpec,
+         calculatorCommand,
          {"xlogo", "-geometry", "150x150+900+350"},
-         editorSpec});
+         editorCommand});
     std::map<std::string, uint32_t> windows;
     const std::vector<std::string> titles = {"xclock", "Terminal", "Calculator", "xlogo",
                                              "Sample editor"};

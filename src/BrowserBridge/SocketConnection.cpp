@@ -48,6 +48,12 @@ ConnectAttempt connectToSocket(const std::string& path) {
         attempt.error = ENAMETOOLONG;
         return attempt;
     }
+    if (socketFolderTrust(path) == SocketFolderTrust::foreign) {
+        attempt.attempted = true;
+        attempt.foreignFolder = true;
+        attempt.error = EPERM;
+        return attempt;
+    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         attempt.error = errno;

@@ -10,14 +10,17 @@
 namespace bridge {
 
 struct ConnectAttempt {
-    int fd = -1;            // the connected socket, or -1
-    int error = 0;          // errno of the failed step
-    bool attempted = false; // false: no socket could be made or the path does not fit
+    int fd = -1;                // the connected socket, or -1
+    int error = 0;              // errno of the failed step
+    bool attempted = false;     // false: no socket could be made or the path does not fit
+    bool foreignFolder = false; // not tried: its folder may be another user's (error EPERM)
 };
 
 // Connects to the socket at `path` and accepts it only when the listening process runs as this
 // process's own user: a socket file that another user placed there could read every frame. A
-// foreign peer fails with EPERM. A path longer than kMaxSocketPathBytes is not tried.
+// path whose folder is not this user's alone (socketFolderTrust) is not connected to at all, so
+// such a listener never learns of the attempt; a foreign peer in a trusted folder fails with
+// EPERM too. A path longer than kMaxSocketPathBytes is not tried.
 ConnectAttempt connectToSocket(const std::string& path);
 
 // The user of the process at the other end of a connected local socket.

@@ -80,6 +80,26 @@ std::vector<std::string> socketCandidates(const std::vector<std::string>& contai
     return candidates;
 }
 
+SocketFolderTrust socketFolderTrust(const std::string& socketPath) {
+    const std::size_t slash = socketPath.rfind('/');
+    if (slash == std::string::npos || slash == 0) {
+        return SocketFolderTrust::foreign;
+    }
+    const std::string folder = socketPath.substr(0, slash);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0) {
+        return SocketFolderTrust::missing;
+    }
+    if (!isPrivateFolder(folder)) {
+        return SocketFolderTrust::foreign;
+    }
+    const std::string fallback = fallbackRuntimeFolder();
+    if (folder.compare(0, fallback.size() + 1, fallback + "/") == 0 && !isPrivateFolder(fallback)) {
+        return SocketFolderTrust::foreign;
+    }
+    return SocketFolderTrust::trusted;
+}
+
 bool fitsSocketAddress(const std::string& path) {
     return !path.empty() && path.size() <= kMaxSocketPathBytes;
 }

@@ -45,6 +45,14 @@ std::vector<std::string> socketCandidates(const std::vector<std::string>& contai
 
 bool fitsSocketAddress(const std::string& path);
 
+// What a client may trust of the folder a socket path lies in, checked as the server checks the
+// folders it serves in: a folder (not a link) of this user that nobody else may enter, and, for
+// a socket under /tmp/quorvane-runtime-<uid>, that folder too. Anyone may create that fallback
+// folder, or another runtime folder's container folder, before the core does; a listener placed
+// there by another user must never receive this user's connection.
+enum class SocketFolderTrust { missing, foreign, trusted };
+SocketFolderTrust socketFolderTrust(const std::string& socketPath);
+
 // The home folder of the user's password-database entry; empty when there is none.
 std::string passwordDatabaseHome();
 // "HOME" when it is set and not empty, otherwise the password-database home.

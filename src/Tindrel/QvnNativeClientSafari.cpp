@@ -144,7 +144,9 @@ bool QvnNativeClientSafari::connect() {
         if (!attempt.attempted) {
             continue;
         }
-        const std::string text = std::strerror(attempt.error);
+        const std::string text = attempt.foreignFolder
+                                     ? "its folder is not this user's alone; not tried"
+                                     : std::strerror(attempt.error);
         log("Connect failed for " + path + " (" + std::to_string(attempt.error) + "): " + text);
         failures.push_back(
             Json{{"path", pathText(path)}, {"errno", attempt.error}, {"error", text}});

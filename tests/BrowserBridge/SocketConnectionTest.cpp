@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -99,6 +100,52 @@ TEST(SocketConnectionTest, FailuresCarryTheRealErrno) {
     attempt = bridge::connectToSocket(std::string(108, 'a'));
     EXPECT_FALSE(attempt.attempted);
     EXPECT_EQ(attempt.error, ENAMETOOLONG);
+}
+
+// A client connects only through a folder that is the user's alone, as the core serves only in
+// one: a listener in any other folder never even receives the connection.
+TEST(SocketConnectionTest, OnlyAFolderOfTheUsersAloneIsConnectedThrough) {
+    struct Case {
+        const char* what;
+        mode_t mode;      // of the socket's folder
+        bool throughLink; // the path names the folder through a symbolic link
+        bool connects;
+    };
+    const Case cases[] = {
+        {"private folder", 0700, false, true},
+        {"others may enter", 0755, false, false},
+        {"others may write", 0777, false, false},
+        {"others may write, sticky", 01777, false, false},
+        {"link to a private folder", 0700, true, false},
+    };
+    for (const Case& c : cases) {
+        TempHome home;
+        const std::string real = home.path() + "/real";
+        ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+        const int listener = bridgetest::listenAt(real + "/o.sock");
+        ASSERT_GE(listener, 0);
+        ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+        std::string folder = real;
+        if (c.throughLink) {
+            folder = home.runtime() + "/net.quorvane.Tindrel";
+            ASSERT_EQ(::symlink(real.c_str(), folder.c_str()), 0);
+        }
+        const bridge::ConnectAttempt attempt = bridge::connectToSocket(folder + "/o.sock");
+        EXPECT_EQ(attempt.fd >= 0, c.connects) << c.what;
+        EXPECT_EQ(attempt.foreignFolder, !c.connects) << c.what;
+        if (!c.connects) {
+            EXPECT_EQ(attempt.error, EPERM) << c.what;
+        }
+        // A connection reaches the listener's queue before connect returns.
+        ::fcntl(listener, F_SETFL, O_NONBLOCK);
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        EXPECT_EQ(accepted >= 0, c.connects) << c.what << ": the listener saw the attempt";
+        for (const int fd : {accepted, attempt.fd, listener}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
 }
 
 // Needs root; where it skips, CTest says so (a suite of its own, see tests/CMakeLists.txt).

@@ -299,4 +299,61 @@ TEST_F(NativeHostTest, ACandidateTooLongForTheAddressIsSkippedNotCutShort) {
     EXPECT_EQ(decoy.accepted(), 0u);
 }
 
+// Needs root to act as another user; where it skips, CTest says so (a suite of its own).
+// Another user who makes a container folder in a runtime folder that everyone may write to
+// (/tmp is one) and listens there first gets no connection from this user's host: the host
+// skips that folder and reaches this user's own core in the next place.
+TEST(ForeignUserHostTest, AListenerInAFolderOfAnotherUserNeverGetsTheHostsConnection) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to listen as another user";
+    }
+    TempHome home;
+    ASSERT_EQ(::chmod(home.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(home.runtime().c_str(), 01777), 0);
+    const std::string foreignSocket = home.socketPath(bridge::kDebugContainer);
+    int ready[2];
+    int ask[2];
+    int answer[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(ask), 0);
+    ASSERT_EQ(::pipe(answer), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        // The other user (nobody) makes the folder and listens in it; asked, it tells whether
+        // any connection has reached it.
+        const std::string folder = foreignSocket.substr(0, foreignSocket.rfind('/'));
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0 || ::mkdir(folder.c_str(), 0700) != 0) {
+            ::_exit(2);
+        }
+        const int listener = bridgetest::listenAt(foreignSocket);
+        if (listener < 0 || ::chmod(foreignSocket.c_str(), 0777) != 0) {
+            ::_exit(3);
+        }
+        char byte = 1;
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(ask[0], &byte, 1);
+        ::fcntl(listener, F_SETFL, O_NONBLOCK);
+        byte = ::accept(listener, nullptr, nullptr) >= 0 ? 'y' : 'n';
+        (void)!::write(answer[1], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the other user could not listen";
+    {
+        FakeCore core(home.socketPath(bridge::kReleaseContainer));
+        HostProcess host;
+        // The host tries the debug place first, so its attempt there is over once it has
+        // reached the core.
+        EXPECT_TRUE(core.waitForClients(1));
+    }
+    ASSERT_EQ(::write(ask[1], &byte, 1), 1);
+    ASSERT_EQ(::read(answer[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'n') << "the other user's listener received this user's connection";
+    int status = 0;
+    ::waitpid(other, &status, 0);
+    for (const int fd : {ready[0], ready[1], ask[0], ask[1], answer[0], answer[1]}) {
+        ::close(fd);
+    }
+}
+
 } // namespace

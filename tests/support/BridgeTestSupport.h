@@ -90,8 +90,20 @@ private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
+// Makes each missing folder of `folder` with mode 0700, as the core makes the folders it serves
+// in: a client connects only through folders that are the user's alone.
+inline void makePrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path partial;
+    for (const auto& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) == 0) {
+            ::chmod(partial.c_str(), 0700);
+        }
+    }
+}
+
 inline int listenAt(const std::string& path) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    makePrivateFolders(std::filesystem::path(path).parent_path());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -14,6 +14,8 @@
 #include "qvncore/Logger.h"
 #include "qvncore/WorkspaceManager.h"
 
+#include <QPointer>
+
 namespace {
 
 // Assigns and tells the observers when the value differs.
@@ -41,6 +43,16 @@ WorkspacesTabViewModel::WorkspacesTabViewModel()
         bus, bus.addObserver(qvnshared::notifications::panelChangedNotification,
                              platform::Delivery::mainQueue,
                              [this](const platform::Notification&) { capturePanelArrangement(); }));
+    // So does every change of the dim level (slider, hotkey, voice): a session continued after
+    // a quit or a crash comes back as dim as it was left, not at the level of the last save.
+    if (devAridodEnabled()) {
+        const QPointer<WorkspacesTabViewModel> self(this);
+        BackgroundLayerController::shared().addDimLevelObserver([self](int step) {
+            if (self) {
+                self->keepLiveDimLevel(step);
+            }
+        });
+    }
     syncWorkspaceData(true, true);
 }
 
@@ -336,6 +348,19 @@ void WorkspacesTabViewModel::capturePanelArrangement() {
         // Only a real change marks the workspace modified (a load posts a change too).
         if (workspace.arrangement != *panels) {
             workspace.setArrangement(std::move(*panels));
+        }
+    });
+}
+
+void WorkspacesTabViewModel::keepLiveDimLevel(int step) {
+    if (!devAridodEnabled()) {
+        return;
+    }
+    editShownWorkspace([&](qvncore::Workspace& workspace) {
+        // Taking over a workspace's own level (an open, a continue) changes nothing, and marks
+        // nothing modified.
+        if (workspace.setting<int>(qvncore::WorkspaceSetting::dimLevel, 0) != step) {
+            workspace.setSetting<int>(qvncore::WorkspaceSetting::dimLevel, step);
         }
     });
 }

@@ -187,6 +187,8 @@ private:
     void showFreshSession();
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();
+    // Writes a changed dim level into the workspace shown, whose session the core auto-saves.
+    void keepLiveDimLevel(int step);
     // Writes the level the desktop is dimmed at into the current workspace (with the panels
     // on); false, after the validation alert, when the level is refused.
     bool storeLiveDimLevel();

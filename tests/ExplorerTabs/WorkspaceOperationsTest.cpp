@@ -774,3 +774,35 @@ TEST_F(WorkspaceOperationsTest, TheTrayMenuSavesOpensAndStepsThroughTheModel) {
 
 } // namespace
 } // namespace quorvane::workspaces
+
+namespace quorvane::workspaces {
+namespace {
+
+// The dim level of the moment is what the auto-saved session keeps, whoever changed it: the
+// session continued in the next run is as dim as it was left. Taking over a workspace's own
+// level (an open) changes nothing in the workspace.
+TEST_F(WorkspaceOperationsTest, TheDimLevelOfTheMomentIsKeptInTheSession) {
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    model().setNameTextField("Desk");
+    ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+    const std::string id = model().currentWorkspaceId();
+    ASSERT_TRUE(run(model().open(id)));
+    EXPECT_FALSE(WorkspaceManager::currentWorkspace().modified) << "the open marked a change";
+
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(65);
+    EXPECT_EQ(
+        WorkspaceManager::currentWorkspace().setting<int>(qvncore::WorkspaceSetting::dimLevel, 0),
+        65);
+    EXPECT_TRUE(WorkspaceManager::currentWorkspace().modified);
+    restartCore();
+    const auto session = WorkspaceManager::autoSavedWorkspace();
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ(session->setting<int>(qvncore::WorkspaceSetting::dimLevel, 0), 65);
+    // The saved workspace keeps the level it was saved with until the next save.
+    EXPECT_EQ(
+        WorkspaceManager::getWorkspace(id)->setting<int>(qvncore::WorkspaceSetting::dimLevel, 0),
+        40);
+}
+
+} // namespace
+} // namespace quorvane::workspaces

@@ -68,4 +68,9 @@ void BackgroundLayerController::dimLevelChanged(int step) {
         }
         window->hostWindow().setNeedsDisplay();
     });
+    // A copy: an observer may add another.
+    const std::vector<DimLevelObserver> observers = dimLevelObservers_;
+    for (const auto& observer : observers) {
+        observer(step);
+    }
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class BackgroundLayerController {
 public:
@@ -29,6 +30,13 @@ public:
     // dimming's opacity and the dim slider.
     qvncore::utilities::Stepper dimStepper{0, 100, 1, true};
 
+    // Told of every later change of the dim level, at once and with the new level, after the
+    // dimming was asked to follow it.
+    using DimLevelObserver = std::function<void(int step)>;
+    void addDimLevelObserver(DimLevelObserver observer) {
+        dimLevelObservers_.push_back(std::move(observer));
+    }
+
     // Builds a new background window for the main screen: the real window unless a test
     // installs another factory.
     void setWindowFactory(WindowFactory factory) { factory_ = std::move(factory); }
@@ -42,5 +50,6 @@ private:
     void dimLevelChanged(int step);
 
     WindowFactory factory_;
+    std::vector<DimLevelObserver> dimLevelObservers_;
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

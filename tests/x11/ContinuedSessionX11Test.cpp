@@ -1,0 +1,244 @@
+// The real `quorvane` started, quit with SIGTERM and started again in the same home, choosing in
+// the start-up choice with real clicks, as a person does between two sessions: what the desktop
+// looked like when the program ended comes back with "Continue Where You Left Off" (the dim
+// level of the moment), and after "Reopen Your Previous Workspace" or "Continue Where You Left
+// Off" the windows outside the panels stand dimmed beneath the desktop layer, as after
+// "Proceed to the Desktop".
+//
+// The home is prepared once through the test's own core library (no start-up movie, no adapter
+// dialog, the start-up choice shown); after that only the program touches it.
+
+#include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include "Managers/SettingsManager.h"
+#include "app/QuorvaneAppDelegate.h"
+#include "qvncore/Core.h"
+#include "qvncore/Settings.h"
+
+#include <QImage>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+using namespace quorvane::testing::x11;
+
+namespace {
+
+// The desktop's picture, as a wallpaper setter leaves it: the dimming shows on it.
+constexpr uint32_t kDesktopColour = 0x3a6ea5;
+
+// The start-up choice's cards, counted from the bottom one.
+enum class StartChoice { proceed = 0, reopen = 1, continueSession = 2 };
+
+bool nearColour(QRgb a, QRgb b, int tolerance = 6) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+class ContinuedSessionX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        ASSERT_TRUE(probe.connected());
+        ASSERT_TRUE(probe.hasWindowManager());
+        ASSERT_TRUE(probe.hasCompositor()) << "dimming needs a compositing manager";
+        probe.setRootBackground(kDesktopColour);
+        prepareHome();
+    }
+    void TearDown() override {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        clients.clear();
+        probe.clearRootBackground();
+        QuorvaneTest::TearDown();
+    }
+
+    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
+        SettingsManager::shared()
+            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
+                        key)
+            .setValue<std::string>(on ? "1" : "0");
+    }
+
+    static void prepareHome() {
+        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
+        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, true);
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+        // Every write in the database before the program reads it; from here on only the
+        // program writes there (the test's core would write its own session at its end).
+        qvncore::Core::deinit();
+    }
+
+    void startProgram() {
+        output.clear();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QUORVANE_APP_BINARY, {});
+        ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    QString logText() {
+        output += program.readAll();
+        return QString::fromUtf8(output);
+    }
+    bool logged(const QString& line) { return logText().contains(line); }
+    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 20s) {
+        return waitUntil([&] { return logged(line) || program.state() == QProcess::NotRunning; },
+                         timeout, &probe) &&
+               logged(line);
+    }
+
+    static bool clickAt(int x, int y) {
+        return runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)})
+                       .exitCode == 0 &&
+               runCommand("xdotool", {"click", "1"}).exitCode == 0;
+    }
+
+    std::optional<uint32_t> programWindowSized(int width, int height) {
+        for (const uint32_t window : probe.clientList()) {
+            const auto rect = probe.clientRect(window);
+            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
+                rect->width == width && rect->height == height) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+    // The layer windows are out of the window manager's list.
+    std::optional<uint32_t> desktopLayer() {
+        for (const uint32_t window : probe.children(probe.root())) {
+            if (probe.netWmPid(window) == program.processId() &&
+                probe.title(window) == "Quorvane desktop layer") {
+                return window;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Clicks the card of the start-up choice until start-up completes (the cards come in one
+    // after another once the dialog is shown).
+    bool choose(StartChoice choice) {
+        std::optional<uint32_t> dialog;
+        if (!waitUntil([&] { return (dialog = programWindowSized(620, 580)).has_value(); }, 60s,
+                       &probe)) {
+            ADD_FAILURE() << "no start-up choice";
+            return false;
+        }
+        const auto frame = probe.clientRect(*dialog);
+        if (!frame) {
+            return false;
+        }
+        const int x = frame->x + frame->width / 2;
+        const int y = frame->y + frame->height - 85 - 103 * static_cast<int>(choice);
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            clickAt(x, y);
+            if (waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
+                return true;
+            }
+        }
+        ADD_FAILURE() << "start-up did not complete: " << logText().toStdString();
+        return false;
+    }
+
+    // Presses the keys until the program answers with the line (its hotkeys are registered
+    // just after start-up completes).
+    bool pressUntilLogged(const QString& keys, const QString& line) {
+        const qsizetype before = logText().count(line);
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            runCommand("xdotool", {"key", "--clearmodifiers", keys});
+            if (waitUntil([&] { return logText().count(line) > before; }, 2s, &probe)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool quitBySigterm() {
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        return waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20s, &probe) &&
+               program.exitStatus() == QProcess::NormalExit;
+    }
+
+    // A point of the desktop far from the panels, in the bottom-left corner.
+    static QRgb desktopPixel() {
+        const QImage screen = grabScreen();
+        return screen.isNull() ? QRgb(0) : screen.pixel(12, screen.height() - 12);
+    }
+
+    std::unique_ptr<TestClient> startClient(const QString& title, const QString& geometry,
+                                            const QString& colour) {
+        auto client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
+        EXPECT_TRUE(client->start());
+        const uint32_t window = client->window();
+        EXPECT_TRUE(waitUntil([&] { return probe.clientRect(window).has_value(); }, 5s, &probe));
+        return client;
+    }
+
+    X11Probe probe;
+    QProcess program;
+    QByteArray output;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+// The dim level changed by its hotkey just before the quit is the one "Continue Where You Left
+// Off" brings back: the desktop is as dark as it was left, not as dark as at the start.
+TEST_F(ContinuedSessionX11Test, TheDimLevelOfTheMomentComesBackWithTheSession) {
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    QRgb atStart = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            atStart = desktopPixel();
+            return !nearColour(atStart, kDesktopColour);
+        },
+        10s, &probe))
+        << "the desktop is not dimmed";
+    // Ctrl+Alt+D steps the dim level: the desktop grows lighter or darker.
+    ASSERT_TRUE(pressUntilLogged("ctrl+alt+d", "workspace sound 28")) << logText().toStdString();
+    QRgb changed = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            changed = desktopPixel();
+            return !nearColour(changed, atStart, 4);
+        },
+        10s, &probe));
+    // Settled: two reads alike.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QRgb again = desktopPixel();
+            const bool same = again == changed;
+            changed = again;
+            return same;
+        },
+        5s, &probe));
+    saveScreenshot("x11-continued-dim-before-quit");
+    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::continueSession));
+    ScreenWatch continued("x11-continued-dim-after-continue");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return continued.take() &&
+                   nearColour(continued.picture().pixel(12, continued.picture().height() - 12),
+                              changed, 4);
+        },
+        10s, &probe))
+        << "the desktop reads " << std::hex << desktopPixel() << ", before the quit " << changed
+        << ", at the first start " << atStart;
+    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+}
+
+} // namespace

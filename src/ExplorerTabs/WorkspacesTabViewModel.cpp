@@ -291,6 +291,8 @@ void WorkspacesTabViewModel::loadWorkspacePanels() {
         slotWindows.push_back(panel.windows());
     }
     PanelWindowRestore::shared().begin(slotWindows);
+    // However the workspace was opened, the desktop around its panels is dimmed alike.
+    PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer();
     if (const auto window = BackgroundLayerController::shared().window) {
         window->requestFullRedraw(true);
     }

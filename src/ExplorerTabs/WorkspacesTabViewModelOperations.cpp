@@ -13,7 +13,6 @@
 #include "Managers/ExplorerPresenter.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
-#include "NativeDesktopLayer/DesktopControl/PanelWindowRestore.h"
 #include "QvnShared/QvnNotifications.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
@@ -359,9 +358,6 @@ QCoro::Task<bool> WorkspacesTabViewModel::open(std::string id) {
         closeThumbnailCards();
     }
     syncWorkspaceData(panels, false);
-    if (panels) {
-        PanelWindowRestore::raiseWindowsOutsideThePanels();
-    }
     co_return true;
 }
 
@@ -430,9 +426,6 @@ void WorkspacesTabViewModel::syncAfterWorkspaceSwitch() {
         closeThumbnailCards();
     }
     syncWorkspaceData(panels, true);
-    if (panels) {
-        PanelWindowRestore::raiseWindowsOutsideThePanels();
-    }
 }
 
 void WorkspacesTabViewModel::showFreshSession() {

@@ -241,4 +241,96 @@ TEST_F(ContinuedSessionX11Test, TheDimLevelOfTheMomentComesBackWithTheSession) {
     ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
 }
 
+// After "Reopen Your Previous Workspace" and "Continue Where You Left Off" a window of no panel
+// (here one over a panel's chrome and reaching into its window's place)
+// stands beneath the desktop layer, dimmed, and beneath the panel's window, also after the
+// first window scan has put the panel's window back: it comes in front only when a person
+// activates it.
+class OpenedAtStartX11Test : public ContinuedSessionX11Test,
+                             public ::testing::WithParamInterface<StartChoice> {};
+
+TEST_P(OpenedAtStartX11Test, WindowsOutsideThePanelsStayDimmedBeneathTheLayer) {
+    // The first session: a window goes into a panel, and the workspace is saved.
+    clients.push_back(startClient("Panel client", "400x300+700+350", "2e7d32"));
+    const uint32_t inPanel = clients.back()->window();
+    const Rect started = *probe.clientRect(inPanel);
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            // Moved and sized to its panel.
+            const Rect now = probe.clientRect(inPanel).value_or(started);
+            return now.x != started.x && now.width != started.width && now.height != started.height;
+        },
+        10s, &probe));
+    const Rect panelPlace = *probe.clientRect(inPanel);
+    std::optional<uint32_t> confirmation;
+    for (int attempt = 0; attempt < 10 && !confirmation; ++attempt) {
+        runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+s"});
+        waitUntil([&] { return (confirmation = programWindowSized(624, 424)).has_value(); }, 1s,
+                  &probe);
+    }
+    ASSERT_TRUE(confirmation.has_value()) << logText().toStdString();
+    const auto dialog = probe.clientRect(*confirmation);
+    ASSERT_TRUE(dialog.has_value());
+    // "Continue to Save", right of the middle of the button row.
+    bool saved = false;
+    for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
+        clickAt(dialog->x + dialog->width / 2 + 45, dialog->y + dialog->height - 76);
+        saved = waitForLog("workspace sound 44", 1s);
+    }
+    ASSERT_TRUE(saved) << logText().toStdString();
+    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+
+    // A window that no panel held, over the top-left corner of the panel's window and the
+    // panel's chrome beside it.
+    clients.push_back(startClient(
+        "Loose client", QString("300x260+%1+%2").arg(panelPlace.x - 120).arg(panelPlace.y - 60),
+        "c62828"));
+    const uint32_t loose = clients.back()->window();
+    const Rect looseRect = *probe.clientRect(loose);
+
+    startProgram();
+    ASSERT_TRUE(choose(GetParam()));
+    // The first window scan (after the choice) puts the panel's window back.
+    ASSERT_TRUE(waitForLog("[PanelWindowRestore] put 1 window(s) back")) << logText().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return nearlyEqual(probe.clientRect(inPanel).value_or(Rect{}), panelPlace, 4); }, 10s,
+        &probe))
+        << "the panel's window is at " << probe.clientRect(inPanel).value_or(Rect{})
+        << ", its panel was at " << panelPlace;
+    const auto layer = desktopLayer();
+    ASSERT_TRUE(layer.has_value());
+    const uint32_t looseTop = probe.topLevel(loose);
+    const uint32_t panelTop = probe.topLevel(inPanel);
+    EXPECT_TRUE(waitUntil([&] { return probe.isInFront(*layer, looseTop); }, 5s, &probe))
+        << "the window outside the panels stands in front of the desktop layer";
+    EXPECT_TRUE(waitUntil([&] { return probe.isInFront(panelTop, looseTop); }, 5s, &probe))
+        << "the window outside the panels stands in front of the panel's window";
+    // Nothing brings it forward later either.
+    EXPECT_FALSE(waitUntil(
+        [&] { return probe.isInFront(looseTop, *layer) || probe.isInFront(looseTop, panelTop); },
+        3s, &probe));
+    // Dimmed where a person looks at it, left of the panel's window.
+    const int x = looseRect.x + 40;
+    const int y = looseRect.y + looseRect.height - 40;
+    ScreenWatch opened(GetParam() == StartChoice::reopen ? "x11-reopened-window-outside"
+                                                         : "x11-continued-window-outside");
+    EXPECT_TRUE(waitUntil(
+        [&] { return opened.take() && !nearColour(opened.picture().pixel(x, y), 0xc62828, 24); },
+        10s, &probe))
+        << "the window outside the panels shows undimmed";
+    // The panel's window shows undimmed in its cut-out.
+    EXPECT_TRUE(nearColour(opened.picture().pixel(panelPlace.x + panelPlace.width / 2,
+                                                  panelPlace.y + panelPlace.height / 2),
+                           0x2e7d32, 8));
+    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ReopenAndContinue, OpenedAtStartX11Test,
+                         ::testing::Values(StartChoice::reopen, StartChoice::continueSession),
+                         [](const ::testing::TestParamInfo<StartChoice>& info) {
+                             return info.param == StartChoice::reopen ? "Reopen" : "Continue";
+                         });
+
 } // namespace

@@ -3,7 +3,8 @@
 // named and saved with real clicks and typing, the panels change, and a click on the saved
 // workspace's card brings its two panels back with their windows in them. The first save's
 // confirmation, a window of the program's own, is answered with a real click and leaves the
-// Explorer open. After an open, a window outside the panels stands in front of the desktop layer.
+// Explorer open. After every open, a window outside the panels stands dimmed beneath the desktop
+// layer.
 
 #include "support/ClientInPanel.h"
 #include "support/X11ScreenCapture.h"
@@ -84,6 +85,15 @@ protected:
     static QCoro::Task<void> saveCurrent() {
         auto saving = model().saveCurrentWorkspace();
         co_await saving;
+    }
+    static QCoro::Task<void> saveCopy(QString name) {
+        auto saving = model().saveAs(std::move(name));
+        co_await saving;
+    }
+    // Colours alike within a few steps of each channel.
+    static bool sameColour(QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 24 && std::abs(qGreen(a) - qGreen(b)) <= 24 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 24;
     }
 
     std::vector<std::unique_ptr<TestClient>> clients;
@@ -294,11 +304,11 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
         << "the desktop layer still shows the arrangement before the reopening";
 }
 
-// The Explorer stood the desktop layer in front of every other program's window (the program
-// was active and the desktop dimmed); opening a workspace from it leaves no window outside the
-// panels beneath the layer: each stands in front of it, as a click on it would put it, and shows
-// undimmed.
-TEST_F(WorkspacesScreenX11Test, AfterAnOpenNoWindowOutsideThePanelsIsLeftBeneathTheLayer) {
+// After every way of opening a workspace a window outside the panels stands beneath the desktop
+// layer, dimmed, as on a desktop just arranged: also when the person had brought it in front
+// (a click) before. Opened from its card in the Explorer and by the previous-workspace hotkey.
+TEST_F(WorkspacesScreenX11Test,
+       AfterEveryOpenTheWindowsOutsideThePanelsStandDimmedBeneathTheLayer) {
     qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
     plan.fill2();
     const std::vector<qvnshared::Rect> two = plan.getAdjusted();
@@ -325,42 +335,85 @@ TEST_F(WorkspacesScreenX11Test, AfterAnOpenNoWindowOutsideThePanelsIsLeftBeneath
     qvnshared::WinInfo(
         loose.window(), "Loose client", 0, pid, "org.example.loose", "Loose client",
         platform::CGRect(looseFrame.x, looseFrame.y, looseFrame.width, looseFrame.height));
+    // Two saved workspaces: "Focus One", and its copy "Focus Two", which is open.
     qvncore::Settings::settings().write<bool>(model().firstSaveCompletedKey(), true);
     model().setNameTextField("Focus One");
     platform::startDetached(saveCurrent(), "test save");
     ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 1; }));
+    platform::startDetached(saveCopy("Focus Two"), "test copy");
+    ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 2; }));
 
-    // The Explorer opens: the program is active, and the layer stands in front of the window.
     const auto layer =
         static_cast<uint32_t>(BackgroundLayerController::shared().window->hostWindow().winId());
     const uint32_t looseTop = probe.topLevel(loose.window());
-    ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
-    ASSERT_TRUE(waitUntilShown());
-    ASSERT_TRUE(waitFor([&] { return probe.isInFront(layer, looseTop); }))
-        << "the layer did not come in front of the other programs' windows";
-
-    // The saved workspace's card opens it.
-    WorkspaceCardView* card = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        card = screen()->savedWorkspacesSection()->listView()->cardAt(0);
-        if (card != nullptr) {
-            screen()->ensureWidgetVisible(card);
-        }
-        return card != nullptr && card->isVisible();
-    }));
-    ASSERT_TRUE(click(card));
-    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }, 10s));
-    EXPECT_TRUE(waitFor([&] { return probe.isInFront(looseTop, layer); }))
-        << "the window outside the panels stays beneath the layer";
-    // Undimmed where a person looks at it.
     const QPoint middle(looseFrame.x + looseFrame.width / 2, looseFrame.y + looseFrame.height / 2);
-    ScreenWatch opened("x11-workspaces-window-outside-after-open");
-    EXPECT_TRUE(waitFor(
-        [&] { return opened.take() && opened.picture().pixel(middle) == qRgb(0xc6, 0x28, 0x28); },
-        10s))
-        << "the window outside the panels shows dimmed";
-    // It was not taken into a panel either.
-    EXPECT_TRUE(nearlyEqual(*probe.frameRect(loose.window()), looseFrame));
+
+    struct Way {
+        const char* name;
+        const char* opens;
+        std::function<bool()> open;
+    };
+    const std::vector<Way> ways = {
+        {"previous-workspace hotkey", "Focus One",
+         [&] {
+             return pressKeys("ctrl+alt+Left");
+         }},
+        {"card", "Focus Two",
+         [&] {
+             if (!pressKeys("ctrl+alt+e") || !waitUntilShown()) {
+                 return false;
+             }
+             WorkspaceCardView* card = nullptr;
+             const bool found = waitFor([&] {
+                 card = nullptr;
+                 for (size_t i = 0; i < 2; ++i) {
+                     WorkspaceCardView* candidate =
+                         screen()->savedWorkspacesSection()->listView()->cardAt(i);
+                     if (candidate != nullptr && candidate->workspace().name == "Focus Two") {
+                         card = candidate;
+                     }
+                 }
+                 if (card != nullptr) {
+                     screen()->ensureWidgetVisible(card);
+                 }
+                 return card != nullptr && card->isVisible();
+             });
+             return found && click(card);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        // The person brings the window in front with a click.
+        probe.movePointer(middle.x(), middle.y());
+        probe.pressLeftButton();
+        probe.releaseLeftButton();
+        ASSERT_TRUE(waitFor([&] { return probe.isInFront(looseTop, layer); }))
+            << "a click did not bring the window in front of the layer";
+        ASSERT_TRUE(way.open());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return model().nameTextField() == way.opens && !explorer().isVisible() &&
+                       !model().isOperationInProgress();
+            },
+            10s))
+            << "the workspace open: " << model().nameTextField().toStdString();
+        EXPECT_TRUE(waitFor([&] { return probe.isInFront(layer, looseTop); }))
+            << "the window outside the panels stays in front of the layer";
+        // Nothing brings it forward later either.
+        EXPECT_FALSE(waitFor([&] { return probe.isInFront(looseTop, layer); }, 2s));
+        // Dimmed where a person looks at it.
+        ScreenWatch opened(std::string("x11-workspaces-window-outside-after-") +
+                           (way.name[0] == 'c' ? "card" : "hotkey"));
+        EXPECT_TRUE(waitFor(
+            [&] {
+                return opened.take() &&
+                       !sameColour(opened.picture().pixel(middle), qRgb(0xc6, 0x28, 0x28));
+            },
+            10s))
+            << "the window outside the panels shows undimmed";
+        // It was not taken into a panel either.
+        EXPECT_TRUE(nearlyEqual(*probe.frameRect(loose.window()), looseFrame));
+    }
 }
 
 } // namespace

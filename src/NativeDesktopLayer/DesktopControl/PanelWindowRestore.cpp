@@ -6,6 +6,7 @@
 #include "QvnShared/WinInfo.h"
 #include "platform/AXConstants.h"
 #include "platform/AXUIElement.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowList.h"
 #include "qvncore/Logger.h"
@@ -75,10 +76,12 @@ void PanelWindowRestore::end() {
 }
 
 void PanelWindowRestore::placeKnownWindows() {
-    // Found only now, they were left beneath the desktop layer by the open: they come forward
-    // as those known at the open did.
-    if (holdKnownWindows() > 0) {
-        raiseWindowsOutsideThePanels();
+    const size_t awaitedBefore = awaited_.size();
+    holdKnownWindows();
+    // Windows that went into their panels only now stand in front of the others, as those
+    // placed at the open do.
+    if (awaited_.size() != awaitedBefore) {
+        putWindowsOutsideThePanelsBeneathTheLayer();
     }
 }
 
@@ -189,21 +192,34 @@ std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& can
     return left;
 }
 
-void PanelWindowRestore::raiseWindowsOutsideThePanels() {
-    const auto list = platform::CGWindowListCopyWindowInfo(
-        platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID);
-    if (!list) {
-        return;
+void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
+    std::set<uint32_t> panelWindows;
+    for (const uint64_t key : PanInfo::getAllArrangementKeys()) {
+        if (PanInfo::doesExist(key) && PanInfo::getWindowID(key) != 0) {
+            panelWindows.insert(PanInfo::getWindowID(key));
+        }
     }
-    // Back to front, so the frontmost ends in front again.
-    for (auto it = list->rbegin(); it != list->rend(); ++it) {
-        const uint32_t windowID = it->number;
-        if (!isLoose(windowID) || WinInfo::isMinimized(windowID)) {
-            continue;
+    // The panels' windows come in front of every other window, back to front so that they keep
+    // their order: a window outside the panels that reaches into a panel's place is then
+    // covered there by the panel's window rather than shown undimmed through the layer's
+    // cut-out. Nothing is focused.
+    if (const auto list = platform::CGWindowListCopyWindowInfo(
+            platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID)) {
+        for (auto it = list->rbegin(); it != list->rend(); ++it) {
+            const uint32_t windowID = it->number;
+            if (!panelWindows.contains(windowID) || WinInfo::isMinimized(windowID)) {
+                continue;
+            }
+            if (const auto element =
+                    WinInfo::findAXElement(windowID, WinInfo::getProcessID(windowID), true)) {
+                platform::AXUIElementPerformAction(*element, platform::kAXRaiseAction);
+            }
         }
-        if (const auto element =
-                WinInfo::findAXElement(windowID, WinInfo::getProcessID(windowID), true)) {
-            platform::AXUIElementPerformAction(*element, platform::kAXRaiseAction);
-        }
+    }
+    // Then the layer in front of them all: the rest of the desktop is dimmed beneath it. A
+    // layer put away on purpose stays away.
+    if (const auto window = BackgroundLayerController::shared().window;
+        window && window->hostWindow().isVisible()) {
+        window->orderFrontRegardless();
     }
 }

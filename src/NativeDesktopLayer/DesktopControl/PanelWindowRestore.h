@@ -46,11 +46,12 @@ public:
     // Otherwise it is not held, and may go into a panel like any new window.
     bool placeNewWindow(uint32_t windowID);
 
-    // After an open: every window outside the panels comes in front of the desktop layer (which
-    // stands in front of other programs' windows while this program is active), as a click on it
-    // would bring it, so none is left dimmed beneath the layer. Their order among themselves is
-    // kept; nothing is focused.
-    static void raiseWindowsOutsideThePanels();
+    // After every open (a card, the start-up choice, continuing the session, the next or
+    // previous workspace): the windows outside the panels stand beneath the desktop layer,
+    // dimmed, and beneath the panels' windows, so that none shows half dimmed through a
+    // panel's cut-out. Only the person brings one of them in front again, by activating it.
+    // Nothing is focused.
+    static void putWindowsOutsideThePanelsBeneathTheLayer();
 
     // Whether the window stays where it is: passes that pull loose windows into panels leave it.
     bool holdsWhereItIs(uint32_t windowID) const { return held_.contains(windowID); }

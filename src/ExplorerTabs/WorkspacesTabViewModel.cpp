@@ -250,7 +250,19 @@ void WorkspacesTabViewModel::syncWorkspaceData(bool reloadPanels, bool refreshLi
     if (reloadPanels && devAridodEnabled()) {
         loadWorkspacePanels();
     }
+    showCurrentNameInPanels();
     rebuildMenu();
+}
+
+void WorkspacesTabViewModel::showCurrentNameInPanels() {
+    // The first panel's title names the current workspace: it follows an open, a save or a
+    // rename at once, also while the pointer rests on it.
+    if (!devAridodEnabled()) {
+        return;
+    }
+    if (const auto window = BackgroundLayerController::shared().window) {
+        window->requestPanelRedraw();
+    }
 }
 
 void WorkspacesTabViewModel::updateTagLeaderboard() {

@@ -125,6 +125,9 @@ public:
     void startEditingWorkspace(const WorkspaceData& workspace);
     void cancelEditingWorkspace();
     QCoro::Task<bool> saveEditedWorkspace(QString name, QStringList tags);
+    // The name confirmed in the current workspace's name field: a saved workspace is saved under
+    // it at once (with the tags shown), an unsaved one keeps it until its first save.
+    QCoro::Task<bool> renameCurrentWorkspace(QString name);
     void addTag();
     void removeTag(const QString& tag);
     void captureScreenshotIfNeeded();
@@ -200,6 +203,7 @@ private:
     // delete replaces the current workspace off the main thread, that is the one being left.
     void editShownWorkspace(const std::function<void(qvncore::Workspace&)>& edit);
     void syncAfterWorkspaceSwitch();
+    void showCurrentNameInPanels();
     void debounceSearch();
     void setSearchResults(std::vector<MatchResult> value);
     void rebuildMenu();

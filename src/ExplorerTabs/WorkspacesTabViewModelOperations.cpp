@@ -531,10 +531,66 @@ QCoro::Task<bool> WorkspacesTabViewModel::saveEditedWorkspace(QString name, QStr
         putWorkspaceRecord(WorkspaceData(*stored), false);
     }
     updateTagLeaderboard();
+    showCurrentNameInPanels();
     rebuildMenu();
     setEditErrorMessage(QString());
     setIsEditWorkspaceDialogActive(false);
     setEditingWorkspace(std::nullopt);
+    co_return true;
+}
+
+QCoro::Task<bool> WorkspacesTabViewModel::renameCurrentWorkspace(QString name) {
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        co_return false;
+    }
+    const std::string id = currentWorkspaceId();
+    co_await waitForTurn();
+    OperationTurn turn(this);
+    // A name typed for the workspace that an operation under way has replaced is not given to
+    // its successor.
+    if (currentWorkspaceId() != id) {
+        qvncore::Logger::info("WorkspacesTabViewModel: the name typed for workspace " + id +
+                              " came after it stopped being the current one; it is not kept");
+        co_return false;
+    }
+    const std::string coreName = toCoreText(trimmed);
+    if (coreName == currentWorkspace().name) {
+        co_return true;
+    }
+    if (!isCurrentWorkspaceSaved()) {
+        // Kept in the current workspace, whose session the core auto-saves: it comes back with
+        // the session, and the first save stores it.
+        WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& workspace) {
+            workspace.name = coreName;
+            workspace.modified = true;
+        });
+    } else {
+        // The tags shown beside the name go with it, so the rename loses none of them.
+        const std::vector<std::string> tags = toCoreTexts(tags_);
+        auto writing = storeattempts::untilStoreIsFree(
+            [id, coreName, tags](bool* busy) {
+                auto workspace = WorkspaceManager::getWorkspace(id);
+                if (!workspace) {
+                    return false;
+                }
+                workspace->name = coreName;
+                workspace->tags = tags;
+                return workspace->saveMetadata(busy);
+            },
+            "rename the workspace " + id);
+        if (!co_await writing) {
+            reportFailure("Failed to save the new name of workspace: " + id);
+            co_return false;
+        }
+        if (const auto stored = WorkspaceManager::getWorkspace(id)) {
+            putWorkspaceRecord(WorkspaceData(*stored), false);
+        }
+        updateTagLeaderboard();
+    }
+    setNameTextField(fromCoreText(currentWorkspace().name));
+    showCurrentNameInPanels();
+    rebuildMenu();
     co_return true;
 }
 

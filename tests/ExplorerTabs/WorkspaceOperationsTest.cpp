@@ -804,5 +804,34 @@ TEST_F(WorkspaceOperationsTest, TheDimLevelOfTheMomentIsKeptInTheSession) {
         40);
 }
 
+// A name confirmed with Return in the current workspace's name field lasts: a saved workspace
+// is stored under it at once (with the tags shown beside it), an unsaved one keeps it in the
+// session until its first save. An empty name changes nothing.
+TEST_F(WorkspaceOperationsTest, ANameConfirmedForTheCurrentWorkspaceLasts) {
+    ASSERT_TRUE(run(model().renameCurrentWorkspace("Draft")));
+    EXPECT_EQ(WorkspaceManager::currentWorkspaceName(), "Draft");
+    EXPECT_TRUE(model().workspaces().empty());
+    EXPECT_FALSE(run(model().renameCurrentWorkspace("  \n")));
+    EXPECT_EQ(WorkspaceManager::currentWorkspaceName(), "Draft");
+
+    model().setNameTextField("Saved once");
+    model().setTagsTextField("work");
+    model().addTag();
+    ASSERT_TRUE(run(model().saveCurrentWorkspace()));
+    const std::string id = model().currentWorkspaceId();
+    model().setTagsTextField("late");
+    model().addTag();
+    ASSERT_TRUE(run(model().renameCurrentWorkspace(" Renamed ")));
+    EXPECT_EQ(model().nameTextField(), "Renamed");
+    EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Renamed"}));
+    EXPECT_EQ(WorkspaceManager::getWorkspace(id)->name, "Renamed");
+    EXPECT_EQ(WorkspaceManager::getWorkspace(id)->tags, (std::vector<std::string>{"work", "late"}));
+    EXPECT_EQ(WorkspaceManager::currentWorkspaceName(), "Renamed");
+    restartCore();
+    EXPECT_EQ(WorkspaceManager::getWorkspace(id)->name, "Renamed");
+    ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace().has_value());
+    EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "Renamed");
+}
+
 } // namespace
 } // namespace quorvane::workspaces

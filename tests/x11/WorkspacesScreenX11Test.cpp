@@ -15,12 +15,17 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BackgroundWindow.h"
+#include "NativeDesktopLayer/CALayer/ViewRegistry.h"
+#include "NativeDesktopLayer/CALayer/ViewTag.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
+#include "QvnShared/TrackingAreas.h"
 #include "QvnShared/WinInfo.h"
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
@@ -32,6 +37,7 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/DetachedTask.h"
 #include "platform/LayerHostWindow.h"
+#include "platform/NSView.h"
 #include "platform/NotificationCenter.h"
 #include "platform/RunningApplication.h"
 #include "qvncore/Settings.h"
@@ -48,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +65,7 @@ namespace {
 
 using namespace quorvane::testing::x11;
 using qvnshared::PanInfo;
+using qvnshared::TrackingAreas;
 namespace bus = qvnshared::notifications;
 
 class WorkspacesScreenX11Test : public ExplorerX11Fixture {
@@ -414,6 +422,113 @@ TEST_F(WorkspacesScreenX11Test,
         // It was not taken into a panel either.
         EXPECT_TRUE(nearlyEqual(*probe.frameRect(loose.window()), looseFrame));
     }
+}
+
+// The first panel's title names the open workspace as soon as the workspace changes, with the
+// pointer resting on the panel's left column all the while (the title shows only then): after a
+// save by the panel's own Save button, after an open by the previous-workspace hotkey and after
+// a name typed in the Workspaces screen and confirmed with Return, which lasts: the saved
+// workspace is stored under it.
+TEST_F(WorkspacesScreenX11Test, ThePanelTitleNamesTheOpenWorkspaceAsSoonAsItChanges) {
+    // Two panels as the program lays them out, which a workspace stores and loads unchanged.
+    qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
+    plan.fill2();
+    const std::vector<qvnshared::Rect> two = plan.getAdjusted();
+    ASSERT_EQ(two.size(), 2u);
+    PanInfo::setArrangementCount(2);
+    for (size_t i = 0; i < two.size(); ++i) {
+        PanInfo(0, 0, i + 1, true, true, two[i]).calcTrackingAreas();
+    }
+    PanelButtonHandler::shared();
+    DimmerSliderHandler::shared();
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    BackgroundLayerController::shared().window->requestFullRedraw(true);
+    qvncore::Settings::settings().write<bool>(model().firstSaveCompletedKey(), true);
+    // The program's turns, with time passing for its animations and debounced redraws.
+    const auto settle = [&](const std::function<bool()>& done) {
+        return waitFor([&] {
+            advance(0.05);
+            return done();
+        });
+    };
+    const auto shownTitle = [&]() -> std::string {
+        const auto field = BackgroundLayerController::shared()
+                               .window->viewRegistry()
+                               .existing<platform::NSTextField>(ViewTag::makeIdentifier(
+                                   static_cast<int64_t>(slot(1)), ViewTag::ViewType::title));
+        return field && !field->isHidden() ? field->stringValue() : std::string();
+    };
+    const auto middleOf = [&](TrackingAreas area) {
+        const platform::CGRect r = PanInfo::getPanInfo(slot(1)).getTrackingArea(area);
+        return QPoint(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
+    };
+    // The pointer onto the left column: the title shows.
+    const QPoint column = middleOf(TrackingAreas::leftColumn);
+    ASSERT_EQ(runCommand("xdotool",
+                         {"mousemove", QString::number(column.x()), QString::number(column.y())})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(settle([&] { return shownTitle() == "Untitled"; })) << shownTitle();
+
+    // The panel's Save button (in the same column: the pointer stays over it).
+    // Pressed as a person presses it, while the program runs: the program takes the press.
+    const QPoint save = middleOf(TrackingAreas::saveButton);
+    probe.movePointer(save.x(), save.y());
+    probe.pressLeftButton();
+    probe.releaseLeftButton();
+    ASSERT_TRUE(settle([&] { return model().workspaces().size() == 1; }));
+    EXPECT_TRUE(settle([&] { return shownTitle() == "New Workspace"; }))
+        << "after the save the title reads \"" << shownTitle() << "\"";
+
+    // A copy under another name becomes the open workspace; the previous-workspace hotkey opens
+    // the first one again.
+    platform::startDetached(saveCopy("spaced name"), "test copy");
+    ASSERT_TRUE(settle([&] { return model().workspaces().size() == 2; }));
+    EXPECT_TRUE(settle([&] { return shownTitle() == "spaced name"; })) << shownTitle();
+    ASSERT_EQ(runCommand("xdotool",
+                         {"mousemove", QString::number(column.x()), QString::number(column.y())})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(pressKeys("ctrl+alt+Left"));
+    ASSERT_TRUE(settle([&] { return model().nameTextField() == "New Workspace"; }))
+        << model().nameTextField().toStdString();
+    EXPECT_TRUE(settle([&] { return shownTitle() == "New Workspace"; }))
+        << "after the open the title reads \"" << shownTitle() << "\"";
+    saveScreenshot("x11-workspaces-panel-title-after-hotkey");
+
+    // A new name typed in the Workspaces screen and confirmed with Return.
+    const std::string id = model().currentWorkspaceId();
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    CurrentWorkspaceView* current = screen()->currentWorkspaceView();
+    ASSERT_TRUE(click(current->nameField()));
+    ASSERT_TRUE(waitFor([&] { return current->nameField()->hasFocus(); }));
+    ASSERT_TRUE(pressKeys("ctrl+a"));
+    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "0", "Renamed at Return"}).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return model().nameTextField() == "Renamed at Return"; }));
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(settle([&] {
+        const auto stored = qvncore::WorkspaceManager::getWorkspace(id);
+        return stored && stored->name == "Renamed at Return";
+    })) << "the name confirmed with Return is not saved";
+    EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspaceName(), "Renamed at Return");
+    const auto listed = std::find_if(model().workspaces().begin(), model().workspaces().end(),
+                                     [&](const WorkspaceData& w) { return w.id == id; });
+    ASSERT_NE(listed, model().workspaces().end());
+    EXPECT_EQ(listed->name, "Renamed at Return");
+    // The title, once the Explorer has gone and the pointer is back on the column.
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(settle([&] { return !explorer().isVisible(); }));
+    ASSERT_EQ(runCommand("xdotool",
+                         {"mousemove", QString::number(column.x()), QString::number(column.y())})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(settle([&] { return shownTitle() == "Renamed at Return"; })) << shownTitle();
+    // It lasts: the next run finds the workspace under its new name.
+    restartCore();
+    const auto reread = qvncore::WorkspaceManager::getWorkspace(id);
+    ASSERT_TRUE(reread.has_value());
+    EXPECT_EQ(reread->name, "Renamed at Return");
 }
 
 } // namespace

@@ -227,6 +227,11 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
             redrawPanel(state, white, white, flyout, *container, false);
         } else if (decision == PanelRedrawDecision::hoverOnly) {
             redrawPanel(state, white, white, flyout, *container, true);
+        } else if (previous && previous->workspaceTitle != snapshot.workspaceTitle) {
+            // Only the workspace's name changed: redrawing the rest would cut short what the
+            // buttons show meanwhile (the flash of the save that renamed it).
+            renderTitle(state, white, flyout);
+            changed += panelPaintedBounds(panelID);
         }
         lastRenderSnapshots[panelID] = snapshot;
         if (decision != PanelRedrawDecision::nothing) {

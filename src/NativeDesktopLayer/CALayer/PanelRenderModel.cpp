@@ -1,5 +1,6 @@
 #include "NativeDesktopLayer/CALayer/PanelRenderModel.h"
 
+#include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/NSScreen.h"
 
@@ -114,7 +115,8 @@ PanelRenderSnapshot::PanelRenderSnapshot(const PanelRenderState& state,
     , windowRect(state.layout.windowRect)
     , hover(state.hover, hoveredButton, hoveredTrayIndex)
     , tray(std::move(trayWindowIDs), state.layout.windowRect)
-    , neighborRoundedCorners(corners) {}
+    , neighborRoundedCorners(corners)
+    , workspaceTitle(state.layout.arrangementID == 1 ? currentWorkspaceName() : std::string()) {}
 
 PanelRedrawDecision decidePanelRedraw(const std::optional<PanelRenderSnapshot>& previous,
                                       const PanelRenderSnapshot& next) {

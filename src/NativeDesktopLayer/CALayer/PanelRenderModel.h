@@ -123,6 +123,10 @@ struct PanelRenderSnapshot {
     PanelHoverSnapshot hover;
     TraySnapshot tray;
     NeighborCornerRoundingSnapshot neighborRoundedCorners;
+    // The name the first slot's title shows (empty on the other slots): a workspace opened,
+    // saved or renamed under the pointer shows its name at the next pass, which redraws the
+    // title alone when nothing else changed.
+    std::string workspaceTitle;
 
     bool operator==(const PanelRenderSnapshot&) const = default;
 };

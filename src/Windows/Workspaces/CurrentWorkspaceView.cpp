@@ -36,6 +36,12 @@
 
 namespace {
 
+QCoro::Task<void> renameCurrentWorkspace(QString name) {
+    // Awaited from its own statement: GCC 12 destroys a temporary in a co_await twice.
+    auto renaming = WorkspacesTabViewModel::shared().renameCurrentWorkspace(std::move(name));
+    co_await renaming;
+}
+
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFrameShape(QFrame::HLine);
@@ -221,9 +227,14 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
                                                "\u2022 Tag \u2022 Save \u2022 Browse workspaces."));
     connect(nameField_, &QLineEdit::textEdited, this,
             [](const QString& text) { WorkspacesTabViewModel::shared().setNameTextField(text); });
-    // Return only sounds: the name reaches the workspace with the next save.
-    connect(nameField_, &QLineEdit::returnPressed, this,
-            [] { playExplorerSound(qvncore::SystemSound::workspaceAction); });
+    // Return keeps the name: a person who confirmed it expects it to last (see
+    // renameCurrentWorkspace).
+    connect(nameField_, &QLineEdit::returnPressed, this, [] {
+        playExplorerSound(qvncore::SystemSound::workspaceAction);
+        platform::startDetached(
+            renameCurrentWorkspace(WorkspacesTabViewModel::shared().nameTextField()),
+            "rename the current workspace");
+    });
     nameBlock->addWidget(nameField_);
     nameBlock->addWidget(divider(this));
     details->addLayout(nameBlock);

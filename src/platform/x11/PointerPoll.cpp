@@ -4,6 +4,8 @@
 
 #include <xcb/xcb.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -30,12 +32,16 @@ struct PolledPosition {
 struct PointerPoll::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
-    std::chrono::milliseconds interval{};
     Moved moved;
     std::atomic<bool> eventMovement{false};
+    std::atomic<Pace> pace{Pace::following};
     std::mutex mutex;
     std::condition_variable wake;
+    // Under the mutex.
     bool stopping = false;
+    bool wanted = true;
+    // Input events moved a resting pointer: the poll follows again at once.
+    bool hurry = false;
     std::thread thread;
 
     ~Impl() {
@@ -52,21 +58,71 @@ struct PointerPoll::Impl {
         }
     }
 
+    void noteEventMovement() {
+        eventMovement.store(true);
+        // The pace is set before the thread looks for event movement, under the mutex: either
+        // it sees the movement or the hurry reaches its wait.
+        if (pace.load() == Pace::resting) {
+            {
+                std::lock_guard lock(mutex);
+                hurry = true;
+            }
+            wake.notify_all();
+        }
+    }
+
+    void setWanted(bool now) {
+        {
+            std::lock_guard lock(mutex);
+            if (wanted == now) {
+                return;
+            }
+            wanted = now;
+        }
+        wake.notify_all();
+    }
+
     void run() {
+        using Clock = std::chrono::steady_clock;
         std::optional<PolledPosition> last;
+        Clock::time_point lastMovement = Clock::now();
         std::unique_lock lock(mutex);
-        while (!wake.wait_for(lock, interval, [this] { return stopping; })) {
+        while (!stopping) {
+            if (!wanted) {
+                pace.store(Pace::stopped);
+                wake.wait(lock, [this] { return stopping || wanted; });
+                continue;
+            }
+            pace.store(Pace::resting);
+            const bool resting =
+                Clock::now() - lastMovement >= kPointerPollSettleTime && !eventMovement.load();
+            if (!resting) {
+                pace.store(Pace::following);
+            }
+            hurry = false;
+            if (wake.wait_for(lock, resting ? kPointerPollRestingInterval : kPointerPollInterval,
+                              [this] { return stopping || !wanted || hurry; }) &&
+                !hurry) {
+                continue;
+            }
             lock.unlock();
             const bool movedByEvents = eventMovement.exchange(false);
             const auto reply =
                 takeReply(connection, xcb_query_pointer_reply, xcb_query_pointer(connection, root),
                           kPollWho, "reading the pointer", root);
             if (!reply && xcb_connection_has_error(connection) != 0) {
+                pace.store(Pace::stopped);
                 return; // the server is gone; the input connection reports it
+            }
+            if (movedByEvents) {
+                lastMovement = Clock::now();
             }
             // Only the pointer's own screen tells where it is.
             if (reply && reply->same_screen != 0) {
                 const PolledPosition now{reply->root_x, reply->root_y};
+                if (last && now != *last) {
+                    lastMovement = Clock::now();
+                }
                 if (last && (now != *last || movedByEvents)) {
                     moved(now.x, now.y, (reply->mask & kAnyPolledButton) != 0);
                 }
@@ -77,8 +133,7 @@ struct PointerPoll::Impl {
     }
 };
 
-std::unique_ptr<PointerPoll> PointerPoll::start(std::chrono::milliseconds interval, Moved moved,
-                                                std::string* whyNot) {
+std::unique_ptr<PointerPoll> PointerPoll::start(Moved moved, std::string* whyNot) {
     auto impl = std::make_unique<Impl>();
     int screenNumber = 0;
     impl->connection = xcb_connect(nullptr, &screenNumber);
@@ -93,10 +148,11 @@ std::unique_ptr<PointerPoll> PointerPoll::start(std::chrono::milliseconds interv
         xcb_screen_next(&it);
     }
     impl->root = it.data->root;
-    impl->interval = interval;
     impl->moved = std::move(moved);
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->run(); });
+    // Named, so that whoever looks for what wakes the program finds it.
+    pthread_setname_np(impl->thread.native_handle(), "pointer poll");
     return std::unique_ptr<PointerPoll>(new PointerPoll(std::move(impl)));
 }
 
@@ -105,8 +161,16 @@ PointerPoll::PointerPoll(std::unique_ptr<Impl> impl)
 
 PointerPoll::~PointerPoll() = default;
 
+void PointerPoll::setWanted(bool wanted) {
+    impl_->setWanted(wanted);
+}
+
 void PointerPoll::noteEventMovement() {
-    impl_->eventMovement.store(true);
+    impl_->noteEventMovement();
+}
+
+PointerPoll::Pace PointerPoll::pace() const {
+    return impl_->pace.load();
 }
 
 } // namespace platform::x11

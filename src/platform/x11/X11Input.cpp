@@ -147,7 +147,6 @@ public:
         // Before the reader, which tells the poll of the movement it reads.
         std::string whyNot;
         poll_ = PointerPoll::start(
-            kPointerPollInterval,
             [this](int x, int y, bool buttonHeld) {
                 polledMovement(RootPoint{x, y}, buttonHeld);
             },
@@ -155,6 +154,7 @@ public:
         if (!poll_) {
             qWarning("X11 input: %s; a warped pointer is not followed", whyNot.c_str());
         }
+        updatePollWanted(CursorShape::arrow);
         reader_ = std::thread([this] { readLoop(); });
     }
     void stop();
@@ -176,6 +176,7 @@ private:
     void handlePress(const xcb_button_press_event_t& event);
     void handleRaw(const xcb_ge_generic_event_t& event);
     void polledMovement(RootPoint root, bool buttonHeld);
+    void updatePollWanted(CursorShape shape);
     std::shared_ptr<X11Tap> currentTap();
     CGPoint toPoint(RootPoint root) const;
     std::optional<RootPoint> pointerLocation();
@@ -721,11 +722,27 @@ void Core::deliverDrag(RootPoint root) {
 // ---- Movement monitors
 
 MouseMonitorToken Core::addMonitor(MouseMonitorScope scope, std::function<void()> handler) {
-    return monitors_.add(scope, std::move(handler));
+    const MouseMonitorToken token = monitors_.add(scope, std::move(handler));
+    std::lock_guard lock(cursorMutex_);
+    updatePollWanted(shape_);
+    return token;
 }
 
 void Core::removeMonitor(MouseMonitorToken token) {
     monitors_.remove(token);
+    std::lock_guard lock(cursorMutex_);
+    updatePollWanted(shape_);
+}
+
+// A warp matters only to the movement monitors and to the cursor window, which follows the
+// pointer while a shape of ours is shown: without either, the pointer is not asked for.
+void Core::updatePollWanted(CursorShape shape) {
+    if (poll_) {
+        poll_->setWanted(shape != CursorShape::arrow ||
+                         monitors_.count(MouseMonitorScope::local) +
+                                 monitors_.count(MouseMonitorScope::global) >
+                             0);
+    }
 }
 
 // Raw motion does not say whose window the pointer is over, so both scopes hear of it; the
@@ -806,6 +823,7 @@ void Core::replayPastCursorWindow(xcb_timestamp_t time) {
 void Core::setCursor(CursorShape shape) {
     std::lock_guard lock(cursorMutex_);
     shape_ = shape;
+    updatePollWanted(shape);
     if (pressTaken_.load()) {
         xcb_change_active_pointer_grab(connection_, cursorFor(shape), XCB_CURRENT_TIME,
                                        kGrabEventMask);

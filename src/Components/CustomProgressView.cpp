@@ -26,7 +26,6 @@ CustomProgressView::CustomProgressView(double size, std::optional<QColor> color,
         phase_ = (phase_ + 1) % kSpokeCount;
         update();
     });
-    timer_->start();
 }
 
 CustomProgressView::~CustomProgressView() = default;
@@ -43,6 +42,18 @@ ControlSize CustomProgressView::controlSizeFor(double size) {
 
 bool CustomProgressView::isAnimating() const {
     return timer_->isRunning();
+}
+
+void CustomProgressView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!timer_->isRunning()) {
+        timer_->start();
+    }
+}
+
+void CustomProgressView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    timer_->stop();
 }
 
 QSize CustomProgressView::sizeHint() const {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The indeterminate spinning busy mark, at a requested edge length and, optionally, in one flat
-// colour. It spins from creation until it is destroyed, stepping on the main queue.
+// colour. It spins while it is shown, stepping on the main queue: one kept in a hidden window
+// (a preloaded dialog, a screen not on show) costs nothing.
 //
 // Its look is fixed when it is made: to change the size or the colour, make a new one.
 
@@ -61,6 +62,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     double size_;

@@ -67,12 +67,30 @@ TEST_F(CustomProgressViewTest, WithColourIsPinnedToLightAndRecolouredAtFullInten
     EXPECT_EQ(unusable.contentFilters().front().inputColor, QColor(Qt::white));
 }
 
-TEST_F(CustomProgressViewTest, SpinsOnTheDispatchClockFromCreation) {
-    CustomProgressView spinner(14);
-    EXPECT_TRUE(spinner.isAnimating());
-    const int start = spinner.phase();
+// It spins on the dispatch clock while it is shown, and only then: one in a window that is
+// kept hidden (a preloaded dialog) must not wake the program a dozen times a second.
+TEST_F(CustomProgressViewTest, SpinsOnTheDispatchClockWhileShownOnly) {
+    QWidget window;
+    auto* spinner = new CustomProgressView(14, std::nullopt, &window);
+    EXPECT_FALSE(spinner->isAnimating()) << "never shown";
+    const int start = spinner->phase();
     advance(CustomProgressView::kFrameInterval * 3);
-    EXPECT_EQ(spinner.phase(), (start + 3) % CustomProgressView::kSpokeCount);
+    EXPECT_EQ(spinner->phase(), start);
+
+    window.show();
+    EXPECT_TRUE(spinner->isAnimating());
+    advance(CustomProgressView::kFrameInterval * 3);
+    EXPECT_EQ(spinner->phase(), (start + 3) % CustomProgressView::kSpokeCount);
+
+    // Its window hidden, and the spinner itself hidden in a shown window.
+    window.hide();
+    EXPECT_FALSE(spinner->isAnimating());
+    advance(CustomProgressView::kFrameInterval * 3);
+    EXPECT_EQ(spinner->phase(), (start + 3) % CustomProgressView::kSpokeCount);
+    window.show();
+    EXPECT_TRUE(spinner->isAnimating());
+    spinner->hide();
+    EXPECT_FALSE(spinner->isAnimating());
 }
 
 TEST_F(CustomProgressViewTest, DrawsInItsColour) {

@@ -1,5 +1,7 @@
 #include "qvncore/Logger.h"
 
+#include "qvncore/LogFlusher.h"
+
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
@@ -21,7 +23,7 @@ constexpr const char* kLoggerName = "qvncore";
 // A person reading the log of the running program finds every line whole within this time,
 // and a crash loses at most the lines of its last interval. Warnings and errors are written
 // out at once.
-constexpr std::chrono::seconds kFlushInterval{1};
+constexpr std::chrono::milliseconds kFlushInterval{1000};
 
 struct LoggerState {
     std::mutex mutex;
@@ -40,7 +42,6 @@ struct LoggerState {
         logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
         logger->set_level(spdlog::level::info);
         logger->flush_on(spdlog::level::warn);
-        // The registry's flusher thread flushes the loggers registered with it.
         spdlog::drop(kLoggerName);
         spdlog::register_logger(logger);
     }
@@ -50,10 +51,23 @@ LoggerState& state() {
     static LoggerState* s = [] {
         auto* created = new LoggerState();
         created->rebuild();
-        spdlog::flush_every(kFlushInterval);
         return created;
     }();
     return *s;
+}
+
+// Only after lines were written: spdlog's own periodic flush would wake the program every
+// interval for as long as it runs, logging or not. Never destroyed, like the state.
+LogFlusher& flusher() {
+    static LogFlusher* f = new LogFlusher(kFlushInterval, [] {
+        std::shared_ptr<spdlog::logger> logger;
+        {
+            std::lock_guard lock(state().mutex);
+            logger = state().logger;
+        }
+        logger->flush();
+    });
+    return *f;
 }
 
 } // namespace
@@ -74,6 +88,7 @@ void Logger::write(spdlog::level::level_enum level, std::string_view text) {
     }
     // The string_view overload logs the text verbatim, without formatting.
     logger->log(level, spdlog::string_view_t(line.data(), line.size()));
+    flusher().written();
 }
 
 void Logger::info(std::string_view text) {

@@ -421,6 +421,8 @@ void QuorvaneAppDelegate::runFinalWiring() {
     // Not awaited: start-up is complete without it.
     platform::startDetached(firstWindowScan(), "first window scan");
     qvncore::Logger::info(kStartupCompleteLogLine);
+    platform::dispatch::MainQueue::asyncAfter(
+        kReleaseFreedMemoryDelay, [] { StartupNeighbours::current().releaseFreedMemory(); });
 }
 
 void QuorvaneAppDelegate::applicationShouldTerminate() {

@@ -49,6 +49,9 @@ public:
     static constexpr const char* kStartupCompleteLogLine = "[Startup] initialized";
     // The longest the start-up waits for its movie.
     static constexpr double kStartupMovieTimeLimit = 30.0;
+    // How long after start-up completes the memory it freed is given back: the first window
+    // scan and the first arrangement have run by then.
+    static constexpr double kReleaseFreedMemoryDelay = 5.0;
 
     static QuorvaneAppDelegate& shared();
     // Starts the updater and registers the observers that resume start-up.

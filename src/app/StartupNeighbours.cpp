@@ -27,6 +27,8 @@
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 
+#include <malloc.h>
+
 namespace {
 
 struct CurrentNeighbours {
@@ -172,4 +174,10 @@ void StartupNeighbours::installMouseEventTap() {
 
 QCoro::Task<void> StartupNeighbours::scanForAppsAndWindows() {
     co_await ShareableContent::shared().scanForAppsAndWindows();
+}
+
+void StartupNeighbours::releaseFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

@@ -40,4 +40,8 @@ public:
     virtual void installMouseEventTap();
     // The first full window scan.
     virtual QCoro::Task<void> scanForAppsAndWindows();
+    // Gives the memory that start-up used and freed (the movie's frames, the dialogs, the
+    // desktop's pictures) back to the system: the allocator keeps freed memory for reuse, and a
+    // program that then sits idle all day would hold it all day.
+    virtual void releaseFreedMemory();
 };

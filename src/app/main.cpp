@@ -51,6 +51,13 @@ int main(int argc, char** argv) {
         // in a Wayland session that offers X11 beside it.
         setenv("QT_QPA_PLATFORM", "xcb", 1);
     }
+    // Every window of the program is drawn by the processor. With OpenGL at hand, Qt Multimedia
+    // converts each frame of the start-up movie through an OpenGL context instead, which loads
+    // the system's GL driver (with a software renderer, some 60 MB that stay resident for the
+    // rest of the run) for a few seconds of movie.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION")) {
+        setenv("QT_XCB_GL_INTEGRATION", "none", 1);
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quorvane");

@@ -50,6 +50,7 @@ public:
     std::vector<std::string> browsersWithoutAdapter;
     std::function<void()> pendingAdapterDialog;
     bool scanFails = false;
+    int releases = 0;
 
     std::vector<PreloadStep> preloadSteps() override {
         auto steps = StartupNeighbours::preloadSteps();
@@ -74,6 +75,7 @@ public:
     void subscribeVoiceCommands() override { events.push_back("voice"); }
     bool canPlayStartupMovie() override { return true; }
     void installMouseEventTap() override { events.push_back("tap"); }
+    void releaseFreedMemory() override { ++releases; }
     QCoro::Task<void> scanForAppsAndWindows() override {
         events.push_back("scan");
         if (scanFails) {
@@ -159,6 +161,20 @@ protected:
     std::optional<BusRecorder> desktopBus;
     std::optional<BusRecorder> uiBus;
 };
+
+// What start-up used and freed (the movie, the dialogs) goes back to the system once the
+// desktop has settled, and only once.
+TEST_F(StartupFlowTest, FreedMemoryIsGivenBackOnceStartUpHasSettled) {
+    setPanels(true);
+    session->hasAutoSaved = true;
+    launch();
+    ASSERT_EQ(delegate().currentPhase(), Phase::initialized);
+    EXPECT_EQ(neighbours->releases, 0);
+    advance(QuorvaneAppDelegate::kReleaseFreedMemoryDelay);
+    EXPECT_EQ(neighbours->releases, 1);
+    advance(QuorvaneAppDelegate::kReleaseFreedMemoryDelay * 10);
+    EXPECT_EQ(neighbours->releases, 1);
+}
 
 TEST_F(StartupFlowTest, PhasesFollowTheirFixedTable) {
     const std::vector<std::pair<Phase, std::optional<Phase>>> table = {

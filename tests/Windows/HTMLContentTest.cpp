@@ -28,6 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvane::testing {
 namespace {
 
@@ -194,6 +197,42 @@ TEST_F(HTMLContentTest, InlineImagesLoadUnderTheCapOnly) {
     EXPECT_EQ(good.image().size(), QSize(3, 2));
     EXPECT_EQ(notImage.state(), MessageImageLoader::State::failed);
     EXPECT_EQ(tooBig.state(), MessageImageLoader::State::failed);
+}
+
+// A message keeps its pictures while it is shown: each is kept no wider than it is drawn (500
+// points), not at the size it came in, and is shown exactly as before.
+TEST_F(HTMLContentTest, PicturesAreKeptAtTheWidthTheyAreShownAt) {
+    struct Case {
+        const char* format;
+        QSize sent;
+        QSize kept;
+    };
+    const Case cases[] = {
+        {"PNG", QSize(2000, 1000), QSize(500, 250)},
+        {"JPEG", QSize(3000, 1500), QSize(500, 250)},
+        {"PNG", QSize(300, 200), QSize(300, 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.format << " " << c.sent.width() << "x" << c.sent.height());
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImage picture(c.sent, QImage::Format_RGB32);
+        picture.fill(QColor(30, 120, 200));
+        picture.save(&buffer, c.format);
+        MessageImageView view(QUrl(
+            QStringLiteral("data:image/%1;base64,").arg(QString::fromLatin1(c.format).toLower()) +
+            bytes.toBase64()));
+        runUntilIdle();
+        ASSERT_EQ(view.loader().state(), MessageImageLoader::State::loaded);
+        ASSERT_EQ(view.devicePixelRatioF(), 1.0);
+        EXPECT_EQ(view.loader().image().size(), c.kept);
+        // Drawn at the same size as before: at most 500 wide, its aspect kept, 8 above and below.
+        const double shown = std::min(500.0, double(c.sent.width()));
+        EXPECT_EQ(view.heightForWidth(800),
+                  int(std::ceil(shown * c.sent.height() / c.sent.width() + 16)));
+    }
 }
 
 // A tiny web server on the loopback: answers every request with `response`, or never answers.

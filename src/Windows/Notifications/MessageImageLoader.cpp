@@ -17,14 +17,26 @@ namespace {
 // A small file may still claim a huge picture; decoding stops short of that.
 constexpr int kAllocationLimitMegabytes = 64;
 
-// Runs on the global queue.
-QImage decodeImage(const QByteArray& bytes) {
+// Runs on the global queue. A picture wider than `largestWidth` (0: any width) is kept at that
+// width: a message keeps up to its first twenty pictures for as long as it is shown, and a
+// photo at full size would hold many times the memory of what is drawn of it.
+QImage decodeImage(const QByteArray& bytes, int largestWidth) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAllocationLimit(kAllocationLimitMegabytes);
-    return reader.read();
+    const QSize size = reader.size();
+    if (largestWidth > 0 && size.isValid() && size.width() > largestWidth) {
+        // Readers that can decode at a smaller size (JPEG) never hold the full one.
+        reader.setScaledSize(
+            size.scaled(largestWidth, size.height(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image = reader.read();
+    if (largestWidth > 0 && image.width() > largestWidth) {
+        image = image.scaledToWidth(largestWidth, Qt::SmoothTransformation);
+    }
+    return image;
 }
 
 } // namespace
@@ -112,14 +124,15 @@ void MessageImageLoader::onFinished() {
 void MessageImageLoader::decode(QByteArray bytes) {
     // A large picture takes a while to decode: off the main thread. It comes back on the main
     // queue, where this loader may have gone meanwhile.
-    platform::dispatch::GlobalQueue::async([self = QPointer(this), bytes = std::move(bytes)] {
-        QImage image = decodeImage(bytes);
-        platform::dispatch::MainQueue::async([self, image = std::move(image)]() mutable {
-            if (self) {
-                self->finishDecoding(std::move(image));
-            }
+    platform::dispatch::GlobalQueue::async(
+        [self = QPointer(this), bytes = std::move(bytes), largestWidth = largestWidth_] {
+            QImage image = decodeImage(bytes, largestWidth);
+            platform::dispatch::MainQueue::async([self, image = std::move(image)]() mutable {
+                if (self) {
+                    self->finishDecoding(std::move(image));
+                }
+            });
         });
-    });
 }
 
 void MessageImageLoader::finishDecoding(QImage image) {

@@ -28,6 +28,9 @@ public:
     explicit MessageImageLoader(QObject* parent = nullptr);
     ~MessageImageLoader() override;
 
+    // Pictures wider than `pixels` are decoded at that width, their aspect kept; set before
+    // load(). By default every picture keeps its own size.
+    void setLargestWidth(int pixels) { largestWidth_ = pixels; }
     void load(const QUrl& url);
     State state() const { return state_; }
     const QImage& image() const { return image_; }
@@ -46,6 +49,7 @@ private:
     void releaseReply();
 
     State state_ = State::idle;
+    int largestWidth_ = 0;
     QImage image_;
     QByteArray received_;
     QPointer<QNetworkReply> reply_;

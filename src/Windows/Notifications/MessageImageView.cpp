@@ -23,6 +23,8 @@ MessageImageView::MessageImageView(const QUrl& url, QWidget* parent)
     spinner_ = new CustomProgressView(32, std::nullopt, this);
     connect(loader_, &MessageImageLoader::loaded, this, &MessageImageView::onStateChanged);
     connect(loader_, &MessageImageLoader::failed, this, &MessageImageView::onStateChanged);
+    // Never drawn wider than kMaxWidth, so never kept wider (in the screen's pixels).
+    loader_->setLargestWidth(static_cast<int>(std::ceil(kMaxWidth * devicePixelRatioF())));
     loader_->load(url_);
     onStateChanged();
 }

@@ -1,68 +1,101 @@
 #include "NativeDesktopLayer/CALayer/MediaMoviePlayer.h"
 
-#include <QMediaPlayer>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "NativeDesktopLayer/CALayer/MovieDecoder.h"
+
+#include <QMetaObject>
 
 MediaMoviePlayer::MediaMoviePlayer()
-    : context_(std::make_unique<QObject>()) {
-    // Owned by the context, so they go before this object's members.
-    player_ = new QMediaPlayer(context_.get());
-    sink_ = new QVideoSink(context_.get());
-    player_->setVideoSink(sink_);
-
-    QObject::connect(sink_, &QVideoSink::videoFrameChanged, context_.get(),
-                     [this](const QVideoFrame& frame) {
-                         if (!reported_ && callbacks_.frame && frame.isValid()) {
-                             callbacks_.frame(frame.toImage());
-                         }
-                     });
-    QObject::connect(player_, &QMediaPlayer::mediaStatusChanged, context_.get(),
-                     [this](QMediaPlayer::MediaStatus status) {
-                         if (status == QMediaPlayer::EndOfMedia) {
-                             reportEnd();
-                         } else if (status == QMediaPlayer::InvalidMedia) {
-                             reportFailure("the movie cannot be played");
-                         }
-                     });
-    QObject::connect(player_, &QMediaPlayer::errorOccurred, context_.get(),
-                     [this](QMediaPlayer::Error error, const QString& text) {
-                         if (error != QMediaPlayer::NoError) {
-                             reportFailure(text.toStdString());
-                         }
-                     });
+    : context_(std::make_unique<QObject>())
+    , frames_(std::make_shared<MovieFrameSlot>()) {
+    // The reports hop to the main thread through the context, which outlives the decoder; a
+    // report that arrives there after this player went lands nowhere.
+    QObject* context = context_.get();
+    auto onMain = [context, alive = std::weak_ptr<int>(lifetime_)](std::function<void()> work) {
+        QMetaObject::invokeMethod(
+            context,
+            [alive, work = std::move(work)] {
+                if (!alive.expired()) {
+                    work();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    MovieDecoder::Reports reports;
+    reports.frameWaiting = [this, onMain] {
+        onMain([this] { takeFrame(); });
+    };
+    reports.ended = [this, onMain](uint64_t item) {
+        onMain([this, item] { reportEnd(item); });
+    };
+    reports.failed = [this, onMain](uint64_t item, const std::string& error) {
+        onMain([this, item, error] { reportFailure(item, error); });
+    };
+    thread_.setObjectName("Movie");
+    decoder_ = new MovieDecoder(frames_, std::move(reports));
+    decoder_->moveToThread(&thread_);
+    thread_.start();
+    MovieDecoder* decoder = decoder_;
+    QMetaObject::invokeMethod(
+        decoder, [decoder] { decoder->setUp(); }, Qt::QueuedConnection);
 }
 
 MediaMoviePlayer::~MediaMoviePlayer() {
     reported_ = true;
-    player_->stop();
-    // The owner may drop this player from a report, that is from within one of the media
-    // player's own signals: it must not be deleted there, only later by the event loop.
-    QObject::disconnect(player_, nullptr, context_.get(), nullptr);
-    QObject::disconnect(sink_, nullptr, context_.get(), nullptr);
+    lifetime_.reset();
+    // The owner may drop this player from a report, that is from within a call on the context:
+    // it must not be deleted there, only later by the event loop.
     context_.release()->deleteLater();
+    // The decoder goes on its own thread, its player stopped first; the reports it still sends
+    // on the way find the context gone.
+    MovieDecoder* decoder = decoder_;
+    QMetaObject::invokeMethod(
+        decoder,
+        [decoder] {
+            decoder->tearDown();
+            delete decoder;
+        },
+        Qt::BlockingQueuedConnection);
+    thread_.quit();
+    thread_.wait();
 }
 
 void MediaMoviePlayer::replaceCurrentItem(const QUrl& url, Callbacks callbacks) {
-    // Whatever the old item still reports while the source changes belongs to it, not to the
-    // new one.
-    reported_ = true;
-    player_->stop();
-    player_->setSource(url);
+    const uint64_t item = ++item_;
     callbacks_ = std::move(callbacks);
     reported_ = url.isEmpty();
+    MovieDecoder* decoder = decoder_;
+    QMetaObject::invokeMethod(
+        decoder, [decoder, item, url] { decoder->setItem(item, url); }, Qt::QueuedConnection);
 }
 
 void MediaMoviePlayer::play() {
-    player_->play();
+    MovieDecoder* decoder = decoder_;
+    QMetaObject::invokeMethod(
+        decoder, [decoder] { decoder->play(); }, Qt::QueuedConnection);
 }
 
 void MediaMoviePlayer::pause() {
-    player_->pause();
+    MovieDecoder* decoder = decoder_;
+    QMetaObject::invokeMethod(
+        decoder, [decoder] { decoder->pause(); }, Qt::QueuedConnection);
 }
 
-void MediaMoviePlayer::reportEnd() {
-    if (reported_) {
+void MediaMoviePlayer::takeFrame() {
+    std::optional<QImage> image;
+    uint64_t item = 0;
+    {
+        const std::lock_guard lock(frames_->mutex);
+        image.swap(frames_->image);
+        item = frames_->item;
+    }
+    if (!image || reported_ || item != item_ || !callbacks_.frame) {
+        return;
+    }
+    callbacks_.frame(*image);
+}
+
+void MediaMoviePlayer::reportEnd(uint64_t item) {
+    if (reported_ || item != item_) {
         return;
     }
     reported_ = true;
@@ -73,8 +106,8 @@ void MediaMoviePlayer::reportEnd() {
     }
 }
 
-void MediaMoviePlayer::reportFailure(const std::string& error) {
-    if (reported_) {
+void MediaMoviePlayer::reportFailure(uint64_t item, const std::string& error) {
+    if (reported_ || item != item_) {
         return;
     }
     reported_ = true;

@@ -2,15 +2,26 @@
 
 // The movie player on Qt Multimedia: decodes into a video sink, so every frame arrives as an
 // image the foreground window draws, and plays no sound.
+//
+// The media player and its sink live on a thread of their own (MovieDecoder). Qt's GStreamer
+// sink hands each decoded frame to the thread of the video sink and waits for it at most
+// 0.3 s; a hand-over that thread has begun but not finished by then fails the whole pipeline
+// ("Internal data stream error"). On the main thread, busy while the program starts and
+// converting each frame into an image, that happened on a loaded machine. The decoding thread
+// does nothing else and takes each frame over at once; the images reach the main thread
+// afterwards, the newest one only.
 
 #include "NativeDesktopLayer/CALayer/MoviePlayer.h"
 
 #include <QObject>
+#include <QThread>
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
-class QMediaPlayer;
-class QVideoSink;
+class MovieDecoder;
+struct MovieFrameSlot;
 
 class MediaMoviePlayer : public MoviePlayer {
 public:
@@ -22,12 +33,20 @@ public:
     void pause() override;
 
 private:
-    void reportEnd();
-    void reportFailure(const std::string& error);
+    void takeFrame();
+    void reportEnd(uint64_t item);
+    void reportFailure(uint64_t item, const std::string& error);
 
+    QThread thread_;
+    // Lives on `thread_`; deleted there.
+    MovieDecoder* decoder_ = nullptr;
+    // Receives the decoder's reports on the main thread.
     std::unique_ptr<QObject> context_;
-    QMediaPlayer* player_ = nullptr;
-    QVideoSink* sink_ = nullptr;
+    std::shared_ptr<MovieFrameSlot> frames_;
     Callbacks callbacks_;
+    // Numbers the items, so that what a replaced item still reports is recognised and dropped.
+    uint64_t item_ = 0;
     bool reported_ = true;
+    // Cleared first on destruction, so a report already on its way finds the player gone.
+    std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };

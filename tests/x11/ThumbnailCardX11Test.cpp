@@ -2,7 +2,7 @@
 // is minimised, its card is a window of ours on every desktop and above ordinary windows,
 // showing the window's picture; restoring brings the window back at its frame. A card dragged
 // with the real pointer (XTest) docks its window into the panel it is let go
-// over, or stays where it was let go.
+// over, or stays where it was let go; docking a window at a new size leaves the panel as it was.
 
 #include "support/QuorvaneTest.h"
 #include "support/RecordingBackgroundWindow.h"
@@ -10,14 +10,17 @@
 #include "support/X11TestSupport.h"
 
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/DimmingFocusManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/Rect.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
+#include "platform/Dispatch.h"
 #include "platform/Input.h"
 #include "platform/ManualClock.h"
 #include "platform/NSApplication.h"
@@ -90,10 +93,11 @@ protected:
     virtual void beforeManagers() {}
 
     // A real client window registered in the model the way window tracking registers it.
-    uint32_t startClient(const QString& geometry) {
+    uint32_t startClient(const QString& geometry, const QStringList& more = {}) {
         client_ = std::make_unique<TestClient>(QStringList{"--title", "Card source", "--geometry",
                                                            geometry, "--color",
-                                                           QString::number(kClientColour, 16)});
+                                                           QString::number(kClientColour, 16)} +
+                                               more);
         EXPECT_TRUE(client_->start());
         const uint32_t window = client_->window();
         EXPECT_TRUE(waitFor([&] {
@@ -222,8 +226,8 @@ protected:
 
     // A real client window made into a card centred at `at` (bottom-left space), then another
     // application's window made the active one.
-    DetachedWindowView* cardOfNewClient(CGPoint at) {
-        window_ = startClient("480x300+120+160");
+    DetachedWindowView* cardOfNewClient(CGPoint at, const QStringList& more = {}) {
+        window_ = startClient("480x300+120+160", more);
         auto& cards = DetachedWindowManager::shared();
         cards.detach(window_, liveFrame(window_), at, true);
         DetachedWindowView* card = cards.card(window_);
@@ -386,6 +390,55 @@ TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverAPanelDocksItsWindowThere) {
     EXPECT_EQ(PanInfo::getWindowID(panel), window_);
     EXPECT_EQ(cards.windowBeingDragged, std::nullopt) << "no drag is left behind";
     saveScreenshot("thumbnail-card-x11-docked");
+}
+
+// The window is docked at the panel's size while it is still minimised, and the window manager
+// then shows it at that size, from where it keeps minimised windows: neither is the user
+// resizing the window by its border, so the panel stays as it is (it used to take the window's
+// frame of the moment, far below the screen, for the user's resize and shrink to it).
+TEST_F(ThumbnailCardDragX11Test, ACardDockedAtANewSizeLeavesThePanelAsItWas) {
+    const qvnshared::Rect panelRect(1000, 200, 760, 560);
+    const uint64_t panel = panelAt(panelRect);
+    PanelResizeMonitor& monitor = PanelResizeMonitor::shared();
+    // Size increments, as terminals and editors have: the window takes a size a little short of
+    // the panel's.
+    DetachedWindowView* card = cardOfNewClient(CGPoint(400, 500), {"--increment", "8x16"});
+    ASSERT_NE(card, nullptr);
+    // Window tracking follows the client's window, as it follows every application's.
+    const auto app =
+        platform::RunningApplication::withProcessIdentifier(static_cast<int32_t>(client_->pid()));
+    ASSERT_TRUE(app);
+    Accessibility::shared().monitorApplication(*app);
+    ASSERT_FALSE(Accessibility::shared().activeObservers().empty());
+    const CGRect start = card->getWindowFrame();
+
+    ASSERT_TRUE(pressAndDrag(CGPoint(start.midX(), start.midY()), CGPoint(1380, 600)));
+    auto& cards = DetachedWindowManager::shared();
+    ASSERT_TRUE(waitFor([&] { return cards.lastHighlightedPanelID == panel; }));
+    probe_.releaseLeftButton();
+
+    // Docked and shown where its increments let it be, the model following the real window, past
+    // the moment after the release
+    // in which a resize could still be taken for the user's, and no such resize being followed
+    // or about to be finished.
+    const Rect inPanel{panelRect.x, panelRect.y, panelRect.width, panelRect.height};
+    std::optional<Rect> frame;
+    EXPECT_TRUE(waitFor([&] {
+        frame = probe_.frameRect(window_);
+        const CGRect known = WinInfo::getRect(window_);
+        return !cards.isDetached(window_) && probe_.wmState(window_) == 1u && frame &&
+               nearlyEqual(*frame, inPanel, 16) &&
+               nearlyEqual(Rect{int(known.minX()), int(known.minY()), int(known.width()),
+                                int(known.height())},
+                           *frame, 2) &&
+               platform::dispatch::now() - monitor.lastMouseUpTime >
+                   monitor.userResizeGracePeriod + monitor.resizeFinalizeDelay &&
+               !monitor.isWindowResizeProxyActive && !monitor.pendingResizeFinalize;
+    })) << frame.value_or(Rect{});
+    EXPECT_EQ(PanInfo::getWindowRect(panel), panelRect) << "the panel stays as it was";
+    EXPECT_FALSE(log().contains("[PanelResize] AX resize start"));
+    EXPECT_EQ(PanInfo::getWindowID(panel), window_);
+    saveScreenshot("thumbnail-card-x11-docked-at-a-new-size");
 }
 
 TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverNoPanelStaysWhereItWasLetGo) {

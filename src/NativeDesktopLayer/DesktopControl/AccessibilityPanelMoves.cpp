@@ -3,6 +3,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "NativeDesktopLayer/DesktopControl/WindowMove.h"
 #include "QvnShared/PanInfo.h"
@@ -12,6 +13,7 @@
 #include "platform/AXError.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
+#include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 
 #include <QMetaType>
@@ -64,6 +66,16 @@ void requestFullRedraw() {
     }
 }
 
+// The program's own move, and the window manager showing a window the program moved while it was
+// minimised (a card docked into a panel), make resize notifications that are not the user
+// dragging the window's border: marked like the fitter's moves, they do not move the panel.
+void markMovedByProgram(unsigned int windowID) {
+    if (platform::SharedInstances::exists<PanelResizeMonitor>()) {
+        PanelResizeMonitor::shared().programmaticResizeWindows()[windowID] =
+            platform::dispatch::now();
+    }
+}
+
 // Moves and/or resizes the real window; a refusal is logged. Answers whether the window moved:
 // one that took part of the move (the position, not the size) did, and is recorded where it
 // went, so the registry names where it really is and quitting puts it back.
@@ -71,6 +83,7 @@ bool moveWindow(unsigned int windowID, const CGRect& rect, bool doPosition, bool
     if (windowID == 0 || (!doPosition && !doSize)) {
         return true;
     }
+    markMovedByProgram(windowID);
     const WindowMoveResult result = moveWindowReadingBack(windowID, rect, doPosition, doSize);
     if (result.succeeded()) {
         return true;

@@ -13,6 +13,7 @@
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
 #include "platform/NSEvent.h"
+#include "platform/SharedInstances.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
 #include "qvncore/SystemSound.h"
@@ -57,6 +58,13 @@ void PanelResizeMonitor::handleWindowResized(uint32_t windowID) {
         return;
     }
     if (!WinInfo::doesExist(windowID) || isWindowBeingProgrammaticallyResized(windowID)) {
+        return;
+    }
+    // Nobody drags the border of a window that is not on the screen: a minimised one, or one
+    // shown as a card.
+    if (WinInfo::isMinimized(windowID) ||
+        (platform::SharedInstances::exists<DetachedWindowManager>() &&
+         DetachedWindowManager::shared().isDetached(windowID))) {
         return;
     }
     if (WinInfo::isFullscreen(windowID)) {

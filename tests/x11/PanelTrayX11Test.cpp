@@ -1,12 +1,16 @@
 // A click on a panel's tray entry on a real X server: the real window of that entry, minimised
 // by its client, comes back and to the front. The click is a real pointer click (XTest through
 // xdotool, run beside the program's event loop) that the program's tap takes from the root
-// window.
+// window. A real window that opens over a panel and is pulled into it shows in the panel's tray
+// at once, with no pointer anywhere near.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
+#include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/Desktop.h"
 #include "platform/Input.h"
@@ -19,6 +23,7 @@
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -145,6 +150,67 @@ TEST_F(PanelTrayX11Test, ATrayClickBringsTheMinimisedWindowOfThatEntryBack) {
         },
         5s, &probe));
     saveScreenshot("panel-tray-x11-restored");
+}
+
+TEST_F(PanelTrayX11Test, AWindowPulledIntoAPanelShowsInItsTrayWithoutAHover) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    PanInfo::setArrangementCount(1);
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(360, 160, 1200, 700));
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    PanInfo::getPanInfo(panel).calcTrackingAreas();
+    const uint32_t editor = clientInPanel(probe, panel, "Editor", "f2c14e");
+    ASSERT_NE(editor, 0u);
+    WindowSuckManager::shared();
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    BackgroundLayerController::shared().window->requestFullRedraw(true);
+    const auto window = BackgroundLayerController::shared().window;
+    ASSERT_TRUE(waitUntil([&] { return window->getTrayWindowID(panel, 0) == editor; }, 5s, &probe));
+    // Nothing redraws the layer from here on but what the model does: the pointer rests in a
+    // corner, far from the panel.
+    ASSERT_EQ(runCommand("xdotool", {"mousemove", "5", "5"}).exitCode, 0);
+
+    // A new window over the panel, registered as window tracking registers it and announced as
+    // it announces it; the puller moves it into the panel.
+    auto client = std::make_unique<TestClient>(
+        QStringList{"--title", "Terminal", "--geometry", "480x160+400+300", "--color", "5fad56"});
+    ASSERT_TRUE(client->start());
+    const uint32_t terminal = client->window();
+    const auto pid = static_cast<int32_t>(client->pid());
+    clients_.push_back(std::move(client));
+    ASSERT_TRUE(waitUntil(
+        [&] { return platform::RunningApplication::withProcessIdentifier(pid).has_value(); }, 5s,
+        &probe));
+    const auto frame = probe.frameRect(terminal);
+    ASSERT_TRUE(frame);
+    const CGRect rect(frame->x, frame->y, frame->width, frame->height);
+    qvnshared::AppInfo(pid, "org.example.test", "Terminal");
+    WinInfo(terminal, "Terminal", 0, pid, "org.example.test", "Terminal", rect);
+    PanInfo(terminal, 0, 0, false, false, qvnshared::Rect(rect));
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::windowCreatedNotification, {},
+        {{qvnshared::notifications::keys::window, QVariant::fromValue<uint32_t>(terminal)}});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto tray = PanInfo::getTray(panel);
+            return std::find(tray.begin(), tray.end(), terminal) != tray.end();
+        },
+        5s, &probe))
+        << "pulled into the panel";
+
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return window->getTrayWindowID(panel, 1) == terminal &&
+                   PanInfo::getWindowsInTray(panel).size() == 2;
+        },
+        5s, &probe))
+        << "the tray shows " << PanInfo::getWindowsInTray(panel).size() << " entries";
+    const auto views = window->trayItemViews.find(static_cast<int64_t>(panel));
+    ASSERT_NE(views, window->trayItemViews.end());
+    ASSERT_GE(views->second.size(), 2u);
+    EXPECT_FALSE(views->second[1]->isHidden());
+    EXPECT_EQ(views->second[1]->titleField()->stringValue(), "Terminal");
+    saveScreenshot("panel-tray-x11-pulled-in");
 }
 
 } // namespace

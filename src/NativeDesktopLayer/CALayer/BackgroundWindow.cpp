@@ -155,6 +155,11 @@ void BackgroundWindow::registerObservers() {
     observe(bus::redrawBackgroundNotification, [](BackgroundWindow& window, const auto&) {
         window.BackgroundWindow::requestPanelRedraw();
     });
+    // A window that went into or out of a panel changes what its tray shows: the pass redraws
+    // the panels whose windows changed, and nothing else.
+    observe(bus::panelChangedNotification, [](BackgroundWindow& window, const auto&) {
+        window.BackgroundWindow::requestPanelRedraw();
+    });
     observe(bus::panelArrangementNotification,
             [](BackgroundWindow& window, const platform::Notification& note) {
                 window.handlePanelArrangement(note.userInfo);

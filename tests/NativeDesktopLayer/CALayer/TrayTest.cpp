@@ -14,26 +14,59 @@ namespace {
 
 using qvnshared::TrackingAreas;
 
-TEST(TrayFitTest, NaturalWidthsCentredElseCappedAndScaledToFill) {
-    const CGRect window(100, 50, 400, 300); // available 380
+TEST(TrayFitTest, NaturalWidthsCentredElseShortOnesWholeAndLongOnesSharingTheRest) {
+    const CGRect window(100, 50, 400, 300); // available 380, centred at 300
+    const CGRect screen(10, 0, 980, 1);
     struct Case {
         const char* name;
         std::vector<double> natural;
+        std::vector<double> minimum;
+        CGRect bounds;
         double x0;
         double strip;
         std::vector<double> widths;
     };
     const std::vector<Case> cases = {
-        {"three short", {80, 100, 60}, 300 - 120, 240, {80, 100, 60}},
-        {"exactly the width", {190, 190}, 110, 380, {190, 190}},
-        // Capped at 190 each, then 190 / 570 x 380 each.
-        {"three long", {400, 300, 250}, 110, 380, {380.0 / 3, 380.0 / 3, 380.0 / 3}},
-        // Capped to 190 and 100: sum 290, scale 380 / 290.
-        {"one long one short", {500, 100}, 110, 380, {190 * 380.0 / 290, 100 * 380.0 / 290}},
-        {"one entry too wide", {500}, 110, 380, {380}},
+        {"three short", {80, 100, 60}, {}, screen, 300 - 120, 240, {80, 100, 60}},
+        {"exactly the width", {190, 190}, {}, screen, 110, 380, {190, 190}},
+        {"three long", {400, 300, 250}, {}, screen, 110, 380, {380.0 / 3, 380.0 / 3, 380.0 / 3}},
+        // The short title keeps all of it; the long one takes the rest.
+        {"one long one short", {500, 100}, {}, screen, 110, 380, {280, 100}},
+        {"one entry too wide", {500}, {}, screen, 110, 380, {380}},
+        {"a short one whole, long ones sharing",
+         {60, 300, 300},
+         {40, 80, 80},
+         screen,
+         110,
+         380,
+         {60, 160, 160}},
+        // The first entry's letters need more than an equal share.
+        {"a minimum above the share",
+         {300, 300, 300},
+         {150, 50, 50},
+         screen,
+         110,
+         380,
+         {150, 115, 115}},
+        // Four entries' letters do not fit under the window: the strip grows past it, centred.
+        {"minimums wider than the window",
+         {200, 200, 200, 200},
+         {120, 120, 120, 120},
+         screen,
+         300 - 240,
+         480,
+         {120, 120, 120, 120}},
+        // ... but not past the screen, kept inside it, and sharing it when even that is too narrow.
+        {"minimums wider than the screen",
+         {200, 200, 200, 200},
+         {120, 120, 120, 120},
+         CGRect(150, 0, 400, 1),
+         150,
+         400,
+         {100, 100, 100, 100}},
     };
     for (const Case& c : cases) {
-        const TrayFit fit = TrayFit::fit(c.natural, window, 10);
+        const TrayFit fit = TrayFit::fit(c.natural, window, 10, c.minimum, c.bounds);
         EXPECT_DOUBLE_EQ(fit.x0, c.x0) << c.name;
         EXPECT_DOUBLE_EQ(fit.stripWidth, c.strip) << c.name;
         ASSERT_EQ(fit.widths.size(), c.widths.size()) << c.name;
@@ -89,21 +122,56 @@ TEST_F(TrayTest, ShortTitlesGiveACentredStripOfTheirNaturalWidths) {
     EXPECT_TRUE(containerLayer(slot(1), "trayStroke_" + id(slot(1))));
 }
 
+// Wide enough for the first letters of every title (narrower panels: below).
 TEST_F(TrayTest, ManyLongTitlesFillTheStripExactly) {
-    standardArrangement(3);
+    standardArrangement(1);
     for (int i = 0; i < 5; ++i) {
-        windowInPanel(slot(2), 700 + i, "A rather long window title number " + std::to_string(i));
+        windowInPanel(slot(1), 700 + i, "A rather long window title number " + std::to_string(i));
     }
     pass();
-    const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(2)).getWindowCGRect());
-    const auto glass = view("trayGlass_" + id(slot(2)));
+    const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(1)).getWindowCGRect());
+    const auto glass = view("trayGlass_" + id(slot(1)));
     ASSERT_TRUE(glass);
     EXPECT_DOUBLE_EQ(glass->frame().minX(), windowRect.minX() + 10);
     EXPECT_DOUBLE_EQ(glass->frame().maxX(), windowRect.maxX() - 10);
-    const auto views = entries(slot(2));
+    const auto views = entries(slot(1));
     ASSERT_EQ(views.size(), 5u);
     EXPECT_DOUBLE_EQ(views.front()->frame().minX(), glass->frame().minX());
     EXPECT_NEAR(views.back()->frame().maxX(), glass->frame().maxX(), 1e-9);
+}
+
+// Terminals of one application look alike but for their titles: however many share a tray,
+// each label has room for its first three letters and the ellipsis.
+TEST_F(TrayTest, EveryLabelKeepsItsFirstLettersHoweverManyWindowsShareTheTray) {
+    const QFontMetricsF metrics(systemFont(14, QFont::Medium));
+    const double letters =
+        std::ceil(metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, "roo\u2026").width());
+    for (const int count : {4, 6, 9}) {
+        SCOPED_TRACE(std::to_string(count) + " windows");
+        standardArrangement(2);
+        std::vector<uint32_t> windows;
+        for (int i = 0; i < count; ++i) {
+            windows.push_back(
+                windowInPanel(slot(1), 700 + i, "root@host: ~/work/project-" + std::to_string(i)));
+        }
+        pass();
+        const auto views = entries(slot(1));
+        ASSERT_GE(views.size(), size_t(count));
+        const CGRect glass = view("trayGlass_" + id(slot(1)))->frame();
+        for (int i = 0; i < count; ++i) {
+            EXPECT_FALSE(views[size_t(i)]->isHidden());
+            EXPECT_GE(views[size_t(i)]->titleField()->frame().width(), letters) << "entry " << i;
+        }
+        EXPECT_GE(glass.minX(), 0);
+        EXPECT_LE(glass.maxX(), window().contentView().frame().width());
+        const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(1)).getWindowCGRect());
+        if (glass.width() > windowRect.width() - 20) {
+            EXPECT_DOUBLE_EQ(glass.midX(), windowRect.midX()) << "grown past the window, centred";
+        }
+        for (const uint32_t window : windows) {
+            WinInfo::eraseContainerEntry(window);
+        }
+    }
 }
 
 TEST_F(TrayTest, EntryRectanglesAndWindowNumbersStayIndexForIndex) {

@@ -1,9 +1,10 @@
 // How long a left-button press takes from the X server to the window under the pointer while
 // the program's tap holds the left button: the grab's press read on the tap's thread, the
-// handler chain's decision on the main thread (three panels, every handler registered, none
-// taking the press) and the replay to the client. Run it on an X display, for example inside
-// scripts/x11-session.
+// decision (three panels, every handler registered, none taking the press) and the replay to the
+// client; once with the main thread running, once with it blocked for 300 ms. Run it on an X
+// display, for example inside scripts/x11-session.
 
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
@@ -20,8 +21,12 @@
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -43,6 +48,25 @@ bool waitForEvent(xcb_connection_t* connection, uint8_t type) {
         }
     }
     return false;
+}
+
+// Waits for an event of `type` on the client connection alone, the program's main thread not
+// running meanwhile; answers when it came.
+std::optional<std::chrono::steady_clock::time_point>
+waitForEventBlocking(xcb_connection_t* connection, uint8_t type) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const bool match = (event->response_type & 0x7f) == type;
+            std::free(event);
+            if (match) {
+                return std::chrono::steady_clock::now();
+            }
+        }
+        poll(&descriptor, 1, 1);
+    }
+    return std::nullopt;
 }
 
 void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
@@ -105,6 +129,78 @@ BENCHMARK(BM_X11PressDecidedAndReplayed)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(200)
     ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// The same press on the same window, while the main thread is blocked for 300 ms from just
+// before the press on (a first paint, a save, a busy machine): the press lies outside every
+// press region of the chrome, so the tap's thread decides it alone. The time is from the press
+// to its arrival at the window, without the main thread running at all.
+void BM_X11PressOutsideOurRegionsWhileTheMainThreadIsBlocked(benchmark::State& state) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        state.SkipWithError("needs an X display");
+        return;
+    }
+    platform::SharedInstances::resetAll();
+    platform::sim::SimulatedDesktop::shared().setDisplays(
+        {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
+    auto backends = platform::x11::X11Backends::install(platform::x11::X11Backends::kInput);
+    if (!backends || !backends->input()) {
+        state.SkipWithError("no X11 input");
+        return;
+    }
+    PanelButtonHandler::shared();
+    PanelResizeMonitor::shared();
+    DimmerSliderHandler::shared();
+    PanInfo::setArrangementCount(3);
+    const Rect rects[] = {Rect(100, 135, 400, 540), Rect(522, 135, 400, 540),
+                          Rect(944, 135, 400, 540)};
+    for (uint64_t slot = 1; slot <= 3; ++slot) {
+        PanInfo(0, 0, slot, true, true, rects[slot - 1]);
+        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
+    }
+    QCoreApplication::processEvents(); // the regions reach the tap
+
+    // A window in the middle panel, well inside its edges.
+    xcb_connection_t* client = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
+    const xcb_window_t window = xcb_generate_id(client);
+    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(client, XCB_COPY_FROM_PARENT, window, screen->root, 572, 185, 300, 440, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(client, window);
+    xcb_flush(client);
+    waitForEvent(client, XCB_MAP_NOTIFY);
+    xcb_test_fake_input(client, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, 722, 400, 0);
+    xcb_flush(client);
+    QCoreApplication::processEvents();
+
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        xcb_test_fake_input(client, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(client);
+        const auto arrived = waitForEventBlocking(client, XCB_BUTTON_PRESS);
+        // The main thread stays blocked for the whole 300 ms.
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
+        if (!arrived) {
+            state.SkipWithError("the press did not arrive");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*arrived - start).count());
+        xcb_test_fake_input(client, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(client);
+        waitForEvent(client, XCB_BUTTON_RELEASE);
+    }
+    xcb_disconnect(client);
+    platform::SharedInstances::resetAll();
+}
+
+BENCHMARK(BM_X11PressOutsideOurRegionsWhileTheMainThreadIsBlocked)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 } // namespace

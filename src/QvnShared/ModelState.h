@@ -72,4 +72,7 @@ void resetUniqueIDCounter();
 // nothing.
 std::vector<uint64_t> registeredArrangementKeys(uint64_t maxSlot = UINT64_MAX);
 
+// Tells PanInfo's change observer that the panels changed.
+void panelsChanged();
+
 } // namespace qvnshared::detail

@@ -13,6 +13,13 @@ using detail::wrapSub;
 
 namespace {
 
+// Outside the model state, which a reset of the shared instances rebuilds: the observer's owner
+// removes it itself.
+std::function<void()>& panelChangeObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+
 PanInfo* find(uint64_t panelID) {
     if (panelID == 0) {
         return nullptr;
@@ -109,12 +116,14 @@ PanInfo::PanInfo(unsigned int windowID, unsigned int iconID, uint64_t arrangemen
         stored->visible = visible;
         stored->resizable = resizable;
         deriveRects(*stored, windowRect);
+        detail::panelsChanged();
         return;
     }
     detail::modelState().panInfoMap.emplace(key, *this);
     if (windowID != 0) {
         WinInfo::setPanelID(windowID, key);
     }
+    detail::panelsChanged();
 }
 
 uint64_t PanInfo::getPanelID(unsigned int windowID, unsigned int iconID, uint64_t arrangementID) {
@@ -147,6 +156,7 @@ int PanInfo::getArrangementCount() {
 
 void PanInfo::setArrangementCount(int count) {
     detail::modelState().arrangementCount = count;
+    detail::panelsChanged();
 }
 
 std::vector<uint64_t> PanInfo::getAllArrangementKeys() {
@@ -300,6 +310,7 @@ void PanInfo::eraseContainerEntry(uint64_t panelID) {
     }
     detail::modelState().panInfoMap.erase(panelID);
     releaseWindowsOf(panelID);
+    detail::panelsChanged();
 }
 
 int PanInfo::getGapSize() {
@@ -316,6 +327,16 @@ CGRect PanInfo::getArrangementCGRect() {
 
 ArrangementRects& PanInfo::arrangementRects() {
     return detail::startupArrangement();
+}
+
+void PanInfo::setChangeObserver(std::function<void()> observer) {
+    panelChangeObserver() = std::move(observer);
+}
+
+void detail::panelsChanged() {
+    if (const std::function<void()>& observer = panelChangeObserver()) {
+        observer();
+    }
 }
 
 unsigned int PanInfo::getWindowID() const {
@@ -381,6 +402,7 @@ void PanInfo::setWindowRect(Rect rect) {
         stored->trayRect = trayRect;
         stored->panelRect = panelRect;
         stored->supersetRect = supersetRect;
+        detail::panelsChanged();
     }
 }
 
@@ -392,6 +414,7 @@ void PanInfo::setTrayCGRect(CGRect rect) {
     trayRect = Rect(rect);
     if (PanInfo* stored = find(key)) {
         stored->trayRect = trayRect;
+        detail::panelsChanged();
     }
 }
 
@@ -401,6 +424,7 @@ void PanInfo::clearWindowsInTray() {
     // detached, say) must not leave the rectangles of its former items to be hit-tested.
     if (PanInfo* stored = find(key)) {
         stored->windowsInTray.clear();
+        detail::panelsChanged();
     }
 }
 
@@ -408,6 +432,7 @@ void PanInfo::addWindowInTray(CGRect rect) {
     windowsInTray.push_back(rect);
     if (PanInfo* stored = find(key)) {
         stored->windowsInTray = windowsInTray;
+        detail::panelsChanged();
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace qvnshared {
@@ -84,6 +85,11 @@ public:
     static CGRect getArrangementCGRect();
     // The planner made at start-up for the main display.
     static ArrangementRects& arrangementRects();
+
+    // Called after every change of a registered panel's rectangles, flags, tracking areas or
+    // tray entries, of the registry and of the arrangement count: all that the chrome's hit
+    // zones are made of. One observer; an empty function removes it.
+    static void setChangeObserver(std::function<void()> observer);
 
     // The object's own key; no lookup.
     uint64_t getPanelID() const { return key; }

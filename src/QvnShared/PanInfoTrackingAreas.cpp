@@ -88,6 +88,7 @@ void PanInfo::calcTrackingAreas() {
         }
     }
     state.arrangementRect = arrangement;
+    detail::panelsChanged();
 }
 
 CGRect PanInfo::getTrackingArea(TrackingAreas area) const {

@@ -30,6 +30,10 @@ struct CGEvent {
     CGPoint unflippedLocation;
     // 1 for a single press, 2 for the second press of a double click, ...
     int64_t clickCount = 1;
+    // The event went on to the window under the pointer before the callback heard of it (a
+    // press outside the tap's press regions): the callback only observes it, and its answer is
+    // not used.
+    bool listenOnly = false;
 };
 
 // Bit 0 of the pressed-button state: the left button.

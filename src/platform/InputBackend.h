@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -37,6 +38,12 @@ public:
     virtual ~CGEventTap() = default;
     virtual void setEnabled(bool enabled) = 0;
     virtual bool isEnabled() const = 0;
+    // Where a press may be the callback's to take (bottom-left space), published by the main
+    // thread whenever that changes. A backend that decides presses off the main thread passes a
+    // press outside all of them on at once, without waiting for the main thread, and tells the
+    // callback of it afterwards as `listenOnly`; a press inside one waits for the callback.
+    // Until the first call every press waits for the callback.
+    virtual void setPressRegions(std::vector<CGRect> regions) = 0;
 };
 
 // Opaque handle of a movement monitor; 0 is none.

@@ -42,6 +42,7 @@ void LayerHostWindow::orderFrontRegardless() {
 void LayerHostWindow::setNeedsDisplay() {
     if (isVisible()) {
         updateShape();
+        ++displayRequests_;
         update();
     }
 }
@@ -49,6 +50,7 @@ void LayerHostWindow::setNeedsDisplay() {
 void LayerHostWindow::setNeedsDisplayInRegion(const QRegion& region) {
     if (isVisible() && !region.isEmpty()) {
         updateShape();
+        ++displayRequests_;
         update(region);
     }
 }
@@ -68,7 +70,13 @@ QImage LayerHostWindow::snapshot() const {
     return image;
 }
 
+bool LayerHostWindow::isDrawn() const {
+    return isExposed() && paints_ > 0 && paintedRequests_ == displayRequests_;
+}
+
 void LayerHostWindow::paintEvent(QPaintEvent* event) {
+    // Qt paints every update asked for so far in this one paint.
+    const uint64_t painting = displayRequests_;
     QPainter painter(this);
     // The rest of the window keeps what it showed.
     painter.setClipRegion(event->region());
@@ -85,6 +93,8 @@ void LayerHostWindow::paintEvent(QPaintEvent* event) {
     if (translucent) {
         translucent->isHidden = wasHidden;
     }
+    paintedRequests_ = painting;
+    ++paints_;
 }
 
 void LayerHostWindow::updateShape() {

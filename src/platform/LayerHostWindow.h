@@ -15,6 +15,7 @@
 
 #include <QRasterWindow>
 
+#include <cstdint>
 #include <memory>
 
 namespace platform {
@@ -43,6 +44,10 @@ public:
     // The tree as the window shows it, at one pixel per point.
     QImage snapshot() const;
 
+    // Whether the window is on the screen with everything asked of it since it was made painted:
+    // what a person sees is what the tree says.
+    bool isDrawn() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -53,6 +58,9 @@ private:
     const CALayer* translucentOnly_ = nullptr;
     bool compositing_ = true;
     bool prepared_ = false;
+    uint64_t displayRequests_ = 0;
+    uint64_t paintedRequests_ = 0;
+    uint64_t paints_ = 0;
 };
 
 } // namespace platform

@@ -40,6 +40,9 @@ public:
         journal_.push_back(name_ + ".canHandle");
         return claims;
     }
+    std::vector<platform::CGRect> pressRegions() override {
+        return {platform::CGRect(-1e6, -1e6, 2e6, 2e6)};
+    }
     bool handleMouseDown(CGPoint) override {
         journal_.push_back(name_ + ".down");
         return takes;

@@ -7,7 +7,9 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/AppInfo.h"
 #include "QvnShared/PanInfo.h"
@@ -39,12 +41,15 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <vector>
 
 namespace quorvane::mouse {
@@ -131,6 +136,24 @@ public:
         return !presses.empty();
     }
 
+    // When the next press arrived, waited for on this connection alone as waitForPressBlocking
+    // does; none within the limit.
+    std::optional<std::chrono::steady_clock::time_point>
+    nextPressArrivalBlocking(std::chrono::milliseconds limit) {
+        pollfd descriptor{xcb_get_file_descriptor(connection_), POLLIN, 0};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        const size_t seen = presses.size();
+        read();
+        while (presses.size() == seen && std::chrono::steady_clock::now() < deadline) {
+            poll(&descriptor, 1, 1);
+            read();
+        }
+        if (presses.size() == seen) {
+            return std::nullopt;
+        }
+        return std::chrono::steady_clock::now();
+    }
+
     // The modifiers held now, as the server sees them.
     uint16_t modifiers() {
         xcb_query_pointer_reply_t* reply =
@@ -170,6 +193,7 @@ public:
     ~MoveRecorder() override { MouseEventTapManager::shared().forget(this); }
     int priority() const override { return 0; }
     bool canHandle(CGPoint) override { return false; }
+    std::vector<CGRect> pressRegions() override { return {}; }
     bool handleMouseDown(CGPoint) override { return false; }
     bool handleMouseDragged(CGPoint) override { return false; }
     bool handleMouseUp(CGPoint) override { return false; }
@@ -383,6 +407,57 @@ TEST_F(MouseTapX11Test, ABlockedMainThreadNeverHoldsTheDesktopsClicks) {
     EXPECT_TRUE(waitUntil([] { return !PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
     client.read();
     EXPECT_EQ(client.presses.size(), 1u) << "the second press was the program's";
+}
+
+// Nothing of the program lies on a panel's window: a press there goes on at once, however long
+// the main thread is blocked (a first paint, a save, a busy machine), and the tap's observers
+// hear of it once the main thread runs again.
+TEST_F(MouseTapX11Test, APressOnAWindowGoesOnAtOnceWhileTheMainThreadIsBlocked) {
+    PanelButtonHandler::shared();
+    PanelResizeMonitor::shared();
+    DimmerSliderHandler::shared();
+    const uint64_t panel = onePanel();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto& regions = MouseEventTapManager::shared().publishedPressRegions();
+            return std::any_of(regions.begin(), regions.end(), [](const CGRect& region) {
+                return region.contains(CGPoint(705, 1080 - 400));
+            });
+        },
+        5s))
+        << "the tap knows where the panel's edge is";
+    // Another program's window in the panel, well inside its edges.
+    PointerClient client(Rect(360, 260, 280, 380));
+    ASSERT_TRUE(client.waitUntilMapped());
+
+    // The fault itself: the main thread stays blocked for 300 ms from the first press on. Five
+    // presses, a little apart so that they make no double-click, each timed from the press to
+    // its arrival in the window; the middle time, so that one press the loaded machine's
+    // scheduler kept waiting does not decide.
+    const auto blocked = std::chrono::steady_clock::now();
+    std::vector<double> milliseconds;
+    for (int i = 0; i < 5; ++i) {
+        client.moveTo(440 + 12 * i, 450);
+        const auto pressed = std::chrono::steady_clock::now();
+        client.press();
+        const auto arrived = client.nextPressArrivalBlocking(std::chrono::milliseconds(250));
+        client.release();
+        ASSERT_TRUE(arrived) << "press " << i << " never reached the window";
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(*arrived - pressed).count());
+    }
+    std::this_thread::sleep_until(blocked + std::chrono::milliseconds(300));
+    std::vector<double> sorted = milliseconds;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_LT(sorted[2], 5.0) << "the presses took " << ::testing::PrintToString(milliseconds)
+                              << " ms";
+    EXPECT_LT(sorted[4], 50.0) << "not one waited for the main thread: "
+                               << ::testing::PrintToString(milliseconds) << " ms";
+    EXPECT_TRUE(waitUntil([&] { return (client.read(), client.releases == 5); }, 5s));
+    EXPECT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().lastMouseUpTime > 0; }, 5s))
+        << "the observers heard of the press and its release";
+    EXPECT_EQ(PanInfo::getWindowRect(panel), Rect(300, 200, 400, 500));
+    EXPECT_FALSE(log().contains("re-enabling")) << "the tap never waited for the main thread";
 }
 
 TEST_F(MouseTapX11Test, PointerMovementReachesTheHandlersWhereThePointerIs) {

@@ -5,14 +5,20 @@
 // tablet or a remote desktop does (XTest's absolute motion) and as `xdotool mousemove` does (a
 // warp, which makes no input event at all): each time the buttons show their hover and the
 // flyout, and each time they go again.
+//
+// And a press on "+" while the main thread is busy: the tap holds it until the handlers have
+// run, however long that takes up to its last-resort limit, so the press is never lost to
+// whatever lies under the layer.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DimmerSliderHandler.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
@@ -25,12 +31,14 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -153,7 +161,7 @@ protected:
     }
 
     // Two panels side by side with room for a third, the layer drawn at the given dimming and
-    // every handler of the chrome listening.
+    // every handler of the chrome listening: what a person sees before reaching for a control.
     void arrange() {
         PanInfo::setArrangementCount(2);
         PanInfo(0, 0, 1, true, true, qvnshared::Rect(160, 160, 560, 640));
@@ -167,6 +175,24 @@ protected:
         ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
         BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
         BackgroundLayerController::shared().window->requestFullRedraw(true);
+        const auto plus = middle(PanInfo::panelIDFromArrangementID(2), TrackingAreas::splitButton);
+        ASSERT_TRUE(plus);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto& window = BackgroundLayerController::shared().window;
+                return window->panelContainers.size() == 2 && window->hostWindow().isDrawn() &&
+                       tapKnowsOf(*plus);
+            },
+            10s))
+            << "the layer shows both panels' chrome and the tap knows where it is";
+    }
+
+    // Whether the tap has the point, in root-window coordinates, among its press regions.
+    static bool tapKnowsOf(std::pair<int, int> at) {
+        const platform::CGPoint point(at.first + 0.5, Screen::full().height() - at.second - 0.5);
+        const auto& regions = MouseEventTapManager::shared().publishedPressRegions();
+        return std::any_of(regions.begin(), regions.end(),
+                           [&](const platform::CGRect& region) { return region.contains(point); });
     }
 
 public:
@@ -335,6 +361,28 @@ TEST_P(PanelHoverAfterAPressX11Test, TheNextHoverShowsAnotherPanelsButtons) {
             &probe))
             << "the button and its flyout go";
     }
+}
+
+TEST_F(PanelHoverX11Test, APressOnPlusWhileTheMainThreadIsBusyStillAddsAPanel) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    arrange();
+    const auto plus = middle(PanInfo::panelIDFromArrangementID(2), TrackingAreas::splitButton);
+    ASSERT_TRUE(plus);
+    ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, plus->first, plus->second));
+
+    pointer_.press();
+    pointer_.release();
+    // The fault itself: the main thread stalls for 300 ms (a first paint, a save, a busy
+    // machine) while the press waits to be decided.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    EXPECT_TRUE(waitUntil([] { return PanInfo::getArrangementCount() == 3; }, 5s, &probe))
+        << "the press was the program's";
+    EXPECT_FALSE(log().contains("re-enabling")) << "the tap never gave up on the press";
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe))
+        << "and its release ended it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, PanelHoverAfterAPressX11Test, ::testing::ValuesIn(kControls),

@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/WinInfo.h"
 #include "Utilities/WindowFrame.h"
@@ -323,6 +324,7 @@ void DetachedWindowView::setWindowFrameOrigin(CGPoint origin) {
     }
     const CGRect frame = getWindowFrame();
     WindowFrame::setFrame(*window_, CGRect(origin, frame.size));
+    MouseEventTapManager::pressRegionsMayHaveChanged();
 }
 
 void DetachedWindowView::setWindowLevel(int level) {

@@ -116,6 +116,7 @@ void DetachedWindowManager::detach(uint32_t windowID, CGRect currentRect, CGPoin
     const uint32_t cardNumber = card->windowNumber();
     detachedWindows[windowID] = card;
     detachedWindowsByNumber[cardNumber] = card;
+    MouseEventTapManager::pressRegionsMayHaveChanged();
 
     reportUserFocusedCard(cardNumber);
 
@@ -216,6 +217,7 @@ void DetachedWindowManager::remove(uint32_t windowID, bool restoreSourceVisibili
     }
     const std::shared_ptr<DetachedWindowView> view = found->second;
     detachedWindows.erase(found);
+    MouseEventTapManager::pressRegionsMayHaveChanged();
     std::optional<uint32_t> cardNumber;
     for (auto it = detachedWindowsByNumber.begin(); it != detachedWindowsByNumber.end(); ++it) {
         if (it->second == view) {

@@ -111,6 +111,7 @@ public:
     // MouseEventHandler: presses on a card while another application is active.
     int priority() const override { return 50; }
     bool canHandle(platform::CGPoint point) override;
+    std::vector<platform::CGRect> pressRegions() override;
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;

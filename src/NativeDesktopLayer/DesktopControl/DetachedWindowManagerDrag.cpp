@@ -51,6 +51,18 @@ bool DetachedWindowManager::canHandle(CGPoint point) {
     return !platform::NSApplication::isActive() && detachedWindow(point).has_value();
 }
 
+// Every card, whether or not this program is active now: the tap reads them at a press that may
+// come before the main thread hears of a change of the active program.
+std::vector<CGRect> DetachedWindowManager::pressRegions() {
+    std::vector<CGRect> regions;
+    for (const auto& [windowID, view] : detachedWindows) {
+        if (view && !view->getWindowFrame().isEmpty()) {
+            regions.push_back(view->getWindowFrame());
+        }
+    }
+    return regions;
+}
+
 bool DetachedWindowManager::handleMouseDown(CGPoint point) {
     resetDragState();
     if (platform::NSApplication::isActive()) {

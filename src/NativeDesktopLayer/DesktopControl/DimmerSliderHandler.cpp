@@ -64,6 +64,13 @@ bool DimmerSliderHandler::canHandle(CGPoint point) {
     return isDimmerSliderRegion(point) && !DesktopOcclusion::isOccluded(point) && isFlyoutVisible();
 }
 
+std::vector<CGRect> DimmerSliderHandler::pressRegions() {
+    if (const auto strip = dimmerSliderRegion()) {
+        return {*strip};
+    }
+    return {};
+}
+
 bool DimmerSliderHandler::handleMouseDown(CGPoint point) {
     if (!canHandle(point)) {
         isTrackingDrag = false;

@@ -27,6 +27,7 @@ public:
     int priority() const override { return 100; }
     // On the strip, nothing covering it, and the flyout that holds it laid out.
     bool canHandle(platform::CGPoint point) override;
+    std::vector<platform::CGRect> pressRegions() override;
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;

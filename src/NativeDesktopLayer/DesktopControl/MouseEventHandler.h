@@ -12,6 +12,8 @@
 #include "platform/CGEvent.h"
 #include "platform/Geometry.h"
 
+#include <vector>
+
 class MouseEventHandler {
 public:
     virtual ~MouseEventHandler() = default;
@@ -20,6 +22,11 @@ public:
     virtual int priority() const = 0;
     // Whether the point lies in this handler's region.
     virtual bool canHandle(platform::CGPoint point) = 0;
+    // Every place where canHandle may answer true, as it stands now (more is harmless, less
+    // loses presses): the tap passes a press outside every handler's regions on without
+    // waiting for the main thread, so these must follow what the handler tests. The manager
+    // reads them again whenever the model they are made of may have changed.
+    virtual std::vector<platform::CGRect> pressRegions() = 0;
     // True takes the press: the handler gets the drags and the release, and the application
     // underneath sees none of them.
     virtual bool handleMouseDown(platform::CGPoint point) = 0;

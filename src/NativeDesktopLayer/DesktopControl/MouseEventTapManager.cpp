@@ -3,6 +3,7 @@
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "QvnShared/PanInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/EventTap.h"
 #include "platform/NSApplication.h"
@@ -20,6 +21,7 @@ using platform::CGEvent;
 using platform::CGEventTapDecision;
 using platform::CGEventType;
 using platform::CGPoint;
+using platform::CGRect;
 using platform::NSEvent;
 namespace dispatch = platform::dispatch;
 
@@ -53,9 +55,11 @@ MouseEventTapManager::MouseEventTapManager() {
     });
     installTap();
     setupMouseMovedMonitoring();
+    qvnshared::PanInfo::setChangeObserver(&MouseEventTapManager::pressRegionsMayHaveChanged);
 }
 
 MouseEventTapManager::~MouseEventTapManager() {
+    qvnshared::PanInfo::setChangeObserver(nullptr);
     lifetime_.reset();
     mouseMovedSource->cancel();
     if (localMouseMovedMonitor != 0) {
@@ -73,6 +77,7 @@ void MouseEventTapManager::registerHandler(MouseEventHandler& handler) {
         return;
     }
     handlers_.push_back(&handler);
+    pressRegionsMayHaveChanged();
     std::stable_sort(handlers_.begin(), handlers_.end(),
                      [](const MouseEventHandler* lhs, const MouseEventHandler* rhs) {
                          return lhs->priority() > rhs->priority();
@@ -101,6 +106,35 @@ void MouseEventTapManager::forget(const void* handlerOrObserver) {
     if (activeHandler_ && dynamic_cast<const void*>(activeHandler_) == handlerOrObserver) {
         activeHandler_ = nullptr;
     }
+    pressRegionsMayHaveChanged();
+}
+
+// ---- Press regions
+
+void MouseEventTapManager::pressRegionsMayHaveChanged() {
+    if (!platform::SharedInstances::exists<MouseEventTapManager>()) {
+        return;
+    }
+    // At once, not on a later turn: the main thread may stall before it gets to one, and a
+    // press on what just appeared would be passed on meanwhile.
+    shared().publishPressRegions();
+}
+
+void MouseEventTapManager::publishPressRegions() {
+    if (!eventTap) {
+        return;
+    }
+    std::vector<CGRect> regions;
+    for (MouseEventHandler* handler : handlers_) {
+        const std::vector<CGRect> own = handler->pressRegions();
+        regions.insert(regions.end(), own.begin(), own.end());
+    }
+    if (regions == published_ && publishedOnce_) {
+        return;
+    }
+    published_ = std::move(regions);
+    publishedOnce_ = true;
+    eventTap->setPressRegions(published_);
 }
 
 // ---- The tap
@@ -133,6 +167,8 @@ void MouseEventTapManager::installTap() {
         return;
     }
     platform::CGEventTapEnable(*eventTap, true);
+    publishedOnce_ = false;
+    publishPressRegions();
     qvncore::Logger::info("MouseEventTapManager: Installed CGEvent tap");
 }
 
@@ -157,6 +193,10 @@ CGEventTapDecision MouseEventTapManager::handleEvent(CGEventType type, const CGE
             qvncore::Logger::warn(
                 "MouseEventTapManager: Clearing stale active handler on new mouseDown");
             endPressWithoutRelease();
+        }
+        if (event.listenOnly) {
+            // It lay outside every handler's press regions and went on already.
+            return CGEventTapDecision::passOn;
         }
         if (isOverAppWindow(point)) {
             return CGEventTapDecision::passOn;
@@ -312,6 +352,9 @@ void MouseEventTapManager::dispatchMouseMoved() {
     if (handlers_.empty()) {
         return;
     }
+    // The pointer moves before it presses: whatever changed the regions without saying so, the
+    // tap knows them before a press where the pointer now is.
+    publishPressRegions();
     const CGPoint location = NSEvent::mouseLocation();
     if (activeHandler_) {
         // While a handler owns a press the pointer's movement is that press's drag, which the

@@ -8,7 +8,10 @@
 // dispatch after a pause, then at most one trailing dispatch per 1/60 s.
 //
 // Handlers and observers register themselves when they are made and stay for the life of the
-// process; the manager knows nothing of panels.
+// process; the manager knows nothing of panels. The tap learns where a press may be taken from
+// the handlers' press regions, which the manager publishes whenever the panels change, a card
+// moves or the pointer moves: a press elsewhere goes on without waiting for the main thread,
+// and the observers hear of it afterwards.
 
 #include "NativeDesktopLayer/DesktopControl/MouseEventHandler.h"
 #include "platform/InputBackend.h"
@@ -43,6 +46,14 @@ public:
     // existing tap is left as it is.
     void installTapIfMissing();
 
+    // What a handler's press regions are made of changed (a card moved, the panels changed):
+    // the tap gets them afresh. Safe to call when no manager exists.
+    static void pressRegionsMayHaveChanged();
+    // Gives the tap the handlers' press regions now, when they differ from the last ones given.
+    void publishPressRegions();
+    // The regions last given to the tap, in the bottom-left space.
+    const std::vector<platform::CGRect>& publishedPressRegions() const { return published_; }
+
     // Read by tests and the benchmark.
     bool hasTap() const { return eventTap != nullptr; }
     MouseEventHandler* activeHandler() const { return activeHandler_; }
@@ -66,6 +77,8 @@ private:
     void dispatchMouseMoved();
 
     std::shared_ptr<platform::CGEventTap> eventTap;
+    std::vector<platform::CGRect> published_;
+    bool publishedOnce_ = false;
     std::vector<MouseEventHandler*> handlers_;
     MouseEventHandler* activeHandler_ = nullptr;
     // Where the active handler's press or its last drag was.

@@ -22,6 +22,11 @@ using qvnshared::TrackingAreas;
 
 namespace {
 
+constexpr TrackingAreas kButtons[] = {
+    TrackingAreas::workspacesButton, TrackingAreas::saveButton,       TrackingAreas::settingsButton,
+    TrackingAreas::restoreButton,    TrackingAreas::thumbnailButton,  TrackingAreas::pinButton,
+    TrackingAreas::splitButton,      TrackingAreas::removePanelButton};
+
 // An area holds the point only when it has a size; a panel whose areas were never computed
 // has none.
 bool areaContains(const PanInfo& panel, TrackingAreas area, CGPoint point, double height) {
@@ -127,11 +132,6 @@ PanelButtonHandler::~PanelButtonHandler() {
 // ---- Hit tests
 
 std::optional<PanelButtonHandler::ButtonHit> PanelButtonHandler::findButton(CGPoint point) {
-    static constexpr TrackingAreas kButtons[] = {
-        TrackingAreas::workspacesButton, TrackingAreas::saveButton,
-        TrackingAreas::settingsButton,   TrackingAreas::restoreButton,
-        TrackingAreas::thumbnailButton,  TrackingAreas::pinButton,
-        TrackingAreas::splitButton,      TrackingAreas::removePanelButton};
     const int count = PanInfo::getArrangementCount();
     // Read once: the hit tests run while the desktop's left button waits.
     const double height = Screen::full().height();
@@ -204,6 +204,27 @@ HoverRegions PanelButtonHandler::findHoverRegions(CGPoint point) {
 
 bool PanelButtonHandler::canHandle(CGPoint point) {
     return (findButton(point) || findTrayItem(point)) && !DesktopOcclusion::isOccluded(point);
+}
+
+// Where findButton and findTrayItem look.
+std::vector<CGRect> PanelButtonHandler::pressRegions() {
+    std::vector<CGRect> regions;
+    const int count = PanInfo::getArrangementCount();
+    const double height = Screen::full().height();
+    for (int slot = 1; slot <= count; ++slot) {
+        const PanInfo panel =
+            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
+        for (const TrackingAreas area : kButtons) {
+            const CGRect button = panel.getTrackingArea(area);
+            if (!button.isEmpty()) {
+                regions.push_back(button.yFlipped(height));
+            }
+        }
+        for (const CGRect& item : panel.getWindowsInTray()) {
+            regions.push_back(item.yFlipped(height));
+        }
+    }
+    return regions;
 }
 
 // ---- Hover

@@ -64,6 +64,7 @@ public:
     // MouseEventHandler.
     int priority() const override { return 100; }
     bool canHandle(platform::CGPoint point) override;
+    std::vector<platform::CGRect> pressRegions() override;
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;

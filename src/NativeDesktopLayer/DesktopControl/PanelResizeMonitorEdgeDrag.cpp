@@ -60,6 +60,31 @@ void requestHoverRedraw() {
     }
 }
 
+constexpr TrackingAreas kResizeZones[] = {
+    TrackingAreas::topLeftCorner,    TrackingAreas::topRightCorner,
+    TrackingAreas::bottomLeftCorner, TrackingAreas::bottomRightCorner,
+    TrackingAreas::leftEdge,         TrackingAreas::topEdge,
+    TrackingAreas::rightEdge,        TrackingAreas::bottomEdge};
+
+// A resize zone's tracking area as the hit test takes it (top-left space): outward on the left
+// and right, into the window on the top and bottom.
+Rect resizeZoneArea(const PanInfo& panel, TrackingAreas zone) {
+    Rect area = panel.trackingAreas[static_cast<size_t>(zone)];
+    if (isLeftSide(zone)) {
+        area.x -= kZoneReach;
+        area.width += kZoneReach;
+    } else if (isRightSide(zone)) {
+        area.width += kZoneReach;
+    }
+    if (isTopSide(zone)) {
+        area.height += kZoneReach;
+    } else if (isBottomSide(zone)) {
+        area.y -= kZoneReach;
+        area.height += kZoneReach;
+    }
+    return area;
+}
+
 } // namespace
 
 EdgeInfo::EdgeInfo(std::optional<TrackingAreas> zone) {
@@ -89,37 +114,41 @@ std::optional<PanelResizeMonitor::HitZone> PanelResizeMonitor::findHitZone(CGPoi
     }
     // Read once: the hit test runs while the desktop's left button waits.
     const double height = screen->frame.height();
-    static constexpr TrackingAreas kZones[] = {
-        TrackingAreas::topLeftCorner,    TrackingAreas::topRightCorner,
-        TrackingAreas::bottomLeftCorner, TrackingAreas::bottomRightCorner,
-        TrackingAreas::leftEdge,         TrackingAreas::topEdge,
-        TrackingAreas::rightEdge,        TrackingAreas::bottomEdge};
     for (const uint64_t panelID : PanInfo::getAllArrangementKeys()) {
         if (!PanInfo::isVisible(panelID) || !PanInfo::isResizable(panelID)) {
             continue;
         }
         const PanInfo panel = PanInfo::getPanInfo(panelID);
-        for (const TrackingAreas zone : kZones) {
-            Rect area = panel.trackingAreas[static_cast<size_t>(zone)];
-            // Outward on the left and right; into the window on the top and bottom.
-            if (isLeftSide(zone)) {
-                area.x -= kZoneReach;
-                area.width += kZoneReach;
-            } else if (isRightSide(zone)) {
-                area.width += kZoneReach;
-            }
-            if (isTopSide(zone)) {
-                area.height += kZoneReach;
-            } else if (isBottomSide(zone)) {
-                area.y -= kZoneReach;
-                area.height += kZoneReach;
-            }
-            if (flippedContains(area, point, height)) {
+        for (const TrackingAreas zone : kResizeZones) {
+            if (flippedContains(resizeZoneArea(panel, zone), point, height)) {
                 return HitZone{panelID, zone};
             }
         }
     }
     return std::nullopt;
+}
+
+// Where findHitZone looks.
+std::vector<CGRect> PanelResizeMonitor::pressRegions() {
+    const auto screen = platform::NSScreen::main();
+    if (!screen) {
+        return {};
+    }
+    const double height = screen->frame.height();
+    std::vector<CGRect> regions;
+    for (const uint64_t panelID : PanInfo::getAllArrangementKeys()) {
+        if (!PanInfo::isVisible(panelID) || !PanInfo::isResizable(panelID)) {
+            continue;
+        }
+        const PanInfo panel = PanInfo::getPanInfo(panelID);
+        for (const TrackingAreas zone : kResizeZones) {
+            const Rect area = resizeZoneArea(panel, zone);
+            if (area.width > 0 && area.height > 0) {
+                regions.push_back(area.toCGRect().yFlipped(height));
+            }
+        }
+    }
+    return regions;
 }
 
 bool PanelResizeMonitor::isPointInFlyoutArea(CGPoint point) const {

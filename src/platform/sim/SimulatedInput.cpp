@@ -16,8 +16,12 @@ public:
 
     void setEnabled(bool enabled) override { this->enabled = enabled; }
     bool isEnabled() const override { return enabled; }
+    void setPressRegions(std::vector<CGRect> regions) override {
+        pressRegions = std::move(regions);
+    }
 
     uint64_t mask;
+    std::optional<std::vector<CGRect>> pressRegions;
     CGEventTapCallback callback;
     bool enabled = true;
 };
@@ -43,6 +47,15 @@ bool SimulatedInput::hasEnabledTap() const {
         }
     }
     return false;
+}
+
+std::optional<std::vector<CGRect>> SimulatedInput::publishedPressRegions() const {
+    for (auto it = taps_.rbegin(); it != taps_.rend(); ++it) {
+        if (const auto tap = it->lock()) {
+            return tap->pressRegions;
+        }
+    }
+    return std::nullopt;
 }
 
 bool SimulatedInput::route(CGEventType type, CGPoint location, int64_t clickCount) {

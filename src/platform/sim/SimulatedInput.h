@@ -12,6 +12,7 @@
 #include "platform/MouseMonitorRegistry.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::sim {
@@ -54,6 +55,9 @@ public:
     std::vector<CursorShape> cursorsSet;
     int activationRequests = 0;
     bool hasEnabledTap() const;
+    // What the newest tap's owner last published as its press regions; none before the first
+    // publication. The simulated tap asks its callback of every press alike, as the system does.
+    std::optional<std::vector<CGRect>> publishedPressRegions() const;
     int monitorCount(MouseMonitorScope scope) const;
 
     // InputBackend.

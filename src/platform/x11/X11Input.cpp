@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRect>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWindow>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -39,9 +41,9 @@ namespace {
 constexpr const char* kWho = "X11 input";
 constexpr uint16_t kGrabEventMask =
     XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_1_MOTION;
-// A claimed press (the main thread is running the handlers) may take this long in all before
-// it is passed on regardless: a handler that hangs must not hang the desktop either.
-constexpr auto kClaimedPressLimit = std::chrono::milliseconds(1000);
+// A press in the press regions waits this long at most for the handlers before it is passed on
+// regardless: a main thread that hangs must not hang the desktop's pointer for longer.
+constexpr auto kPressDecisionLimit = std::chrono::milliseconds(kTapDecisionLimitMilliseconds);
 // Presses this close in time (X milliseconds) and place (pixels) count as one click series,
 // unless the desktop's style hints say otherwise.
 constexpr uint32_t kMultiClickTime = 400;
@@ -75,6 +77,21 @@ struct RootPoint {
     int x = 0;
     int y = 0;
 };
+
+// A rectangle of root-window pixels, right and bottom excluded.
+struct RootRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool contains(RootPoint point) const {
+        return point.x >= left && point.x < right && point.y >= top && point.y < bottom;
+    }
+};
+
+// The press regions as the main thread last published them, for the reader to read at a press.
+using PressRegions = std::vector<RootRect>;
 
 // One press waiting for the main thread.
 struct PendingPress {
@@ -131,11 +148,22 @@ public:
 
     void setEnabled(bool enabled) override { this->enabled.store(enabled); }
     bool isEnabled() const override { return enabled.load(); }
+    void setPressRegions(std::vector<CGRect> regions) override;
+
+    // Whether a press at `point` waits for the callback: inside a published region, or at any
+    // point before the first publication.
+    bool mayTake(RootPoint point) const {
+        const std::shared_ptr<const PressRegions> regions = pressRegions.load();
+        return !regions || std::any_of(regions->begin(), regions->end(),
+                                       [&](const RootRect& r) { return r.contains(point); });
+    }
 
     std::weak_ptr<Core> core;
     const uint64_t mask;
     const CGEventTapCallback callback;
     std::atomic<bool> enabled{true};
+    // Swapped whole by the main thread, read by the reader: neither ever waits for the other.
+    std::atomic<std::shared_ptr<const PressRegions>> pressRegions;
 };
 
 class Core : public std::enable_shared_from_this<Core> {
@@ -179,8 +207,16 @@ private:
     void updatePollWanted(CursorShape shape);
     std::shared_ptr<X11Tap> currentTap();
     CGPoint toPoint(RootPoint root) const;
+    QRect pointerSpaceBase() const;
+
+public:
+    // Main thread: a rectangle of the program's pointer space in root-window pixels, grown by a
+    // pixel on every side so that no point the handlers' own tests would take falls outside.
+    RootRect toRootRect(const CGRect& rect) const;
+
+private:
     std::optional<RootPoint> pointerLocation();
-    void deliver(CGEventType type, RootPoint root, int64_t clickCount);
+    void deliver(CGEventType type, RootPoint root, int64_t clickCount, bool listenOnly = false);
     void deliverDrag(RootPoint root);
     int64_t countClick(const xcb_button_press_event_t& event);
     void reportPressElsewhere(RootPoint root);
@@ -250,6 +286,21 @@ X11Tap::~X11Tap() {
     if (const auto alive = core.lock()) {
         alive->tapGone();
     }
+}
+
+void X11Tap::setPressRegions(std::vector<CGRect> regions) {
+    const auto alive = core.lock();
+    if (!alive) {
+        return;
+    }
+    auto converted = std::make_shared<PressRegions>();
+    converted->reserve(regions.size());
+    for (const CGRect& region : regions) {
+        if (region.width() > 0 && region.height() > 0) {
+            converted->push_back(alive->toRootRect(region));
+        }
+    }
+    pressRegions.store(std::move(converted));
 }
 
 bool Core::open(std::string* whyNot) {
@@ -457,8 +508,12 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
 
     const std::shared_ptr<X11Tap> tap = currentTap();
     CGEventTapDecision decision = CGEventTapDecision::passOn;
-    if (event.detail == XCB_BUTTON_INDEX_1 && tap && tap->enabled.load() &&
-        (tap->mask & CGEventMaskBit(CGEventType::leftMouseDown)) != 0) {
+    const bool asked = event.detail == XCB_BUTTON_INDEX_1 && tap && tap->enabled.load() &&
+                       (tap->mask & CGEventMaskBit(CGEventType::leftMouseDown)) != 0;
+    // Nothing of ours lies there: the press goes on now, however busy the main thread is, and
+    // the callback hears of it once the main thread gets to it.
+    const bool observedOnly = asked && !tap->mayTake(point);
+    if (asked && !observedOnly) {
         auto pending = std::make_shared<PendingPress>();
         dispatch::MainQueue::async([self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap),
                                     pending, point, clickCount = clickCount_] {
@@ -483,22 +538,15 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
         });
 
         std::unique_lock lock(pending->mutex);
-        const auto deadline = arrived + std::chrono::milliseconds(kTapDecisionDeadlineMilliseconds);
-        pending->changed.wait_until(lock, deadline,
+        pending->changed.wait_until(lock, arrived + kPressDecisionLimit,
                                     [&] { return pending->state == PendingPress::State::decided; });
-        if (pending->state == PendingPress::State::claimed) {
-            pending->changed.wait_until(lock, arrived + kClaimedPressLimit, [&] {
-                return pending->state == PendingPress::State::decided;
-            });
-        }
         if (pending->state == PendingPress::State::decided) {
             decision = pending->decision;
         } else {
-            const bool claimed = pending->state == PendingPress::State::claimed;
             pending->state = PendingPress::State::abandoned;
             lock.unlock();
             qWarning("X11 input: a left-button press waited %d ms for the program; passed on",
-                     claimed ? int(kClaimedPressLimit.count()) : kTapDecisionDeadlineMilliseconds);
+                     int(kPressDecisionLimit.count()));
             tap->enabled.store(false);
             dispatch::MainQueue::async([weak = std::weak_ptr<X11Tap>(tap)] {
                 if (const auto alive = weak.lock()) {
@@ -529,6 +577,9 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
         std::lock_guard lock(cursorMutex_);
         hideCursorWindow();
         allow(XCB_ALLOW_REPLAY_POINTER, event.time);
+    }
+    if (observedOnly) {
+        deliver(CGEventType::leftMouseDown, point, clickCount_, true);
     }
     passedPressDown_ = event.detail == XCB_BUTTON_INDEX_1;
     resignIfActivatedByRequest();
@@ -636,14 +687,31 @@ std::optional<RootPoint> Core::pointerLocation() {
 // desktop backend's main screen (Qt's primary screen when Qt shows its windows on this server,
 // else the X screen). Main thread only: Qt's screens live there.
 CGPoint Core::toPoint(RootPoint root) const {
+    const QRect base = pointerSpaceBase();
+    return CGPoint(root.x - base.x(), double(base.height()) - (root.y - base.y()));
+}
+
+RootRect Core::toRootRect(const CGRect& rect) const {
+    const QRect base = pointerSpaceBase();
+    const auto below = [](double value) {
+        return int(std::clamp(std::floor(value) - 1, -1e9, 1e9));
+    };
+    const auto above = [](double value) {
+        return int(std::clamp(std::ceil(value) + 1, -1e9, 1e9));
+    };
+    return RootRect{below(base.x() + rect.minX()), below(base.y() + base.height() - rect.maxY()),
+                    above(base.x() + rect.maxX()), above(base.y() + base.height() - rect.minY())};
+}
+
+// The root-window rectangle whose bottom-left corner is the origin of the pointer space.
+QRect Core::pointerSpaceBase() const {
     if (QGuiApplication::instance() != nullptr &&
         QGuiApplication::platformName() == QLatin1String("xcb")) {
         if (const QScreen* primary = QGuiApplication::primaryScreen()) {
-            const QRect base = primary->geometry();
-            return CGPoint(root.x - base.x(), double(base.height()) - (root.y - base.y()));
+            return primary->geometry();
         }
     }
-    return CGPoint(root.x, double(screenHeight_) - root.y);
+    return QRect(0, 0, 1, screenHeight_);
 }
 
 // A press that went on to a window: the global mouse-down monitor hears of it unless the window
@@ -669,18 +737,18 @@ void Core::reportPressElsewhere(RootPoint root) {
 
 // Drags and releases are not waited for: a taken press brings its drag with it, and a press
 // that was passed on cannot be taken back; the callback only observes them.
-void Core::deliver(CGEventType type, RootPoint root, int64_t clickCount) {
+void Core::deliver(CGEventType type, RootPoint root, int64_t clickCount, bool listenOnly) {
     const std::shared_ptr<X11Tap> tap = currentTap();
     if (!tap || (tap->mask & CGEventMaskBit(type)) == 0) {
         return;
     }
-    dispatch::MainQueue::async(
-        [self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap), type, root, clickCount] {
-            const auto core = self.lock();
-            if (const auto alive = weak.lock(); core && alive && alive->enabled.load()) {
-                alive->callback(type, CGEvent{type, core->toPoint(root), clickCount});
-            }
-        });
+    dispatch::MainQueue::async([self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap), type,
+                                root, clickCount, listenOnly] {
+        const auto core = self.lock();
+        if (const auto alive = weak.lock(); core && alive && alive->enabled.load()) {
+            alive->callback(type, CGEvent{type, core->toPoint(root), clickCount, listenOnly});
+        }
+    });
 }
 
 // Drags coalesce: while one waits for the main thread, later ones only move its point.

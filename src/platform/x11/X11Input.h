@@ -3,13 +3,17 @@
 //
 // The tap holds a synchronous passive grab of button 1 on the root window for every modifier
 // combination, on a connection of its own that a thread of its own reads, so a busy main thread
-// never holds the desktop's pointer. Each press freezes the pointer until the tap's callback
-// (on the main thread) decides: passed on, it is replayed to the window under the pointer
-// (ReplayPointer), window-manager gestures included; taken, the pointer is released to run on
-// (AsyncPointer) and the drag and the release arrive as events of the tap's own grab, so the
-// window underneath sees none of them. A press the main thread has not decided within 50 ms is
-// replayed and logged, and the tap switches itself off until the callback switches it on again
-// (as a system switches off a tap that times out); meanwhile every press is replayed at once.
+// never holds the desktop's pointer. The main thread publishes the tap's press regions (where
+// a press may be its to take) whenever they change; the reader decides each press from the
+// latest copy, so no press waits on a busy main thread to learn that it is not ours. A press
+// outside them is replayed at once (ReplayPointer) and the callback hears of it afterwards. A
+// press inside them freezes the pointer until the tap's callback (on the main thread) decides:
+// passed on, it is replayed to the window under the pointer, window-manager gestures included;
+// taken, the pointer is released to run on (AsyncPointer) and the drag and the release arrive
+// as events of the tap's own grab, so the window underneath sees none of them. A press the
+// main thread has not decided within a second is replayed and logged, and the tap switches
+// itself off until the callback switches it on again (as a system switches off a tap that times
+// out); meanwhile every press is replayed at once.
 //
 // Movement, the release of a press that was passed on, and the presses of the other buttons are
 // observed through XInput2 raw events on the root window, which never take anything from
@@ -41,7 +45,7 @@ namespace platform::x11 {
 // The backend for the display named by DISPLAY, or none with the reason in `whyNot`.
 std::unique_ptr<InputBackend> makeX11Input(std::string* whyNot = nullptr);
 
-// How long the tap waits for the main thread's decision on a press.
-inline constexpr int kTapDecisionDeadlineMilliseconds = 50;
+// How long a press in the tap's press regions waits at most for the main thread's decision.
+inline constexpr int kTapDecisionLimitMilliseconds = 1000;
 
 } // namespace platform::x11

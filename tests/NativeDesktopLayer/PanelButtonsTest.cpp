@@ -37,6 +37,8 @@ namespace {
 
 const Rect kLeft(277, 135, 432, 540);
 const Rect kRight(731, 135, 432, 540);
+// Two panels that leave room at the right for a third: a gap and a fifth of the screen.
+const std::vector<Rect> kRoomForAThird = {Rect(100, 135, 432, 540), Rect(554, 135, 288, 540)};
 
 // The core's adapter server in the test's runtime folder, stopped with the test.
 class AdapterServerForTest {
@@ -259,7 +261,7 @@ TEST_F(PanelButtonsTest, AButtonUnderAnotherWindowIsLeftToThatWindow) {
 // ---- Actions run after the tap has answered
 
 TEST_F(PanelButtonsTest, ActionsRunOnlyAfterTheTapHasAnswered) {
-    makeArrangement({kLeft, kRight});
+    makeArrangement(kRoomForAThird);
     BusRecorder bus;
     EXPECT_FALSE(click(middleOf(slot(2), TrackingAreas::splitButton)));
     EXPECT_FALSE(click(middleOf(slot(1), TrackingAreas::workspacesButton)));
@@ -273,7 +275,7 @@ TEST_F(PanelButtonsTest, ActionsRunOnlyAfterTheTapHasAnswered) {
 }
 
 TEST_F(PanelButtonsTest, AddAndRemovePanelPostOnTheDesktopBus) {
-    makeArrangement({kLeft, kRight});
+    makeArrangement(kRoomForAThird);
     BusRecorder bus;
     clickAndSettle(middleOf(slot(2), TrackingAreas::splitButton));
     clickAndSettle(middleOf(slot(2), TrackingAreas::removePanelButton));
@@ -284,6 +286,28 @@ TEST_F(PanelButtonsTest, AddAndRemovePanelPostOnTheDesktopBus) {
         EXPECT_FALSE(post.object.isValid());
         EXPECT_TRUE(post.userInfo.isEmpty());
     }
+}
+
+// The two panels of the standard layout leave no room at the right for another: "+" is drawn
+// disabled and says why instead of promising a panel that a press would not add.
+TEST_F(PanelButtonsTest, PlusIsEnabledOnlyWhereAnotherPanelFitsAndSaysWhyNot) {
+    makeArrangement({kLeft, kRight});
+    PanInfo panel = PanInfo::getPanInfo(slot(2));
+    EXPECT_FALSE(background().isButtonEnabled(panel, TrackingAreas::splitButton));
+    EXPECT_EQ(background().panelButtonTooltipText(TrackingAreas::splitButton, panel),
+              "No room for another panel at the right. Make the panels narrower to add one.");
+    BusRecorder bus;
+    EXPECT_FALSE(clickAndSettle(middleOf(slot(2), TrackingAreas::splitButton)))
+        << "a disabled button still takes its press";
+    EXPECT_EQ(bus.count(qvnshared::notifications::addArrangementPanelNotification), 0);
+
+    makeArrangement(kRoomForAThird);
+    panel = PanInfo::getPanInfo(slot(2));
+    EXPECT_TRUE(background().isButtonEnabled(panel, TrackingAreas::splitButton));
+    EXPECT_EQ(background().panelButtonTooltipText(TrackingAreas::splitButton, panel),
+              "Creates another panel from the current panel. Split the panel to add another.");
+    EXPECT_FALSE(clickAndSettle(middleOf(slot(2), TrackingAreas::splitButton)));
+    EXPECT_EQ(bus.count(qvnshared::notifications::addArrangementPanelNotification), 1);
 }
 
 TEST_F(PanelButtonsTest, TheExplorerButtonsToggleTheExplorerOnTheirTab) {

@@ -115,6 +115,9 @@ public:
     // of the row. Each redraws at once and ends with "qvnPanelChanged".
     void handlePanelArrangement(const QVariantMap& userInfo);
     void handleAddArrangementPanel();
+    // Whether a panel added at the right end of the row fits on the screen: the rule of
+    // "qvnAddArrangementPanel", which the add button shows too.
+    bool hasRoomForAnotherPanel() const;
     void handleDelArrangementPanel();
     void handleRebuildPanels();
 

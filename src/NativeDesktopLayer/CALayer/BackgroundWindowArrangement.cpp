@@ -156,18 +156,28 @@ void BackgroundWindow::handlePanelArrangement(const QVariantMap& userInfo) {
     announceChange();
 }
 
-void BackgroundWindow::handleAddArrangementPanel() {
-    const int count = PanInfo::getArrangementCount();
+bool BackgroundWindow::hasRoomForAnotherPanel() const {
     if (!screenFrame) {
-        return;
+        return false;
     }
+    const int count = PanInfo::getArrangementCount();
     const CGRect screen = screenFrame->integral();
     const int64_t screenRight = int64_t{platform::saturatingInt32(screen.minX())} +
                                 platform::saturatingInt32(screen.width());
     const qvnshared::Rect last =
         count >= 1 ? PanInfo::getPanInfo(slotPanelID(count)).getSupersetRect() : qvnshared::Rect();
-    if (int64_t{last.x} + last.width + PanInfo::getGapSize() + PanInfo::getNewRectSize() >=
-        screenRight) {
+    return int64_t{last.x} + last.width + PanInfo::getGapSize() + PanInfo::getNewRectSize() <
+           screenRight;
+}
+
+void BackgroundWindow::handleAddArrangementPanel() {
+    const int count = PanInfo::getArrangementCount();
+    if (!screenFrame) {
+        return;
+    }
+    if (!hasRoomForAnotherPanel()) {
+        qvncore::Logger::info(
+            "BackgroundWindow: no room at the right of the row for another panel");
         return;
     }
     const uint64_t added = slotPanelID(count + 1);

@@ -97,6 +97,8 @@ std::string flyoutGlassFor(TrackingAreas tracking, const std::string& id) {
 bool BackgroundWindow::isButtonEnabled(const PanInfo& panelInfo, TrackingAreas tracking) const {
     switch (tracking) {
     case TrackingAreas::splitButton:
+        // A press it could not act on would only promise a panel.
+        return hasRoomForAnotherPanel();
     case TrackingAreas::removePanelButton:
         return true;
     case TrackingAreas::restoreButton:
@@ -152,6 +154,10 @@ std::string BackgroundWindow::panelButtonTooltipText(TrackingAreas tracking,
         return "Keeps multiple browser windows open when switching workspaces. Click to pin "
                "every browser window shown across the panel arrangement.";
     case TrackingAreas::splitButton:
+        if (!hasRoomForAnotherPanel()) {
+            return "No room for another panel at the right. Make the panels narrower to add "
+                   "one.";
+        }
         return "Creates another panel from the current panel. Split the panel to add another.";
     case TrackingAreas::removePanelButton:
         return "Removes the rightmost panel.";

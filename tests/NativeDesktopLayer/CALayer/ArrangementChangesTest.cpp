@@ -205,6 +205,7 @@ TEST_F(ArrangementChangesTest, ALayoutTheScreenCannotHoldChangesNothing) {
 
 TEST_F(ArrangementChangesTest, AddPutsAPanelAtTheRightOnlyWhenItFits) {
     makeArrangement({Rect(100, 135, 432, 540)});
+    EXPECT_TRUE(window().isButtonEnabled(PanInfo::getPanInfo(slot(1)), TrackingAreas::splitButton));
     post(bus::addArrangementPanelNotification);
     post(bus::addArrangementPanelNotification);
 
@@ -216,11 +217,16 @@ TEST_F(ArrangementChangesTest, AddPutsAPanelAtTheRightOnlyWhenItFits) {
     EXPECT_EQ(containers().size(), 3u);
     EXPECT_TRUE(qvncore::AudioPlayer::playedSounds().empty()) << "only a new count plays";
 
-    // The last panel's superset ends at 1202; a gap and a new panel would pass the edge.
+    // The last panel's superset ends at 1202; a gap and a new panel would pass the edge. The
+    // add button says so before anyone presses it.
+    EXPECT_FALSE(
+        window().isButtonEnabled(PanInfo::getPanInfo(slot(3)), TrackingAreas::splitButton));
     post(bus::addArrangementPanelNotification);
     EXPECT_EQ(PanInfo::getArrangementCount(), 3);
     EXPECT_FALSE(PanInfo::doesExist(slot(4)));
     EXPECT_EQ(changes(), 2);
+    EXPECT_TRUE(
+        log().contains("BackgroundWindow: no room at the right of the row for another panel"));
 }
 
 TEST_F(ArrangementChangesTest, AddWithoutPanelsMakesTheFirstOne) {

@@ -203,7 +203,8 @@ TEST_F(PanelChromeTest, TheEightButtonsWithIconsTooltipsAndEnabledRules) {
         {slot(2), TrackingAreas::thumbnailButton, false, true},
         {slot(2), TrackingAreas::restoreButton, false, true},
         {slot(2), TrackingAreas::pinButton, false, true},
-        {slot(2), TrackingAreas::splitButton, true, true},
+        // The standard row leaves no room at the right for another panel: the tooltip says so.
+        {slot(2), TrackingAreas::splitButton, false, true},
         {slot(2), TrackingAreas::removePanelButton, true, true},
     };
     for (const Case& c : cases) {

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -143,6 +144,15 @@ void MenuBarManager::updateMenu() {
 
 void MenuBarManager::attachMenu(QMenu& menu) {
     menuObject_ = &menu;
+    // The key shown beside "Quit" acts while the menu is open: the open menu holds the keyboard,
+    // and an entry's own shortcut acts only in the windows its menu belongs to, which a tray's
+    // menu has none of.
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), &menu);
+    quitKey->setContext(Qt::WindowShortcut);
+    connect(quitKey, &QShortcut::activated, &menu, [&menu] {
+        menu.close();
+        platform::NSApplication::terminate();
+    });
     // What the menu shows may have changed since the last rebuild (a hotkey, a workspace).
     connect(&menu, &QMenu::aboutToShow, this, [this] { updateMenu(); });
     setupMenu(menu);
@@ -208,7 +218,10 @@ MenuBarMenu MenuBarManager::buildMenu() const {
     entries.push_back(item("About Quorvane", MenuBarAction::showAbout));
     entries.push_back(separator());
     MenuBarEntry quit = item("Quit", MenuBarAction::quit);
-    quit.keyEquivalent = MenuBarKeyEquivalent{"q", Qt::MetaModifier};
+    // The quit key of an application here is Ctrl+Q, the one every window of the program takes;
+    // the open menu takes it too (attachMenu). Super+Q is no key of ours: it reaches whatever
+    // program has the keyboard.
+    quit.keyEquivalent = MenuBarKeyEquivalent{"q", Qt::ControlModifier};
     entries.push_back(std::move(quit));
     return entries;
 }

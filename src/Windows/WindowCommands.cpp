@@ -4,9 +4,14 @@
 #include "qvncore/Logger.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QWidget>
+
+#include <memory>
 
 namespace {
 
@@ -24,18 +29,69 @@ void run(std::function<void()> WindowCommands::Actions::*member, const char* tit
     action();
 }
 
+const char* const kWindowCommandsAttached = "quorvaneWindowCommands";
+const char* const kDialogQuitAttached = "quorvaneQuitCommand";
+
+QAction* makeQuitAction(QWidget& window) {
+    auto* quit = new QAction(QString::fromUtf8(WindowCommands::kQuitTitle), &window);
+    quit->setObjectName("quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(quit, &QAction::triggered,
+                     [] { run(&WindowCommands::Actions::quit, WindowCommands::kQuitTitle); });
+    return quit;
+}
+
+// Looks at each window of the program as it is shown: dialogs are made in many places and
+// layers (sheets, alerts of services), and none of them may be left without the quit.
+class DialogQuitAttacher : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show) {
+            return false;
+        }
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog == nullptr || !dialog->isWindow() ||
+            dialog->property(kWindowCommandsAttached).toBool() ||
+            dialog->property(kDialogQuitAttached).toBool()) {
+            return false;
+        }
+        dialog->setProperty(kDialogQuitAttached, true);
+        dialog->addAction(makeQuitAction(*dialog));
+        dialog->setContextMenuPolicy(Qt::ActionsContextMenu);
+        return false;
+    }
+};
+
+// Owned as a shared instance: a reset takes it off the application with the actions.
+struct DialogQuitAttachment {
+    std::unique_ptr<DialogQuitAttacher> filter;
+};
+
 } // namespace
+
+void WindowCommands::attachQuitToEveryDialog() {
+    QCoreApplication* app = QCoreApplication::instance();
+    auto& attachment = platform::SharedInstances::get<DialogQuitAttachment>();
+    if (app == nullptr || attachment.filter) {
+        return;
+    }
+    attachment.filter = std::make_unique<DialogQuitAttacher>();
+    app->installEventFilter(attachment.filter.get());
+}
 
 void WindowCommands::setActions(Actions actions) {
     platform::SharedInstances::get<CurrentActions>().actions = std::move(actions);
 }
 
 void WindowCommands::attach(QWidget& window) {
-    static const char* const kAttached = "quorvaneWindowCommands";
-    if (window.property(kAttached).toBool()) {
+    if (window.property(kWindowCommandsAttached).toBool()) {
         return;
     }
-    window.setProperty(kAttached, true);
+    window.setProperty(kWindowCommandsAttached, true);
 
     auto* save = new QAction(QString::fromUtf8(kSaveWorkspaceTitle), &window);
     save->setObjectName("saveWorkspace");
@@ -54,11 +110,7 @@ void WindowCommands::attach(QWidget& window) {
     auto* separator = new QAction(&window);
     separator->setSeparator(true);
 
-    auto* quit = new QAction(QString::fromUtf8(kQuitTitle), &window);
-    quit->setObjectName("quit");
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    quit->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(quit, &QAction::triggered, [] { run(&Actions::quit, kQuitTitle); });
+    QAction* quit = makeQuitAction(window);
 
     window.addAction(save);
     window.addAction(help->menuAction());

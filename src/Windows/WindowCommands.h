@@ -6,7 +6,8 @@
 // the window's context menu (a right-click on its background) lists them. Quitting is here
 // because not every session has a tray to hold the program's menu (openbox alone, a nested
 // session). The application says what they do, once, at
-// launch (QuorvaneApp); the window base class attaches them to each window it manages.
+// launch (QuorvaneApp); the window base class attaches them to each window it manages, and the
+// dialogs it does not manage get the quit command alone.
 
 #include <functional>
 
@@ -25,6 +26,12 @@ public:
     static void setActions(Actions actions);
     // Adds the commands to a top-level window (once per window).
     static void attach(QWidget& window);
+    // From now on every dialog of the program that is no window of the base class (the sheets,
+    // the alerts, the file dialog) carries "Quit Quorvane" on Ctrl+Q and in its right-click
+    // menu from the moment it is shown: the program can be quit from any of its windows. They
+    // carry no other command, since a second save or a web page opened under a question that
+    // waits for its answer would only confuse it. Installed once per process.
+    static void attachQuitToEveryDialog();
 
     static constexpr const char* kSaveWorkspaceTitle = "Save Workspace";
     static constexpr const char* kHelpMenuTitle = "Help";

@@ -15,6 +15,7 @@
 void QuorvaneApp::installWorkspaceCommands() {
     WindowCommands::setActions({&QuorvaneApp::saveWorkspaceFromShortcut,
                                 &QuorvaneApp::openQuickStartGuide, &QuorvaneApp::quit});
+    WindowCommands::attachQuitToEveryDialog();
 }
 
 void QuorvaneApp::quit() {

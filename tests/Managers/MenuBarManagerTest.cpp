@@ -153,7 +153,7 @@ TEST_F(MenuBarManagerTest, ListsTheEntriesInOrderWithTheirStates) {
         EXPECT_EQ(menu[i].enabled, expected[i].enabled);
     }
     EXPECT_EQ(entry(menu, "Quick Start Guide").toolTip, "Open the Quorvane Quick Start guide.");
-    EXPECT_EQ(entry(menu, "Quit").keyEquivalent, (MenuBarKeyEquivalent{"q", Qt::MetaModifier}));
+    EXPECT_EQ(entry(menu, "Quit").keyEquivalent, (MenuBarKeyEquivalent{"q", Qt::ControlModifier}));
 
     // The entries of windows and services that exist follow them.
     services->explorer = true;
@@ -323,7 +323,7 @@ TEST_F(MenuBarManagerTest, TheQtMenuShowsTheModelAndFollowsRebuilds) {
     EXPECT_EQ(titles().front(), "Open Explorer");
     QAction* save = menu.actions()[4];
     EXPECT_EQ(save->shortcut(), QKeySequence("Ctrl+Alt+S"));
-    EXPECT_EQ(menu.actions()[14]->shortcut(), QKeySequence("Meta+Q"));
+    EXPECT_EQ(menu.actions()[14]->shortcut(), QKeySequence("Ctrl+Q"));
 
     // A recorded hotkey reaches the menu in a later turn.
     setHotkey(ApplicationSettingKey::saveWorkspaceHotkey, "Ctrl+Shift+W");

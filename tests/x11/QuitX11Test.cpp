@@ -309,15 +309,18 @@ public:
             pressKeys("ctrl+q");
             break;
         case QuitBy::contextMenu: {
-            // A right-click on the sidebar's empty foot, then the menu's last entry.
-            const auto window = explorerWindow();
+            // A right-click on the sidebar's empty foot (or near a dialog's top left corner,
+            // beside its content), then the menu's last entry.
+            const auto window = contextTarget ? contextTarget : explorerWindow();
             const auto rect = window ? probe.clientRect(*window) : std::nullopt;
             if (!rect) {
-                ADD_FAILURE() << "no Explorer to right-click";
+                ADD_FAILURE() << "no window to right-click";
                 return false;
             }
             const auto shown = programWindows();
-            clickAt(QPoint(rect->x + 60, rect->y + rect->height - 30), 3);
+            clickAt(contextTarget ? QPoint(rect->x + 6, rect->y + 6)
+                                  : QPoint(rect->x + 60, rect->y + rect->height - 30),
+                    3);
             const auto menu = waitForNewWindow(shown, 5s);
             const auto menuRect = menu ? probe.clientRect(*menu) : std::nullopt;
             if (!menuRect) {
@@ -352,6 +355,8 @@ public:
     std::vector<std::unique_ptr<TestClient>> clients;
     std::map<uint32_t, Rect> before;
     QByteArray output;
+    // The dialog whose right-click menu a quit by the menu uses; none: the Explorer's.
+    std::optional<uint32_t> contextTarget;
 };
 
 struct Case {
@@ -440,7 +445,8 @@ bool saveSheet(Test& t) {
     const auto shown = t.programWindows();
     const auto rect = t.probe.clientRect(*t.explorerWindow());
     t.clickAt(QPoint(rect->x, rect->y) + offset);
-    return t.waitForNewWindow(shown).has_value();
+    t.contextTarget = t.waitForNewWindow(shown);
+    return t.contextTarget.has_value();
 }
 
 std::optional<uint32_t> adapterDialog(Test& t) {
@@ -577,6 +583,9 @@ std::vector<Case> cases() {
         {"ContextMenuOfTheExplorer", Start::desktop,
          [](steps::Test& t) { return steps::explorerOn(t, SidebarItem::workspaces()); },
          QuitBy::contextMenu},
+        // A sheet is a dialog of its own, not a window of the Explorer: it carries the quit too.
+        {"CtrlQInTheSaveSheet", Start::desktop, steps::saveSheet, QuitBy::ctrlQ},
+        {"ContextMenuOfTheSaveSheet", Start::desktop, steps::saveSheet, QuitBy::contextMenu},
     };
     // The Explorer on each of its tabs (support and quick start open web pages, no tab).
     for (const SidebarItem& tab : SidebarItem::allCases()) {

@@ -71,6 +71,10 @@ struct ManagerState {
     std::vector<int64_t> positions;
     Workspace current;
     std::optional<Workspace> autoSaved;
+    // This run has made a session its own: picked the previous one up, opened or saved a
+    // workspace, or started afresh. Until then the previous run's session is all the user has
+    // of it, and edits of the stand-in that start-up begins with must not be written over it.
+    bool sessionTaken = false;
     std::string lastOpenedId;
 };
 
@@ -349,10 +353,23 @@ bool canStoreLocked(const ManagerState& s, const std::string& what) {
     return true;
 }
 
+// Nothing of the user's: a fresh workspace as a run that never got further leaves it.
+bool holdsNothing(const Workspace& workspace) {
+    return workspace.name.empty() && workspace.tags.empty() && workspace.arrangement.empty() &&
+           workspace.configuration().values().empty() && workspace.wallpaperPath().empty() &&
+           !workspace.getScreenshot();
+}
+
+// A quit in the first seconds of a run, before start-up has put a session on the desktop, must
+// leave the previous run's session as it was, so that it can still be continued.
+bool keepsPreviousSessionLocked(const ManagerState& s) {
+    return s.autoSaved.has_value() && !s.sessionTaken && !holdsNothing(*s.autoSaved);
+}
+
 void runSessionWriter(uint64_t generation);
 
 void scheduleSessionWriteLocked(ManagerState& s) {
-    if (s.writerScheduled || !s.attached || !s.database) {
+    if (s.writerScheduled || !s.attached || !s.database || keepsPreviousSessionLocked(s)) {
         return;
     }
     s.writerScheduled = true;
@@ -365,7 +382,7 @@ void scheduleSessionWriteLocked(ManagerState& s) {
 void runSessionWriter(uint64_t generation) {
     ManagerState& s = state();
     std::unique_lock lock(s.mutex);
-    if (!s.attached || s.generation != generation || !s.database) {
+    if (!s.attached || s.generation != generation || !s.database || keepsPreviousSessionLocked(s)) {
         if (s.generation == generation) {
             s.writerScheduled = false;
         }
@@ -447,6 +464,10 @@ void waitForSessionWriterLocked(ManagerState& s, std::unique_lock<std::recursive
 // run's is gone from the store. A store another program holds must not keep the program from
 // quitting for long: after a short wait the session stays as it was last written.
 bool autoSaveAtExitLocked(ManagerState& s) {
+    if (keepsPreviousSessionLocked(s)) {
+        Logger::info("Core: this run took no session of its own; the previous session is kept");
+        return true;
+    }
     return s.database->transactionAtExit("auto-save the session",
                                          [&](sqlite3* db) { return writeSession(db, s.current); });
 }
@@ -467,6 +488,7 @@ bool startFreshLocked(ManagerState& s, const std::string& what, bool* busy) {
         return false;
     }
     s.current = std::move(fresh);
+    s.sessionTaken = true;
     return true;
 }
 
@@ -486,6 +508,7 @@ bool openLocked(ManagerState& s, size_t index, bool* busy) {
     }
     s.saved[index] = opened;
     s.current = opened;
+    s.sessionTaken = true;
     s.lastOpenedId = opened.id;
     applyWallpaperOf(s.current);
     return true;
@@ -528,6 +551,7 @@ bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what, 
         s.positions.push_back(position);
     }
     s.current = std::move(workspace);
+    s.sessionTaken = true;
     s.lastOpenedId = s.current.id;
     return true;
 }
@@ -628,6 +652,7 @@ void WorkspaceManager::attach(Database* database) {
     s.saved.clear();
     s.positions.clear();
     s.autoSaved.reset();
+    s.sessionTaken = false;
     s.lastOpenedId.clear();
     s.current = freshWorkspace();
     if (database) {
@@ -913,6 +938,7 @@ bool WorkspaceManager::deleteWorkspace(const std::string& id, bool* busy) {
     }
     if (wasCurrent) {
         s.current = std::move(fresh);
+        s.sessionTaken = true;
     }
     return true;
 }
@@ -1059,6 +1085,7 @@ bool WorkspaceManager::pickUpWhereYouLeftOff() {
         return false;
     }
     s.current = *s.autoSaved;
+    s.sessionTaken = true;
     applyWallpaperOf(s.current);
     return true;
 }

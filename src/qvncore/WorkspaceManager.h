@@ -7,8 +7,11 @@
 //
 // There is always a current workspace: a fresh unsaved one at start-up, after clearSession(),
 // newSession() or the deletion of the current one; a saved one after save(), saveAs() or opening.
-// The previous run's session is offered through autoSavedWorkspace() until it is picked up or
-// replaced by a change of this run's current workspace.
+// The previous run's session is offered through autoSavedWorkspace(). It stays in the store
+// until this run takes a session of its own (picks it up, opens, saves or deletes the current
+// workspace, or starts a new one); edits of the current workspace before that are not written,
+// also not at a clean shutdown, so quitting during start-up leaves it to be continued. A session
+// that holds nothing (a fresh workspace) has nothing to keep and is written over as usual.
 //
 // Called from the main thread and from detached tasks at once: every call is synchronised on
 // the manager's lock and hands out copies. Changes of the current workspace are auto-saved by a

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -330,9 +331,59 @@ TEST_F(WorkspaceManagerTest, ACleanShutdownAutoSavesTheSession) {
     restartCore();
     ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
     EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "before shutdown");
-    // The next clean shutdown writes that run's current workspace, a fresh one.
+    // The next clean shutdown writes that run's current workspace, once it took one: a fresh one.
+    ASSERT_TRUE(WorkspaceManager::newSession());
     restartCore();
     EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "");
+}
+
+// A run that ends before it took a session of its own (start-up had not put one on the desktop)
+// leaves the previous run's session as it was, whatever it edited meanwhile; one that took a
+// session writes it, its later edits included.
+TEST_F(WorkspaceManagerTest, TheSessionIsWrittenOverOnlyOnceThisRunTookOne) {
+    struct Case {
+        const char* name;
+        std::function<bool()> take;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing taken", nullptr, "previous"},
+        {"picked up", [] { return WorkspaceManager::pickUpWhereYouLeftOff(); }, "edited"},
+        {"a new session", [] { return WorkspaceManager::newSession(); }, "edited"},
+        {"a saved one opened",
+         [] { return WorkspaceManager::openSavedWorkspace(WorkspaceManager::workspaceAt(0)->id); },
+         "edited"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (WorkspaceManager::workspacesCount() == 0) {
+            saveNew("saved");
+        }
+        ASSERT_TRUE(WorkspaceManager::newSession());
+        WorkspaceManager::updateCurrentWorkspace([](Workspace& w) {
+            w.name = "previous";
+            w.setArrangement({Panel(0, 0, 640, 480, "1"), Panel(640, 0, 640, 480, "2")});
+        });
+        restartCore();
+        ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
+        ASSERT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "previous");
+
+        if (c.take) {
+            ASSERT_TRUE(c.take());
+        }
+        // What start-up edits in the workspace it starts with, before the session is chosen.
+        WorkspaceManager::updateCurrentWorkspace([](Workspace& w) {
+            w.name = "edited";
+            w.setArrangement({});
+        });
+        runUntilIdle();
+        restartCore();
+
+        const auto session = WorkspaceManager::autoSavedWorkspace();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(session->name, c.expected);
+        EXPECT_EQ(session->arrangement.size(), std::string(c.expected) == "previous" ? 2u : 0u);
+    }
 }
 
 TEST_F(WorkspaceManagerTest, ScreenshotOfTheDesktopGoesToTheCurrentAndItsSavedCopy) {

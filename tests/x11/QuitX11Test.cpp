@@ -4,6 +4,9 @@
 // once with status 0, every window it arranged back where it was, and no crash marker. And the
 // log file of the running program is whole to its last line.
 //
+// Quitting before start-up has put the session on the desktop leaves the auto-saved session as
+// it was.
+//
 // Each case is one start of the program in a fresh home. The homes are prepared through the
 // test's own core library, which uses the same folder: the start-up movie and the start-up choice
 // are switched off where a case does not ask for them, so a start takes a few seconds.
@@ -21,11 +24,16 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "qvncore/Core.h"
+#include "qvncore/Screenshot.h"
 #include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcessEnvironment>
 #include <QPushButton>
 
@@ -630,6 +638,69 @@ INSTANTIATE_TEST_SUITE_P(EachWindowAndDialog, QuitX11Test, ::testing::ValuesIn(c
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return info.param.name;
                          });
+
+// A quit before start-up has put the user's session on the desktop (on the adapter dialog, or on
+// the start-up choice) writes nothing over the auto-saved session: the next start can still
+// continue it, panels, name and picture.
+struct EarlyQuit {
+    std::string name;
+    Start start;
+    std::function<bool(RunningProgramX11Test&)> until;
+    QuitBy quitBy;
+};
+
+void PrintTo(const EarlyQuit& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EarlyQuitX11Test : public RunningProgramX11Test,
+                         public ::testing::WithParamInterface<EarlyQuit> {};
+
+TEST_P(EarlyQuitX11Test, LeavesTheAutoSavedSessionAsItWas) {
+    const EarlyQuit& c = GetParam();
+    QImage picture(64, 40, QImage::Format_RGB32);
+    picture.fill(QColor(30, 90, 160));
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    const std::vector<unsigned char> encoded(png.begin(), png.end());
+    qvncore::WorkspaceManager::updateCurrentWorkspace([&](qvncore::Workspace& w) {
+        w.name = "Left off here";
+        w.setArrangement(
+            {qvncore::Panel(0, 0, 800, 1000, "1"), qvncore::Panel(800, 0, 800, 1000, "2")});
+        w.setScreenshot(qvncore::Screenshot::fromEncoded(encoded));
+    });
+    startProgram(c.start);
+    ASSERT_TRUE(c.until(*this)) << logText().toStdString();
+    ASSERT_TRUE(quit(c.quitBy)) << logText().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(logged("Core: shut down")) << logText().toStdString();
+
+    restartCore();
+    const auto session = qvncore::WorkspaceManager::autoSavedWorkspace();
+    ASSERT_TRUE(session) << logText().toStdString();
+    EXPECT_EQ(session->name, "Left off here") << logText().toStdString();
+    EXPECT_EQ(session->arrangement.size(), 2u);
+    const auto screenshot = session->getScreenshot();
+    ASSERT_TRUE(screenshot);
+    EXPECT_EQ(screenshot->encoded(), encoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheSessionIsOnTheDesktop, EarlyQuitX11Test,
+    ::testing::Values(
+        // The start-up choice is off: the session would be picked up once the adapter dialog
+        // was answered.
+        EarlyQuit{"SigtermOnTheAdapterDialog", Start::adapterDialog,
+                  [](RunningProgramX11Test& t) { return steps::adapterDialog(t).has_value(); },
+                  QuitBy::sigterm},
+        EarlyQuit{"SigtermOnTheStartupChoice", Start::startupChoice,
+                  [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
+                  QuitBy::sigterm},
+        EarlyQuit{"CtrlQOnTheStartupChoice", Start::startupChoice,
+                  [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
+                  QuitBy::ctrlQ}),
+    [](const ::testing::TestParamInfo<EarlyQuit>& info) { return info.param.name; });
 
 // The log file of the running program holds every line whole within a second, without the
 // program quitting: the arrangement hotkey's line, logged while the program runs on, is read

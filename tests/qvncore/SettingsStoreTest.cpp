@@ -461,8 +461,10 @@ TEST_F(LockedDatabaseTest, QuittingWaitsAtMostASecondForTheStoreAndLeavesTheLast
     release();
     EXPECT_EQ(storedSessionName(), "Written") << "the session as it was last written";
 
-    // Free: the last edit is written at quit without any wait.
+    // Free: the last edit is written at quit without any wait. The run continues the session
+    // it finds, as start-up does before anything is edited.
     ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+    ASSERT_TRUE(WorkspaceManager::pickUpWhereYouLeftOff());
     WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Edited last"; });
     Settings::settings().writeString("switched", "1");
     const double freeStart = platform::dispatch::monotonicNow();

@@ -42,6 +42,19 @@ QAction* makeQuitAction(QWidget& window) {
     return quit;
 }
 
+// The window's actions in a menu at a right-click. Opened with popup(), not by Qt's own
+// actions menu, which runs the menu in a nested event loop.
+void showActionsOnRightClick(QWidget& window) {
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&window, &QWidget::customContextMenuRequested, &window,
+                     [&window](const QPoint& at) {
+                         auto* menu = new QMenu(&window);
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->addActions(window.actions());
+                         menu->popup(window.mapToGlobal(at));
+                     });
+}
+
 // Looks at each window of the program as it is shown: dialogs are made in many places and
 // layers (sheets, alerts of services), and none of them may be left without the quit.
 class DialogQuitAttacher : public QObject {
@@ -61,7 +74,7 @@ protected:
         }
         dialog->setProperty(kDialogQuitAttached, true);
         dialog->addAction(makeQuitAction(*dialog));
-        dialog->setContextMenuPolicy(Qt::ActionsContextMenu);
+        showActionsOnRightClick(*dialog);
         return false;
     }
 };

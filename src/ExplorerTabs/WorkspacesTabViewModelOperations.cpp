@@ -126,12 +126,16 @@ void WorkspacesTabViewModel::reportFailure(const std::string& message) {
 }
 
 void WorkspacesTabViewModel::showValidationAlert(const qvncore::Validation& validation) {
+    // A save the store refused is no fault of the values: the title says what failed.
+    const QString title = validation.count(qvncore::WorkspaceSetting::storage) != 0
+                              ? QStringLiteral("Workspace Not Saved")
+                              : QStringLiteral("Validation Error");
     // Shown and left: the operation does not wait for the user.
-    if (ValidationAlertPresenter::present(validation, QStringLiteral("Validation Error"))) {
+    if (ValidationAlertPresenter::present(validation, title)) {
         return;
     }
     for (const auto& [setting, message] : validation) {
-        qvncore::Logger::warn("Validation Error (no alert to show it): " + message);
+        qvncore::Logger::warn(title.toStdString() + " (no alert to show it): " + message);
     }
 }
 

@@ -20,6 +20,10 @@ public:
     virtual void show(const std::string& title, const std::string& message,
                       const std::optional<std::string>& logPath,
                       std::function<void()> onContinue) = 0;
+    // Calls `next` once no report is shown or waits to be: at once when none is, else after the
+    // last one was continued (never, when the program is quit from it). Start-up shows its own
+    // dialogs only then, so one dialog at a time asks the user something.
+    virtual void whenAnswered(std::function<void()> next) { next(); }
 
     // The dialog `provider` answers is the one shown from now on; asked each time, so it may
     // be built on first use. A shared-instance reset forgets it.

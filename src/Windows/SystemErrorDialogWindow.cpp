@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -91,6 +92,14 @@ void SystemErrorDialogWindow::show(const std::string& title, const std::string& 
     present(std::move(report));
 }
 
+void SystemErrorDialogWindow::whenAnswered(std::function<void()> next) {
+    if (!isVisible()) {
+        next();
+        return;
+    }
+    afterAnswered_.push_back(std::move(next));
+}
+
 void SystemErrorDialogWindow::present(Report report) {
     errorTitle_ = std::move(report.title);
     errorMessage_ = std::move(report.message);
@@ -136,6 +145,11 @@ void SystemErrorDialogWindow::continueClicked() {
         Report next = std::move(waiting_.front());
         waiting_.pop_front();
         present(std::move(next));
+    }
+    if (!isVisible()) {
+        for (auto& next : std::exchange(afterAnswered_, {})) {
+            next();
+        }
     }
 }
 

@@ -15,6 +15,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 class SystemErrorDialogWindow : public Window, public SystemErrorDialog {
 public:
@@ -24,6 +25,8 @@ public:
     void show(const std::string& title, const std::string& message,
               const std::optional<std::string>& logPath, std::function<void()> onContinue) override;
     using Window::show;
+
+    void whenAnswered(std::function<void()> next) override;
 
     bool windowShouldClose() override;
 
@@ -57,5 +60,6 @@ private:
     std::optional<std::string> errorLogPath_;
     std::function<void()> onContinue_;
     std::deque<Report> waiting_;
+    std::vector<std::function<void()>> afterAnswered_;
     QWidget* content_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "Updates/UpdaterWindowLevelManager.h"
 #include "Utilities/BundleInfo.h"
 #include "Utilities/CrashHandler.h"
+#include "Utilities/SystemErrorDialog.h"
 #include "Windows/PermissionsDialogWindow.h"
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
@@ -18,6 +19,7 @@
 #include "app/WorkspaceModelWiring.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
+#include "platform/DispatchAwaitables.h"
 #include "platform/SharedInstances.h"
 #include "platform/UserNotificationCenter.h"
 #include "qvncore/AudioPlayer.h"
@@ -271,6 +273,22 @@ QCoro::Task<void> QuorvaneAppDelegate::advanceFlow() {
     }
 }
 
+QCoro::Task<void> QuorvaneAppDelegate::systemErrorsAnswered() {
+    // A report made before this step (the store's, at start) reaches the dialog in a turn of
+    // the main queue that is already queued: that turn comes first.
+    auto hop = platform::dispatch::resumeOnMainQueue();
+    co_await hop;
+    SystemErrorDialog* dialog = SystemErrorDialog::installed();
+    if (dialog == nullptr) {
+        co_return;
+    }
+    auto resume = std::make_shared<Resume>();
+    dialog->whenAnswered([resume] { resume->fire(); });
+    // Named: GCC 12 destroys a temporary awaiter in a co_await twice.
+    Resume::Awaiter awaiter{resume};
+    co_await awaiter;
+}
+
 QCoro::Task<void> QuorvaneAppDelegate::runCrashStep() {
     if (!hadPreviousCrash_) {
         co_return;
@@ -319,6 +337,8 @@ QCoro::Task<void> QuorvaneAppDelegate::presentBrowserExtensionDialog() {
     if (neighbours.installedBrowsersWithoutExtension().empty()) {
         co_return;
     }
+    auto answered = systemErrorsAnswered();
+    co_await answered;
     auto resume = std::make_shared<Resume>();
     neighbours.showBrowserExtensionDialog([resume] {
         qvncore::Settings::settings().write<bool>(kBrowserAdapterDialogShownKey, true);
@@ -370,6 +390,8 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
     const auto autoSaved = session.autoSavedWorkspace();
     const std::string lastOpenedId = session.lastOpenedWorkspaceId();
     if (showScreen) {
+        auto answered = systemErrorsAnswered();
+        co_await answered;
         auto resume = std::make_shared<Resume>();
         auto& dialog = StartupDialogWindow::shared();
         dialog.onDismiss = [resume] {

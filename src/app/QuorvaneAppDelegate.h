@@ -89,6 +89,9 @@ public:
 private:
     struct Resume;
     QCoro::Task<void> advanceFlow();
+    // Waits while the system-error dialog asks the user something: a start-up dialog shown
+    // beside it would take answers at the same time.
+    QCoro::Task<void> systemErrorsAnswered();
     QCoro::Task<void> runCrashStep();
     bool runPermissionCheck();
     QCoro::Task<void> presentBrowserExtensionDialog();

@@ -86,11 +86,12 @@ std::string databasePath(const std::string& directory) {
     return (std::filesystem::path(directory) / kDatabaseFileName).string();
 }
 
-std::optional<Database> openStore(const std::string& directory, Database::Refusal* refusal) {
+std::optional<Database> openStore(const std::string& directory, Database::Refusal* refusal,
+                                  std::string* reason = nullptr) {
     return Database::open(
         databasePath(directory),
         {kSettingsTable, kSizesTable, kWorkspaceStateTable, MessageManager::kTable},
-        WorkspaceManager::schema(), refusal);
+        WorkspaceManager::schema(), refusal, reason);
 }
 
 // Another program's lock goes and a full disk gets space again: such a store is tried again.
@@ -118,6 +119,17 @@ void reportMemoryOnly(CoreState& s, const std::string& why) {
         false);
 }
 
+// The reason is said here and not only in the log: the log may lie in the same folder and be as
+// unwritable as the database.
+void reportReadOnly(CoreState& s, const std::string& path, const std::string& reason) {
+    s.pendingErrors.emplace_back(
+        "The database " + path + " can be read but not written (" + reason +
+            "). Your settings and workspaces are offered as they were stored, but changes are "
+            "kept in memory only and are lost when the program quits, and saving a workspace "
+            "fails until the folder can be written again.",
+        false);
+}
+
 void scheduleReopen(uint64_t generation);
 
 // The store was busy or could not be written at start: once the other program lets go or the
@@ -125,6 +137,11 @@ void scheduleReopen(uint64_t generation);
 void tryReopen(uint64_t generation, std::string directory) {
     Database::Refusal refusal = Database::Refusal::none;
     auto opened = openStore(directory, &refusal);
+    if (opened && opened->readOnly()) {
+        Logger::error("Core: the database can now be read but still not written; it stays "
+                      "unavailable this run");
+        return;
+    }
     if (!opened) {
         if (mayOpenLater(refusal)) {
             scheduleReopen(generation);
@@ -186,7 +203,11 @@ void openDatabase(CoreState& s, const std::string& directory) {
         return;
     }
     Database::Refusal refusal = Database::Refusal::none;
-    s.database = openStore(directory, &refusal);
+    std::string reason;
+    s.database = openStore(directory, &refusal, &reason);
+    if (s.database && s.database->readOnly()) {
+        reportReadOnly(s, databasePath(directory), s.database->readOnlyReason());
+    }
     if (!s.database) {
         if (refusal == Database::Refusal::busy) {
             reportMemoryOnly(s, "another program holds " + databasePath(directory) +
@@ -197,8 +218,8 @@ void openDatabase(CoreState& s, const std::string& directory) {
                                     ", it may be full; it is opened as soon as it can be written");
             scheduleReopen(s.generation);
         } else {
-            reportMemoryOnly(s, databasePath(directory) + " cannot be opened or created; see "
-                                                          "the log for the reason");
+            reportMemoryOnly(s, databasePath(directory) + " cannot be opened or created: " +
+                                    (reason.empty() ? std::string("no reason was given") : reason));
         }
         return;
     }

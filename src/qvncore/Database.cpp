@@ -4,6 +4,8 @@
 #include "platform/Dispatch.h"
 #include "qvncore/Logger.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -30,6 +32,7 @@ enum class OpenFailure {
     damaged,
     busy,
     unwritable,
+    readOnly,
     other,
 };
 
@@ -44,6 +47,8 @@ OpenFailure classify(int code) {
     case SQLITE_FULL:
     case SQLITE_IOERR:
         return OpenFailure::unwritable;
+    case SQLITE_READONLY:
+        return OpenFailure::readOnly;
     default:
         return OpenFailure::other;
     }
@@ -135,6 +140,57 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
     return handle;
 }
 
+// Whether the database at `path` answers a read of its integrity.
+bool passesQuickCheck(sqlite3* handle, std::string& error) {
+    sqlite3_stmt* check = nullptr;
+    bool ok = sqlite3_prepare_v2(handle, "PRAGMA quick_check", -1, &check, nullptr) == SQLITE_OK;
+    if (ok) {
+        const int step = sqlite3_step(check);
+        const auto* text = step == SQLITE_ROW
+                               ? reinterpret_cast<const char*>(sqlite3_column_text(check, 0))
+                               : nullptr;
+        ok = text != nullptr && std::string(text) == "ok";
+    }
+    if (!ok) {
+        error = sqlite3_errmsg(handle);
+    }
+    sqlite3_finalize(check);
+    return ok;
+}
+
+sqlite3* openReadOnlyAs(const std::string& name, int flags, std::string& error) {
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(name.c_str(), &handle, SQLITE_OPEN_READONLY | flags, nullptr) !=
+            SQLITE_OK ||
+        !passesQuickCheck(handle, error)) {
+        if (handle != nullptr && error.empty()) {
+            error = sqlite3_errmsg(handle);
+        }
+        sqlite3_close(handle);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(handle, Database::openBusyTimeout());
+    return handle;
+}
+
+// A file that cannot be written is still read, so what it holds can be offered. A database in
+// write-ahead mode needs its shared-memory file even to be read; in a folder that cannot be
+// written, and with no log of changes beside it (the last connection closed cleanly), the file
+// alone is the whole database and can be read as unchanging.
+sqlite3* openForReading(const std::string& path, std::string& error) {
+    if (sqlite3* handle = openReadOnlyAs(path, 0, error)) {
+        return handle;
+    }
+    std::error_code ec;
+    const fs::path changes = path + "-wal";
+    if (fs::exists(changes, ec) && fs::file_size(changes, ec) > 0) {
+        return nullptr;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() +
+                           QByteArrayLiteral("?immutable=1");
+    return openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error);
+}
+
 // "<path>.damaged", or "<path>.damaged-2", "-3", ... when an earlier one is still there.
 fs::path asideName(const fs::path& path) {
     fs::path candidate = path.string() + ".damaged";
@@ -209,6 +265,7 @@ Database::~Database() {
 Database::Database(Database&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr))
     , path_(std::move(other.path_))
+    , readOnlyReason_(std::move(other.readOnlyReason_))
     , exitDeadline_(other.exitDeadline_)
     , mutex_(std::exchange(other.mutex_, std::make_unique<std::mutex>())) {}
 
@@ -219,6 +276,7 @@ Database& Database::operator=(Database&& other) noexcept {
         }
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
+        readOnlyReason_ = std::move(other.readOnlyReason_);
         exitDeadline_ = other.exitDeadline_;
         std::swap(mutex_, other.mutex_);
     }
@@ -239,7 +297,8 @@ int Database::openBusyTimeout() {
 
 std::optional<Database> Database::open(const std::string& path,
                                        const std::vector<std::string>& tables,
-                                       const std::vector<std::string>& schema, Refusal* refusal) {
+                                       const std::vector<std::string>& schema, Refusal* refusal,
+                                       std::string* reason) {
     Refusal ignored = Refusal::none;
     Refusal& why = refusal ? *refusal : ignored;
     why = Refusal::none;
@@ -249,7 +308,30 @@ std::optional<Database> Database::open(const std::string& path,
     if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
         return Database(handle, path);
     }
+    if (reason) {
+        *reason = error;
+    }
     why = Refusal::other;
+    // A folder that cannot be written keeps SQLite from making the files it writes beside the
+    // database: "unable to open" a file that is there to be read.
+    std::error_code existsError;
+    const bool fileThere = fs::exists(path, existsError);
+    if (failure == OpenFailure::readOnly || (failure == OpenFailure::other && fileThere)) {
+        std::string readError;
+        if (sqlite3* handle = openForReading(path, readError)) {
+            Logger::error("Core: the database " + path + " cannot be written (" + error +
+                          "); it is read, and changes are kept in memory only this run");
+            why = Refusal::readOnly;
+            Database database(handle, path);
+            database.readOnlyReason_ = error.empty() ? "the file cannot be written" : error;
+            return database;
+        }
+        if (failure == OpenFailure::readOnly) {
+            Logger::error("Core: the database " + path + " can be neither written (" + error +
+                          ") nor read (" + readError + "); settings are kept in memory only");
+            return std::nullopt;
+        }
+    }
     if (failure == OpenFailure::busy) {
         why = Refusal::busy;
         Logger::error("Core: the database " + path + " stayed locked by another program for " +

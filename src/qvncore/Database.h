@@ -48,11 +48,20 @@ public:
         unwritable,
         // Anything else (no permission, a damaged file that could not be replaced, ...).
         other,
+        // The file can be read but not written (a read-only file or folder): a database is
+        // answered, for reading only; every write to it fails.
+        readOnly,
     };
+    // `reason` (when given) is SQLite's word for why the file could not be used as asked, for
+    // the user: the log may lie in the same folder and be as unwritable as the file.
     static std::optional<Database> open(const std::string& path,
                                         const std::vector<std::string>& tables,
                                         const std::vector<std::string>& schema = {},
-                                        Refusal* refusal = nullptr);
+                                        Refusal* refusal = nullptr, std::string* reason = nullptr);
+
+    // Opened for reading only, since the file could not be written; why not.
+    bool readOnly() const { return !readOnlyReason_.empty(); }
+    const std::string& readOnlyReason() const { return readOnlyReason_; }
 
     // How long a call waits for a lock another connection holds before it gives up; by
     // default 10 s. Applies to databases opened afterwards.
@@ -111,6 +120,7 @@ private:
 
     sqlite3* handle_ = nullptr;
     std::string path_;
+    std::string readOnlyReason_;
     // When the writes at exit stop waiting for another program's lock (dispatch clock); below
     // zero until the first of them.
     double exitDeadline_ = -1;

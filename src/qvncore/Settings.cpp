@@ -104,7 +104,9 @@ void Settings::attach(Database* database) {
     {
         std::lock_guard refusedLock(refusals().mutex);
         refusals().loggedKeys.clear();
-        refusals().reported = false;
+        // A store opened for reading only was reported as such at start; every setting it
+        // refuses is one more of what that report said.
+        refusals().reported = database != nullptr && database->readOnly();
     }
     values_.clear();
     database_ = database;

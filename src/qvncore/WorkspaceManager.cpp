@@ -309,8 +309,14 @@ bool writeLastOpened(sqlite3* db, const std::string& id) {
     return put && put.text(1, kLastOpenedKey) && put.text(2, id) && put.done();
 }
 
-// Runs the writes in one transaction; without a database there is nothing to write and the
-// change is kept for this run only.
+// A database opened for reading only (its file or folder cannot be written) is read at start
+// like any other and written like none: its workspaces are offered, changes stay in memory.
+bool writableLocked(const ManagerState& s) {
+    return s.database != nullptr && !s.database->readOnly();
+}
+
+// Runs the writes in one transaction; without a database that can be written there is nothing
+// to write and the change is kept for this run only.
 //
 // Any of these writes may write the session: a session write queued before it must not land
 // after it, so it counts as a change that the queued one checks for.
@@ -324,7 +330,7 @@ bool persist(ManagerState& s, const std::string& what, const std::function<bool(
     if (busy) {
         *busy = false;
     }
-    if (!s.database) {
+    if (!writableLocked(s)) {
         return true;
     }
     auto write = [&] {
@@ -350,6 +356,11 @@ bool canStoreLocked(const ManagerState& s, const std::string& what) {
                       ": the database could not be opened, nothing reaches the disk");
         return false;
     }
+    if (s.attached && s.database->readOnly()) {
+        Logger::error("Core: could not " + what + ": the database cannot be written (" +
+                      s.database->readOnlyReason() + "), nothing reaches the disk");
+        return false;
+    }
     return true;
 }
 
@@ -369,7 +380,7 @@ bool keepsPreviousSessionLocked(const ManagerState& s) {
 void runSessionWriter(uint64_t generation);
 
 void scheduleSessionWriteLocked(ManagerState& s) {
-    if (s.writerScheduled || !s.attached || !s.database || keepsPreviousSessionLocked(s)) {
+    if (s.writerScheduled || !s.attached || !writableLocked(s) || keepsPreviousSessionLocked(s)) {
         return;
     }
     s.writerScheduled = true;
@@ -382,7 +393,8 @@ void scheduleSessionWriteLocked(ManagerState& s) {
 void runSessionWriter(uint64_t generation) {
     ManagerState& s = state();
     std::unique_lock lock(s.mutex);
-    if (!s.attached || s.generation != generation || !s.database || keepsPreviousSessionLocked(s)) {
+    if (!s.attached || s.generation != generation || !writableLocked(s) ||
+        keepsPreviousSessionLocked(s)) {
         if (s.generation == generation) {
             s.writerScheduled = false;
         }
@@ -680,7 +692,7 @@ void WorkspaceManager::adopt(Database* database) {
 
 bool WorkspaceManager::isStored() {
     std::lock_guard lock(state().mutex);
-    return state().database != nullptr;
+    return writableLocked(state());
 }
 
 void WorkspaceManager::detach() {
@@ -689,7 +701,7 @@ void WorkspaceManager::detach() {
     waitForSessionWriterLocked(s, lock);
     s.generation += 1;
     s.writerScheduled = false;
-    if (s.attached && s.database) {
+    if (s.attached && writableLocked(s)) {
         autoSaveAtExitLocked(s);
     }
     s.attached = false;
@@ -797,6 +809,13 @@ Validation WorkspaceManager::save(bool* busy) {
         return Validation(WorkspaceSetting::storage,
                           "The workspace was not saved: the database could not be opened, so "
                           "nothing can be written to the disk. See the log for the reason.");
+    }
+    if (s.attached && s.database->readOnly()) {
+        canStoreLocked(s, "save the workspace " + s.current.id);
+        return Validation(WorkspaceSetting::storage,
+                          "The workspace was not saved: the database " + s.database->path() +
+                              " can be read but not written (" + s.database->readOnlyReason() +
+                              "), so nothing can be written to the disk.");
     }
     Workspace workspace = s.current;
     if (screenshot) {

@@ -26,7 +26,9 @@
 // that another program keeps locked. Without `busy` they wait as long as the database does.
 //
 // Without a database (it could not be opened) workspaces live in memory: saving then fails,
-// since a save that never reaches the disk would be lost with the run.
+// since a save that never reaches the disk would be lost with the run. A database that can only
+// be read is read at start, so its workspaces and the session are offered; from then on it is
+// treated as none.
 //
 // The saved list's order (workspaceAt) is the order in which the workspaces were first saved.
 // nextWorkspace()/previousWorkspace() step through that order without wrapping: from an

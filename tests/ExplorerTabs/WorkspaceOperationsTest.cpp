@@ -169,7 +169,8 @@ TEST_F(WorkspaceOperationsTest, AFailedSaveShowsTheAlertAndLeavesTheListAndSound
     EXPECT_EQ(names(model().workspaces()), (std::vector<QString>{"Kept"}));
     EXPECT_TRUE(sounds().empty());
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].first, "Validation Error");
+    // Titled by what failed: no value was wrong, the store refused the save.
+    EXPECT_EQ(shown[0].first, "Workspace Not Saved");
     EXPECT_EQ(shown[0].second.count(qvncore::WorkspaceSetting::storage), 1u) << "shown as Saving";
     EXPECT_TRUE(logMentions("Failed to save workspace: Attempt"));
 }

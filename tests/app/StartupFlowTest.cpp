@@ -10,6 +10,7 @@
 #include "Utilities/CrashHandler.h"
 #include "Windows/PermissionsDialog.h"
 #include "Windows/PermissionsDialogWindow.h"
+#include "Windows/ScreenPresenters.h"
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
 #include "Windows/SystemErrorDialogWindow.h"
@@ -309,6 +310,40 @@ TEST_F(StartupFlowTest, ACrashBeforeShowsTheCrashDialogAndClosingItContinues) {
     closeByHand(SystemErrorDialogWindow::shared().window());
     runUntilIdle();
     EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
+}
+
+// The store's error at start comes before start-up's own dialogs, one at a time: the adapter
+// dialog and the start-up choice each wait until the error was continued, whether it was
+// reported before launching (as a store that cannot be written is) or on the way.
+TEST_F(StartupFlowTest, StartUpDialogsWaitForTheSystemErrorToBeAnswered) {
+    ScreenPresenters::install();
+    SystemErrorManager::shared().subscribeToSystemErrors();
+    auto& errorDialog = SystemErrorDialogWindow::shared();
+    qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", false);
+    neighbours->browsersWithoutAdapter = {"chrome"};
+    setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, "1");
+    qvncore::Core::reportSystemError("The database cannot be written", /*isFatal*/ false);
+
+    launch();
+    EXPECT_TRUE(errorDialog.isVisible());
+    EXPECT_FALSE(neighbours->saw("adapter dialog")) << "beside the error";
+    EXPECT_EQ(delegate().currentPhase(), Phase::checkingBrowserExtensions);
+    closeByHand(errorDialog.window());
+    runUntilIdle();
+    EXPECT_TRUE(neighbours->saw("adapter dialog"));
+
+    // Another report as the adapter dialog is answered (its setting refused): the start-up
+    // choice waits for it.
+    ASSERT_TRUE(neighbours->pendingAdapterDialog);
+    neighbours->pendingAdapterDialog();
+    qvncore::Core::reportSystemError("The database cannot be written", /*isFatal*/ false);
+    runUntilIdle();
+    EXPECT_TRUE(errorDialog.isVisible());
+    EXPECT_FALSE(StartupDialogWindow::shared().isVisible()) << "beside the error";
+    closeByHand(errorDialog.window());
+    runUntilIdle();
+    EXPECT_TRUE(StartupDialogWindow::shared().isVisible());
+    EXPECT_EQ(delegate().currentPhase(), Phase::showingStartupDialog);
 }
 
 TEST_F(StartupFlowTest, ASystemErrorWhileTheCrashDialogIsOpenWaitsAndStartUpGoesOn) {

@@ -5,7 +5,7 @@
 // log file of the running program is whole to its last line.
 //
 // Quitting before start-up has put the session on the desktop leaves the auto-saved session as
-// it was.
+// it was, and a data folder the program cannot write still offers what it holds.
 //
 // Each case is one start of the program in a fresh home. The homes are prepared through the
 // test's own core library, which uses the same folder: the start-up movie and the start-up choice
@@ -39,9 +39,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -66,6 +71,10 @@ enum class Start {
     crashed,
     // The data folder cannot be made (XDG_DATA_HOME names a file): the system-error dialog.
     storeUnavailable,
+    // The whole data tree is read-only for the program, which runs as another user (root
+    // writes anywhere): the system-error dialog, then the adapter dialog and the start-up
+    // choice.
+    readOnlyData,
 };
 
 enum class QuitBy { sigterm, ctrlQ, contextMenu };
@@ -116,9 +125,10 @@ public:
     void startProgram(Start start) {
         setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
         setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen,
-                          start == Start::startupChoice);
+                          start == Start::startupChoice || start == Start::readOnlyData);
         qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog",
-                                                  start != Start::adapterDialog);
+                                                  start != Start::adapterDialog &&
+                                                      start != Start::readOnlyData);
         // Every write in the database before the program reads it.
         qvncore::Core::deinit();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -132,11 +142,49 @@ public:
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
             environment.insert("XDG_DATA_HOME", file);
         }
+        if (start == Start::readOnlyData) {
+            makeDataReadOnlyForOtherUser();
+            const QString runtime = homePath() + "/runtime-" + QString::number(kOtherUser);
+            QDir().mkpath(runtime);
+            ASSERT_EQ(::chown(runtime.toUtf8().constData(), kOtherUser, kOtherUser), 0);
+            ASSERT_EQ(::chmod(runtime.toUtf8().constData(), 0700), 0);
+            environment.insert("XDG_RUNTIME_DIR", runtime);
+            program.setChildProcessModifier([] {
+                if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) {
+                    ::_exit(126);
+                }
+            });
+        }
         environment.remove("QT_QPA_PLATFORM");
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QUORVANE_APP_BINARY, {});
         ASSERT_TRUE(program.waitForStarted(10000));
+    }
+
+    static constexpr uid_t kOtherUser = 65534;
+
+    // As `chmod -R a-w` leaves the data and settings folders, with the folders above them open
+    // to the other user.
+    void makeDataReadOnlyForOtherUser() {
+        namespace fs = std::filesystem;
+        const auto writable =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        for (const QString& tree : {homePath() + "/data", homePath() + "/config"}) {
+            for (const auto& entry : fs::recursive_directory_iterator(tree.toStdString())) {
+                fs::permissions(entry.path(), writable, fs::perm_options::remove);
+                if (entry.is_directory()) {
+                    fs::permissions(entry.path(), fs::perms::all & ~writable);
+                } else {
+                    fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read |
+                                                      fs::perms::others_read);
+                }
+            }
+            fs::permissions(tree.toStdString(), fs::perms::all & ~writable);
+        }
+        fs::permissions(homePath().toStdString(),
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
     }
 
     // What the program logged so far, from its output (standard error has every line at once).
@@ -701,6 +749,58 @@ INSTANTIATE_TEST_SUITE_P(
                   [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
                   QuitBy::ctrlQ}),
     [](const ::testing::TestParamInfo<EarlyQuit>& info) { return info.param.name; });
+
+// A data tree the program cannot write, as for a user whose folder was made read-only: what
+// the store holds is still offered (the start-up choice's "Continue Where You Left Off" picks the
+// last session up), the store's error comes alone and first, before the adapter dialog, and it
+// names the reason, which the log in that same folder could not keep.
+TEST_F(RunningProgramX11Test, AReadOnlyDataFolderIsReadAndItsErrorComesFirstAndAlone) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to start the program as another user, for whom the data "
+                        "folder cannot be written";
+    }
+    if (::access(QUORVANE_APP_BINARY, X_OK) != 0) {
+        GTEST_SKIP() << "the program cannot be run by another user here";
+    }
+    qvncore::WorkspaceManager::updateCurrentWorkspace(
+        [](qvncore::Workspace& w) { w.name = "Desk"; });
+    ASSERT_TRUE(qvncore::WorkspaceManager::saveAs("Desk", true));
+    ASSERT_TRUE(qvncore::WorkspaceManager::newSession());
+    qvncore::WorkspaceManager::updateCurrentWorkspace([](qvncore::Workspace& w) {
+        w.name = "Left off here";
+        w.setArrangement({qvncore::Panel(0, 0, 800, 1000, "1")});
+    });
+    startProgram(Start::readOnlyData);
+
+    const auto error = steps::errorDialog(*this);
+    ASSERT_TRUE(error) << logText().toStdString();
+    probe.sync();
+    EXPECT_FALSE(programWindowSized(600, 620)) << "the adapter dialog beside the store's error";
+    saveScreenshot("x11-read-only-data-error");
+    const QString reason = "attempt to write a readonly database";
+    EXPECT_TRUE(logged("System error: The database")) << logText().toStdString();
+    EXPECT_TRUE(logged("can be read but not written (" + reason + ")")) << logText().toStdString();
+
+    ASSERT_TRUE(steps::errorDialogContinued(*this));
+    const auto adapter = steps::adapterDialog(*this);
+    ASSERT_TRUE(adapter) << logText().toStdString();
+    ASSERT_TRUE(clickUntilGone(
+        *adapter, [](const Rect& r) { return QPoint(r.width / 2 + 66, r.height - 42); }));
+
+    const auto choice = steps::startupChoice(*this);
+    ASSERT_TRUE(choice) << logText().toStdString();
+    saveScreenshot("x11-read-only-data-startup-choice");
+    // "Continue Where You Left Off", the top card; the cards come in one after another.
+    const auto rect = probe.clientRect(*choice);
+    ASSERT_TRUE(rect);
+    bool continued = false;
+    for (int attempt = 0; attempt < 10 && !continued; ++attempt) {
+        clickAt(QPoint(rect->x + rect->width / 2, rect->y + rect->height - 314));
+        continued = waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s);
+    }
+    EXPECT_TRUE(continued) << "the auto-saved session was not offered: " << logText().toStdString();
+    ASSERT_TRUE(quit(QuitBy::sigterm)) << logText().toStdString();
+}
 
 // The log file of the running program holds every line whole within a second, without the
 // program quitting: the arrangement hotkey's line, logged while the program runs on, is read

@@ -1,0 +1,161 @@
+// A data folder its user cannot write (the whole tree made read-only): the store is still read,
+// so the settings, the saved workspaces and the last run's session are offered; every change
+// stays in memory, nothing is written over what is stored, and what the user is told says why
+// (the log lies in the same folder and cannot be written either). Root writes anywhere, so the
+// program's part runs in a child process as another user.
+
+#include "qvncore/Core.h"
+#include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
+#include "support/QuorvaneTest.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+using namespace qvncore;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kOtherUser = 65534;
+
+class ReadOnlyStoreTest : public quorvane::testing::QuorvaneTest {
+protected:
+    // Runs `body` as the other user in a child process; what it put in its map, one
+    // "key=value" line each.
+    std::map<std::string, std::string>
+    runAsOtherUser(const std::function<void(std::map<std::string, std::string>&)>& body) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) {
+                ::_exit(2);
+            }
+            std::map<std::string, std::string> out;
+            body(out);
+            std::string text;
+            for (const auto& [key, value] : out) {
+                text += key + "=" + value + "\n";
+            }
+            (void)!::write(fds[1], text.data(), text.size());
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        std::map<std::string, std::string> out;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos) {
+                out[line.substr(0, equals)] = line.substr(equals + 1);
+            }
+        }
+        return out;
+    }
+
+    // As `chmod -R a-w` leaves the tree, with the folders above it open to others.
+    void makeDataReadOnly() {
+        for (fs::path p = applicationSupportPath();
+             p.string().size() >= static_cast<size_t>(homePath().size()); p = p.parent_path()) {
+            ::chmod(p.c_str(), 0755);
+        }
+        const auto readOnly =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        for (const auto& entry : fs::recursive_directory_iterator(applicationSupportPath())) {
+            fs::permissions(entry.path(), readOnly, fs::perm_options::remove);
+        }
+        fs::permissions(applicationSupportPath(), readOnly, fs::perm_options::remove);
+    }
+};
+
+void collectSystemError(void* context, const char* message, bool) {
+    auto* out = static_cast<std::map<std::string, std::string>*>(context);
+    (*out)["systemError"] += message;
+}
+
+TEST_F(ReadOnlyStoreTest, IsReadAndEveryReportSaysWhyNothingIsWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run as another user, for whom the data folder cannot be "
+                        "written";
+    }
+    Settings::settings().writeString("someSetting", "as stored");
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Desk"; });
+    ASSERT_TRUE(WorkspaceManager::saveAs("Desk", true));
+    ASSERT_TRUE(WorkspaceManager::newSession());
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) {
+        w.name = "Left off here";
+        w.setArrangement({Panel(0, 0, 640, 480, "1")});
+    });
+    // A clean shutdown: everything is in the database file, no log of changes beside it.
+    Core::deinit();
+    makeDataReadOnly();
+    const std::string support = applicationSupportPath();
+
+    const auto seen = runAsOtherUser([&](std::map<std::string, std::string>& out) {
+        Core::init("1.0.0 (1)", support, "", 0);
+        Core::onSystemErrorC(&collectSystemError, &out);
+        out["setting"] = Settings::settings().readString("someSetting", "none");
+        out["saved"] = std::to_string(WorkspaceManager::workspacesCount());
+        const auto session = WorkspaceManager::autoSavedWorkspace();
+        out["session"] = session ? session->name : "none";
+        out["lastOpened"] = WorkspaceManager::lastOpenedWorkspaceId().empty() ? "none" : "some";
+        // Offered: the session is picked up, the saved workspace opened.
+        out["pickedUp"] = WorkspaceManager::pickUpWhereYouLeftOff() ? "yes" : "no";
+        out["opened"] = WorkspaceManager::openSavedWorkspace(WorkspaceManager::workspaceAt(0)->id)
+                            ? "yes"
+                            : "no";
+        WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Changed"; });
+        const Validation refused = WorkspaceManager::save();
+        out["save"] = refused.count(WorkspaceSetting::storage) != 0
+                          ? refused.at(WorkspaceSetting::storage)
+                          : "saved";
+        Settings::settings().writeString("someSetting", "changed");
+        Core::deinit();
+    });
+
+    EXPECT_EQ(seen.count("setting") ? seen.at("setting") : "", "as stored");
+    EXPECT_EQ(seen.count("saved") ? seen.at("saved") : "", "1");
+    EXPECT_EQ(seen.count("session") ? seen.at("session") : "", "Left off here");
+    EXPECT_EQ(seen.count("lastOpened") ? seen.at("lastOpened") : "", "some");
+    EXPECT_EQ(seen.count("pickedUp") ? seen.at("pickedUp") : "", "yes");
+    EXPECT_EQ(seen.count("opened") ? seen.at("opened") : "", "yes");
+    const std::string reason = "attempt to write a readonly database";
+    const std::string error = seen.count("systemError") ? seen.at("systemError") : "";
+    EXPECT_NE(error.find("can be read but not written (" + reason + ")"), std::string::npos)
+        << error;
+    EXPECT_EQ(error.find("see the log"), std::string::npos) << error;
+    const std::string save = seen.count("save") ? seen.at("save") : "";
+    EXPECT_NE(save.find(reason), std::string::npos) << save;
+
+    // Nothing was written over what was stored.
+    for (const auto& entry : fs::recursive_directory_iterator(homePath().toStdString())) {
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    }
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("someSetting", "none"), "as stored");
+    ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
+    EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "Left off here");
+    EXPECT_EQ(WorkspaceManager::workspaceAt(0)->name, "Desk");
+}
+
+} // namespace

@@ -3,7 +3,10 @@
 #include "QvnShared/ModelState.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/AXConstants.h"
+#include "platform/LogFormat.h"
 #include "platform/NSScreen.h"
+#include "qvncore/Logger.h"
+#include "qvncore/WindowPlaces.h"
 
 #include <algorithm>
 #include <limits>
@@ -87,6 +90,14 @@ WinInfo::WinInfo(unsigned int windowID, std::string title, int windowLayer, int 
         stored->previousRect = frame;
         return;
     }
+    // A window that an earlier run moved (and did not live to put back) is found where that run
+    // left it: its own place is the one that run kept.
+    if (const auto own = qvncore::WindowPlaces::place(windowID, processID)) {
+        originalRect = *own;
+        qvncore::Logger::info("[WindowPlaces] window " + platform::formatWindowNumber(windowID) +
+                              " goes back to its own place " + platform::formatRect(*own) +
+                              " at quit, as an earlier run kept it");
+    }
     // Looked up once: a window registered before its application keeps a null element.
     if (AppInfo::doesExist(processID)) {
         const AXUIElementRef appElement = AppInfo::getAppInfo(processID).getAppElement();
@@ -150,6 +161,11 @@ CGRect WinInfo::getPreviousRect(unsigned int windowID) {
 CGRect WinInfo::getOriginalRect(unsigned int windowID) {
     const WinInfo* stored = find(windowID);
     return stored ? stored->originalRect : CGRect();
+}
+
+bool WinInfo::hasOwnPlace(unsigned int windowID) {
+    const WinInfo* stored = find(windowID);
+    return stored && qvncore::WindowPlaces::place(windowID, stored->processID).has_value();
 }
 
 void WinInfo::setRect(unsigned int windowID, CGRect rect) {
@@ -234,6 +250,9 @@ AXError WinInfo::moveToRect(unsigned int windowID, CGRect rect, bool move, bool 
     if (!stored->axElement) {
         return AXError::invalidUIElement;
     }
+    // Kept before the first move, so that quitting (also in a run after a crash) puts the
+    // window back where it stood.
+    qvncore::WindowPlaces::remember(windowID, {stored->processID, stored->originalRect});
     // The element is copied: setting an attribute may deliver notifications that change the
     // registry under a reference into it.
     const AXUIElementRef element = stored->axElement;

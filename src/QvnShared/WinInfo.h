@@ -41,6 +41,9 @@ public:
     static CGRect getRect(unsigned int windowID);
     static CGRect getPreviousRect(unsigned int windowID);
     static CGRect getOriginalRect(unsigned int windowID);
+    // Whether the program moved the window (in this run, or in a run that ended without putting
+    // it back): its original frame is then the own place it goes back to.
+    static bool hasOwnPlace(unsigned int windowID);
     // The frame only; panels are not touched.
     static void setRect(unsigned int windowID, CGRect rect);
     // Origin or size of the frame, keeping the window's own panel in step.

@@ -10,6 +10,7 @@
 #include "qvncore/StoredText.h"
 #include "qvncore/SystemWallpapers.h"
 #include "qvncore/VoiceCommander.h"
+#include "qvncore/WindowPlaces.h"
 #include "qvncore/WorkspaceManager.h"
 
 #include <algorithm>
@@ -88,10 +89,10 @@ std::string databasePath(const std::string& directory) {
 
 std::optional<Database> openStore(const std::string& directory, Database::Refusal* refusal,
                                   std::string* reason = nullptr) {
-    return Database::open(
-        databasePath(directory),
-        {kSettingsTable, kSizesTable, kWorkspaceStateTable, MessageManager::kTable},
-        WorkspaceManager::schema(), refusal, reason);
+    return Database::open(databasePath(directory),
+                          {kSettingsTable, kSizesTable, kWorkspaceStateTable,
+                           MessageManager::kTable, WindowPlaces::kTable},
+                          WorkspaceManager::schema(), refusal, reason);
 }
 
 // Another program's lock goes and a full disk gets space again: such a store is tried again.
@@ -164,6 +165,7 @@ void tryReopen(uint64_t generation, std::string directory) {
             loadMinimumSizes(s);
             Settings::settings().adopt(&*s.database);
             WorkspaceManager::adopt(&*s.database);
+            WindowPlaces::attach(&*s.database);
             configurationLocked(s).load();
             handler = s.storageRestoredHandler;
         }
@@ -261,6 +263,7 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         openDatabase(s, applicationSupportDirectory);
         Settings::settings().attach(s.database ? &*s.database : nullptr);
         WorkspaceManager::attach(s.database ? &*s.database : nullptr);
+        WindowPlaces::attach(s.database ? &*s.database : nullptr);
         Core::messages().attach(s.database ? &*s.database : nullptr, applicationSupportDirectory);
         if (s.customLayout) {
             s.configuration.reset();
@@ -291,6 +294,7 @@ void Core::deinit() {
         CoreState& s = state();
         // A clean shutdown auto-saves the session before the database closes.
         WorkspaceManager::detach();
+        WindowPlaces::detach();
         Core::messages().detach();
         Settings::settings().detach();
         configurationLocked(s).resetToDefaults();

@@ -590,4 +590,63 @@ bool PrivateXServer::start() {
     return true;
 }
 
+NestedXSession::NestedXSession() = default;
+
+NestedXSession::~NestedXSession() {
+    for (QProcess* process : {&windowManager_, &server_}) {
+        if (process->state() != QProcess::NotRunning) {
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
+        }
+    }
+}
+
+bool NestedXSession::start(const QString& size) {
+    // In a window on the test display; -displayfd 1: it writes its display once it listens.
+    server_.start("Xephyr", {"-displayfd", "1", "-screen", size, "-resizeable", "-no-host-grab",
+                             "-nolisten", "tcp"});
+    if (!server_.waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start Xephyr";
+        return false;
+    }
+    const QDeadlineTimer deadline(30000);
+    while (!server_.canReadLine()) {
+        if (deadline.hasExpired() || !server_.waitForReadyRead(static_cast<int>(
+                                         std::max<qint64>(1, deadline.remainingTime())))) {
+            ADD_FAILURE() << "Xephyr did not report a display: "
+                          << server_.readAllStandardError().toStdString();
+            return false;
+        }
+    }
+    display_ = ":" + server_.readLine().trimmed().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(display_));
+    windowManager_.setProcessEnvironment(environment);
+    windowManager_.start("openbox", {"--sm-disable", "--config-file",
+                                     QUORVANE_TEST_DATA_DIR "/../../scripts/x11/openbox-rc.xml"});
+    if (!windowManager_.waitForStarted(10000)) {
+        ADD_FAILURE() << "cannot start openbox on " << display_;
+        return false;
+    }
+    X11Probe probe(display_);
+    return waitUntil([&] { return probe.hasWindowManager(); }, 20s, &probe);
+}
+
+bool NestedXSession::resize(int width, int height) {
+    const QString size = QString("%1x%2").arg(width).arg(height);
+    const CommandResult result = runCommand("xrandr", {"-s", size}, display_);
+    if (result.exitCode != 0) {
+        ADD_FAILURE() << "xrandr -s " << size.toStdString() << ": " << result.error;
+        return false;
+    }
+    const auto rootSize = [&] {
+        return runCommand("xdpyinfo", {}, display_)
+                   .output.find("dimensions:    " + size.toStdString()) != std::string::npos;
+    };
+    return waitUntil(rootSize, 10s);
+}
+
 } // namespace quorvane::testing::x11

@@ -12,6 +12,7 @@
 // - saveScreenshot, grabScreen, ScreenWatch: what the screen shows (support/X11ScreenCapture.h).
 // - PrivateXServer: an extra Xvfb of a test's own, without window manager and compositor, for
 //   the fallbacks that only show there.
+// - NestedXSession: a nested X server with openbox whose screen can change its size.
 //
 // Nothing here includes an X11 header; windows are plain numbers.
 
@@ -202,6 +203,31 @@ public:
 
 private:
     QProcess process_;
+    std::string display_;
+};
+
+// A nested X server (Xephyr, in a window on the test display) with openbox on the test
+// session's configuration: its screen changes size with `xrandr -s` as a monitor's does, which
+// Xvfb's cannot.
+class NestedXSession {
+public:
+    NestedXSession();
+    ~NestedXSession();
+    NestedXSession(const NestedXSession&) = delete;
+    NestedXSession& operator=(const NestedXSession&) = delete;
+
+    // Starts the server with a screen of `size` ("1600x1000") and the window manager on it, and
+    // waits until the window manager has announced itself.
+    bool start(const QString& size);
+    // ":N", empty before start.
+    const std::string& display() const { return display_; }
+    // Sets the screen's size (one of the server's sizes, such as "832x624") and waits until the
+    // root window has it.
+    bool resize(int width, int height);
+
+private:
+    QProcess server_;
+    QProcess windowManager_;
     std::string display_;
 };
 

@@ -156,6 +156,9 @@ public:
             });
         }
         environment.remove("QT_QPA_PLATFORM");
+        if (!displayOverride.isEmpty()) {
+            environment.insert("DISPLAY", displayOverride);
+        }
         program.setProcessEnvironment(environment);
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(QUORVANE_APP_BINARY, {});
@@ -413,6 +416,8 @@ public:
     QByteArray output;
     // The dialog whose right-click menu a quit by the menu uses; none: the Explorer's.
     std::optional<uint32_t> contextTarget;
+    // The display the program runs on, when not the test display.
+    QString displayOverride;
 };
 
 struct Case {
@@ -422,6 +427,8 @@ struct Case {
     // come.
     std::function<bool(RunningProgramX11Test&)> steps;
     QuitBy quitBy = QuitBy::sigterm;
+    // The steps leave the left button held (a drag): let go once the program has ended.
+    bool buttonHeld = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -596,6 +603,92 @@ bool errorDialogContinued(Test& t) {
     });
 }
 
+// Drags the first client's window by its title bar out of its panel, as a hand does: the window
+// manager starts its move at the first motion past its threshold, the program makes the window a
+// card that follows the pointer, which goes on in steps to the empty desktop left of the panels.
+// With `release` it lets go there, and the card stays on the desktop.
+bool cardDragged(Test& t, bool release) {
+    if (!desktop(t)) {
+        return false;
+    }
+    // The window is a card once the program has minimised it while the button is held. A press
+    // that comes while the program still places the windows may be taken for the end of a drag
+    // of its own: the button is let go and the drag begins again.
+    const auto anyCard = [&] {
+        return std::any_of(t.clients.begin(), t.clients.end(),
+                           [&](const auto& c) { return t.probe.wmState(c->window()) == 3u; });
+    };
+    bool following = false;
+    int x = 0;
+    int y = 0;
+    for (int attempt = 0; attempt < 3 && !following; ++attempt) {
+        if (!waitUntil([&] { return !anyCard(); }, 5s, &t.probe)) {
+            break;
+        }
+        // The frontmost of the windows (in one panel they lie on top of each other).
+        uint32_t window = t.clients.front()->window();
+        for (const auto& c : t.clients) {
+            if (t.probe.isInFront(t.probe.topLevel(c->window()), t.probe.topLevel(window))) {
+                window = c->window();
+            }
+        }
+        const auto frame = t.probe.frameRect(window);
+        const auto client = t.probe.clientRect(window);
+        if (!frame || !client) {
+            break;
+        }
+        x = frame->x + frame->width / 2;
+        y = frame->y + (client->y - frame->y) / 2;
+        t.probe.movePointer(x, y);
+        t.probe.pressLeftButton();
+        for (int nudge = 0; nudge < 60 && !following; ++nudge) {
+            x -= 4;
+            y += 2;
+            t.probe.movePointer(x, y);
+            following = waitUntil(anyCard, 200ms, &t.probe);
+        }
+        if (!following) {
+            t.probe.releaseLeftButton();
+        }
+    }
+    if (!following) {
+        ADD_FAILURE() << "the window did not become a card that follows the pointer";
+        return false;
+    }
+    // Left of every panel window, in the middle of the screen's height.
+    int left = x;
+    for (const auto& [other, rect] : t.clientRects()) {
+        if (t.probe.wmState(other) == 1u) {
+            left = std::min(left, rect.x);
+        }
+    }
+    const int dropX = std::max(20, left / 2);
+    const int dropY = 540;
+    const int fromX = x;
+    const int fromY = y;
+    for (int step = 1; step <= 8; ++step) {
+        t.probe.movePointer(fromX + (dropX - fromX) * step / 8, fromY + (dropY - fromY) * step / 8);
+        t.probe.sync();
+    }
+    if (!release) {
+        return true;
+    }
+    t.probe.releaseLeftButton();
+    return t.waitForLog("dropped outside panels, leaving detached window=", 10s);
+}
+
+bool cardOnTheDesktop(Test& t) {
+    return cardDragged(t, true);
+}
+
+bool cardMidDrag(Test& t) {
+    return cardDragged(t, false);
+}
+
+bool cardOnTheDesktopAndExplorer(Test& t) {
+    return cardOnTheDesktop(t) && t.openExplorer() && t.selectTab(SidebarItem::workspaces());
+}
+
 } // namespace steps
 
 std::vector<Case> cases() {
@@ -636,6 +729,11 @@ std::vector<Case> cases() {
         {"CtrlQInTheExplorer", Start::desktop,
          [](steps::Test& t) { return steps::explorerOn(t, SidebarItem::workspaces()); },
          QuitBy::ctrlQ},
+        {"CardOnTheDesktop", Start::desktop, steps::cardOnTheDesktop},
+        {"CtrlQInTheExplorerWithACardOnTheDesktop", Start::desktop,
+         steps::cardOnTheDesktopAndExplorer, QuitBy::ctrlQ},
+        {"CardMidDrag", Start::desktop, steps::cardMidDrag, QuitBy::sigterm, true},
+        {"CtrlQOnACardMidDrag", Start::desktop, steps::cardMidDrag, QuitBy::ctrlQ, true},
         {"ContextMenuOfTheExplorer", Start::desktop,
          [](steps::Test& t) { return steps::explorerOn(t, SidebarItem::workspaces()); },
          QuitBy::contextMenu},
@@ -666,15 +764,31 @@ TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
     saveScreenshot("x11-quit-" + c.name);
     const bool arranged = clientRects() != before;
 
-    ASSERT_TRUE(quit(c.quitBy)) << logText().toStdString();
+    const bool ended = quit(c.quitBy);
+    if (c.buttonHeld) {
+        probe.releaseLeftButton();
+    }
+    ASSERT_TRUE(ended) << logText().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
-    const auto after = clientRects();
+    // Shown: a window the program minimised (a card's) is not left iconic.
     for (const auto& [window, rect] : before) {
-        ASSERT_TRUE(after.count(window));
-        EXPECT_TRUE(nearlyEqual(after.at(window), rect))
-            << after.at(window) << " vs " << rect << (arranged ? " (arranged)" : "");
+        EXPECT_TRUE(waitUntil([&] { return probe.wmState(window) == 1u; }, 5s, &probe))
+            << "window " << window << " is shown, WM_STATE " << probe.wmState(window).value_or(0);
     }
+    // A window shown again is mapped by the window manager after the program has ended: it is
+    // in its place once the window manager has framed it.
+    for (const auto& [window, rect] : before) {
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto now = clientRects();
+                return now.count(window) && nearlyEqual(now.at(window), rect);
+            },
+            5s, &probe))
+            << clientRects()[window] << " vs " << rect << (arranged ? " (arranged)" : "") << "\n"
+            << logText().toStdString();
+    }
+    saveScreenshot("x11-quit-" + c.name + "-after");
     EXPECT_FALSE(QFile::exists(crashMarker())) << "a clean shutdown";
     if (c.quitBy == QuitBy::sigterm) {
         EXPECT_TRUE(logged("Quorvane: received signal 15, quitting"));
@@ -831,6 +945,118 @@ TEST_F(RunningProgramX11Test, TheLogFileIsWholeToItsLastLineWhileTheProgramRuns)
         << "the file ends with: " << logFileText().right(300).toStdString();
     EXPECT_EQ(program.state(), QProcess::Running);
     EXPECT_TRUE(logFileText().endsWith("\n")) << "whole to its last line";
+}
+
+// A run killed while the windows stood in its panels (kill -9 leaves no time to put them back):
+// the next run, continued from the crash dialog, still knows where each window stood before the
+// killed run moved it, and its quit puts the windows back there.
+TEST_F(RunningProgramX11Test, AfterACrashTheQuitStillPutsTheWindowsBackAtTheirOwnPlaces) {
+    openClients();
+    startProgram(Start::desktop);
+    ASSERT_TRUE(waitForPanels()) << logText().toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(QFile::exists(crashMarker())) << "the killed run left its crash marker";
+    const auto leftInPanels = clientRects();
+    for (const auto& [window, rect] : before) {
+        ASSERT_FALSE(nearlyEqual(leftInPanels.at(window), rect)) << "still in a panel";
+    }
+
+    output.clear();
+    program.start(QUORVANE_APP_BINARY, {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(steps::errorDialogContinued(*this)) << logText().toStdString();
+    ASSERT_TRUE(waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
+        << logText().toStdString();
+    // Each window, once the program has found it, takes the place the killed run kept.
+    for (const auto& [window, rect] : before) {
+        const QString line =
+            QString("[WindowPlaces] window 0x%1 goes back to its own place").arg(window, 0, 16);
+        EXPECT_TRUE(waitForLog(line, 10s)) << line.toStdString();
+    }
+    saveScreenshot("x11-quit-after-crash");
+    ASSERT_TRUE(quit(QuitBy::sigterm)) << logText().toStdString();
+    const auto after = clientRects();
+    for (const auto& [window, rect] : before) {
+        ASSERT_TRUE(after.count(window));
+        EXPECT_TRUE(nearlyEqual(after.at(window), rect))
+            << after.at(window) << " vs " << rect << "\n"
+            << logText().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(crashMarker())) << "a clean shutdown";
+}
+
+// Windows arranged on a large screen, which then shrinks (a monitor's resolution lowered): the
+// quit puts each window where it stood as far as the screen allows, wholly on the screen that
+// exists now, at its own size. On a nested server, whose screen can change size.
+TEST_F(RunningProgramX11Test, AfterTheScreenShrankTheQuitPutsEveryWindowWhollyOnTheScreen) {
+    NestedXSession nested;
+    ASSERT_TRUE(nested.start("1600x1000"));
+    X11Probe screen(nested.display());
+    std::vector<std::unique_ptr<TestClient>> shrunk;
+    std::map<uint32_t, Rect> own;
+    for (const char* geometry : {"484x316+941+237", "484x316+162+382"}) {
+        auto client =
+            std::make_unique<TestClient>(QStringList{"--geometry", geometry}, nested.display());
+        ASSERT_TRUE(client->start());
+        const uint32_t window = client->window();
+        ASSERT_TRUE(waitUntil([&] { return screen.frameRect(window).has_value(); }, 5s, &screen));
+        own[window] = *screen.frameRect(window);
+        shrunk.push_back(std::move(client));
+    }
+    const auto frames = [&] {
+        screen.sync();
+        std::map<uint32_t, Rect> now;
+        for (const auto& [window, rect] : own) {
+            now[window] = screen.frameRect(window).value_or(Rect{});
+        }
+        return now;
+    };
+    displayOverride = QString::fromStdString(nested.display());
+    startProgram(Start::desktop);
+    ASSERT_TRUE(waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
+        << logText().toStdString();
+    const auto arranged = [&] {
+        const auto now = frames();
+        return std::none_of(own.begin(), own.end(), [&](const auto& entry) {
+            return nearlyEqual(now.at(entry.first), entry.second);
+        });
+    };
+    for (int press = 0; press < 6 && !arranged(); ++press) {
+        runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+p"}, nested.display());
+        waitUntil(arranged, 1s, &screen);
+    }
+    ASSERT_TRUE(arranged()) << logText().toStdString();
+
+    ASSERT_TRUE(nested.resize(832, 624));
+    // The program lays its panels out on the smaller screen.
+    const auto onSmallScreen = [&] {
+        const auto now = frames();
+        return std::all_of(now.begin(), now.end(), [](const auto& entry) {
+            const Rect& r = entry.second;
+            return r.width > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= 832 &&
+                   r.y + r.height <= 624;
+        });
+    };
+    EXPECT_TRUE(waitUntil(onSmallScreen, 10s, &screen)) << "the panels on the smaller screen";
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 10s, &screen) ||
+                program.waitForFinished(0));
+    const auto after = frames();
+    for (const auto& [window, rect] : own) {
+        const Rect& r = after.at(window);
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= 832 && r.y + r.height <= 624)
+            << "window " << window << " at " << r << " lies wholly on the 832x624 screen";
+        EXPECT_NEAR(r.width, rect.width, 2) << "its own width";
+        EXPECT_NEAR(r.height, rect.height, 2) << "its own height";
+    }
+    // The second one moves up only as far as it must: its own x, its bottom on the screen's.
+    const auto second =
+        std::next(own.begin())->first == shrunk[1]->window() ? std::next(own.begin()) : own.begin();
+    EXPECT_NEAR(after.at(second->first).x, second->second.x, 2);
+    EXPECT_NEAR(after.at(second->first).y + after.at(second->first).height, 624, 2);
+    saveScreenshot("x11-quit-after-the-screen-shrank", nested.display());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -76,6 +77,17 @@ void DetachedThumbnailWindow::becomeKey() {
 
 void DetachedThumbnailWindow::resignKey() {
     reportFocusLost();
+}
+
+void DetachedThumbnailWindow::keyPressEvent(QKeyEvent* event) {
+    // The card has the keyboard while the user drags it (a window just taken out of its panel
+    // among them), so the program's quit key must work here as in every window of the program.
+    if (event->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Q)) {
+        qvncore::Logger::info("Quorvane: Ctrl+Q on a thumbnail card, quitting");
+        platform::NSApplication::terminate();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool DetachedThumbnailWindow::event(QEvent* event) {

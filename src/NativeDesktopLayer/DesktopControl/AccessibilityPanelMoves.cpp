@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/ScreenFit.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "NativeDesktopLayer/DesktopControl/WindowMove.h"
 #include "QvnShared/PanInfo.h"
@@ -15,10 +16,12 @@
 #include "platform/LogFormat.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
+#include "qvncore/WindowPlaces.h"
 
 #include <QMetaType>
 
 #include <string>
+#include <vector>
 
 namespace notifications = qvnshared::notifications;
 namespace keys = qvnshared::notifications::keys;
@@ -256,23 +259,49 @@ void Accessibility::movePanelToPanelRequested(const Notification& notification) 
 }
 
 void Accessibility::restoreOriginalRequested() {
+    std::vector<uint32_t> putBack;
     for (uint64_t key : WinInfo::getAllKeys()) {
         const auto window = static_cast<unsigned int>(key);
         if (!WinInfo::doesExist(window)) {
             continue;
         }
         const uint64_t panel = WinInfo::getPanelID(window);
-        if (!PanInfo::doesExist(panel)) {
+        const bool inPanel = PanInfo::doesExist(panel);
+        // A window the program moved goes back whatever became of it since: popped out, a
+        // card, let go outside the panels, or in the middle of a drag.
+        const bool moved = WinInfo::hasOwnPlace(window);
+        if (!inPanel && !moved) {
             continue;
         }
-        if (!moveWindow(window, WinInfo::getOriginalRect(window), PanInfo::isVisible(panel),
-                        PanInfo::isResizable(panel))) {
+        const CGRect place = fittedOnScreen(WinInfo::getOriginalRect(window));
+        // An arrangement slot keeps its say over its window, and a window the program never
+        // moved keeps what its own panel allows; a window the program moved otherwise goes back
+        // whole.
+        const bool panelDecides = inPanel && (!moved || PanInfo::isArrangement(panel));
+        const bool doPosition = panelDecides ? PanInfo::isVisible(panel) : true;
+        const bool doSize = panelDecides ? PanInfo::isResizable(panel) : true;
+        const bool wentBack = moveWindow(window, place, doPosition, doSize);
+        // A card's window was minimised by the program: it must not stay hidden. Shown after the
+        // move, so that it appears at its place.
+        if (moved && WinInfo::isMinimized(window)) {
+            WinInfo::unminimize(window);
+        }
+        if (!wentBack) {
             continue;
         }
-        if (PanInfo::isArrangement(panel)) {
+        if (inPanel && PanInfo::isArrangement(panel)) {
             WinInfo::setPanelID(window, 0);
         }
+        if (moved) {
+            qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
+                                  " is back at its own place " + platform::formatRect(place));
+            putBack.push_back(window);
+        }
     }
+    // Only the places of windows that went back are done with: a window not found in this run
+    // (the quit came before the windows were read) keeps its place for the next run.
+    qvncore::WindowPlaces::forget(putBack);
+    qvncore::WindowPlaces::forgetWindowsOfEndedProcesses();
     platform::dispatch::MainQueue::async(requestFullRedraw);
 }
 

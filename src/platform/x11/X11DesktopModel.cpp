@@ -39,6 +39,7 @@ const char* const kAtomNames[atomCount] = {
     "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_FRAME_EXTENTS",
     "_NET_MOVERESIZE_WINDOW",
+    "_NET_WM_MOVERESIZE",
     "_NET_RESTACK_WINDOW",
     "_NET_WM_ICON",
     "_NET_WM_CM_S0",

@@ -144,6 +144,13 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
     const uint32_t flags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
     answered = false;
     awaited = id;
+    if (windowManager && win.minimized) {
+        // A window minimised while the user dragged it by its frame (taken out of a panel as a
+        // card) can still be in the window manager's move, which would carry it on with the
+        // pointer, over this move, until the button comes up.
+        constexpr uint32_t kMoveResizeCancel = 11;
+        sendToRoot(id, atoms[NET_WM_MOVERESIZE], {0, 0, kMoveResizeCancel, 1, kSourcePager});
+    }
     if (windowManager && managedNow(id)) {
         // North-west gravity: x and y are where the frame's top-left corner goes, whatever
         // the client's own gravity and border width (which the window manager would otherwise

@@ -1,0 +1,70 @@
+#include "NativeDesktopLayer/DesktopControl/ScreenFit.h"
+
+#include "platform/NSScreen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using platform::CGRect;
+
+namespace {
+
+// The screens' usable areas in the top-left space of window frames, which is flipped at the
+// primary screen's height.
+std::vector<CGRect> usableAreas() {
+    const std::vector<platform::NSScreen> screens = platform::NSScreen::screens();
+    std::vector<CGRect> areas;
+    if (screens.empty()) {
+        return areas;
+    }
+    const double height = screens.front().frame.height();
+    for (const platform::NSScreen& screen : screens) {
+        const CGRect visible = screen.visibleFrame.isEmpty() ? screen.frame : screen.visibleFrame;
+        if (!visible.isEmpty()) {
+            areas.push_back(visible.yFlipped(height));
+        }
+    }
+    return areas;
+}
+
+double gapBetween(const CGRect& a, const CGRect& b) {
+    const double dx = std::max({0.0, a.minX() - b.maxX(), b.minX() - a.maxX()});
+    const double dy = std::max({0.0, a.minY() - b.maxY(), b.minY() - a.maxY()});
+    return std::hypot(dx, dy);
+}
+
+} // namespace
+
+CGRect fittedOnScreen(const CGRect& rect) {
+    const std::vector<CGRect> areas = usableAreas();
+    if (areas.empty() || rect.isEmpty()) {
+        return rect;
+    }
+    const CGRect* best = nullptr;
+    double bestOverlap = 0;
+    for (const CGRect& area : areas) {
+        const CGRect overlap = rect.intersection(area);
+        const double size = overlap.isEmpty() ? 0 : overlap.width() * overlap.height();
+        if (size > bestOverlap) {
+            best = &area;
+            bestOverlap = size;
+        }
+    }
+    if (best == nullptr) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const CGRect& area : areas) {
+            if (const double d = gapBetween(rect, area); d < nearest) {
+                best = &area;
+                nearest = d;
+            }
+        }
+    }
+    const CGRect& area = *best;
+    const double width = std::min(rect.width(), area.width());
+    const double height = std::min(rect.height(), area.height());
+    const double x = std::clamp(rect.origin.x, area.minX(), area.maxX() - width);
+    const double y = std::clamp(rect.origin.y, area.minY(), area.maxY() - height);
+    return CGRect(x, y, width, height);
+}

@@ -17,6 +17,7 @@
 #include "platform/NSScreen.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/SystemSound.h"
+#include "qvncore/WindowPlaces.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -675,9 +676,13 @@ TEST_F(WindowDragWithoutTapTest, NoDragStartsAndNoneIsLeftOver) {
 
 // ---- The pop-out button
 
-TEST_F(ThumbnailCardsTest, PopOutMovesTheWindowToFreeSpaceAndRemembersIt) {
+// A window whose own place the program does not know (it was found in a panel after a crash
+// that took the kept places with it) pops out to free space.
+TEST_F(ThumbnailCardsTest, PopOutMovesAWindowWithoutAPlaceToFreeSpaceAndRemembersIt) {
     makeArrangement({kLeft, kRight});
     const uint32_t window = windowInPanel(slot(1));
+    qvncore::WindowPlaces::forget({window});
+    ASSERT_FALSE(WinInfo::hasOwnPlace(window));
     desktop().resizeWindow(window, CGSize(200, 150));
     WinInfo::setRect(window, CGRect(kLeft.x, kLeft.y, 200, 150));
     background().calls.clear();
@@ -698,9 +703,24 @@ TEST_F(ThumbnailCardsTest, PopOutMovesTheWindowToFreeSpaceAndRemembersIt) {
     Accessibility::shared().movePanel(
         PanInfo(window, 0, 0, false, false, Rect(WinInfo::getRect(window))).getPanelID(), slot(1),
         std::nullopt, true, true, false);
+    qvncore::WindowPlaces::forget({window});
     WinInfo::setRect(window, CGRect(kLeft.x, kLeft.y, 200, 150));
     clickButton(slot(1), TrackingAreas::restoreButton);
     EXPECT_EQ(liveFrame(window), placed);
+}
+
+// A window the program took into a panel pops out where it stood before, at its own size.
+TEST_F(ThumbnailCardsTest, PopOutPutsAWindowBackAtItsOwnPlace) {
+    makeArrangement({kLeft, kRight});
+    const uint32_t window = windowInPanel(slot(1));
+    ASSERT_NE(liveFrame(window), CGRect(300, 200, 640, 400));
+
+    clickButton(slot(1), TrackingAreas::restoreButton);
+
+    EXPECT_EQ(liveFrame(window), CGRect(300, 200, 640, 400));
+    EXPECT_EQ(WinInfo::getPanelID(window), 0u);
+    EXPECT_TRUE(PanInfo::getTray(slot(1)).empty());
+    EXPECT_EQ(played(SystemSound::windowPoppedOut), 1);
 }
 
 TEST_F(ThumbnailCardsTest, APopOutThatCannotMoveTheWindowChangesNothing) {

@@ -9,8 +9,10 @@
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
 #include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/ManualClock.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
@@ -143,6 +145,79 @@ TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
         << *came;
     EXPECT_EQ(PopoutButtons::openAlert(), nullptr) << "no \"Insufficient Space\"";
     saveScreenshot("popout-x11-popped-out");
+}
+
+// A window that the program took into a panel pops out to the place where it stood before, at
+// its own size, though that place lies partly over the panels and the panel's size would fit
+// nowhere beside them. And quitting later, after the user moved it on, puts it back there too.
+TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    PanInfo::setArrangementCount(2);
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(260, 150, 640, 720));
+    PanInfo(0, 0, 2, true, true, qvnshared::Rect(1000, 150, 640, 720));
+    for (uint64_t slot = 1; slot <= 2; ++slot) {
+        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
+    }
+    const uint64_t target = PanInfo::panelIDFromArrangementID(2);
+    DetachedWindowManager::shared();
+    PanelButtonHandler::shared();
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    BackgroundLayerController::shared().window->requestFullRedraw(true);
+
+    // Opened mostly over the right panel, its right part beyond it: the program takes it in.
+    client_ = std::make_unique<TestClient>(
+        QStringList{"--title", "Own Place", "--geometry", "484x316+1400+679", "--color", "4e9af2"});
+    ASSERT_TRUE(client_->start());
+    const uint32_t window = client_->window();
+    const auto came = probe.frameRect(window);
+    ASSERT_TRUE(came);
+    ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(target) == window; }, 5s, &probe))
+        << "the program took the window into the panel it overlaps";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return frame && frame->width > 600;
+        },
+        5s, &probe))
+        << "at the panel's size";
+    saveScreenshot("popout-x11-own-place-in-panel");
+
+    const platform::CGRect button =
+        PanInfo::getPanInfo(target).getTrackingArea(TrackingAreas::restoreButton);
+    ASSERT_FALSE(button.isEmpty());
+    probe.movePointer(int(button.midX()), int(button.midY()));
+    probe.pressLeftButton();
+    probe.releaseLeftButton();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return WinInfo::getPanelID(window) == 0 && frame && nearlyEqual(*frame, *came);
+        },
+        5s, &probe))
+        << "popped out at its own place and size: " << probe.frameRect(window).value_or(Rect{})
+        << ", not " << *came;
+    EXPECT_EQ(PopoutButtons::openAlert(), nullptr) << "no \"Insufficient Space\"";
+    saveScreenshot("popout-x11-own-place-popped-out");
+
+    // Moved on by the user (as a person drags it, through the window manager), then the quit.
+    client_->send("move 0 40 60");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return frame && !nearlyEqual(*frame, *came);
+        },
+        5s, &probe));
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::restoreOriginalNotification);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return frame && nearlyEqual(*frame, *came);
+        },
+        5s, &probe))
+        << "back at its own place at quit: " << probe.frameRect(window).value_or(Rect{});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
+#include "NativeDesktopLayer/DesktopControl/ScreenFit.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
 #include "Utilities/StandaloneAlert.h"
@@ -71,6 +72,30 @@ void presentAlert(const QString& action) {
     alert->open();
 }
 
+// Where the window goes (top-left space): its own place, where it stood before the program
+// first moved it, at its own size; free space on the desktop only for a window that never had
+// one.
+std::optional<CGRect> popoutTarget(uint32_t windowID) {
+    if (WinInfo::hasOwnPlace(windowID)) {
+        const CGRect own = fittedOnScreen(WinInfo::getOriginalRect(windowID));
+        qvncore::Logger::info("[Popout] window=" + formatWindowNumber(windowID) +
+                              " goes back to its own place rect=" + platform::formatRect(own));
+        return own;
+    }
+    const CGRect stored = WinInfo::getRect(windowID);
+    CGSize size = stored.isEmpty() ? kFallbackPopoutSize : stored.size;
+    std::optional<CGPoint> preferredOrigin;
+    if (const auto remembered = DetachedWindowManager::shared().preferredPopoutRect(windowID)) {
+        size = remembered->size;
+        preferredOrigin = yFlipped(CGRect(remembered->origin, size)).origin;
+    }
+    const auto found = Panels::findAvailableSpace(size, preferredOrigin);
+    if (!found) {
+        return std::nullopt;
+    }
+    return yFlipped(*found);
+}
+
 } // namespace
 
 bool isSpaceWarningSuppressed() {
@@ -121,31 +146,23 @@ void popOut(uint64_t panelID) {
         return;
     }
     DetachedWindowManager& cards = DetachedWindowManager::shared();
-    const CGRect stored = WinInfo::getRect(*window);
-    CGSize size = stored.isEmpty() ? kFallbackPopoutSize : stored.size;
-    std::optional<CGPoint> preferredOrigin;
-    if (const auto remembered = cards.preferredPopoutRect(*window)) {
-        size = remembered->size;
-        preferredOrigin = yFlipped(CGRect(remembered->origin, size)).origin;
-    }
-    const auto found = Panels::findAvailableSpace(size, preferredOrigin);
-    if (!found) {
+    const std::optional<CGRect> target = popoutTarget(*window);
+    if (!target) {
         showInsufficientSpaceWarning(QStringLiteral("pop out a window"));
         return;
     }
-    const CGRect target = yFlipped(*found);
     // The window only leaves its panel when it really went: a window that refuses to move
     // would otherwise sit in the panel's place while the model lists it nowhere.
-    const platform::AXError moved = WinInfo::moveToRect(*window, target, true, true);
+    const platform::AXError moved = WinInfo::moveToRect(*window, *target, true, true);
     if (moved != platform::AXError::success) {
         qvncore::Logger::warn("[Popout] Could not move window=" + formatWindowNumber(*window) +
-                              " to rect=" + platform::formatRect(target) +
+                              " to rect=" + platform::formatRect(*target) +
                               "; it stays in panelID=" + std::to_string(panelID));
         return;
     }
     PanInfo::delWindowID(panelID, *window);
     WinInfo::setPanelID(*window, 0);
-    cards.recordPopoutRect(*window, target);
+    cards.recordPopoutRect(*window, *target);
     if (const auto background = BackgroundLayerController::shared().window) {
         background->requestFullRedraw(true);
     }

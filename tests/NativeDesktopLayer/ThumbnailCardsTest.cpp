@@ -738,9 +738,11 @@ TEST_F(ThumbnailCardsTest, APopOutThatCannotMoveTheWindowChangesNothing) {
 }
 
 TEST_F(ThumbnailCardsTest, WithoutFreeSpaceTheAlertComesAfterThePressAndCanBeSilenced) {
-    // One panel covering the whole visible frame leaves no room.
+    // One panel covering the whole visible frame leaves no room, and the window has no own
+    // place to go back to.
     makeArrangement({Rect(0, 0, 1440, 900)});
     const uint32_t window = windowInPanel(slot(1));
+    qvncore::WindowPlaces::forget({window});
 
     const CGPoint point = middleOf(slot(1), TrackingAreas::thumbnailButton);
     input().pressLeft(point);

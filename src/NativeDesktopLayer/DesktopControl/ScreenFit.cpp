@@ -11,7 +11,7 @@ using platform::CGRect;
 
 namespace {
 
-// The screens' usable areas in the top-left space of window frames, which is flipped at the
+// The screens' areas in the top-left space of window frames, which is flipped at the
 // primary screen's height.
 std::vector<CGRect> usableAreas() {
     const std::vector<platform::NSScreen> screens = platform::NSScreen::screens();
@@ -21,9 +21,10 @@ std::vector<CGRect> usableAreas() {
     }
     const double height = screens.front().frame.height();
     for (const platform::NSScreen& screen : screens) {
-        const CGRect visible = screen.visibleFrame.isEmpty() ? screen.frame : screen.visibleFrame;
-        if (!visible.isEmpty()) {
-            areas.push_back(visible.yFlipped(height));
+        // The whole screen: a place under a panel of the desktop's own is still a place the
+        // window had, and its title bar stays on the screen.
+        if (!screen.frame.isEmpty()) {
+            areas.push_back(screen.frame.yFlipped(height));
         }
     }
     return areas;

@@ -6,6 +6,6 @@
 #include "platform/Geometry.h"
 
 // The rectangle (top-left space) moved, and made smaller where it is larger, until it lies wholly
-// within the usable area of the screen it overlaps most (the nearest screen when it overlaps
-// none). Unchanged where it fits already, and when no screen is known.
+// within the screen it overlaps most (the nearest screen when it overlaps none). Unchanged where
+// it fits already, and when no screen is known.
 platform::CGRect fittedOnScreen(const platform::CGRect& rect);

@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
@@ -33,6 +34,7 @@
 #include <QWindow>
 
 #include <cmath>
+#include <utility>
 
 using platform::CGRect;
 
@@ -238,6 +240,7 @@ void ExplorerWindow::show() {
     }
     orderFrontAndFadeIn();
     showBlur();
+    showSheets();
 }
 
 void ExplorerWindow::toggleVisibility(std::optional<SidebarItem> tab) {
@@ -258,7 +261,41 @@ void ExplorerWindow::toggleVisibility(std::optional<SidebarItem> tab) {
 
 void ExplorerWindow::hide() {
     saveFrame();
+    hideSheets();
     Window::hide();
+}
+
+void ExplorerWindow::hideSheets() {
+    QWidget* explorer = Window::window();
+    if (!explorer) {
+        return;
+    }
+    const auto belongsToExplorer = [explorer](const QWidget* window) {
+        for (const QWidget* w = window->parentWidget(); w; w = w->parentWidget()) {
+            if (w == explorer) {
+                return true;
+            }
+        }
+        return false;
+    };
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = window->windowType();
+        if (window->isVisible() && (type == Qt::Dialog || type == Qt::Sheet) &&
+            belongsToExplorer(window)) {
+            hiddenSheets_.emplace_back(window);
+            window->hide();
+        }
+    }
+}
+
+void ExplorerWindow::showSheets() {
+    for (const QPointer<QWidget>& sheet : std::exchange(hiddenSheets_, {})) {
+        if (sheet && !sheet->isVisible()) {
+            sheet->show();
+            sheet->raise();
+            sheet->activateWindow();
+        }
+    }
 }
 
 bool ExplorerWindow::isAutoHideSuspended() const {
@@ -341,6 +378,17 @@ void ExplorerWindow::hideLater() {
 }
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // An Escape that no view inside took for itself (a hotkey being recorded, a menu) reaches
+    // the window, and puts it away as a click beside it would.
+    if (watched == Window::window() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            qvncore::Logger::info("[Explorer] Hiding: Escape pressed");
+            hide();
+            return true;
+        }
+    }
     const bool handled = Window::eventFilter(watched, event);
     // The moves of its own creation (the frame restored, the off-screen render) are not the
     // user's.

@@ -20,6 +20,8 @@
 #include "Windows/Window.h"
 #include "platform/DispatchWorkItem.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -77,8 +79,14 @@ private:
     void restoreFrame();
     void saveFrame();
     void saveFrameOnceSettled();
+    // The sheets and alerts of the Explorer's screens are windows of their own: they go with
+    // the Explorer and come back with it, as a window's sheets do, instead of staying alone on
+    // the desktop.
+    void hideSheets();
+    void showSheets();
 
     ExplorerView* view_ = nullptr;
+    std::vector<QPointer<QWidget>> hiddenSheets_;
     // Tokens of the three auto-hide monitors; they live as long as the controller.
     std::vector<std::shared_ptr<void>> focusMonitors_;
     bool hidePending_ = false;

@@ -12,7 +12,29 @@
 #include <QGuiApplication>
 #include <QWindowStateChangeEvent>
 
+#include <vector>
+
 using platform::CGRect;
+
+namespace {
+
+// The windows of ours that lie on the backdrop now, the front one last. There is one backdrop
+// for all of them: when the front one goes (a dialog over the Explorer answered), the backdrop
+// goes under the one left in front instead of going with it, so that one still dims the
+// desktop and still hides on a click beside it.
+std::vector<QPointer<Window>>& backdropOwners() {
+    static std::vector<QPointer<Window>> owners;
+    return owners;
+}
+
+void forgetBackdropOwner(const Window* window) {
+    auto& owners = backdropOwners();
+    std::erase_if(owners, [window](const QPointer<Window>& owner) {
+        return owner.isNull() || owner.data() == window;
+    });
+}
+
+} // namespace
 
 Window::Window(bool usesBlur, bool preload)
     : usesBlur_(usesBlur)
@@ -25,6 +47,7 @@ Window::Window(bool usesBlur, bool preload)
 }
 
 Window::~Window() {
+    forgetBackdropOwner(this);
     // First, so a reaction already queued finds the controller gone.
     blurGroupObserver_.reset();
     fade_.stop();
@@ -128,12 +151,29 @@ void Window::showBlur() {
     if (!isVisible() || !effectiveUsesBlur()) {
         return;
     }
+    forgetBackdropOwner(this);
+    backdropOwners().emplace_back(this);
     BlurWindowController::shared().show(WindowFrame::level(*window_) - 1);
 }
 
 void Window::hideBlur() {
-    if (usesBlur_) {
-        BlurWindowController::shared().hide();
+    if (!usesBlur_) {
+        return;
+    }
+    auto& owners = backdropOwners();
+    const bool wasInFront = owners.empty() || owners.back() == this;
+    forgetBackdropOwner(this);
+    if (!wasInFront) {
+        return;
+    }
+    BlurWindowController::shared().hide();
+    while (!owners.empty()) {
+        const QPointer<Window> next = owners.back();
+        owners.pop_back();
+        if (next && next->isVisible()) {
+            next->showBlur();
+            return;
+        }
     }
 }
 

@@ -157,5 +157,33 @@ TEST_F(PanelHoverTest, TheChromesHelpTextShowsAfterAPauseAndGoesWithThePointer) 
     EXPECT_EQ(shown(), "");
 }
 
+// A press on a control puts its help text away, also one still waiting for its pause: the
+// control may go with the press ("−" takes its panel away) while the pointer rests.
+TEST_F(PanelHoverTest, APressOnAControlPutsItsHelpTextAway) {
+    makeArrangement({kLeft, kRight});
+    auto shown = [] {
+        return buttons().shownTooltip();
+    };
+    const CGPoint remove = middleOf(slot(2), TrackingAreas::removePanelButton);
+    moveTo(remove);
+    advance(0.7);
+    ASSERT_EQ(shown(), background().panelButtonTooltipText(TrackingAreas::removePanelButton,
+                                                           PanInfo::getPanInfo(slot(2))));
+    input().pressLeft(remove);
+    input().releaseLeft(remove);
+    advance(0.05);
+    EXPECT_EQ(shown(), "");
+    advance(2);
+    EXPECT_EQ(shown(), "") << "nor does it come back while the pointer rests";
+
+    makeArrangement({kLeft, kRight});
+    moveTo(at(5, 5));
+    moveTo(remove);
+    input().pressLeft(remove);
+    input().releaseLeft(remove);
+    advance(2);
+    EXPECT_EQ(shown(), "") << "pressed before its pause was over";
+}
+
 } // namespace
 } // namespace quorvane::mouse

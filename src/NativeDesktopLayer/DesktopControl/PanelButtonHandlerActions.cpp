@@ -175,6 +175,10 @@ void PanelButtonHandler::afterTapReturns(std::function<void(PanelButtonHandler&)
     dispatch::MainQueue::async(
         [this, alive = std::weak_ptr<int>(lifetime_), action = std::move(action)] {
             if (!alive.expired()) {
+                // A press puts the control's help text away, as a press on any control does:
+                // the control may go with the press ("−" takes its panel away), and nothing
+                // else would take the text from the empty space it leaves.
+                updateTooltip(std::nullopt);
                 action(*this);
             }
         });

@@ -2,6 +2,7 @@
 
 #include "Components/CustomProgressView.h"
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/FocusRing.h"
 #include "Components/SymbolView.h"
 #include "platform/CancellationError.h"
 #include "platform/DetachedTask.h"
@@ -291,15 +292,18 @@ void AsyncActionButton::paintEvent(QPaintEvent*) {
         const QColor fill =
             color ? color->resolve(palette()) : DesignSystem::Colors::accent().resolve(palette());
         painter.fillPath(shape, fill);
-        return;
+    } else {
+        QColor fill = palette().color(QPalette::Button);
+        if (color) {
+            fill = color->withAlphaComponent(0.18).resolve(palette());
+        }
+        painter.fillPath(shape, fill);
+        painter.setPen(QPen(DesignSystem::Colors::separator().resolve(palette()), 1));
+        painter.drawPath(shape);
     }
-    QColor fill = palette().color(QPalette::Button);
-    if (color) {
-        fill = color->withAlphaComponent(0.18).resolve(palette());
+    if (hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), kCornerRadius, palette());
     }
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(DesignSystem::Colors::separator().resolve(palette()), 1));
-    painter.drawPath(shape);
 }
 
 void AsyncActionButton::mousePressEvent(QMouseEvent* event) {

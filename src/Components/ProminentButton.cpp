@@ -2,6 +2,7 @@
 
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
+#include "Components/FocusRing.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -70,4 +71,8 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     painter.setFont(font());
     painter.drawText(QRectF(x, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                      text());
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        FocusRing::paint(painter, QRectF(rect()), kCornerRadius, palette());
+    }
 }

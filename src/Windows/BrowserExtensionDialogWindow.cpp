@@ -1,5 +1,6 @@
 #include "Windows/BrowserExtensionDialogWindow.h"
 
+#include "Components/DialogKeys.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/BrowserExtensionDialog.h"
 #include "platform/SharedInstances.h"
@@ -30,6 +31,7 @@ BrowserExtensionDialogWindow::BrowserExtensionDialogWindow()
         },
         window);
     dialog_->setGeometry(0, 0, BrowserExtensionDialog::kWidth, BrowserExtensionDialog::kHeight);
+    DialogKeys::attach(*window, dialog_->continueButton(), dialog_->skipButton());
     WindowFrame::setLevel(*window, platform::NSWindowLevel::normal);
     WindowFrame::setAlpha(*window, 0.0);
     setWindow(window);

@@ -5,6 +5,7 @@
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemColor.h"
 #include "Components/DesignSystem/ViewAnimation.h"
+#include "Components/FocusRing.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "Managers/HotkeyManager.h"
 #include "Utilities/ProductLinks.h"
@@ -73,6 +74,9 @@ void QuickStartButton::paintEvent(QPaintEvent*) {
     }
     SymbolImage::paint(painter, QRectF(rect()).adjusted(kPadding, kPadding, -kPadding, -kPadding),
                        QStringLiteral("book.closed"), primary);
+    if (hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), rect().height() / 2.0, palette());
+    }
 }
 
 ExplorerToolbar::ExplorerToolbar(QWidget* parent)

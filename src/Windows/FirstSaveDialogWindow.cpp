@@ -1,5 +1,6 @@
 #include "Windows/FirstSaveDialogWindow.h"
 
+#include "Components/DialogKeys.h"
 #include "Windows/FirstSaveDialog.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
@@ -65,6 +66,7 @@ void FirstSaveDialogWindow::createWindow() {
     content_ = new FirstSaveDialog([this] { answer(true); }, [this] { answer(false); },
                                    supportURL(), window);
     content_->setFixedSize(FirstSaveDialog::kWidth, FirstSaveDialog::kHeight);
+    DialogKeys::attach(*window, content_->continueButton(), content_->cancelButton());
     layout->addWidget(content_);
     window->setFixedSize(FirstSaveDialog::kWidth, FirstSaveDialog::kHeight);
     // Above the desktop layer and the menu bar, like the start-up choice.

@@ -2,6 +2,7 @@
 
 #include "Components/AppearAnimation.h"
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/DialogKeys.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "Utilities/LogCollector.h"
@@ -251,11 +252,14 @@ QWidget* SystemErrorDialogWindow::buildContent() {
                          [this] { continueClicked(); });
         actions->addWidget(quit);
         actions->addWidget(continueButton);
+        // Escape never quits: a person who only wants the dialog gone goes on.
+        DialogKeys::attach(*host, continueButton, nullptr);
     } else {
         auto* quit = DialogParts::button("Quit Quorvane", true, content);
         QObject::connect(quit, &QPushButton::clicked, content,
                          [] { platform::NSApplication::terminate(); });
         actions->addWidget(quit);
+        DialogKeys::attach(*host, quit, nullptr);
     }
     lower->addSpacing(8);
     lower->addLayout(actions);

@@ -1,0 +1,332 @@
+// The program with the keyboard alone, on a real X server with real keys (xdotool): the
+// start-up choice shows its focus, moves it with the arrows among the cards that can be chosen
+// and chooses with Return; Escape puts the Explorer away; every Tab stop of the Explorer shows
+// where the focus is; and in each dialog of the program Return presses the default button and
+// Escape the cancelling one.
+
+#include "x11/ExplorerX11Fixture.h"
+
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Utilities/LogCollector.h"
+#include "Windows/BrowserExtensionDialog.h"
+#include "Windows/BrowserExtensionDialogWindow.h"
+#include "Windows/FirstSaveDialog.h"
+#include "Windows/FirstSaveDialogWindow.h"
+#include "Windows/StartupDialogWindow.h"
+#include "Windows/StartupSession.h"
+#include "Windows/SystemErrorDialogWindow.h"
+#include "platform/DetachedTask.h"
+#include "platform/NSApplication.h"
+#include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
+#include "support/X11ScreenCapture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorvane::testing::x11;
+
+// Two earlier workspaces: the auto-saved session is gone, the last saved one is there.
+class KeysSession : public StartupSession {
+public:
+    std::vector<std::string> calls;
+
+    std::optional<QByteArray> autoSavedWorkspace() override { return std::nullopt; }
+    std::string lastOpenedWorkspaceId() override { return "w1"; }
+    std::optional<QByteArray> savedWorkspace(const std::string& id) override {
+        return id == "w1" ? std::optional<QByteArray>(QByteArray()) : std::nullopt;
+    }
+    QByteArray grabDesktop() override { return {}; }
+    void pickUpWhereYouLeftOff() override { calls.push_back("pickUp"); }
+    QCoro::Task<void> open(std::string id) override {
+        calls.push_back("open " + id);
+        co_return;
+    }
+    QCoro::Task<void> newSession() override {
+        calls.push_back("newSession");
+        co_return;
+    }
+};
+
+// What a focused widget is, for a failure message.
+std::string describe(const QWidget* widget) {
+    if (!widget) {
+        return "nothing";
+    }
+    std::string out = widget->metaObject()->className();
+    if (!widget->objectName().isEmpty()) {
+        out += " '" + widget->objectName().toStdString() + "'";
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        out += " \"" + button->text().toStdString() + "\"";
+    }
+    if (!widget->accessibleName().isEmpty()) {
+        out += " (" + widget->accessibleName().toStdString() + ")";
+    }
+    if (widget->parentWidget()) {
+        out += std::string(" in ") + widget->parentWidget()->metaObject()->className();
+    }
+    return out;
+}
+
+class KeyboardOnlyX11Test : public ExplorerX11Fixture {
+protected:
+    void SetUp() override {
+        ExplorerX11Fixture::SetUp();
+        platform::NSApplication::setTerminateHandler([] {});
+        // A text cursor that blinks would show or hide the focus by the moment of the picture.
+        flashTime_ = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
+    }
+    void TearDown() override {
+        QApplication::setCursorFlashTime(flashTime_);
+        StartupSession::setCurrent(nullptr);
+        ExplorerX11Fixture::TearDown();
+    }
+
+    // Tab once; answers the widget the focus went to (none when it stayed).
+    QWidget* tab() {
+        QWidget* before = QApplication::focusWidget();
+        if (!pressKeys("Tab")) {
+            return nullptr;
+        }
+        waitFor([&] { return QApplication::focusWidget() != before; }, 2s);
+        return QApplication::focusWidget() != before ? QApplication::focusWidget() : nullptr;
+    }
+
+    bool shownAndActive(Window& window) {
+        const auto id = static_cast<uint32_t>(window.window()->winId());
+        if (!waitFor([&] { return probe.isViewable(id); })) {
+            return false;
+        }
+        advance(1.0);
+        const bool active =
+            waitFor([&] { return probe.opacity(id) == 1.0 && probe.activeWindow() == id; });
+        if (!active) {
+            std::cerr << "not active: opacity " << probe.opacity(id) << ", active window "
+                      << probe.activeWindow() << " (the dialog is " << id << "), Qt active "
+                      << window.window()->isActiveWindow() << "\n";
+        }
+        return active;
+    }
+
+    static QCoro::Task<void> promptFirstSave() {
+        co_await FirstSaveDialogWindow::shared().prompt();
+    }
+
+    int flashTime_ = 0;
+};
+
+TEST_F(KeyboardOnlyX11Test, TheStartUpChoiceShowsItsFocusMovesWithTheArrowsAndChoosesWithReturn) {
+    auto session = std::make_shared<KeysSession>();
+    StartupSession::setCurrent(session);
+    StartupDialogWindow& dialog = StartupDialogWindow::shared();
+    int dismissed = 0;
+    dialog.onDismiss = [&dismissed] {
+        ++dismissed;
+    };
+    dialog.show();
+    advance(1.2);
+    ASSERT_TRUE(shownAndActive(dialog));
+    StartupWorkspaceCard* continueCard = dialog.card(StartupOption::autoSaved);
+    StartupWorkspaceCard* reopen = dialog.card(StartupOption::lastSaved);
+    StartupWorkspaceCard* desktop = dialog.card(StartupOption::createNew);
+    ASSERT_FALSE(continueCard->isEnabled());
+    ASSERT_TRUE(reopen->isEnabled());
+    const auto focused = [] {
+        return qobject_cast<StartupWorkspaceCard*>(QApplication::focusWidget());
+    };
+
+    // Tab: the focus is on a card a person can choose, and the card shows it.
+    ASSERT_TRUE(pressKeys("Tab"));
+    ASSERT_TRUE(waitFor([&] { return focused() != nullptr; }));
+    StartupWorkspaceCard* first = focused();
+    EXPECT_TRUE(first->isEnabled());
+    const QImage withFocus = first->grab().toImage();
+    EXPECT_FALSE(saveScreenshot("x11-startup-choice-keyboard-focus").isNull());
+
+    // The arrows go from card to card, past the one that cannot be chosen.
+    std::set<StartupWorkspaceCard*> reached{first};
+    for (const char* key : {"Down", "Down", "Up", "Right", "Left"}) {
+        StartupWorkspaceCard* before = focused();
+        ASSERT_TRUE(pressKeys(key));
+        ASSERT_TRUE(waitFor([&] { return focused() != nullptr && focused() != before; }))
+            << key << " left the focus on " << describe(before);
+        reached.insert(focused());
+    }
+    EXPECT_EQ(reached, (std::set<StartupWorkspaceCard*>{reopen, desktop}));
+    if (focused() == first) {
+        ASSERT_TRUE(pressKeys("Down"));
+        ASSERT_TRUE(waitFor([&] { return focused() != first; }));
+    }
+    EXPECT_NE(first->grab().toImage(), withFocus) << "the focus did not show on the card";
+
+    // Return chooses the card with the focus, and only that one.
+    while (focused() != desktop) {
+        StartupWorkspaceCard* before = focused();
+        ASSERT_TRUE(pressKeys("Down"));
+        ASSERT_TRUE(waitFor([&] { return focused() != before; }));
+    }
+    ASSERT_TRUE(pressKeys("Return"));
+    ASSERT_TRUE(waitFor([&] { return dismissed == 1; }));
+    EXPECT_EQ(session->calls, std::vector<std::string>{"newSession"});
+}
+
+TEST_F(KeyboardOnlyX11Test, EscapePutsTheExplorerAway) {
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(pressKeys("Escape"));
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }))
+        << "the focus was on " << describe(QApplication::focusWidget());
+    EXPECT_TRUE(waitFor([&] { return !probe.isViewable(explorerWindow()); }));
+}
+
+TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
+    qvncore::Settings::settings().write<bool>(
+        WorkspacesTabViewModel::shared().firstSaveCompletedKey(), true);
+    for (const char* name : {"Morning", "Evening"}) {
+        ASSERT_TRUE(qvncore::WorkspaceManager::saveAs(name, true));
+    }
+    WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
+    // The pointer away from the Explorer: no hover mixes with the focus.
+    probe.movePointer(2, 2);
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    advance(1.0);
+
+    // Round the whole chain once, each stop's picture taken while it has the focus.
+    std::vector<std::pair<QPointer<QWidget>, QImage>> stops;
+    QWidget* stop = QApplication::focusWidget();
+    for (int presses = 0; presses < 80 && stop; ++presses) {
+        const bool seen = std::any_of(stops.begin(), stops.end(),
+                                      [stop](const auto& s) { return s.first == stop; });
+        if (seen) {
+            break;
+        }
+        stops.emplace_back(stop, stop->grab().toImage());
+        stop = tab();
+        runUntilIdle();
+    }
+    // Then with the focus nowhere: a stop that looks the same showed nothing of it. (A stop
+    // that holds others, a scroll area, is compared with none of them focused either.)
+    if (QWidget* focus = QApplication::focusWidget()) {
+        focus->clearFocus();
+    }
+    runUntilIdle();
+    std::vector<std::string> unseen;
+    std::vector<QWidget*> visited;
+    for (const auto& [widget, focusedLook] : stops) {
+        if (widget && widget->isVisible()) {
+            visited.push_back(widget);
+            if (widget->grab().toImage() == focusedLook) {
+                unseen.push_back(describe(widget));
+            }
+        }
+    }
+    EXPECT_GT(visited.size(), 5u) << stops.size() << " stops, the Explorer shown "
+                                  << explorer().isVisible();
+    EXPECT_TRUE(unseen.empty()) << [&] {
+        std::string all = std::to_string(visited.size()) + " stops.";
+        for (const std::string& s : unseen) {
+            all += "\n  " + s;
+        }
+        return "Tab stops that do not show the focus:" + all;
+    }();
+}
+
+// Return presses the default button and Escape the cancelling one, in each dialog of the
+// program that is not one of Qt's own dialogs (those do it themselves).
+TEST_F(KeyboardOnlyX11Test, ReturnAndEscapePressTheDefaultAndTheCancellingButtons) {
+    const auto buttonNamed = [](Window& window, const QString& text) -> QAbstractButton* {
+        for (QPushButton* button : window.window()->findChildren<QPushButton*>()) {
+            if (button->text() == text && button->isVisibleTo(window.window())) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    struct Case {
+        const char* name;
+        std::function<Window&()> show;
+        QString defaultButton;
+        QString cancelButton; // empty: Escape leaves the dialog alone
+    };
+    const std::vector<Case> cases = {
+        {"first-save",
+         [] {
+             platform::startDetached(promptFirstSave(), "first save prompt");
+             return std::ref<Window>(FirstSaveDialogWindow::shared());
+         },
+         "Continue to Save", "Cancel"},
+        {"browser-adapters",
+         [] {
+             BrowserExtensionDialogWindow::shared().show([] {});
+             return std::ref<Window>(BrowserExtensionDialogWindow::shared());
+         },
+         "Continue", "Skip for Now"},
+        {"crash-report",
+         [] {
+             SystemErrorDialogWindow::shared().show("Application Crash",
+                                                    "Quorvane did not shut down properly.",
+                                                    LogCollector::getLogDirectoryPath(), [] {});
+             return std::ref<Window>(SystemErrorDialogWindow::shared());
+         },
+         "Continue", ""},
+    };
+    for (const Case& dialog : cases) {
+        for (const char* key : {"Return", "Escape"}) {
+            SCOPED_TRACE(std::string(dialog.name) + " " + key);
+            Window& shown = dialog.show();
+            runUntilIdle();
+            ASSERT_TRUE(shownAndActive(shown));
+            QAbstractButton* defaultButton = buttonNamed(shown, dialog.defaultButton);
+            ASSERT_NE(defaultButton, nullptr);
+            QAbstractButton* cancelButton =
+                dialog.cancelButton.isEmpty() ? nullptr : buttonNamed(shown, dialog.cancelButton);
+            ASSERT_EQ(cancelButton == nullptr, dialog.cancelButton.isEmpty());
+            QSignalSpy defaultPressed(defaultButton, &QAbstractButton::clicked);
+            std::optional<QSignalSpy> cancelPressed;
+            if (cancelButton) {
+                cancelPressed.emplace(cancelButton, &QAbstractButton::clicked);
+            }
+            ASSERT_TRUE(pressKeys(key));
+            const bool escape = std::string(key) == "Escape";
+            int defaultPresses = escape ? 0 : 1;
+            if (!escape) {
+                EXPECT_TRUE(waitFor([&] { return defaultPressed.count() == 1; }));
+            } else if (cancelPressed) {
+                EXPECT_TRUE(waitFor([&] { return cancelPressed->count() == 1; }));
+            } else {
+                // Escape leaves it alone: the Return after it still finds the dialog there.
+                ASSERT_TRUE(pressKeys("Return"));
+                EXPECT_TRUE(waitFor([&] { return defaultPressed.count() == 1; }));
+                defaultPresses = 1;
+            }
+            EXPECT_EQ(defaultPressed.count(), defaultPresses);
+            if (cancelPressed) {
+                EXPECT_EQ(cancelPressed->count(), escape ? 1 : 0);
+            }
+            if (shown.isVisible()) {
+                shown.hide();
+            }
+            runUntilIdle();
+        }
+    }
+}
+
+} // namespace

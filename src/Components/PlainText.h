@@ -13,7 +13,15 @@ namespace PlainText {
 
 // What to hand such a widget so that it shows exactly the characters of `text`, blanks and line
 // breaks included: `text` itself when Qt takes it for plain text anyway, else rich text that
-// reads the same and holds no markup of the text's own.
+// reads the same and holds no markup of the text's own. A word too long for a line may wrap
+// inside it (see wrappable), so a long name in an alert or a tooltip wraps instead of being cut.
 QString forAutoText(const QString& text);
+
+// `text` with a place to wrap between the characters of each word longer than kLongestWord
+// characters (an invisible zero-width space, which leaves Arabic letters joined). Qt wraps a
+// label only between words, and cuts at the label's edge a word wider than the label, such as a
+// name of 300 digits and dashes.
+QString wrappable(const QString& text);
+constexpr qsizetype kLongestWord = 30;
 
 } // namespace PlainText

@@ -18,15 +18,20 @@ struct ShownText {
     bool markup = false;
 };
 
+// A zero-width space, which a long word gets so that it can wrap, is not read.
+inline QString read(QString text) {
+    return text.remove(QChar(0x200B));
+}
+
 inline ShownText shownText(const QString& text, Qt::TextFormat format) {
     const bool rich =
         format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
     if (!rich) {
-        return {text, false};
+        return {read(text), false};
     }
     QTextDocument document;
     document.setHtml(text);
-    ShownText shown{document.toPlainText(), false};
+    ShownText shown{read(document.toPlainText()), false};
     const QFont plain = document.defaultFont();
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {

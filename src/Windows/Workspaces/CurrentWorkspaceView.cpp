@@ -6,6 +6,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/ElidingLineEdit.h"
 #include "Components/ProminentButton.h"
 #include "Components/SoftShadow.h"
 #include "Components/StyledLabel.h"
@@ -217,14 +218,13 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     details->setSpacing(12);
     auto* nameBlock = new QVBoxLayout();
     nameBlock->setSpacing(4);
-    nameField_ = new QLineEdit(this);
+    nameField_ = new ElidingLineEdit(this);
     nameField_->setFrame(false);
     nameField_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     nameField_->setFont(DesignSystem::Typography::title3());
     nameField_->setPlaceholderText(QStringLiteral("Workspace name"));
     nameField_->setText(model.nameTextField());
-    conditionalHelp(nameField_, QStringLiteral("Shows the name of the current workspace. Rename "
-                                               "\u2022 Tag \u2022 Save \u2022 Browse workspaces."));
+    refreshNameHelp();
     connect(nameField_, &QLineEdit::textEdited, this,
             [](const QString& text) { WorkspacesTabViewModel::shared().setNameTextField(text); });
     // Return keeps the name: a person who confirmed it expects it to last (see
@@ -306,6 +306,16 @@ void CurrentWorkspaceView::refreshName() {
     if (nameField_->text() != name) {
         nameField_->setText(name);
     }
+    refreshNameHelp();
+}
+
+void CurrentWorkspaceView::refreshNameHelp() {
+    const QString help = QStringLiteral(
+        "Shows the name of the current workspace. Rename \u2022 Tag \u2022 Save \u2022 Browse "
+        "workspaces.");
+    // The name first: the field shows only its beginning when it is long.
+    const QString& name = nameField_->text();
+    conditionalHelp(nameField_, name.isEmpty() ? help : name + QStringLiteral("\n\n") + help);
 }
 
 void CurrentWorkspaceView::refreshTags() {

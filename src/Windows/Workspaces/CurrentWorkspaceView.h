@@ -12,6 +12,7 @@
 // The preview shows the screen's desktop capture; a new thumbnail trigger of the list model
 // captures the desktop again.
 
+#include "Components/ElidingLineEdit.h"
 #include "Managers/BrowserType.h"
 #include "platform/NotificationCenter.h"
 #include "qvncore/Screenshot.h"
@@ -27,7 +28,6 @@
 
 class AsyncActionButton;
 class QHBoxLayout;
-class QLineEdit;
 
 class QPushButton;
 class TextFieldSelector;
@@ -49,7 +49,7 @@ public:
     QString buildWarningMessage() const;
 
     WorkspaceThumbnailView* preview() const { return preview_; }
-    QLineEdit* nameField() const { return nameField_; }
+    ElidingLineEdit* nameField() const { return nameField_; }
     WorkspaceTagsField* tagsField() const { return tagsField_; }
     QPushButton* browserWarningButton() const { return warningButton_; }
     QPushButton* newButton() const { return newButton_; }
@@ -76,6 +76,8 @@ private:
     void showBrowserWarning(PendingAction action);
     void regrab();
     void refreshName();
+    // The field's tooltip: the whole name, then what the field is for.
+    void refreshNameHelp();
     void refreshTags();
     void refreshButtons();
 
@@ -85,7 +87,7 @@ private:
 
     WorkspaceThumbnailView* preview_ = nullptr;
     QWidget* previewFrame_ = nullptr;
-    QLineEdit* nameField_ = nullptr;
+    ElidingLineEdit* nameField_ = nullptr;
     WorkspaceTagsField* tagsField_ = nullptr;
     TextFieldSelector* selector_ = nullptr;
     QHBoxLayout* actions_ = nullptr;

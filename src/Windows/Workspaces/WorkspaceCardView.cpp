@@ -7,6 +7,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/ElidedLabel.h"
 #include "Components/PlainText.h"
 #include "Components/StyledLabel.h"
 #include "Components/WorkspaceThumbnailView.h"
@@ -42,6 +43,10 @@ constexpr int kDetailHeight = 16;
 constexpr double kOpeningIn = 0.15;
 constexpr double kOpeningOut = 0.2;
 constexpr double kOpeningOpacity = 0.8;
+QString cardHelp() {
+    return QStringLiteral("A saved workspace. Click to open it; right-click to edit, copy its "
+                          "name, see its details or delete it.");
+}
 
 int nameLineHeight() {
     QFont font = DesignSystem::Typography::body();
@@ -76,22 +81,6 @@ protected:
         textPainter.setPen(DesignSystem::Colors::accent().resolve(palette()));
         textPainter.drawText(contentsRect(), Qt::AlignCenter, shown);
         (void)event;
-    }
-};
-
-// A name label that cuts its text at the end rather than growing.
-class ElidedLabel : public StyledLabel {
-public:
-    using StyledLabel::StyledLabel;
-    QSize minimumSizeHint() const override { return {0, StyledLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setFont(font());
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(text(), Qt::ElideRight, width()));
     }
 };
 
@@ -183,8 +172,8 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     // the card without taking the focus.
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(workspace_.name);
-    conditionalHelp(this, QStringLiteral("A saved workspace. Click to open it; right-click to "
-                                         "edit, copy its name, see its details or delete it."));
+    // The name first: the card may show only its beginning.
+    conditionalHelp(this, workspace_.name + QStringLiteral("\n\n") + cardHelp());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -206,10 +195,10 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     textColumn->setSpacing(kTextSpacing);
     QFont nameFont = DesignSystem::Typography::body();
     nameFont.setWeight(QFont::Medium);
-    auto* name = new ElidedLabel(workspace_.name, nameFont, DesignSystem::Colors::primary(), text);
-    name->setTextFormat(Qt::PlainText);
-    name->setFixedHeight(nameLineHeight());
-    textColumn->addWidget(name);
+    name_ = new ElidedLabel(workspace_.name, nameFont, DesignSystem::Colors::primary(),
+                            Qt::AlignLeft | Qt::AlignVCenter, text);
+    name_->setFixedHeight(nameLineHeight());
+    textColumn->addWidget(name_);
 
     auto* detail = new QWidget(text);
     detail->setFixedHeight(kDetailHeight);

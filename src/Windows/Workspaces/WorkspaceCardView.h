@@ -29,6 +29,7 @@
 
 class QMenu;
 
+class ElidedLabel;
 class StyledLabel;
 class AnimatedValue;
 class WorkspaceInfoView;
@@ -70,6 +71,8 @@ public:
     void refreshDescription();
 
     WorkspaceThumbnailView* thumbnail() const { return thumbnail_; }
+    // The name as the card shows it at its width.
+    ElidedLabel* nameLabel() const { return name_; }
     QString descriptionText() const;
     // The visible tag chips' texts and the "+N" text (empty when none).
     QStringList shownTags() const;
@@ -142,6 +145,7 @@ private:
 
     WorkspaceThumbnailView* thumbnail_ = nullptr;
     ThumbnailOverlay* overlay_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     StyledLabel* description_ = nullptr;
     StyledLabel* bullet_ = nullptr;
     std::vector<StyledLabel*> tagLabels_;

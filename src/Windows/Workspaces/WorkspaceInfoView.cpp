@@ -3,6 +3,7 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/ElidedLabel.h"
 #include "Components/StyledLabel.h"
 #include "Components/WorkspaceThumbnailView.h"
 #include "Utilities/Graphemes.h"
@@ -120,9 +121,12 @@ WorkspaceInfoView::WorkspaceInfoView(const WorkspaceData& workspace, QWidget* pa
     shadow->setOffset(0, 2);
     thumbnail_->setGraphicsEffect(shadow);
     headerColumn->addWidget(thumbnail_, 0, Qt::AlignHCenter);
-    auto* name = new StyledLabel(workspace_.name, systemFont(18, QFont::DemiBold),
-                                 DesignSystem::Colors::primary(), header);
-    headerColumn->addWidget(name, 0, Qt::AlignHCenter);
+    name_ = new ElidedLabel(workspace_.name, systemFont(18, QFont::DemiBold),
+                            DesignSystem::Colors::primary(), Qt::AlignHCenter | Qt::AlignVCenter,
+                            header);
+    // One line, cut with an ellipsis when longer, the whole name one hover away.
+    conditionalHelp(name_, workspace_.name);
+    headerColumn->addWidget(name_);
     column->addWidget(header);
     column->addWidget(divider(this));
 

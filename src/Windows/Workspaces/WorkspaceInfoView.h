@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class ElidedLabel;
 class QLabel;
 class SymbolButton;
 class WorkspaceThumbnailView;
@@ -44,6 +45,8 @@ public:
 
     const std::vector<InfoRow*>& rows() const { return rows_; }
     SymbolButton* copyButton() const { return copyButton_; }
+    // The name over the details, one line.
+    ElidedLabel* nameLabel() const { return name_; }
     WorkspaceThumbnailView* thumbnail() const { return thumbnail_; }
     // Puts the whole identifier on the clipboard, replacing what it held.
     void copyId();
@@ -54,5 +57,6 @@ private:
     WorkspaceData workspace_;
     std::vector<InfoRow*> rows_;
     SymbolButton* copyButton_ = nullptr;
+    ElidedLabel* name_ = nullptr;
     WorkspaceThumbnailView* thumbnail_ = nullptr;
 };

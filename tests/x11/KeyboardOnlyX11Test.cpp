@@ -211,7 +211,8 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
 
     // Round the whole chain once, each stop's picture taken while it has the focus.
     std::vector<std::pair<QPointer<QWidget>, QImage>> stops;
-    QWidget* stop = QApplication::focusWidget();
+    // The Explorer may open with the focus on none of its views: the first Tab gives it one.
+    QWidget* stop = QApplication::focusWidget() ? QApplication::focusWidget() : tab();
     for (int presses = 0; presses < 80 && stop; ++presses) {
         const bool seen = std::any_of(stops.begin(), stops.end(),
                                       [stop](const auto& s) { return s.first == stop; });

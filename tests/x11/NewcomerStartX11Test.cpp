@@ -420,6 +420,12 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
         saved = waitUntil([&] { return logged("workspace sound 44"); }, 1s, &probe);
     }
     ASSERT_TRUE(saved) << logText().toStdString();
+    // Where the two windows are as the workspace is saved is where the next session must put
+    // them. The places read when they first left their own were not always that: on a loaded
+    // machine the move is seen before the window manager has carried out the resize after it.
+    editorInPanel = probe.clientRect(*editor);
+    calculatorInPanel = probe.clientRect(*calculator);
+    ASSERT_TRUE(editorInPanel && calculatorInPanel);
     saveScreenshot("reopen-first-session-saved");
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(20000));
@@ -481,7 +487,11 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
     };
     const bool strayMoved = waitUntil(anotherMoved, 3s, &probe);
     saveScreenshot("reopen-next-session");
-    ASSERT_TRUE(restored) << logText().toStdString();
+    ASSERT_TRUE(restored) << "the editor at " << rectOf("Sample editor").value_or(Rect{}) << " for "
+                          << *editorInPanel << ", the calculator at "
+                          << rectOf("Calculator").value_or(Rect{}) << " for " << *calculatorInPanel
+                          << "\n"
+                          << logText().toStdString();
     EXPECT_TRUE(backInPanels());
     EXPECT_FALSE(strayMoved);
     for (const std::string& title : others) {

@@ -267,7 +267,7 @@ Database::Database(Database&& other) noexcept
     , path_(std::move(other.path_))
     , readOnlyReason_(std::move(other.readOnlyReason_))
     , exitDeadline_(other.exitDeadline_)
-    , mutex_(std::exchange(other.mutex_, std::make_unique<std::mutex>())) {}
+    , mutex_(std::exchange(other.mutex_, std::make_unique<std::timed_mutex>())) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
@@ -437,9 +437,15 @@ bool Database::transaction(const std::string& what, const std::function<bool(sql
 }
 
 bool Database::tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                              bool& busy, std::string* failure) {
+                              bool& busy, std::string* failure,
+                              std::chrono::milliseconds ownWritesWait) {
     busy = false;
-    std::unique_lock lock(*mutex_, std::try_to_lock);
+    std::unique_lock lock(*mutex_, std::defer_lock);
+    if (ownWritesWait.count() > 0) {
+        (void)lock.try_lock_for(ownWritesWait);
+    } else {
+        (void)lock.try_lock();
+    }
     if (!lock.owns_lock()) {
         busy = true;
         return false;

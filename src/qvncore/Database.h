@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -91,13 +92,16 @@ public:
     // `busy` (when given) tells whether a failure was another program holding the lock.
     bool transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
                      bool* busy = nullptr);
-    // The same, waiting for nothing: when another program holds the database locked, or
-    // another thread of this one is using the connection, it answers false at once with `busy`
-    // set and logs nothing, so the caller can try again later without holding up its thread.
+    // The same, waiting for no other program: when another program holds the database locked,
+    // or another thread of this one uses the connection for longer than `ownWritesWait`, it
+    // answers false with `busy` set and logs nothing, so the caller can try again later without
+    // holding up its thread. This program's own writes take milliseconds, so a short wait for
+    // them spares a row the retry a moment later (which a killed run never reaches).
     // With `failure` given, any other failure (a read-only file, a full disk) is described there
     // instead of logged, so the caller can say which of its values were lost.
     bool tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                        bool& busy, std::string* failure = nullptr);
+                        bool& busy, std::string* failure = nullptr,
+                        std::chrono::milliseconds ownWritesWait = std::chrono::milliseconds(0));
     // The same, for the writes at exit, where no event loop runs any more and the attempts
     // cannot be awaited: together they wait at most kLockWaitAtExit for another program's lock
     // (the first of them starts that wait), in short blocking steps of the dispatch clock
@@ -125,7 +129,7 @@ private:
     // zero until the first of them.
     double exitDeadline_ = -1;
     // Behind a pointer so the database stays movable.
-    std::unique_ptr<std::mutex> mutex_ = std::make_unique<std::mutex>();
+    std::unique_ptr<std::timed_mutex> mutex_ = std::make_unique<std::timed_mutex>();
 };
 
 } // namespace qvncore

@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -18,6 +19,10 @@ namespace {
 
 // How long the writer waits before it tries again when another program held the database.
 constexpr double kRetryDelay = 1.0;
+// How long an attempt waits for this program's other writes to the connection: a row written at
+// once waits briefly on its caller's thread, the queued writer as long as such a write may take.
+constexpr std::chrono::milliseconds kOwnWritesWaitAtOnce{50};
+constexpr std::chrono::milliseconds kOwnWritesWaitQueued{5000};
 
 using Rows = std::map<std::string, std::string>;
 
@@ -74,10 +79,10 @@ void requeue(RowWriter::State& s, Rows& batch) {
 // One attempt at `batch`, waiting for no lock; a refusal is described in `failure` when the
 // writer hands refusals on, and logged by the attempt otherwise.
 bool tryWrite(RowWriter::State& s, Database& database, const Rows& batch, bool& busy,
-              std::string& failure) {
+              std::string& failure, std::chrono::milliseconds ownWritesWait) {
     return database.tryTransaction(
         "write the " + s.what, [&](sqlite3* db) { return writeRows(db, s.table, batch); }, busy,
-        s.options.refused ? &failure : nullptr);
+        s.options.refused ? &failure : nullptr, ownWritesWait);
 }
 
 void handOnRefusal(const RowWriter::State& s, const Rows& batch, const std::string& failure) {
@@ -120,7 +125,7 @@ void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation) {
     bool busy = false;
     std::string failure;
     // Waits for no lock: the retries below do the waiting, off every caller's thread.
-    const bool ok = tryWrite(s, *database, batch, busy, failure);
+    const bool ok = tryWrite(s, *database, batch, busy, failure, kOwnWritesWaitQueued);
 
     lock.lock();
     s.active = false;
@@ -194,7 +199,7 @@ bool RowWriter::put(const std::string& key, const std::string& value) {
         lock.unlock();
         bool busy = false;
         std::string failure;
-        const bool ok = tryWrite(s, *database, batch, busy, failure);
+        const bool ok = tryWrite(s, *database, batch, busy, failure, kOwnWritesWaitAtOnce);
         lock.lock();
         s.active = false;
         s.done.notify_all();

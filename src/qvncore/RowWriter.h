@@ -3,15 +3,16 @@
 // Writes the rows of one key/value table of the core's database off the caller's thread.
 //
 // The latest value of each key waits in memory, and a writer on the global queue writes what
-// waits in one transaction that waits for no lock. While another program holds the database the
-// writer tries again a moment later on the dispatch clock, so the caller (the main thread, for a
-// switch in the settings) never waits for the store, and the value still reaches the disk once
-// the lock goes. A write the disk refuses is logged, like every failed write of the store, and
+// waits in one transaction that waits for this program's other writes to the connection but for
+// no other program's lock. While another program holds the database the writer tries again a
+// moment later on the dispatch clock, so the caller (the main thread, for a switch in the
+// settings) never waits for the store, and the value still reaches the disk once the lock goes. A write the disk refuses is logged, like every failed write of the store, and
 // dropped: the caller keeps the value in memory for the run.
 //
 // A writer that writes at once tries a row on the caller's thread first, when nothing of its
-// own waits and the store is free (the attempt waits for no lock either): a program killed right
-// after the call has it on disk. Only a busy store sends the row to the global queue.
+// own waits and the store is free (the attempt waits a few milliseconds for this program's other
+// writes, and for no other program): a program killed right after the call has it on disk. Only
+// a busy store sends the row to the global queue.
 //
 // At exit, detach() writes what still waits on the calling thread, waiting for another
 // program's lock no longer than the store's other writes at exit.

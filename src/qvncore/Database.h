@@ -12,9 +12,9 @@
 // operation waits for it, then fails on its own and leaves the file alone. Nothing is written to
 // a file before it has passed every check, so a file set aside is the one that was found.
 
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>

@@ -6,8 +6,9 @@
 // waits in one transaction that waits for this program's other writes to the connection but for
 // no other program's lock. While another program holds the database the writer tries again a
 // moment later on the dispatch clock, so the caller (the main thread, for a switch in the
-// settings) never waits for the store, and the value still reaches the disk once the lock goes. A write the disk refuses is logged, like every failed write of the store, and
-// dropped: the caller keeps the value in memory for the run.
+// settings) never waits for the store, and the value still reaches the disk once the lock goes. A
+// write the disk refuses is logged, like every failed write of the store, and dropped: the caller
+// keeps the value in memory for the run.
 //
 // A writer that writes at once tries a row on the caller's thread first, when nothing of its
 // own waits and the store is free (the attempt waits a few milliseconds for this program's other

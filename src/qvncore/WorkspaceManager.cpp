@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <ctime>
@@ -50,6 +51,8 @@ std::string tableSchema(const char* table, const char* firstColumn, bool keyedBy
 // How long the session writer waits before it tries again when another program held the
 // database locked.
 constexpr double kSessionRetryDelay = 1.0;
+// How long the session writer waits for this program's other writes to the database.
+constexpr std::chrono::milliseconds kOwnWritesWait{5000};
 
 struct ManagerState {
     std::recursive_mutex mutex;
@@ -412,8 +415,10 @@ void runSessionWriter(uint64_t generation) {
 
     bool superseded = false;
     bool busy = false;
-    // Waits for no lock: a connection held through another program's lock would hold up every
-    // other write of this program too. The retries below do the waiting.
+    // Waits for no other program's lock: a connection held through it would hold up every other
+    // write of this program too. The retries below do that waiting. This program's own writes
+    // are waited for: they take milliseconds, and a retry a second later loses the session's
+    // latest change to a crash in that second.
     const bool ok = database->tryTransaction(
         "auto-save the session",
         [&](sqlite3* db) {
@@ -424,7 +429,7 @@ void runSessionWriter(uint64_t generation) {
             }
             return writeSession(db, snapshot);
         },
-        busy);
+        busy, nullptr, kOwnWritesWait);
 
     lock.lock();
     s.writerActive = false;

@@ -342,8 +342,10 @@ std::vector<qvncore::PanelWindow> WorkspacesTabViewModel::panelWindows(uint64_t 
                                toCoreText(fromCoreText(WinInfo::getTitle(window))), session});
         }
     };
-    // The panel's own window first, then the rest of its tray in order.
-    const unsigned int own = PanInfo::getWindowID(panelID);
+    // The window the panel shows in front first (a tray entry pressed brings its window there
+    // without making it the panel's own), then the rest of its tray in order: an open puts the
+    // first one back in front.
+    const unsigned int own = PanInfo::getActiveWindowID(panelID);
     add(own);
     for (const unsigned int window : PanInfo::getTray(panelID)) {
         if (window != own) {

@@ -161,7 +161,7 @@ TEST_F(WorkspaceListModelTest, AWindowInAHigherSlotEndsWhereItWasBeforeThePanels
     EXPECT_EQ(liveFrame(window), original);
 }
 
-TEST_F(WorkspaceListModelTest, ThePanelsWindowsAreKeptOwnWindowFirst) {
+TEST_F(WorkspaceListModelTest, ThePanelsWindowsAreKeptTheOneInFrontFirst) {
     startApp(501, "org.example.Editor");
     startApp(502, "org.example.Viewer");
     const uint32_t editor = trackWindow(501, {{900, 500}, {400, 300}});
@@ -183,6 +183,16 @@ TEST_F(WorkspaceListModelTest, ThePanelsWindowsAreKeptOwnWindowFirst) {
     EXPECT_EQ(stored[1].windows(), (std::vector<qvncore::PanelWindow>{
                                        {viewer, "org.example.Viewer", "Window", session},
                                        {notes, "org.example.Editor", "Window", session}}));
+
+    // A tray entry pressed brings its window to the front of the panel without making it the
+    // panel's own: the window in front is the one an open puts back in front.
+    WinInfo::bringToFront(notes);
+    platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+    runUntilIdle();
+    EXPECT_EQ(
+        WorkspaceManager::currentWorkspace().arrangement.at(1).windows(),
+        (std::vector<qvncore::PanelWindow>{{notes, "org.example.Editor", "Window", session},
+                                           {viewer, "org.example.Viewer", "Window", session}}));
 }
 
 TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPanels) {

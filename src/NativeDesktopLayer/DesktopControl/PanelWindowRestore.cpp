@@ -15,6 +15,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <set>
 #include <tuple>
@@ -151,15 +152,19 @@ std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& can
     std::sort(pairings.begin(), pairings.end());
     std::set<size_t> placedAwaited;
     std::set<uint32_t> taken;
-    // Per slot, in the order the windows go in: the own window last.
-    std::map<uint64_t, std::map<size_t, uint32_t, std::greater<>>> moves;
+    // Per slot, in the order the windows go in: the others in their tray order, so that the
+    // tray keeps it, then the own window, which each window that goes in comes in front of.
+    const auto goingIn = [](size_t order) {
+        return order == 0 ? std::numeric_limits<size_t>::max() : order;
+    };
+    std::map<uint64_t, std::map<size_t, uint32_t>> moves;
     for (const auto& [distance, otherNumber, slot, order, windowID, a] : pairings) {
         if (placedAwaited.contains(a) || taken.contains(windowID)) {
             continue;
         }
         placedAwaited.insert(a);
         taken.insert(windowID);
-        moves[slot][order] = windowID;
+        moves[slot][goingIn(order)] = windowID;
     }
     for (const auto& [slot, windows] : moves) {
         for (const auto& [order, windowID] : windows) {

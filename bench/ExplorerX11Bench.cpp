@@ -1,12 +1,27 @@
-// The Explorer on a real X server (run it inside scripts/x11-session):
-// - from a toggle of the hidden, preloaded Explorer on the workspaces tab to its window being
-//   mapped (viewable) on the X server;
-// - a tab switch that builds the new tab's screen, until the window has laid it out.
-// The dispatch layer runs on its live clock, as in the program: work a screen sends to the
-// global queue (the workspaces screen encodes its desktop picture there) runs on the pool's
-// threads, not in the main thread's way as the manual clock of the tests would run it.
+// The Explorer on a real X server (run it inside scripts/x11-session, best with
+// QUORVANE_X11_SCREEN=1600x1000x24 as a person's screen):
+// - BM_HotkeyShowsExplorerAmongWindows/windows:N: the whole path as a person meets it. The real
+//   program runs as a process after a start that goes to the desktop with two panels, N windows
+//   of a test client are open, and Ctrl+Alt+E is typed through XTEST. "Shown" runs from the key
+//   to the Explorer's window painted (its contents damaged after it was mapped; viewable alone is
+//   counted too), "hidden" from the next key to its window unmapped. Between keys everything
+//   settles (the fade-in, the backdrop). The X server's and the program's CPU time per show and
+//   per hide (the settling included) come from /proc; their CPU time while idle, per second, is
+//   counted beside them. N is 2, 30 and 100, in one run.
+// - BM_ToggleHiddenExplorerToMapped: in this process, from a toggle of the hidden, preloaded
+//   Explorer on the workspaces tab to its window being mapped (viewable) on the X server, with
+//   no other windows: the Explorer's own part of the path.
+// - BM_SwitchTabRebuildsTheScreen: a tab switch that builds the new tab's screen, until the
+//   window has laid it out.
+// In this process the dispatch layer runs on its live clock, as in the program: work a screen
+// sends to the global queue (the workspaces screen encodes its desktop picture there) runs on
+// the pool's threads, not in the main thread's way as the manual clock of the tests would run it.
 
+#include "TestClientProcess.h"
 #include "X11BenchMain.h"
+#include "support/ProcessCpu.h"
+#include "support/RunningProgram.h"
+#include "support/XWatch.h"
 
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "Windows/ExplorerWindow.h"
@@ -21,8 +36,12 @@
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -130,6 +149,235 @@ BENCHMARK(BM_SwitchTabRebuildsTheScreen)
     ->Iterations(200)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+// ---- the whole path: the real program among real windows
+
+using benchsupport::Clock;
+using benchsupport::XRect;
+using benchsupport::XWatch;
+using Kind = XWatch::Event::Kind;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kControlL = 0xffe3;
+constexpr uint32_t kAltL = 0xffe9;
+constexpr uint32_t kKeyE = 0x65;
+constexpr uint32_t kKeyP = 0x70;
+// The Explorer's window on a fresh home: its content size, centred.
+constexpr int kExplorerWidth = 1024;
+constexpr int kExplorerHeight = 620;
+// Nothing changed on the watched windows for this long: what an action set off has ended.
+constexpr auto kQuiet = 200ms;
+
+double milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const auto rank = static_cast<size_t>(std::ceil(fraction * values.size()));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
+double mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (const double value : values) {
+        sum += value;
+    }
+    return values.empty() ? 0 : sum / values.size();
+}
+
+// CPU time of the X server and of the program since the last look.
+class CpuMeter {
+public:
+    explicit CpuMeter(int64_t program)
+        : program_(program) {
+        look();
+    }
+    // Milliseconds since the last look: {X server, program}.
+    std::pair<double, double> look() {
+        const double server = benchsupport::processCpuMs(benchsupport::xServerPid());
+        const double program = benchsupport::processCpuMs(program_);
+        const std::pair<double, double> spent{server - server_, program - programSpent_};
+        server_ = server;
+        programSpent_ = program;
+        return spent;
+    }
+
+private:
+    int64_t program_;
+    double server_ = 0;
+    double programSpent_ = 0;
+};
+
+// The program after a start to the desktop, among `windows` windows of a test client.
+struct ProgramAmongWindows {
+    TestClientProcess clients;
+    benchsupport::RunningProgram program;
+    XWatch x;
+
+    // An error to report, or empty.
+    std::string start(int windows) {
+        if (!x.ok()) {
+            return "no X server with Damage and XTEST: run under scripts/x11-session";
+        }
+        if (benchsupport::xServerPid() == 0) {
+            return "the X server's process is not named: run under scripts/x11-session";
+        }
+        // Spread by the window manager over the screen, as a person's windows are.
+        if (!clients.start({"--title", "Open window", "--windows", QString::number(windows),
+                            "--geometry", "360x240"})) {
+            return "the test client's windows did not open";
+        }
+        if (!program.start()) {
+            return "the program did not reach its initialised state";
+        }
+        // Whatever start-up set off (the first scan) ends, and the hotkeys are the program's.
+        x.settle(500ms, 10s, [](const XWatch::Event&) { return true; });
+        constexpr uint16_t kControlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        if (!x.waitForGrab(kControlAlt, kKeyE, 10s) || !x.waitForGrab(kControlAlt, kKeyP, 10s)) {
+            return "the program did not take its hotkeys";
+        }
+        // Start-up without the start-up choice leaves the windows where they are; Ctrl+Alt+P
+        // steps the panels through three and one back to two, as a person arranges them, and
+        // the windows go into them as after "Proceed to the Desktop".
+        for (int step = 0; step < 3; ++step) {
+            x.typeChord({kControlL, kAltL}, kKeyP);
+            x.settle(300ms, 5s, [](const XWatch::Event&) { return true; });
+        }
+        return {};
+    }
+
+    // The CPU both spend per second while nothing happens.
+    std::pair<double, double> idleCpuPerSecond() {
+        CpuMeter meter(program.pid());
+        const auto start = Clock::now();
+        x.waitFor([](const XWatch::Event&) { return false; }, 1000ms);
+        const auto [server, own] = meter.look();
+        const double seconds = milliseconds(Clock::now() - start) / 1000;
+        return {server / seconds, own / seconds};
+    }
+};
+
+std::optional<uint32_t> findExplorer(ProgramAmongWindows& desk) {
+    for (const uint32_t window : desk.x.clientList()) {
+        const auto rect = desk.x.rect(window);
+        if (desk.x.pid(window) == desk.program.pid() && desk.x.isViewable(window) && rect &&
+            rect->width == kExplorerWidth && rect->height == kExplorerHeight) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+void BM_HotkeyShowsExplorerAmongWindows(benchmark::State& state) {
+    ProgramAmongWindows desk;
+    if (const std::string error = desk.start(static_cast<int>(state.range(0))); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    XWatch& x = desk.x;
+    // The first show finds the window; it is not counted (it places the window once). The
+    // hotkey's grab may still be on its way when start-up reports itself complete: the key is
+    // typed again until the Explorer stands shown after a wait.
+    std::optional<uint32_t> explorer;
+    for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+        x.typeChord({kControlL, kAltL}, kKeyE);
+        x.waitFor([&](const XWatch::Event&) { return findExplorer(desk).has_value(); }, 3s);
+        x.settle(kQuiet, 3s, [](const XWatch::Event&) { return true; });
+        explorer = findExplorer(desk);
+    }
+    if (!explorer) {
+        std::fprintf(stderr, "%s\n", desk.program.logTail().constData());
+        state.SkipWithError("the Explorer did not show on its hotkey");
+        return;
+    }
+    x.watch(*explorer, true);
+    x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+    x.typeChord({kControlL, kAltL}, kKeyE);
+    if (!x.waitFor(
+            [&](const XWatch::Event& e) { return e.window == *explorer && e.kind == Kind::unmap; },
+            5s)) {
+        state.SkipWithError("the Explorer did not hide on its hotkey");
+        return;
+    }
+    x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+    const auto [idleServer, idleProgram] = desk.idleCpuPerSecond();
+
+    std::vector<double> shown, viewable, hidden, serverShow, programShow, serverHide, programHide;
+    CpuMeter cpu(desk.program.pid());
+    for (auto _ : state) {
+        cpu.look();
+        const auto key = Clock::now();
+        x.typeChord({kControlL, kAltL}, kKeyE);
+        std::optional<Clock::time_point> mapped, painted;
+        x.waitFor(
+            [&](const XWatch::Event& e) {
+                if (e.window != *explorer) {
+                    return false;
+                }
+                if (e.kind == Kind::map) {
+                    mapped = e.at;
+                } else if (e.kind == Kind::damage && mapped) {
+                    painted = e.at;
+                }
+                return painted.has_value();
+            },
+            5s);
+        if (!painted) {
+            state.SkipWithError("the Explorer was not shown and painted");
+            break;
+        }
+        x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+        const auto [server1, own1] = cpu.look();
+        state.SetIterationTime(milliseconds(*painted - key) / 1000);
+        shown.push_back(milliseconds(*painted - key));
+        viewable.push_back(milliseconds(*mapped - key));
+        serverShow.push_back(server1);
+        programShow.push_back(own1);
+
+        const auto hideKey = Clock::now();
+        x.typeChord({kControlL, kAltL}, kKeyE);
+        std::optional<Clock::time_point> unmapped;
+        x.waitFor(
+            [&](const XWatch::Event& e) {
+                if (e.window == *explorer && e.kind == Kind::unmap) {
+                    unmapped = e.at;
+                }
+                return unmapped.has_value();
+            },
+            5s);
+        if (!unmapped) {
+            state.SkipWithError("the Explorer was not hidden");
+            break;
+        }
+        x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+        const auto [server2, own2] = cpu.look();
+        hidden.push_back(milliseconds(*unmapped - hideKey));
+        serverHide.push_back(server2);
+        programHide.push_back(own2);
+    }
+    state.counters["shown_median_ms"] = percentile(shown, 0.5);
+    state.counters["shown_p90_ms"] = percentile(shown, 0.9);
+    state.counters["viewable_median_ms"] = percentile(viewable, 0.5);
+    state.counters["hidden_median_ms"] = percentile(hidden, 0.5);
+    state.counters["xserver_cpu_show_ms"] = mean(serverShow);
+    state.counters["xserver_cpu_hide_ms"] = mean(serverHide);
+    state.counters["program_cpu_show_ms"] = mean(programShow);
+    state.counters["program_cpu_hide_ms"] = mean(programHide);
+    state.counters["xserver_idle_ms_per_s"] = idleServer;
+    state.counters["program_idle_ms_per_s"] = idleProgram;
+}
+BENCHMARK(BM_HotkeyShowsExplorerAmongWindows)
+    ->ArgName("windows")
+    ->Arg(2)
+    ->Arg(30)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace
 

@@ -64,6 +64,9 @@ public:
     // Takes the screenshot's bytes and the trigger, and loads once: the bytes are made (a
     // grabbed image encoded) and decoded off the main thread.
     void setScreenshot(qvncore::Screenshot screenshot, std::optional<QUuid> reloadTrigger);
+    // Takes the trigger of a capture that is the one shown (the desktop had not changed):
+    // nothing is loaded again.
+    void keepScreenshot(std::optional<QUuid> reloadTrigger) { reloadTrigger_ = reloadTrigger; }
 
     std::optional<QUuid> reloadTrigger() const { return reloadTrigger_; }
     // Decodes the same bytes again when the trigger differs from the current one.

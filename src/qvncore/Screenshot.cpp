@@ -9,10 +9,14 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace qvncore {
 
@@ -48,6 +52,81 @@ std::vector<unsigned char> encodePng(const QImage& image) {
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
+// The makeup of a desktop picture: its size and background first, then per window drawn, back to
+// front, its number, frame (four doubles' bits) and the key of its pixels.
+constexpr size_t kMakeupHead = 3;
+constexpr size_t kMakeupPerWindow = 6;
+
+struct MakeupWindow {
+    int64_t number;
+    QRectF frame;
+    int64_t pixels;
+    bool operator==(const MakeupWindow&) const = default;
+};
+
+std::vector<MakeupWindow> makeupWindows(const std::vector<int64_t>& makeup) {
+    std::vector<MakeupWindow> windows;
+    for (size_t i = kMakeupHead; i + kMakeupPerWindow <= makeup.size(); i += kMakeupPerWindow) {
+        windows.push_back(
+            {makeup[i],
+             QRectF(std::bit_cast<double>(makeup[i + 1]), std::bit_cast<double>(makeup[i + 2]),
+                    std::bit_cast<double>(makeup[i + 3]), std::bit_cast<double>(makeup[i + 4])),
+             makeup[i + 5]});
+    }
+    return windows;
+}
+
+// A window's frame on the picture, widened by the pixel its smooth scaling may touch.
+QRect pictureRect(const QRectF& frame, double scale) {
+    return QRectF(frame.x() * scale, frame.y() * scale, frame.width() * scale,
+                  frame.height() * scale)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1);
+}
+
+// Where the picture of `now` differs from that of `before`: the frames (old and new) of the
+// windows opened, closed, moved, resized or drawn into. None when all of it must be painted: a
+// new size or background, or windows restacked among themselves.
+std::optional<QRegion> changedRegion(const std::vector<int64_t>& before,
+                                     const std::vector<int64_t>& now, double scale) {
+    if (before.size() < kMakeupHead || now.size() < kMakeupHead ||
+        !std::equal(before.begin(), before.begin() + kMakeupHead, now.begin())) {
+        return std::nullopt;
+    }
+    const auto was = makeupWindows(before);
+    const auto is = makeupWindows(now);
+    auto find = [](const std::vector<MakeupWindow>& windows, int64_t number) {
+        return std::find_if(windows.begin(), windows.end(),
+                            [number](const MakeupWindow& w) { return w.number == number; });
+    };
+    std::vector<int64_t> orderWas;
+    std::vector<int64_t> orderIs;
+    QRegion region;
+    for (const MakeupWindow& window : was) {
+        const auto current = find(is, window.number);
+        if (current == is.end()) {
+            region += pictureRect(window.frame, scale);
+            continue;
+        }
+        orderWas.push_back(window.number);
+        if (!(*current == window)) {
+            region += pictureRect(window.frame, scale);
+            region += pictureRect(current->frame, scale);
+        }
+    }
+    for (const MakeupWindow& window : is) {
+        if (find(was, window.number) == was.end()) {
+            region += pictureRect(window.frame, scale);
+        } else {
+            orderIs.push_back(window.number);
+        }
+    }
+    if (orderWas != orderIs) {
+        return std::nullopt;
+    }
+    return region;
+}
+
 } // namespace
 
 Screenshot Screenshot::fromEncoded(std::vector<unsigned char> encoded) {
@@ -62,6 +141,11 @@ Screenshot Screenshot::fromEncoded(std::vector<unsigned char> encoded) {
 void Screenshot::setImage(QImage image) {
     data_ = std::make_shared<Data>();
     data_->image = std::make_shared<const QImage>(std::move(image));
+}
+
+Screenshot::LastDesktop& Screenshot::lastDesktop() {
+    static LastDesktop last;
+    return last;
 }
 
 const QImage* Screenshot::grabbedImage() const {
@@ -99,24 +183,25 @@ bool Screenshot::grab() {
     const double scale = std::min(1.0, kMaxDesktopWidth / screenWidth);
     const int width = std::clamp(static_cast<int>(screenWidth * scale), 1, kMaxSide);
     const int height = std::clamp(static_cast<int>(screenHeight * scale), 1, kMaxSide);
-    QImage image(width, height, QImage::Format_RGB32);
-    // The wallpaper behind the windows where the desktop has one; a plain dark ground otherwise.
-    image.fill(QColor(38, 40, 46));
-    if (auto background = desktop.desktopBackgroundImage(QSize(width, height));
-        background && !background->isNull()) {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(0, 0, width, height), *background);
-    }
 
+    // What the picture is made of, gathered before anything is painted.
+    std::vector<int64_t> makeup{width, height};
+    auto background = desktop.desktopBackgroundImage(QSize(width, height));
+    if (background && background->isNull()) {
+        background.reset();
+    }
+    makeup.push_back(background ? background->cacheKey() : 0);
+    struct Part {
+        QRectF target;
+        std::optional<QImage> pixels;
+        const platform::CGWindowInfo* info;
+    };
+    std::vector<Part> parts;
     const auto windows = platform::CGWindowListCopyWindowInfo(
         platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID);
     if (windows) {
         // The program's own windows are left out: the desktop layer covers the whole screen.
         const auto self = static_cast<int32_t>(QCoreApplication::applicationPid());
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.scale(scale, scale);
         // The list is front to back; painting back to front leaves the front window on top.
         for (auto it = windows->rbegin(); it != windows->rend(); ++it) {
             const auto& bounds = it->bounds;
@@ -130,16 +215,66 @@ bool Screenshot::grab() {
             const QSize fit(std::max(1, static_cast<int>(std::ceil(target.width() * scale))),
                             std::max(1, static_cast<int>(std::ceil(target.height() * scale))));
             auto pixels = desktop.windowImage(it->number, fit);
-            if (pixels && !pixels->isNull()) {
-                painter.drawImage(target, *pixels);
+            if (pixels && pixels->isNull()) {
+                pixels.reset();
+            }
+            makeup.insert(
+                makeup.end(),
+                {it->number, std::bit_cast<int64_t>(target.x()), std::bit_cast<int64_t>(target.y()),
+                 std::bit_cast<int64_t>(target.width()), std::bit_cast<int64_t>(target.height()),
+                 pixels ? pixels->cacheKey()
+                        : static_cast<int64_t>(std::hash<std::string>{}(it->name))});
+            parts.push_back({target, std::move(pixels), &*it});
+        }
+    }
+    // The same makeup as the last grab: the same picture, already painted (and encoded once
+    // it was asked for). Otherwise only what changed since is painted anew, over a copy of it.
+    LastDesktop& last = lastDesktop();
+    std::shared_ptr<const QImage> earlier;
+    QRegion changed(0, 0, width, height);
+    {
+        const std::lock_guard lock(last.mutex);
+        if (auto same = last.data.lock(); same && same->image) {
+            if (last.makeup == makeup) {
+                data_ = std::move(same);
+                return true;
+            }
+            if (const auto region = changedRegion(last.makeup, makeup, scale)) {
+                earlier = same->image;
+                changed = *region;
+            }
+        }
+    }
+
+    QImage image = earlier ? *earlier : QImage(width, height, QImage::Format_RGB32);
+    {
+        QPainter painter(&image);
+        painter.setClipRegion(changed);
+        // The wallpaper behind the windows where the desktop has one; a plain dark ground
+        // otherwise.
+        painter.fillRect(QRect(0, 0, width, height), QColor(38, 40, 46));
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (background) {
+            painter.drawImage(QRect(0, 0, width, height), *background);
+        }
+        painter.scale(scale, scale);
+        for (const Part& part : parts) {
+            if (!changed.intersects(pictureRect(part.target, scale))) {
+                continue;
+            }
+            if (part.pixels) {
+                painter.drawImage(part.target, *part.pixels);
             } else {
-                painter.drawImage(target.topLeft(), renderWindow(*it));
+                painter.drawImage(part.target.topLeft(), renderWindow(*part.info));
             }
         }
     }
     // Encoded on first use of the bytes, by whichever thread asks first: the screens that only
     // show the capture take that off the main thread.
     setImage(std::move(image));
+    const std::lock_guard lock(last.mutex);
+    last.makeup = std::move(makeup);
+    last.data = data_;
     return true;
 }
 

@@ -48,6 +48,9 @@ public:
 
     // Same bytes.
     bool operator==(const Screenshot& other) const { return encoded() == other.encoded(); }
+    // The same capture: grabbed when the desktop was as it was for `other`'s grab, so no new
+    // image was made (nor is one encoded again).
+    bool isSameCapture(const Screenshot& other) const { return data_ && data_ == other.data_; }
 
 private:
     // A grabbed image is encoded on first use of its bytes (a card only shows it; a save
@@ -59,6 +62,15 @@ private:
     };
     void setImage(QImage image);
     const Data* encodedData() const;
+
+    // The last grab of the desktop, with what it was made of: a grab that finds the same takes
+    // its image while anyone still holds it.
+    struct LastDesktop {
+        std::mutex mutex;
+        std::vector<int64_t> makeup;
+        std::weak_ptr<Data> data;
+    };
+    static LastDesktop& lastDesktop();
 
     // Shared and never changed once encoded: copies (every list entry holds one) cost no bytes.
     std::shared_ptr<Data> data_;

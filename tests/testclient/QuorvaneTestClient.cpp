@@ -30,7 +30,7 @@
 //
 // Commands (window index first, 0 for the first window):
 //   title I TEXT | move I X Y | resize I W H | map I | unmap I | iconify I | destroy I |
-//   raise I | quit
+//   raise I | color I RRGGBB (the window drawn anew in that colour) | quit
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -514,6 +514,12 @@ private:
                            reinterpret_cast<const char*>(&message));
         } else if (verb == "destroy") {
             destroy(window);
+        } else if (verb == "color") {
+            std::string hex;
+            in >> hex;
+            const auto pixel = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+            xcb_change_window_attributes(connection_, window, XCB_CW_BACK_PIXEL, &pixel);
+            xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
         } else if (verb == "raise") {
             const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
             xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, values);

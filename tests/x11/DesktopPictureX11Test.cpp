@@ -120,4 +120,97 @@ TEST_F(DesktopPictureX11Test, TheWallpaperShowsBehindTheWindows) {
     EXPECT_FALSE(near(colourAt(picture, screen, 1400, 900), QColor(0x30, 0xa0, 0xa0)));
 }
 
+// The colour of a grabbed picture at a point of the screen.
+QColor grabbedColourAt(const qvncore::Screenshot& screenshot, QSize screen, int x, int y) {
+    const QImage* picture = screenshot.grabbedImage();
+    return picture ? colourAt(*picture, screen, x, y) : QColor();
+}
+
+// The picture is taken again each time the Explorer is shown, and an unchanged window is not
+// read from the server again: whatever changed in between is in the next picture all the same.
+TEST_F(DesktopPictureX11Test, APictureTakenAgainShowsWhatChangedSinceTheLastOne) {
+    TestClient first({"--geometry", "400x300+100+150", "--color", "d02020"});
+    start(first);
+    const QSize screen(1920, 1080);
+    qvncore::Screenshot screenshot;
+    // As the Explorer's preview takes it: the picture shown is held while the next is taken, so
+    // only what changed is painted anew.
+    auto grabAgain = [&] {
+        const qvncore::Screenshot shown = screenshot;
+        return screenshot.grab();
+    };
+    auto showsAt = [&](int x, int y, QColor colour) {
+        return waitForDesktop(
+            *desktop_,
+            [&] { return grabAgain() && near(grabbedColourAt(screenshot, screen, x, y), colour); },
+            probe_.get());
+    };
+    ASSERT_TRUE(showsAt(300, 330, QColor(0xd0, 0x20, 0x20)));
+
+    // Drawn into: the window's new contents.
+    first.send("color 0 20a040");
+    EXPECT_TRUE(showsAt(300, 330, QColor(0x20, 0xa0, 0x40))) << "a window drawn into";
+
+    // Opened: a window that was not there before.
+    TestClient opened({"--geometry", "300x200+1200+600", "--color", "2040d0"});
+    start(opened);
+    EXPECT_TRUE(showsAt(1350, 720, QColor(0x20, 0x40, 0xd0))) << "a window opened";
+
+    // Resized: the window over its new size.
+    first.send("resize 0 700 300");
+    EXPECT_TRUE(showsAt(700, 330, QColor(0x20, 0xa0, 0x40))) << "a window grown";
+
+    // Moved: at its new place, and no longer at the old one.
+    first.send("move 0 100 650");
+    EXPECT_TRUE(showsAt(300, 800, QColor(0x20, 0xa0, 0x40))) << "a window moved";
+    EXPECT_FALSE(near(grabbedColourAt(screenshot, screen, 300, 330), QColor(0x20, 0xa0, 0x40)));
+
+    // Closed: gone from the picture.
+    opened.quit();
+    EXPECT_TRUE(waitForDesktop(
+        *desktop_,
+        [&] {
+            return grabAgain() &&
+                   !near(grabbedColourAt(screenshot, screen, 1350, 720), QColor(0x20, 0x40, 0xd0));
+        },
+        probe_.get()))
+        << "a window closed";
+
+    // A wallpaper set, then replaced by another.
+    probe_->setRootBackground(0x30a0a0);
+    EXPECT_TRUE(showsAt(1400, 300, QColor(0x30, 0xa0, 0xa0))) << "a wallpaper set";
+    probe_->setRootBackground(0xa0a030);
+    EXPECT_TRUE(showsAt(1400, 300, QColor(0xa0, 0xa0, 0x30))) << "a wallpaper replaced";
+    if (const QImage* picture = screenshot.grabbedImage()) {
+        picture->save(QString(QUORVANE_SCREENSHOT_DIR) + "/desktop-picture-taken-again.png");
+    }
+}
+
+// A desktop where nothing changed since the last picture gives that picture again: nothing is
+// read, painted or encoded anew.
+TEST_F(DesktopPictureX11Test, APictureOfAnUnchangedDesktopIsTheLastOneAgain) {
+    TestClient red({"--geometry", "400x300+100+150", "--color", "d02020"});
+    start(red);
+    TestClient blue({"--geometry", "400x300+900+500", "--color", "2040d0"});
+    start(blue);
+    ASSERT_TRUE(waitUntil([&] { return probe_->hasCompositor(); }, 5s, probe_.get()));
+
+    qvncore::Screenshot before;
+    ASSERT_TRUE(before.grab());
+    qvncore::Screenshot again;
+    ASSERT_TRUE(again.grab());
+    EXPECT_TRUE(again.isSameCapture(before));
+
+    // One window drawn into: a new picture.
+    red.send("color 0 20a040");
+    ASSERT_TRUE(waitForDesktop(
+        *desktop_,
+        [&] {
+            return again.grab() && near(grabbedColourAt(again, QSize(1920, 1080), 300, 330),
+                                        QColor(0x20, 0xa0, 0x40));
+        },
+        probe_.get()));
+    EXPECT_FALSE(again.isSameCapture(before));
+}
+
 } // namespace

@@ -342,9 +342,16 @@ void CurrentWorkspaceView::refreshButtons() {
 }
 
 void CurrentWorkspaceView::regrab() {
+    const qvncore::Screenshot shown = *currentScreenshot_;
     currentScreenshot_->grab();
-    preview_->setScreenshot(*currentScreenshot_,
-                            WorkspacesTabViewModel::shared().thumbnailReloadTrigger());
+    const QUuid& trigger = WorkspacesTabViewModel::shared().thumbnailReloadTrigger();
+    if (currentScreenshot_->isSameCapture(shown)) {
+        // Nothing on the desktop changed since: the preview keeps its picture, and nothing is
+        // encoded, decoded or painted again.
+        preview_->keepScreenshot(trigger);
+        return;
+    }
+    preview_->setScreenshot(*currentScreenshot_, trigger);
 }
 
 void CurrentWorkspaceView::duplicate() {

@@ -77,6 +77,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const std::string& display, std::st
             version && (version->major_version > 0 || version->minor_version >= 2);
     }
     impl->renderFormats = RenderFormats::query(impl->connection);
+    impl->windowImages.open(impl->connection);
     // Only this connection's own mask on the root: Qt's stays as Qt set it.
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(impl->connection, impl->root, XCB_CW_EVENT_MASK, &mask);
@@ -697,6 +698,16 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
         return std::nullopt;
     }
     const xcb_window_t frame = it->second.frame != XCB_NONE ? it->second.frame : windowNumber;
+    // The size the desktop knows, kept with the picture: a window resized since is read again
+    // even where its contents were not drawn into.
+    const CGRect bounds = self.frameOf(it->second);
+    const QSize knownSize(static_cast<int>(std::lround(bounds.width())),
+                          static_cast<int>(std::lround(bounds.height())));
+    self.takeInDamage();
+    if (auto kept = self.windowImages.find(frame, knownSize, fitInto)) {
+        return kept;
+    }
+    self.windowImages.watch(frame);
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_geometry_reply_t> geometry(
         xcb_get_geometry_reply(self.connection, xcb_get_geometry(self.connection, frame), &error));
@@ -736,6 +747,9 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
     if (!image) {
         image = read(frame);
     }
+    if (image) {
+        self.windowImages.keep(frame, knownSize, fitInto, *image);
+    }
     self.pump();
     return image;
 }
@@ -767,6 +781,17 @@ std::optional<QImage> X11Desktop::desktopBackgroundImage(QSize fitInto) {
             continue;
         }
         const QSize size(geometry->width, geometry->height);
+        // A wallpaper setter names a new picture, or draws into the one named.
+        self.takeInDamage();
+        if (auto kept = self.windowImages.find(pixmap, size, fitInto)) {
+            image = std::move(kept);
+            break;
+        }
+        if (self.backgroundPixmap != pixmap) {
+            self.windowImages.forget(self.backgroundPixmap);
+            self.backgroundPixmap = pixmap;
+        }
+        self.windowImages.watch(pixmap);
         if (fitInto.isValid()) {
             image = readDrawableScaled(self.connection, self.root, self.renderFormats, pixmap, size,
                                        geometry->depth, fitInto);
@@ -794,6 +819,7 @@ std::optional<QImage> X11Desktop::desktopBackgroundImage(QSize fitInto) {
                 }
             }
             image->setDevicePixelRatio(1.0);
+            self.windowImages.keep(pixmap, size, fitInto, *image);
             break;
         }
     }

@@ -43,7 +43,21 @@ bool X11Desktop::Impl::pump(bool readSocket, bool stopAtAnnouncement) {
     return false;
 }
 
+void X11Desktop::Impl::takeInDamage() {
+    if (!windowImages.usable() || Clock::now() - lastDamageSync < kSocketLookInterval) {
+        return;
+    }
+    // The reports come before the reply, in the order the server made them.
+    Reply<xcb_get_input_focus_reply_t> sync(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    lastDamageSync = Clock::now();
+    pump(false);
+}
+
 void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
+    if (windowImages.take(*event)) {
+        return;
+    }
     const uint8_t type = event->response_type & 0x7f;
     switch (type) {
     case 0:
@@ -59,6 +73,10 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
                 activeDirty = true;
             } else if (notify->atom == atoms[NET_SUPPORTING_WM_CHECK]) {
                 listDirty = true;
+            } else if (notify->atom == atoms[XROOTPMAP_ID] ||
+                       notify->atom == atoms[ESETROOT_PMAP_ID]) {
+                // A new picture may come under the number of one that was freed.
+                windowImages.forget(backgroundPixmap);
             }
             break;
         }

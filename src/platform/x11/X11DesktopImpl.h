@@ -10,6 +10,7 @@
 #include "platform/NSScreen.h"
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/DrawableImage.h"
+#include "platform/x11/WindowImageCache.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbReply.h"
 
@@ -149,6 +150,11 @@ struct X11Desktop::Impl {
     const int32_t ownPid = static_cast<int32_t>(getpid());
     bool compositeExtension = false;
     RenderFormats renderFormats;
+    // The pictures of windows (by frame) and of the desktop's background (by pixmap).
+    WindowImageCache windowImages;
+    xcb_pixmap_t backgroundPixmap = XCB_NONE;
+    // When the damage reports were last brought up to date with a round trip.
+    Clock::time_point lastDamageSync;
 
     mutable std::recursive_mutex mutex;
     int depth = 0;
@@ -259,6 +265,10 @@ struct X11Desktop::Impl {
 
     // What reads call before they answer.
     void takeInArrived() { pump(Clock::now() - lastSocketLook >= desktop::kSocketLookInterval); }
+
+    // Takes in every damage report the server made before now (one round trip, at most once
+    // within kSocketLookInterval), so a kept window picture is never older than that.
+    void takeInDamage();
 
     xcb_window_t clientFor(xcb_window_t window) const;
 

@@ -268,6 +268,7 @@ void X11Desktop::Impl::removeWindow(xcb_window_t id) {
     if (win.frame != XCB_NONE && win.frame != id) {
         clientOfFrame.erase(win.frame);
     }
+    windowImages.forget(win.frame != XCB_NONE ? win.frame : id);
     std::erase(order, id);
     unannounced.erase(id);
     if (auto unheard = unheardCreations.find(win.pid); unheard != unheardCreations.end()) {

@@ -224,6 +224,7 @@ void X11Desktop::Impl::resolveFrames(FrameSearch current, FrameSearch frames) {
         if (win.frame != frame) {
             if (win.frame != XCB_NONE) {
                 clientOfFrame.erase(win.frame);
+                windowImages.forget(win.frame);
             }
             win.frame = frame;
             if (frame != client) {
@@ -528,6 +529,8 @@ void X11Desktop::Impl::readActiveWindow() {
 }
 
 void X11Desktop::Impl::readScreens() {
+    // The background's picture is cut to the main screen.
+    windowImages.forget(backgroundPixmap);
     std::vector<ScreenInfo> infos;
     QScreen* primary = QGuiApplication::primaryScreen();
     const bool qtOnX = qtDisplay && QGuiApplication::platformName() == QLatin1String("xcb");

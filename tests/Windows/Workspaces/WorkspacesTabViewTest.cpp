@@ -18,6 +18,7 @@
 #include "Windows/Workspaces/WorkspaceCardView.h"
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
 #include "Windows/Workspaces/WorkspacesScreenTest.h"
+#include "platform/sim/SimulatedDesktop.h"
 #include "support/ScriptedFirstSaveConfirmation.h"
 
 #include <QImage>
@@ -416,12 +417,31 @@ TEST_F(WorkspacesTabViewTest, TheDesktopPreviewIsEncodedAndDecodedOffTheMainThre
     EXPECT_EQ(preview->thumbnailImage()->size(), desktop.grabbedImage()->size());
     EXPECT_EQ(preview->thumbnailData(), WorkspaceThumbnailView::bytesOf(desktop));
 
-    // A new capture goes the same way.
+    // A new capture (a window opened since) goes the same way.
+    auto& desktopNow = platform::sim::SimulatedDesktop::shared();
+    ASSERT_TRUE(
+        desktopNow.addApplication(platform::sim::SimApplication{4242, "com.example.new", "New"}));
+    desktopNow.addWindow(
+        4242, platform::sim::SimWindow{0, "New window", platform::CGRect(100, 100, 400, 300)});
     model().setThumbnailReloadTrigger(QUuid::createUuid());
     EXPECT_FALSE(preview->thumbnailImage());
     EXPECT_EQ(preview->reloadTrigger(), model().thumbnailReloadTrigger());
     runUntilIdle();
     EXPECT_EQ(preview->content(), WorkspaceThumbnailView::Content::image);
+}
+
+// Shown again on a desktop where nothing changed, the Explorer's preview keeps its picture: no
+// loading outline in between, nothing encoded or decoded again.
+TEST_F(WorkspacesTabViewTest, AnUnchangedDesktopKeepsThePreviewsPicture) {
+    auto screen = makeScreen();
+    WorkspaceThumbnailView* preview = panel(*screen).preview();
+    ASSERT_EQ(preview->content(), WorkspaceThumbnailView::Content::image);
+    const QByteArray before = preview->thumbnailData();
+    model().setThumbnailReloadTrigger(QUuid::createUuid());
+    EXPECT_EQ(preview->content(), WorkspaceThumbnailView::Content::image);
+    EXPECT_EQ(preview->reloadTrigger(), model().thumbnailReloadTrigger());
+    runUntilIdle();
+    EXPECT_EQ(preview->thumbnailData(), before);
 }
 
 TEST_F(WorkspacesTabViewTest, ScreenshotsWithNoneAFewAndManyWorkspaces) {

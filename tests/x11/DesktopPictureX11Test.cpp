@@ -2,6 +2,7 @@
 // stand, and none of the program's own windows (the desktop layer would cover everything).
 
 #include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
 #include "platform/Desktop.h"
@@ -194,12 +195,34 @@ TEST_F(DesktopPictureX11Test, APictureOfAnUnchangedDesktopIsTheLastOneAgain) {
     TestClient blue({"--geometry", "400x300+900+500", "--color", "2040d0"});
     start(blue);
     ASSERT_TRUE(waitUntil([&] { return probe_->hasCompositor(); }, 5s, probe_.get()));
+    // The window manager draws the red window's frame anew when the focus leaves it for the
+    // blue one, and a loaded machine can let that come after both windows are listed: a change
+    // the next picture rightly shows. Only a desktop at rest is unchanged.
+    ASSERT_TRUE(
+        waitUntil([&] { return probe_->activeWindow() == blue.window(); }, 5s, probe_.get()));
 
     qvncore::Screenshot before;
     ASSERT_TRUE(before.grab());
     qvncore::Screenshot again;
     ASSERT_TRUE(again.grab());
     EXPECT_TRUE(again.isSameCapture(before));
+
+    // Drawn into and back to what it showed, as a frame is when the focus leaves and comes
+    // back: the same picture still.
+    auto screenShows = [&](QColor colour) {
+        return waitUntil(
+            [&] {
+                const QImage spot = grabScreen(Rect{290, 320, 20, 20});
+                return !spot.isNull() && near(spot.pixelColor(10, 10), colour);
+            },
+            5s, probe_.get());
+    };
+    red.send("color 0 20a040");
+    ASSERT_TRUE(screenShows(QColor(0x20, 0xa0, 0x40)));
+    red.send("color 0 d02020");
+    ASSERT_TRUE(screenShows(QColor(0xd0, 0x20, 0x20)));
+    ASSERT_TRUE(again.grab());
+    EXPECT_TRUE(again.isSameCapture(before)) << "a window drawn anew the same";
 
     // One window drawn into: a new picture.
     red.send("color 0 20a040");

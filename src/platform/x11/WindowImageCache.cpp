@@ -65,14 +65,22 @@ void WindowImageCache::watch(uint32_t window) {
     entry.stale = false;
 }
 
-void WindowImageCache::keep(uint32_t window, QSize windowSize, QSize fitInto, const QImage& image) {
+QImage WindowImageCache::keep(uint32_t window, QSize windowSize, QSize fitInto, QImage image) {
     auto it = entries_.find(window);
     if (it == entries_.end()) {
-        return;
+        return image;
     }
-    it->second.windowSize = windowSize;
-    it->second.fitInto = fitInto;
-    it->second.image = image;
+    Entry& entry = it->second;
+    // Drawn into, yet showing what it showed: a window's frame drawn anew as the focus leaves
+    // and comes back. The picture kept stays the one, so the desktop's picture is the same.
+    if (entry.windowSize == windowSize && entry.fitInto == fitInto && !entry.image.isNull() &&
+        entry.image == image) {
+        return entry.image;
+    }
+    entry.windowSize = windowSize;
+    entry.fitInto = fitInto;
+    entry.image = std::move(image);
+    return entry.image;
 }
 
 void WindowImageCache::forget(uint32_t window) {

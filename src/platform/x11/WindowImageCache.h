@@ -39,8 +39,9 @@ public:
     // Before a read of `window`: from now on its changes are reported, so a change during the
     // read makes the picture stale again rather than lost.
     void watch(uint32_t window);
-    // After the read: keeps what was read.
-    void keep(uint32_t window, QSize windowSize, QSize fitInto, const QImage& image);
+    // After the read: keeps what was read, and answers the picture to use: the one kept before
+    // when the read shows the same pixels.
+    QImage keep(uint32_t window, QSize windowSize, QSize fitInto, QImage image);
 
     // The window is gone (the server frees its damage record with it).
     void forget(uint32_t window);

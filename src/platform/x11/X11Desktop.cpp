@@ -748,7 +748,7 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
         image = read(frame);
     }
     if (image) {
-        self.windowImages.keep(frame, knownSize, fitInto, *image);
+        image = self.windowImages.keep(frame, knownSize, fitInto, std::move(*image));
     }
     self.pump();
     return image;
@@ -819,7 +819,7 @@ std::optional<QImage> X11Desktop::desktopBackgroundImage(QSize fitInto) {
                 }
             }
             image->setDevicePixelRatio(1.0);
-            self.windowImages.keep(pixmap, size, fitInto, *image);
+            image = self.windowImages.keep(pixmap, size, fitInto, std::move(*image));
             break;
         }
     }

@@ -8,6 +8,9 @@
 //   settles (the fade-in, the backdrop). The X server's and the program's CPU time per show and
 //   per hide (the settling included) come from /proc; their CPU time while idle, per second, is
 //   counted beside them. N is 2, 30 and 100, in one run.
+// - BM_OpenAndCloseAmongWindows/windows:N: among the same N windows, a window opened over a panel
+//   until it stands in the panel, and closed again until the desktop layer has settled (its
+//   last change painted), with the CPU time of both; N is 2 and 100.
 // - BM_ToggleHiddenExplorerToMapped: in this process, from a toggle of the hidden, preloaded
 //   Explorer on the workspaces tab to its window being mapped (viewable) on the X server, with
 //   no other windows: the Explorer's own part of the path.
@@ -40,7 +43,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +173,11 @@ constexpr int kExplorerWidth = 1024;
 constexpr int kExplorerHeight = 620;
 // Nothing changed on the watched windows for this long: what an action set off has ended.
 constexpr auto kQuiet = 200ms;
+// CPU time within a quarter of a second below which a process counts as at rest.
+constexpr double kRestingCpuMs = 10;
+// A window opened among the others.
+constexpr int kNewWidth = 360;
+constexpr int kNewHeight = 240;
 
 double milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -247,7 +258,18 @@ struct ProgramAmongWindows {
             x.typeChord({kControlL, kAltL}, kKeyP);
             x.settle(300ms, 5s, [](const XWatch::Event&) { return true; });
         }
-        return {};
+        // With many windows the X server (and the compositor through it) is busy for seconds
+        // after the program moved them: what is measured starts once both are at rest.
+        CpuMeter meter(program.pid());
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline) {
+            x.waitFor([](const XWatch::Event&) { return false; }, 250ms);
+            const auto [server, own] = meter.look();
+            if (server < kRestingCpuMs && own < kRestingCpuMs) {
+                return {};
+            }
+        }
+        return "the X server or the program did not come to rest after start-up";
     }
 
     // The CPU both spend per second while nothing happens.
@@ -378,6 +400,153 @@ BENCHMARK(BM_HotkeyShowsExplorerAmongWindows)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
+
+// The largest of the test client's windows shown: one standing in a panel, or over both.
+std::optional<XRect> largestShownWindow(ProgramAmongWindows& desk) {
+    std::optional<XRect> found;
+    for (const uint32_t window : desk.clients.windows) {
+        const auto rect = desk.x.rect(window);
+        if (rect && desk.x.isViewable(window) &&
+            (!found || rect->width * rect->height > found->width * found->height)) {
+            found = *rect;
+        }
+    }
+    return found;
+}
+
+// The program's full-screen layer window.
+std::optional<uint32_t> findLayer(ProgramAmongWindows& desk, const XRect& screen) {
+    std::vector<uint32_t> windows = desk.x.topLevels();
+    const std::vector<uint32_t> managed = desk.x.clientList();
+    windows.insert(windows.end(), managed.begin(), managed.end());
+    for (const uint32_t window : windows) {
+        const auto rect = desk.x.rect(window);
+        if (desk.x.isViewable(window) && rect && *rect == screen &&
+            desk.x.pid(window) == desk.program.pid()) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
+bool near(const XRect& a, const XRect& b) {
+    constexpr int kTolerance = 4;
+    return std::abs(a.x - b.x) <= kTolerance && std::abs(a.y - b.y) <= kTolerance &&
+           std::abs(a.width - b.width) <= kTolerance && std::abs(a.height - b.height) <= kTolerance;
+}
+
+// A window opened over a panel, until it stands in the panel (as big as the panel's window
+// was), and closed again, until the desktop layer painted its last change (nothing on it for
+// kQuiet). Each round opens one more window of a client whose windows wait unmapped, so the
+// time is the program's and the window manager's, not a process starting.
+void BM_OpenAndCloseAmongWindows(benchmark::State& state) {
+    ProgramAmongWindows desk;
+    if (const std::string error = desk.start(static_cast<int>(state.range(0))); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    XWatch& x = desk.x;
+    const auto shown = largestShownWindow(desk);
+    const auto screen = x.rect(x.root());
+    const auto layer = screen ? findLayer(desk, *screen) : std::nullopt;
+    if (!shown || !layer) {
+        state.SkipWithError("no window shown, or no desktop layer");
+        return;
+    }
+    TestClientProcess opened;
+    const QString geometry = QStringLiteral("%1x%2+%3+%4")
+                                 .arg(kNewWidth)
+                                 .arg(kNewHeight)
+                                 .arg(shown->x + shown->width / 2 - kNewWidth / 2)
+                                 .arg(shown->y + shown->height / 2 - kNewHeight / 2);
+    if (!opened.start({"--title", "New window", "--windows",
+                       QString::number(state.max_iterations + 1), "--geometry", geometry,
+                       "--unmapped"})) {
+        state.SkipWithError("the test client's new windows were not made");
+        return;
+    }
+    x.watch(*layer, true);
+    // The first window opened shows where the panel is: where the program puts it.
+    x.watch(opened.windows.at(0), false);
+    opened.send("map 0");
+    x.waitFor(
+        [&](const XWatch::Event& e) {
+            const auto rect = x.rect(opened.windows.at(0));
+            return e.window == opened.windows.at(0) && rect &&
+                   (rect->width != kNewWidth || rect->height != kNewHeight);
+        },
+        10s);
+    x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+    const auto panel = x.rect(opened.windows.at(0));
+    if (!panel || (panel->width == kNewWidth && panel->height == kNewHeight)) {
+        std::fprintf(stderr, "%s\n", desk.program.logTail().constData());
+        state.SkipWithError("the new window did not go into a panel");
+        return;
+    }
+
+    std::vector<double> open, close, serverOpen, programOpen, serverClose, programClose;
+    CpuMeter cpu(desk.program.pid());
+    size_t round = 1;
+    for (auto _ : state) {
+        const uint32_t window = opened.windows.at(round);
+        x.watch(window, false);
+        cpu.look();
+        const auto mapAsked = Clock::now();
+        opened.send("map " + QByteArray::number(static_cast<qulonglong>(round)));
+        std::optional<Clock::time_point> placed;
+        x.waitFor(
+            [&](const XWatch::Event& e) {
+                if (e.window == window && e.kind != Kind::damage) {
+                    if (const auto rect = x.rect(window); rect && near(*rect, *panel)) {
+                        placed = e.at;
+                    }
+                }
+                return placed.has_value();
+            },
+            5s);
+        if (!placed) {
+            const auto rect = x.rect(window);
+            std::fprintf(stderr, "panel %d,%d %dx%d; the new window at %d,%d %dx%d\n%s\n", panel->x,
+                         panel->y, panel->width, panel->height, rect ? rect->x : 0,
+                         rect ? rect->y : 0, rect ? rect->width : 0, rect ? rect->height : 0,
+                         desk.program.logTail().constData());
+            state.SkipWithError("the new window did not go into the panel");
+            break;
+        }
+        x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+        const auto [server1, own1] = cpu.look();
+        state.SetIterationTime(milliseconds(*placed - mapAsked) / 1000);
+        open.push_back(milliseconds(*placed - mapAsked));
+        serverOpen.push_back(server1);
+        programOpen.push_back(own1);
+
+        const auto closeAsked = Clock::now();
+        opened.send("destroy " + QByteArray::number(static_cast<qulonglong>(round)));
+        const auto settled = x.settle(kQuiet, 5s, [&](const XWatch::Event& e) {
+            return e.window == *layer && e.kind == Kind::damage;
+        });
+        const auto [server2, own2] = cpu.look();
+        close.push_back(settled ? milliseconds(*settled - closeAsked) : 0.0);
+        serverClose.push_back(server2);
+        programClose.push_back(own2);
+        ++round;
+    }
+    state.counters["open_median_ms"] = percentile(open, 0.5);
+    state.counters["open_p90_ms"] = percentile(open, 0.9);
+    state.counters["close_settled_median_ms"] = percentile(close, 0.5);
+    state.counters["close_settled_p90_ms"] = percentile(close, 0.9);
+    state.counters["xserver_cpu_open_ms"] = mean(serverOpen);
+    state.counters["program_cpu_open_ms"] = mean(programOpen);
+    state.counters["xserver_cpu_close_ms"] = mean(serverClose);
+    state.counters["program_cpu_close_ms"] = mean(programClose);
+}
+BENCHMARK(BM_OpenAndCloseAmongWindows)
+    ->ArgName("windows")
+    ->Arg(2)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 } // namespace
 

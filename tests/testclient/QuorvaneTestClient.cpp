@@ -30,7 +30,8 @@
 //
 // Commands (window index first, 0 for the first window):
 //   title I TEXT | move I X Y | resize I W H | map I | unmap I | iconify I | destroy I |
-//   raise I | color I RRGGBB (the window drawn anew in that colour) | quit
+//   raise I | color I RRGGBB (the window drawn anew in that colour) |
+//   icon I RRGGBB (a 16x16 _NET_WM_ICON of that colour) | quit
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -179,7 +180,8 @@ public:
                                "_NET_WM_WINDOW_TYPE_DOCK",
                                "_NET_WM_WINDOW_TYPE_SPLASH",
                                "_NET_WM_WINDOW_TYPE_TOOLBAR",
-                               "_NET_WM_WINDOW_TYPE_MENU"};
+                               "_NET_WM_WINDOW_TYPE_MENU",
+                               "_NET_WM_ICON"};
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const char* name : names) {
             cookies.push_back(xcb_intern_atom(connection_, 0, std::strlen(name), name));
@@ -276,6 +278,7 @@ private:
         wmDeleteWindow,
         wmChangeState,
         typeNormal,
+        netWmIcon = typeNormal + 7,
     };
 
     xcb_atom_t typeAtom(const std::string& type) const {
@@ -520,6 +523,16 @@ private:
             const auto pixel = static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
             xcb_change_window_attributes(connection_, window, XCB_CW_BACK_PIXEL, &pixel);
             xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+        } else if (verb == "icon") {
+            std::string hex;
+            in >> hex;
+            constexpr uint32_t kSide = 16;
+            std::vector<uint32_t> icon{kSide, kSide};
+            icon.resize(2 + kSide * kSide,
+                        0xff000000 | static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16)));
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_[netWmIcon],
+                                XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(icon.size()),
+                                icon.data());
         } else if (verb == "raise") {
             const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
             xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, values);

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -636,6 +640,24 @@ TEST_F(X11DesktopTest, AScaledImageIsTheWholeWindowFittedIntoTheSize) {
     ASSERT_TRUE(same);
     EXPECT_EQ(same->size(), full->size());
     EXPECT_EQ(same->devicePixelRatio(), 1.0);
+}
+
+// The trays draw each window's application icon at every change of a panel: the icon is read
+// once, and again only when the window names another one.
+TEST_F(X11DesktopTest, AnApplicationsIconFollowsItsWindowsIcon) {
+    TestClient client;
+    ASSERT_TRUE(client.start());
+    ASSERT_TRUE(waitFor([&] { return isListed(client.window()); }));
+    const auto pid = static_cast<int32_t>(client.pid());
+    auto iconColour = [&] {
+        const auto icon = desktop_->icon(pid);
+        return icon && !icon->isNull() ? icon->pixelColor(8, 8) : QColor();
+    };
+    for (const char* colour : {"d02020", "2040d0"}) {
+        client.send(std::string("icon 0 ") + colour);
+        EXPECT_TRUE(waitFor([&] { return iconColour() == QColor("#" + QString(colour)); }))
+            << colour << " was " << iconColour().name().toStdString();
+    }
 }
 
 TEST_F(X11DesktopTest, ALostConnectionIsReportedOnceAndNothingIsChangedAnyMore) {

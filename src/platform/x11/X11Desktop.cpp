@@ -450,17 +450,26 @@ std::optional<QImage> X11Desktop::icon(int32_t pid) {
     if (app == self.apps.end()) {
         return std::nullopt;
     }
-    if (!app->second.iconName.empty()) {
-        const QString name = QString::fromStdString(app->second.iconName);
-        const QIcon icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
-        if (!icon.isNull()) {
-            return icon.pixmap(128, 128).toImage();
+    App& found = app->second;
+    if (!found.iconName.empty()) {
+        if (found.themeIconName != found.iconName) {
+            const QString name = QString::fromStdString(found.iconName);
+            const QIcon icon = name.startsWith('/') ? QIcon(name) : QIcon::fromTheme(name);
+            found.themeIcon = icon.isNull() ? QImage() : icon.pixmap(128, 128).toImage();
+            found.themeIconName = found.iconName;
+        }
+        if (found.themeIcon && !found.themeIcon->isNull()) {
+            return found.themeIcon;
         }
     }
     // The largest _NET_WM_ICON of the application's frontmost window.
     for (xcb_window_t id : self.order) {
-        if (self.windows.at(id).pid != pid) {
+        Win& win = self.windows.at(id);
+        if (win.pid != pid) {
             continue;
+        }
+        if (win.icon) {
+            return *win.icon;
         }
         auto reply = self.propertyReply(
             self.getProperty(id, self.atoms[NET_WM_ICON], XCB_ATOM_CARDINAL, 1u << 20),
@@ -483,6 +492,7 @@ std::optional<QImage> X11Desktop::icon(int32_t pid) {
             }
             i += 2 + count;
         }
+        win.icon = best;
         return best;
     }
     return std::nullopt;

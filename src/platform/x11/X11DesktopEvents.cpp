@@ -89,6 +89,8 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
             stateDirty.insert(notify->window);
         } else if (notify->atom == atoms[NET_FRAME_EXTENTS]) {
             geometryDirty.insert(notify->window);
+        } else if (notify->atom == atoms[NET_WM_ICON]) {
+            windows.at(notify->window).icon.reset();
         }
         break;
     }

@@ -14,6 +14,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbReply.h"
 
+#include <QImage>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -114,6 +115,9 @@ struct Win {
     // the desktop. Before that the window manager may still place it.
     bool announced = false;
     uint64_t stackOrder = 0;
+    // Its _NET_WM_ICON as last read (empty inside when it has none), until the property
+    // changes: the panels' trays draw every window's icon at each change of a panel.
+    std::optional<std::optional<QImage>> icon;
 };
 
 struct App {
@@ -122,6 +126,9 @@ struct App {
     std::optional<std::string> bundleIdentifier;
     std::optional<std::string> name;
     std::string iconName;
+    // The theme's picture for iconName, once looked up.
+    std::optional<QImage> themeIcon;
+    std::string themeIconName;
     bool hidden = false;
     uint64_t launchOrder = 0;
 };

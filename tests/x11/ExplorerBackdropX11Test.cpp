@@ -58,10 +58,11 @@ TEST_F(ExplorerBackdropX11Test, AfterTheFirstSavesConfirmationTheBackdropStaysAn
     advance(1.0);
     ASSERT_TRUE(waitFor([&] { return probe.opacity(dialogWindow) == 1.0; }));
     ASSERT_TRUE(click(dialog.content()->continueButton()));
-    ASSERT_TRUE(waitFor([&] {
-        return model().workspaces().size() == 1 && !probe.isViewable(dialogWindow) &&
-               probe.activeWindow() == explorerWindow();
-    }));
+    ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 1; })) << "not saved";
+    ASSERT_TRUE(waitFor([&] { return !probe.isViewable(dialogWindow); }))
+        << "the confirmation stayed";
+    ASSERT_TRUE(waitFor([&] { return probe.activeWindow() == explorerWindow(); }))
+        << "the focus went to " << probe.activeWindow() << ", not back to the Explorer";
     runUntilIdle();
     ASSERT_TRUE(explorer().isVisible());
     EXPECT_TRUE(waitFor([&] { return backdropShown(); }))

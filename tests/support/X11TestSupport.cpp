@@ -590,6 +590,10 @@ bool PrivateXServer::start() {
     return true;
 }
 
+namespace {
+constexpr const char* kWindowManagerStarted = "quorvane-nested-window-manager-started";
+} // namespace
+
 NestedXSession::NestedXSession() = default;
 
 NestedXSession::~NestedXSession() {
@@ -625,14 +629,31 @@ bool NestedXSession::start(const QString& size) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", QString::fromStdString(display_));
     windowManager_.setProcessEnvironment(environment);
+    // openbox announces itself on the root window while it is still starting, and a map
+    // request that reaches it then stays queued until some later event wakes it: a client
+    // started at once waited for its window for good. The command openbox runs once it is
+    // started (it inherits openbox's output) says when a client can come.
     windowManager_.start("openbox", {"--sm-disable", "--config-file",
-                                     QUORVANE_TEST_DATA_DIR "/../../scripts/x11/openbox-rc.xml"});
+                                     QUORVANE_TEST_DATA_DIR "/../../scripts/x11/openbox-rc.xml",
+                                     "--startup", QString("echo %1").arg(kWindowManagerStarted)});
     if (!windowManager_.waitForStarted(10000)) {
         ADD_FAILURE() << "cannot start openbox on " << display_;
         return false;
     }
-    X11Probe probe(display_);
-    return waitUntil([&] { return probe.hasWindowManager(); }, 20s, &probe);
+    const QDeadlineTimer started(30000);
+    while (true) {
+        while (windowManager_.canReadLine()) {
+            if (windowManager_.readLine().trimmed() == kWindowManagerStarted) {
+                return true;
+            }
+        }
+        if (started.hasExpired() || !windowManager_.waitForReadyRead(static_cast<int>(
+                                        std::max<qint64>(1, started.remainingTime())))) {
+            ADD_FAILURE() << "openbox did not finish starting on " << display_ << ": "
+                          << windowManager_.readAllStandardError().toStdString();
+            return false;
+        }
+    }
 }
 
 bool NestedXSession::resize(int width, int height) {

@@ -217,7 +217,7 @@ public:
     NestedXSession& operator=(const NestedXSession&) = delete;
 
     // Starts the server with a screen of `size` ("1600x1000") and the window manager on it, and
-    // waits until the window manager has announced itself.
+    // waits until the window manager has finished starting, so that it frames the next window.
     bool start(const QString& size);
     // ":N", empty before start.
     const std::string& display() const { return display_; }

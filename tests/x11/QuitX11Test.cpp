@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -989,11 +990,7 @@ TEST_F(RunningProgramX11Test, AfterACrashTheQuitStillPutsTheWindowsBackAtTheirOw
 // Windows arranged on a large screen, which then shrinks (a monitor's resolution lowered): the
 // quit puts each window where it stood as far as the screen allows, wholly on the screen that
 // exists now, at its own size. On a nested server, whose screen can change size.
-// Disabled: on a loaded machine the test client on the nested server did not report its window
-// mapped within its ten seconds, at both runs of a landing; the fitting itself is covered by
-// ScreenFitTest until the nested server's start is made dependable.
-TEST_F(RunningProgramX11Test,
-       DISABLED_AfterTheScreenShrankTheQuitPutsEveryWindowWhollyOnTheScreen) {
+TEST_F(RunningProgramX11Test, AfterTheScreenShrankTheQuitPutsEveryWindowWhollyOnTheScreen) {
     NestedXSession nested;
     ASSERT_TRUE(nested.start("1600x1000"));
     X11Probe screen(nested.display());
@@ -1047,6 +1044,17 @@ TEST_F(RunningProgramX11Test,
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 10s, &screen) ||
                 program.waitForFinished(0));
+    // The window manager carries out the program's last moves after the program has ended.
+    const auto wholly = [&] {
+        const auto now = frames();
+        return std::all_of(own.begin(), own.end(), [&](const auto& entry) {
+            const Rect& r = now.at(entry.first);
+            return r.x >= 0 && r.y >= 0 && r.x + r.width <= 832 && r.y + r.height <= 624 &&
+                   std::abs(r.width - entry.second.width) <= 2 &&
+                   std::abs(r.height - entry.second.height) <= 2;
+        });
+    };
+    waitUntil(wholly, 10s, &screen);
     const auto after = frames();
     for (const auto& [window, rect] : own) {
         const Rect& r = after.at(window);

@@ -70,6 +70,7 @@ struct X11Probe::Impl {
     xcb_window_t root = XCB_NONE;
     std::map<std::string, xcb_atom_t> atoms;
     xcb_pixmap_t rootBackground = XCB_NONE;
+    bool pressedLeftButton = false;
 
     xcb_atom_t atom(const std::string& name) {
         if (auto found = atoms.find(name); found != atoms.end()) {
@@ -145,6 +146,10 @@ X11Probe::X11Probe(const std::string& display)
 X11Probe::~X11Probe() {
     if (connected()) {
         clearRootBackground();
+        if (impl_->pressedLeftButton) {
+            releaseLeftButton();
+            sync();
+        }
     }
     xcb_disconnect(impl_->connection);
 }
@@ -182,12 +187,22 @@ void X11Probe::pressLeftButton() {
     xcb_test_fake_input(impl_->connection, XCB_BUTTON_PRESS, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME,
                         XCB_NONE, 0, 0, 0);
     xcb_flush(impl_->connection);
+    impl_->pressedLeftButton = true;
 }
 
 void X11Probe::releaseLeftButton() {
     xcb_test_fake_input(impl_->connection, XCB_BUTTON_RELEASE, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME,
                         XCB_NONE, 0, 0, 0);
     xcb_flush(impl_->connection);
+    impl_->pressedLeftButton = false;
+}
+
+bool X11Probe::isLeftButtonDown() {
+    xcb_query_pointer_reply_t* pointer = xcb_query_pointer_reply(
+        impl_->connection, xcb_query_pointer(impl_->connection, impl_->root), nullptr);
+    const bool down = pointer != nullptr && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
+    std::free(pointer);
+    return down;
 }
 
 bool X11Probe::hasWindowManager() {

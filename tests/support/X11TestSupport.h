@@ -98,10 +98,15 @@ public:
 
     // The real pointer, as a person moves it (XTest): to (x, y) of the root window, and the
     // left button pressed or released where it is. Sent at once, without waiting for anything,
-    // so that a program on this thread can answer the press meanwhile.
+    // so that a program on this thread can answer the press meanwhile. A button this probe
+    // pressed is released when the probe goes: the X server keeps a button of XTest down after
+    // its client has gone, and a test that failed in the middle of a drag would leave it down
+    // for every test after it on the same display.
     void movePointer(int x, int y);
     void pressLeftButton();
     void releaseLeftButton();
+    // Whether the left button is down, by whomever it was pressed.
+    bool isLeftButtonDown();
 
     // Writes a list of windows into a property of the root window (and waits until the server
     // has it): on a bare server a test plays the window manager's part with it, e.g.

@@ -42,6 +42,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -84,7 +85,18 @@ public:
         xcb_map_window(connection_, window_);
         xcb_flush(connection_);
     }
-    ~PointerClient() { xcb_disconnect(connection_); }
+    // A press left down by a failed test would stay down for the tests after it. The server
+    // takes this client's requests in order, also after a press it delays.
+    ~PointerClient() {
+        for (uint8_t button = 1; button < pressed_.size(); ++button) {
+            if (pressed_[button]) {
+                release(button);
+            }
+        }
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        xcb_disconnect(connection_);
+    }
 
     bool waitUntilMapped() {
         return waitUntil([&] { return (read(), mapped_); }, 5s);
@@ -178,12 +190,16 @@ private:
                             type == XCB_MOTION_NOTIFY ? root_ : XCB_NONE, int16_t(x), int16_t(y),
                             0);
         xcb_flush(connection_);
+        if (type != XCB_MOTION_NOTIFY && detail < pressed_.size()) {
+            pressed_[detail] = type == XCB_BUTTON_PRESS;
+        }
     }
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
     xcb_window_t window_ = 0;
     bool mapped_ = false;
+    std::array<bool, 6> pressed_{};
 };
 
 // Records the pointer movement the tap hands to every handler; never takes a press.

@@ -57,7 +57,15 @@ public:
         connection_ = xcb_connect(nullptr, nullptr);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     }
-    ~Pointer() { xcb_disconnect(connection_); }
+    // A press left down by a failed test would stay down for the tests after it.
+    ~Pointer() {
+        if (pressed_) {
+            release();
+            std::free(
+                xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        }
+        xcb_disconnect(connection_);
+    }
     Pointer(const Pointer&) = delete;
     Pointer& operator=(const Pointer&) = delete;
 
@@ -135,10 +143,12 @@ private:
         xcb_test_fake_input(connection_, type, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
                             0);
         xcb_flush(connection_);
+        pressed_ = type == XCB_BUTTON_PRESS;
     }
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
+    bool pressed_ = false;
 };
 
 class PanelHoverX11Test : public quorvane::testing::QuorvaneTest {

@@ -110,6 +110,22 @@ TEST(X11Session, WindowManagerHonoursMinimumSizeAndIncrements) {
         << *probe.clientRect(window);
 }
 
+// The X server keeps a button of XTest down after the client that pressed it has gone: a test
+// that failed in the middle of a drag left it down, and the next test's click on the shared
+// display was no click.
+TEST(X11Session, AButtonAProbePressedIsUpOnceTheProbeHasGone) {
+    X11Probe watcher;
+    ASSERT_FALSE(watcher.isLeftButtonDown());
+    {
+        X11Probe probe;
+        // On the bare root window, away from the windows of the other tests.
+        probe.movePointer(1915, 1075);
+        probe.pressLeftButton();
+        ASSERT_TRUE(waitUntil([&] { return watcher.isLeftButtonDown(); }, 5s, &watcher));
+    }
+    EXPECT_FALSE(watcher.isLeftButtonDown());
+}
+
 TEST(X11Session, PrivateServerHasNoWindowManager) {
     PrivateXServer server;
     ASSERT_TRUE(server.start());

@@ -10,6 +10,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
 
@@ -19,11 +20,13 @@
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -177,6 +180,40 @@ void MenuBarManager::setupMenuBar() {
     attachMenu(*ownMenu_);
     statusItem_->setContextMenu(ownMenu_.get());
     statusItem_->show();
+}
+
+QWidget* MenuBarManager::statusItemWindow() const {
+    if (!statusItem_ || !statusItem_->isVisible()) {
+        return nullptr;
+    }
+    // Qt's tray item does not hand out the window it docks in the tray; no other window of the
+    // program is of its class.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QSystemTrayIconSys") && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+bool MenuBarManager::passPressToStatusItem(const QMouseEvent& press) {
+    QWidget* icon = statusItemWindow();
+    if (icon == nullptr || icon->windowHandle() == nullptr) {
+        return false;
+    }
+    // Asked of the window system at each press: the tray moves its icons as others come and
+    // go, and it never tells Qt where it put ours.
+    const QRect onScreen =
+        platform::WindowCompositing::current().geometryOnScreen(*icon->windowHandle());
+    const QPoint global = press.globalPosition().toPoint();
+    if (!onScreen.contains(global)) {
+        return false;
+    }
+    QMouseEvent forwarded(QEvent::MouseButtonPress, QPointF(global - onScreen.topLeft()),
+                          press.globalPosition(), press.button(), press.buttons(),
+                          press.modifiers(), press.pointingDevice());
+    QCoreApplication::sendEvent(icon, &forwarded);
+    return true;
 }
 
 MenuBarMenu MenuBarManager::buildMenu() const {

@@ -25,7 +25,9 @@
 class MenuBarServices;
 class SoftwareUpdaterController;
 class QMenu;
+class QMouseEvent;
 class QSystemTrayIcon;
+class QWidget;
 
 struct MenuBarKeyEquivalent {
     // One character, lower-case. Modifiers: Control, Alt (option), Shift and Meta (command).
@@ -96,6 +98,11 @@ public:
     bool hasStatusItem() const { return statusItem_ != nullptr; }
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
 
+    // A press that another window of ours took where the tray icon shows (the Explorer's
+    // backdrop stands in front of the tray) goes on to the icon, which answers it as its own:
+    // the menu on the right button. Whether the press lay on the icon.
+    bool passPressToStatusItem(const QMouseEvent& press);
+
     // Runs an entry's action as a click on it would.
     void perform(const MenuBarEntry& entry);
 
@@ -110,6 +117,9 @@ private:
     void setupMenu(QMenu& menu);
     void fillMenu(QMenu& menu, const MenuBarMenu& entries);
     void addRecentWorkspacesToSubmenu(MenuBarEntry& submenu) const;
+    // The window that shows the tray icon on the screen; none where the tray shows it by
+    // itself (a tray spoken to over D-Bus) or there is no icon.
+    QWidget* statusItemWindow() const;
 
     MenuBarServices& services() const;
 

@@ -4,6 +4,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/AppearanceManager.h"
 #include "Managers/DesktopVisibilityManager.h"
+#include "Managers/MenuBarManager.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/ApplicationIdentity.h"
@@ -25,6 +26,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSettings>
@@ -86,7 +88,7 @@ std::optional<CGRect> frameFrom(const QString& text) {
 
 // Presses delivered to the program's own windows: one on a blur backdrop hides the Explorer.
 // Each press reaches the native window before its widgets, once, so the filter looks at the
-// windows only. The press itself always goes on to the backdrop.
+// windows only. The press itself goes on to the backdrop, unless it lay on the tray icon.
 class ExplorerWindow::LocalMouseMonitor : public QObject {
 public:
     explicit LocalMouseMonitor(ExplorerWindow& explorer)
@@ -106,15 +108,42 @@ protected:
             return false;
         }
         auto* window = qobject_cast<QWindow*>(watched);
-        if (!explorer_ || !window || !isBlurWindow(window) || !explorer_->autoHideGuard()) {
+        if (!window || !isBlurWindow(window)) {
             return false;
         }
-        qvncore::Logger::info("[Explorer] Hiding: clicked blur window");
-        explorer_->hideLater();
+        // The backdrop covers the tray: a press where the tray icon shows goes on to the icon,
+        // and the backdrop must not see it as well (a press outside an open menu closes it).
+        if (platform::SharedInstances::exists<MenuBarManager>() &&
+            MenuBarManager::shared().passPressToStatusItem(*static_cast<QMouseEvent*>(event))) {
+            hideOnceMenuCloses();
+            return true;
+        }
+        hideExplorer();
         return false;
     }
 
 private:
+    void hideExplorer() {
+        if (!explorer_ || !explorer_->autoHideGuard()) {
+            return;
+        }
+        qvncore::Logger::info("[Explorer] Hiding: clicked blur window");
+        explorer_->hideLater();
+    }
+
+    // The Explorer goes once the menu the icon opened closes, so a window that the chosen entry
+    // opens is not left behind it. Hidden at once, it would take the menu with it: Qt closes an
+    // open menu when the program stops being the active one.
+    void hideOnceMenuCloses() {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            hideExplorer();
+            return;
+        }
+        connect(
+            menu, &QMenu::aboutToHide, this, [this] { hideExplorer(); }, Qt::SingleShotConnection);
+    }
+
     static bool isBlurWindow(const QWindow* window) {
         const BlurWindowController& blur = BlurWindowController::shared();
         for (const QWidget* backdrop : blur.windows()) {

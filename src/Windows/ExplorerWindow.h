@@ -6,9 +6,10 @@
 // (Managers/ExplorerPresenter.h), to which the application connects it.
 //
 // It hides by itself (auto-hide) on a press in another program while this one is not active and
-// the pointer is outside its frame, on a press on a blur backdrop, and when the program stops
-// being the active one; never while the presenter's auto-hide is suspended or the desktop is
-// being shown. Each hide decided by a monitor runs afterwards, on the main queue.
+// the pointer is outside its frame, on a press on a blur backdrop (one where the tray icon shows
+// under it goes on to the icon, and the Explorer hides once the menu it opened closes), and when
+// the program stops being the active one; never while the presenter's auto-hide is suspended or
+// the desktop is being shown. Each hide decided by a monitor runs afterwards, on the main queue.
 //
 // Its frame is kept across runs under "ExplorerWindow" in the user defaults, written once a move
 // or resize has settled (and at each hide), not at every step of a drag. The first show after

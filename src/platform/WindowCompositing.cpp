@@ -31,6 +31,10 @@ void WindowCompositing::raise(QWindow& window) {
     }
 }
 
+QRect WindowCompositing::geometryOnScreen(QWindow& window) const {
+    return window.geometry();
+}
+
 WindowCompositing& WindowCompositing::current() {
     static WindowCompositing fallback;
     return installed() ? *installed() : fallback;

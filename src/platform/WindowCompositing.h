@@ -2,9 +2,12 @@
 
 // What the window system offers a full-screen overlay window of ours: whether translucent
 // windows blend with what lies below (a compositing manager runs), and the window-manager hints
-// that keep such a window on every desktop, out of taskbars and pagers, without focus. The
-// default answers for a window system that composites and needs no hints (the simulated desktop
-// and the offscreen platform); the X11 desktop installs its own.
+// that keep such a window on every desktop, out of taskbars and pagers, without focus; and where
+// it really shows one of our windows. The default answers for a window system that composites
+// and needs no hints (the simulated desktop and the offscreen platform); the X11 desktop
+// installs its own.
+
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -35,6 +38,10 @@ public:
     // Asks the compositor to blur what lies behind the window; where none can, it stays
     // translucent.
     virtual void setBlurBehind(QWindow& /*window*/, bool /*enabled*/) {}
+    // Where the window lies on the screen as the window system shows it, in Qt's (top-left
+    // based) screen space. Qt's own geometry is wrong for a window another program took into a
+    // window of its own (our icon docked in a tray): it is the place inside that window.
+    virtual QRect geometryOnScreen(QWindow& window) const;
 
     static WindowCompositing& current();
     // Installs the window system's own answers; null goes back to the default.

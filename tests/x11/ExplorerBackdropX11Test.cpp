@@ -1,12 +1,14 @@
 // What goes with the Explorer and what stays with it, on a real X server with real clicks: the
 // backdrop that dims the desktop under it and hides it on a click beside it stays as long as the
 // Explorer is shown, also after the first save's confirmation came and went over it; and a sheet
-// of the Explorer goes when the Explorer goes and comes back with it.
+// of the Explorer goes when the Explorer goes and comes back with it. The backdrop also covers
+// the tray, and one press on the program's tray icon still opens its menu.
 
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Managers/MenuBarManager.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
@@ -14,6 +16,11 @@
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "support/X11ScreenCapture.h"
+#include "x11/DockedTrayIcon.h"
+
+#include <QMenu>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +104,68 @@ TEST_F(ExplorerBackdropX11Test, ASheetGoesWithItsExplorerAndComesBackWithIt) {
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(waitFor([&] { return sheet->isVisible() && probe.isViewable(sheetWindow); }));
     EXPECT_TRUE(model().isSaveWorkspaceDialogActive());
+}
+
+// The backdrop stands in front of the tray, yet one right press on the program's tray icon opens
+// its menu; the Explorer goes once the menu closes. A press beside the tray puts the Explorer
+// away at once.
+TEST_F(ExplorerBackdropX11Test, OneRightPressOnTheTrayIconOpensItsMenu) {
+    DockedTrayIcon tray;
+    const std::optional<Rect> icon = tray.dock(probe);
+    ASSERT_TRUE(icon);
+    QSystemTrayIcon* item = MenuBarManager::shared().statusItem();
+    QMenu* menu = item->contextMenu();
+    ASSERT_NE(menu, nullptr);
+
+    struct Press {
+        const char* what;
+        QPoint point;
+        bool onTheIcon;
+    };
+    const Press presses[] = {
+        {"on the icon", QPoint(icon->x + icon->width / 2, icon->y + icon->height / 2), true},
+        {"on the empty desktop", QPoint(40, 1040), false},
+    };
+    for (const Press& press : presses) {
+        SCOPED_TRACE(press.what);
+        log().clear();
+        ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+        ASSERT_TRUE(waitUntilShown());
+        ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
+        QSignalSpy activations(item, &QSystemTrayIcon::activated);
+
+        ASSERT_EQ(runCommand("xdotool", {"mousemove", QString::number(press.point.x()),
+                                         QString::number(press.point.y()), "click", "3"})
+                      .exitCode,
+                  0);
+        if (press.onTheIcon) {
+            ASSERT_TRUE(waitFor([&] { return menu->isVisible(); })) << "no menu opened";
+            ASSERT_EQ(activations.count(), 1);
+            EXPECT_EQ(activations.front().at(0).value<QSystemTrayIcon::ActivationReason>(),
+                      QSystemTrayIcon::Context);
+            // Where the icon opens it: at the press, moved only as far as the screen edge asks.
+            const QRect shown = menu->geometry();
+            EXPECT_TRUE(shown.adjusted(-32, -32, 32, 32).contains(press.point))
+                << "the menu opened at " << shown.x() << "," << shown.y();
+            // Its left half, away from the icon, shows the menu's rows once they are painted.
+            EXPECT_TRUE(waitFor([&] {
+                return showsLightPixels({shown.x(), shown.y(), shown.width() / 2, shown.height()});
+            })) << "the menu was not drawn";
+            EXPECT_FALSE(saveScreenshot("x11-tray-menu-over-the-explorer-backdrop").isNull());
+            // Still open once the screen has settled: hiding the Explorer now would close it.
+            EXPECT_TRUE(menu->isVisible()) << "the menu closed by itself";
+            EXPECT_TRUE(explorer().isVisible());
+            ASSERT_TRUE(pressKeys("Escape"));
+            ASSERT_TRUE(waitFor([&] { return !menu->isVisible(); }));
+        }
+        ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); })) << "the Explorer stayed";
+        EXPECT_TRUE(log().contains("[Explorer] Hiding: clicked blur window"));
+        EXPECT_FALSE(backdropShown());
+        if (!press.onTheIcon) {
+            EXPECT_FALSE(menu->isVisible());
+            EXPECT_EQ(activations.count(), 0);
+        }
+    }
 }
 
 } // namespace

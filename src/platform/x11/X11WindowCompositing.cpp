@@ -283,6 +283,25 @@ void X11WindowCompositing::setBlurBehind(QWindow& window, bool enabled) {
     x11::setBlurBehind(window, enabled);
 }
 
+QRect X11WindowCompositing::geometryOnScreen(QWindow& window) const {
+    if (!impl_->usable()) {
+        return WindowCompositing::geometryOnScreen(window);
+    }
+    xcb_connection_t* c = impl_->ownWindowsConnection();
+    const auto id = static_cast<xcb_window_t>(window.winId());
+    const xcb_translate_coordinates_cookie_t origin =
+        xcb_translate_coordinates(c, id, impl_->root, 0, 0);
+    const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, id);
+    const auto place = takeReply(c, xcb_translate_coordinates_reply, origin, kWho,
+                                 "finding a window on the screen", id);
+    const auto geometry =
+        takeReply(c, xcb_get_geometry_reply, size, kWho, "reading a window's size", id);
+    if (!place || !geometry) {
+        return WindowCompositing::geometryOnScreen(window);
+    }
+    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+}
+
 std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) const {
     if (!impl_->usable()) {
         return std::nullopt;

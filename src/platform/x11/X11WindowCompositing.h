@@ -5,7 +5,8 @@
 // taskbars and pagers (`_NET_WM_STATE` sticky, skip taskbar, skip pager; `_NET_WM_DESKTOP`
 // all); it is raised without focus. A window the window manager leaves alone (override-redirect)
 // is stacked here, just in front of the other programs' windows. The selection's owner is
-// watched (XFixes): each change posts `WindowCompositingDidChangeNotification`.
+// watched (XFixes): each change posts `WindowCompositingDidChangeNotification`. Where a window
+// of ours shows is asked of the server, which knows the windows it sits in.
 
 #include "platform/WindowCompositing.h"
 
@@ -26,6 +27,7 @@ public:
     void raiseWithoutFocus(QWindow& window) override;
     void raise(QWindow& window) override;
     void setBlurBehind(QWindow& window, bool enabled) override;
+    QRect geometryOnScreen(QWindow& window) const override;
 
     // How many rectangles make a window's input shape (0: it takes no input); none when the
     // server cannot tell.

@@ -208,6 +208,9 @@ bool WinInfo::open(uint32_t windowID) {
     if (platform::AXUIElementPerformAction(*element, platform::kAXRaiseAction) ==
         AXError::success) {
         qvncore::Logger::info("Successfully opened/activated window " + windowText(windowID));
+        // Its application may have been the active one already, and then no activation tells
+        // the registry that the window came forward.
+        bringToFront(windowID);
         return true;
     }
     qvncore::Logger::error("Failed to open/activate window " + windowText(windowID));

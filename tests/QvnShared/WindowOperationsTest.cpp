@@ -137,6 +137,20 @@ TEST_F(WindowOperationsTest, HiddenApplicationsAreUnhiddenAndWindowsOpened) {
     EXPECT_TRUE(log().contains("Successfully unhid application for window 0x64"));
 }
 
+// A window brought forward by the program is the most recently brought forward one, also when
+// its application was already the active one and no activation follows to say so.
+TEST_F(WindowOperationsTest, AnOpenedWindowIsTheFrontOneOfTheRegistry) {
+    const uint32_t window = trackWindow(kPid, CGRect(0, 0, 100, 100), 100);
+    const uint32_t sibling = trackWindow(kPid, CGRect(0, 0, 100, 100), 101);
+    WinInfo::bringToFront(window);
+    WinInfo::bringToFront(sibling);
+    ASSERT_TRUE(WinInfo::open(sibling));
+    ASSERT_GT(WinInfo::getZOrder(sibling), WinInfo::getZOrder(window));
+
+    EXPECT_TRUE(WinInfo::open(window));
+    EXPECT_GT(WinInfo::getZOrder(window), WinInfo::getZOrder(sibling));
+}
+
 TEST_F(WindowOperationsTest, UnhideAndOpenOfWindowsWhoseApplicationIsGone) {
     const uint32_t window = trackWindow(kPid, CGRect(0, 0, 100, 100), 100);
     desktop().terminateApplication(kPid);

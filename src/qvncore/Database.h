@@ -102,6 +102,8 @@ public:
     bool tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
                         bool& busy, std::string* failure = nullptr,
                         std::chrono::milliseconds ownWritesWait = std::chrono::milliseconds(0));
+    // The wait for this program's other writes of a writer off every caller's thread.
+    static constexpr std::chrono::milliseconds kOwnWritesWaitOffThread{5000};
     // The same, for the writes at exit, where no event loop runs any more and the attempts
     // cannot be awaited: together they wait at most kLockWaitAtExit for another program's lock
     // (the first of them starts that wait), in short blocking steps of the dispatch clock

@@ -19,10 +19,9 @@ namespace {
 
 // How long the writer waits before it tries again when another program held the database.
 constexpr double kRetryDelay = 1.0;
-// How long an attempt waits for this program's other writes to the connection: a row written at
-// once waits briefly on its caller's thread, the queued writer as long as such a write may take.
+// How long a row written at once waits on its caller's thread for this program's other writes to
+// the connection; the queued writer waits as long as such a write may take.
 constexpr std::chrono::milliseconds kOwnWritesWaitAtOnce{50};
-constexpr std::chrono::milliseconds kOwnWritesWaitQueued{5000};
 
 using Rows = std::map<std::string, std::string>;
 
@@ -125,7 +124,7 @@ void runWriter(std::shared_ptr<RowWriter::State> state, uint64_t generation) {
     bool busy = false;
     std::string failure;
     // Waits for no lock: the retries below do the waiting, off every caller's thread.
-    const bool ok = tryWrite(s, *database, batch, busy, failure, kOwnWritesWaitQueued);
+    const bool ok = tryWrite(s, *database, batch, busy, failure, Database::kOwnWritesWaitOffThread);
 
     lock.lock();
     s.active = false;

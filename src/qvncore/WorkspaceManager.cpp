@@ -51,8 +51,6 @@ std::string tableSchema(const char* table, const char* firstColumn, bool keyedBy
 // How long the session writer waits before it tries again when another program held the
 // database locked.
 constexpr double kSessionRetryDelay = 1.0;
-// How long the session writer waits for this program's other writes to the database.
-constexpr std::chrono::milliseconds kOwnWritesWait{5000};
 
 struct ManagerState {
     std::recursive_mutex mutex;
@@ -429,7 +427,7 @@ void runSessionWriter(uint64_t generation) {
             }
             return writeSession(db, snapshot);
         },
-        busy, nullptr, kOwnWritesWait);
+        busy, nullptr, Database::kOwnWritesWaitOffThread);
 
     lock.lock();
     s.writerActive = false;

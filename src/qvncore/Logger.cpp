@@ -7,8 +7,11 @@
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -70,6 +73,19 @@ LogFlusher& flusher() {
     return *f;
 }
 
+// Programs the app starts (a browser, a desktop tool) inherit every descriptor not marked
+// close-on-exec, and would hold the log, or write into it, after the app is gone. spdlog's own
+// open has no such flag here, so the file is marked as soon as it is opened, at each rotation
+// too.
+spdlog::file_event_handlers closedOnExec() {
+    spdlog::file_event_handlers handlers;
+    handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) {
+        const int fd = ::fileno(file);
+        ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    };
+    return handlers;
+}
+
 } // namespace
 
 std::string Logger::sanitize(std::string_view text) {
@@ -114,7 +130,7 @@ void Logger::open(const std::string& logDirectory) {
         std::filesystem::create_directories(logDirectory);
         s.fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
             (std::filesystem::path(logDirectory) / "quorvane.log").string(), kMaxFileBytes,
-            kMaxFiles);
+            kMaxFiles, false, closedOnExec());
     } catch (const std::exception& e) {
         failure = e.what();
     }

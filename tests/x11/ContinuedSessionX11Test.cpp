@@ -8,6 +8,7 @@
 // The home is prepared once through the test's own core library (no start-up movie, no adapter
 // dialog, the start-up choice shown); after that only the program touches it.
 
+#include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
@@ -53,10 +54,7 @@ protected:
         prepareHome();
     }
     void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        program.killIfRunning();
         clients.clear();
         probe.clearRootBackground();
         QuorvaneTest::TearDown();
@@ -78,26 +76,7 @@ protected:
         qvncore::Core::deinit();
     }
 
-    void startProgram() {
-        output.clear();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QUORVANE_APP_BINARY, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
-    }
-
-    QString logText() {
-        output += program.readAll();
-        return QString::fromUtf8(output);
-    }
-    bool logged(const QString& line) { return logText().contains(line); }
-    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 20s) {
-        return waitUntil([&] { return logged(line) || program.state() == QProcess::NotRunning; },
-                         timeout, &probe) &&
-               logged(line);
-    }
+    void startProgram() { ASSERT_TRUE(program.launch(QProcessEnvironment::systemEnvironment())); }
 
     static bool clickAt(int x, int y) {
         return runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)})
@@ -105,33 +84,16 @@ protected:
                runCommand("xdotool", {"click", "1"}).exitCode == 0;
     }
 
-    std::optional<uint32_t> programWindowSized(int width, int height) {
-        for (const uint32_t window : probe.clientList()) {
-            const auto rect = probe.clientRect(window);
-            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
-                rect->width == width && rect->height == height) {
-                return window;
-            }
-        }
-        return std::nullopt;
-    }
-    // The layer windows are out of the window manager's list.
     std::optional<uint32_t> desktopLayer() {
-        for (const uint32_t window : probe.children(probe.root())) {
-            if (probe.netWmPid(window) == program.processId() &&
-                probe.title(window) == "Quorvane desktop layer") {
-                return window;
-            }
-        }
-        return std::nullopt;
+        return program.topLevelTitled("Quorvane desktop layer");
     }
 
     // Clicks the card of the start-up choice until start-up completes (the cards come in one
     // after another once the dialog is shown).
     bool choose(StartChoice choice) {
         std::optional<uint32_t> dialog;
-        if (!waitUntil([&] { return (dialog = programWindowSized(620, 580)).has_value(); }, 60s,
-                       &probe)) {
+        if (!waitUntil([&] { return (dialog = program.shownWindowSized(620, 580)).has_value(); },
+                       60s, &probe)) {
             ADD_FAILURE() << "no start-up choice";
             return false;
         }
@@ -143,21 +105,21 @@ protected:
         const int y = frame->y + frame->height - 85 - 103 * static_cast<int>(choice);
         for (int attempt = 0; attempt < 10; ++attempt) {
             clickAt(x, y);
-            if (waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
+            if (program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
                 return true;
             }
         }
-        ADD_FAILURE() << "start-up did not complete: " << logText().toStdString();
+        ADD_FAILURE() << "start-up did not complete: " << program.logText().toStdString();
         return false;
     }
 
     // Presses the keys until the program answers with the line (its hotkeys are registered
     // just after start-up completes).
     bool pressUntilLogged(const QString& keys, const QString& line) {
-        const qsizetype before = logText().count(line);
+        const qsizetype before = program.logText().count(line);
         for (int attempt = 0; attempt < 5; ++attempt) {
             runCommand("xdotool", {"key", "--clearmodifiers", keys});
-            if (waitUntil([&] { return logText().count(line) > before; }, 2s, &probe)) {
+            if (waitUntil([&] { return program.logText().count(line) > before; }, 2s, &probe)) {
                 return true;
             }
         }
@@ -187,8 +149,7 @@ protected:
     }
 
     X11Probe probe;
-    QProcess program;
-    QByteArray output;
+    ProgramUnderTest program{probe};
     std::vector<std::unique_ptr<TestClient>> clients;
 };
 
@@ -206,7 +167,8 @@ TEST_F(ContinuedSessionX11Test, TheDimLevelOfTheMomentComesBackWithTheSession) {
         10s, &probe))
         << "the desktop is not dimmed";
     // Ctrl+Alt+D steps the dim level: the desktop grows lighter or darker.
-    ASSERT_TRUE(pressUntilLogged("ctrl+alt+d", "workspace sound 28")) << logText().toStdString();
+    ASSERT_TRUE(pressUntilLogged("ctrl+alt+d", "workspace sound 28"))
+        << program.logText().toStdString();
     QRgb changed = 0;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -224,7 +186,7 @@ TEST_F(ContinuedSessionX11Test, TheDimLevelOfTheMomentComesBackWithTheSession) {
         },
         5s, &probe));
     saveScreenshot("x11-continued-dim-before-quit");
-    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
 
     startProgram();
     ASSERT_TRUE(choose(StartChoice::continueSession));
@@ -238,7 +200,7 @@ TEST_F(ContinuedSessionX11Test, TheDimLevelOfTheMomentComesBackWithTheSession) {
         10s, &probe))
         << "the desktop reads " << std::hex << desktopPixel() << ", before the quit " << changed
         << ", at the first start " << atStart;
-    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
 }
 
 // After "Reopen Your Previous Workspace" and "Continue Where You Left Off" a window of no panel
@@ -267,20 +229,20 @@ TEST_P(OpenedAtStartX11Test, WindowsOutsideThePanelsStayDimmedBeneathTheLayer) {
     std::optional<uint32_t> confirmation;
     for (int attempt = 0; attempt < 10 && !confirmation; ++attempt) {
         runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+s"});
-        waitUntil([&] { return (confirmation = programWindowSized(624, 424)).has_value(); }, 1s,
-                  &probe);
+        waitUntil([&] { return (confirmation = program.shownWindowSized(624, 424)).has_value(); },
+                  1s, &probe);
     }
-    ASSERT_TRUE(confirmation.has_value()) << logText().toStdString();
+    ASSERT_TRUE(confirmation.has_value()) << program.logText().toStdString();
     const auto dialog = probe.clientRect(*confirmation);
     ASSERT_TRUE(dialog.has_value());
     // "Continue to Save", right of the middle of the button row.
     bool saved = false;
     for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
         clickAt(dialog->x + dialog->width / 2 + 45, dialog->y + dialog->height - 76);
-        saved = waitForLog("workspace sound 44", 1s);
+        saved = program.waitForLog("workspace sound 44", 1s);
     }
-    ASSERT_TRUE(saved) << logText().toStdString();
-    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+    ASSERT_TRUE(saved) << program.logText().toStdString();
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
 
     // A window that no panel held, over the top-left corner of the panel's window and the
     // panel's chrome beside it.
@@ -293,7 +255,8 @@ TEST_P(OpenedAtStartX11Test, WindowsOutsideThePanelsStayDimmedBeneathTheLayer) {
     startProgram();
     ASSERT_TRUE(choose(GetParam()));
     // The first window scan (after the choice) puts the panel's window back.
-    ASSERT_TRUE(waitForLog("[PanelWindowRestore] put 1 window(s) back")) << logText().toStdString();
+    ASSERT_TRUE(program.waitForLog("[PanelWindowRestore] put 1 window(s) back"))
+        << program.logText().toStdString();
     ASSERT_TRUE(waitUntil(
         [&] { return nearlyEqual(probe.clientRect(inPanel).value_or(Rect{}), panelPlace, 4); }, 10s,
         &probe))
@@ -324,7 +287,7 @@ TEST_P(OpenedAtStartX11Test, WindowsOutsideThePanelsStayDimmedBeneathTheLayer) {
     EXPECT_TRUE(nearColour(opened.picture().pixel(panelPlace.x + panelPlace.width / 2,
                                                   panelPlace.y + panelPlace.height / 2),
                            0x2e7d32, 8));
-    ASSERT_TRUE(quitBySigterm()) << logText().toStdString();
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ReopenAndContinue, OpenedAtStartX11Test,

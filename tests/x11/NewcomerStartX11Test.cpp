@@ -5,6 +5,7 @@
 // where it was. Then as it meets a user again: the workspace saved on the first run is reopened
 // on the next one, after the applications were started anew with new windows.
 
+#include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
@@ -38,10 +39,7 @@ protected:
         ASSERT_TRUE(home.isValid());
     }
     void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        program.killIfRunning();
         QuorvaneTest::TearDown();
     }
 
@@ -75,57 +73,25 @@ protected:
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
         environment.insert("XDG_CACHE_HOME", home.path() + "/cache");
-        environment.remove("QT_QPA_PLATFORM");
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QUORVANE_APP_BINARY, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
-    }
-
-    // What the program logged so far, from its output (the log file is flushed only for
-    // warnings and at exit).
-    QString logText() {
-        output += program.readAll();
-        return QString::fromUtf8(output);
-    }
-    bool logged(const QString& line) { return logText().contains(line); }
-    bool waitForLog(const QString& line, std::chrono::milliseconds timeout) {
-        return waitUntil([&] { return logged(line) || program.state() == QProcess::NotRunning; },
-                         timeout, &probe) &&
-               logged(line);
+        ASSERT_TRUE(program.launch(environment));
     }
 
     // The start-up choice: the program's shown window of the dialog's size (the desktop layer's
     // windows are the program's too).
-    std::optional<uint32_t> startupDialog() {
-        for (const uint32_t window : probe.clientList()) {
-            const auto rect = probe.clientRect(window);
-            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
-                rect->width == 620 && rect->height == 580) {
-                return window;
-            }
-        }
-        return std::nullopt;
-    }
+    std::optional<uint32_t> startupDialog() { return program.shownWindowSized(620, 580); }
 
     // The one-time adapter dialog, which a first run shows while an installed browser (the
     // test machine's Chromium and Firefox) lacks its adapter.
-    std::optional<uint32_t> adapterDialog() {
-        for (const uint32_t window : probe.clientList()) {
-            const auto rect = probe.clientRect(window);
-            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
-                rect->width == 600 && rect->height == 620) {
-                return window;
-            }
-        }
-        return std::nullopt;
-    }
+    std::optional<uint32_t> adapterDialog() { return program.shownWindowSized(600, 620); }
 
     // Continues past the adapter dialog when it comes; true when it came and went.
     bool continuePastAdapterDialog(std::chrono::milliseconds timeout) {
         std::optional<uint32_t> dialog;
         waitUntil(
-            [&] { return (dialog = adapterDialog()).has_value() || logged("explorer sound 55"); },
+            [&] {
+                return (dialog = adapterDialog()).has_value() ||
+                       program.logged("explorer sound 55");
+            },
             timeout, &probe);
         if (!dialog) {
             return false;
@@ -142,39 +108,11 @@ protected:
         return !adapterDialog().has_value();
     }
 
-    // Among every top-level window: the layer windows are out of the window manager's list.
-    std::optional<uint32_t> programWindowTitled(const std::string& title) {
-        for (const uint32_t window : probe.children(probe.root())) {
-            if (probe.netWmPid(window) == program.processId() && probe.title(window) == title) {
-                return window;
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::map<uint32_t, Rect> clientRects() {
-        probe.sync();
-        std::map<uint32_t, Rect> rects;
-        for (const auto& client : clients) {
-            if (const auto rect = probe.clientRect(client->window())) {
-                rects[client->window()] = *rect;
-            }
-        }
-        return rects;
-    }
+    std::map<uint32_t, Rect> clientRects() { return clientRectsOf(probe, clients); }
 
     // The first save's confirmation: the program's shown window of its size (with the margin
     // of its shadow).
-    std::optional<uint32_t> firstSaveDialog() {
-        for (const uint32_t window : probe.clientList()) {
-            const auto rect = probe.clientRect(window);
-            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window) && rect &&
-                rect->width == 624 && rect->height == 424) {
-                return window;
-            }
-        }
-        return std::nullopt;
-    }
+    std::optional<uint32_t> firstSaveDialog() { return program.shownWindowSized(624, 424); }
 
     // The first client window titled `title`, none while there is none.
     std::optional<uint32_t> clientTitled(const std::string& title) {
@@ -204,8 +142,9 @@ protected:
         for (int attempt = 0; attempt < 10; ++attempt) {
             runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)});
             runCommand("xdotool", {"click", "1"});
-            if (waitUntil([&] { return logged(QuorvaneAppDelegate::kStartupCompleteLogLine); }, 1s,
-                          &probe)) {
+            if (waitUntil(
+                    [&] { return program.logged(QuorvaneAppDelegate::kStartupCompleteLogLine); },
+                    1s, &probe)) {
                 return true;
             }
         }
@@ -214,10 +153,9 @@ protected:
 
     X11Probe probe;
     QTemporaryDir home;
-    QProcess program;
+    ProgramUnderTest program{probe};
     std::vector<std::unique_ptr<TestClient>> clients;
     std::map<uint32_t, Rect> before;
-    QByteArray output;
 };
 
 std::string describe(const std::map<uint32_t, Rect>& rects) {
@@ -261,7 +199,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     if (continuePastAdapterDialog(60s)) {
         saveScreenshot("newcomer-after-adapter-dialog");
     }
-    ASSERT_TRUE(waitForLog("explorer sound 55", 60s)) << logText().toStdString();
+    ASSERT_TRUE(program.waitForLog("explorer sound 55", 60s)) << program.logText().toStdString();
     std::optional<uint32_t> dialog;
     ASSERT_TRUE(waitUntil([&] { return (dialog = startupDialog()).has_value(); }, 10s, &probe));
     const auto frame = probe.clientRect(*dialog);
@@ -287,10 +225,11 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
             runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)}).exitCode,
             0);
         ASSERT_EQ(runCommand("xdotool", {"click", "1"}).exitCode, 0);
-        started = waitUntil([&] { return logged(QuorvaneAppDelegate::kStartupCompleteLogLine); },
-                            1s, &probe);
+        started =
+            waitUntil([&] { return program.logged(QuorvaneAppDelegate::kStartupCompleteLogLine); },
+                      1s, &probe);
     }
-    ASSERT_TRUE(started) << logText().toStdString();
+    ASSERT_TRUE(started) << program.logText().toStdString();
     EXPECT_TRUE(program.state() == QProcess::Running);
     // "Proceed to the Desktop" starts with two panels, and the windows go into them. The
     // clients started in one row too: the row counts once every window has left its place.
@@ -309,7 +248,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     // The hotkeys are registered just after start-up completes: a press that came too early
     // is pressed again.
     const auto arrangementSounds = [&] {
-        return logText().count("workspace sound 57");
+        return program.logText().count("workspace sound 57");
     };
     const qsizetype soundsBefore = arrangementSounds();
     bool pressed = false;
@@ -317,7 +256,7 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
         ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+p"}).exitCode, 0);
         pressed = waitUntil([&] { return arrangementSounds() > soundsBefore; }, 2s, &probe);
     }
-    ASSERT_TRUE(pressed) << logText().toStdString();
+    ASSERT_TRUE(pressed) << program.logText().toStdString();
     // Three panels of the same row are narrower than two, and the windows follow them.
     const bool arranged = waitUntil(
         [&] {
@@ -326,9 +265,9 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
         },
         10s, &probe);
     saveScreenshot("newcomer-three-panels");
-    ASSERT_TRUE(arranged) << describe(clientRects()) << logText().toStdString();
+    ASSERT_TRUE(arranged) << describe(clientRects()) << program.logText().toStdString();
     // The program's own windows are never arranged: its desktop layer still covers the screen.
-    const auto layer = programWindowTitled("Quorvane desktop layer");
+    const auto layer = program.topLevelTitled("Quorvane desktop layer");
     ASSERT_TRUE(layer.has_value());
     EXPECT_EQ(probe.clientRect(*layer), (Rect{0, 0, 1920, 1080}));
 
@@ -387,7 +326,7 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
     const Rect calculatorBefore = *probe.clientRect(*calculator);
     startProgram();
     continuePastAdapterDialog(60s);
-    ASSERT_TRUE(chooseAtStart(0)) << logText().toStdString();
+    ASSERT_TRUE(chooseAtStart(0)) << program.logText().toStdString();
     std::optional<Rect> editorInPanel;
     std::optional<Rect> calculatorInPanel;
     ASSERT_TRUE(waitUntil(
@@ -407,7 +346,7 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
         runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+s"});
         waitUntil([&] { return (confirmation = firstSaveDialog()).has_value(); }, 1s, &probe);
     }
-    ASSERT_TRUE(confirmation.has_value()) << logText().toStdString();
+    ASSERT_TRUE(confirmation.has_value()) << program.logText().toStdString();
     const auto dialogFrame = probe.clientRect(*confirmation);
     ASSERT_TRUE(dialogFrame.has_value());
     // Right of the middle of the button row, above the dialog's shadow margin.
@@ -417,9 +356,9 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
     for (int attempt = 0; attempt < 10 && !saved; ++attempt) {
         runCommand("xdotool", {"mousemove", QString::number(saveX), QString::number(saveY)});
         runCommand("xdotool", {"click", "1"});
-        saved = waitUntil([&] { return logged("workspace sound 44"); }, 1s, &probe);
+        saved = waitUntil([&] { return program.logged("workspace sound 44"); }, 1s, &probe);
     }
-    ASSERT_TRUE(saved) << logText().toStdString();
+    ASSERT_TRUE(saved) << program.logText().toStdString();
     // Where the two windows are as the workspace is saved is where the next session must put
     // them. The places read when they first left their own were not always that: on a loaded
     // machine the move is seen before the window manager has carried out the resize after it.
@@ -460,9 +399,8 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
     for (const auto& [title, window] : windows) {
         started[title] = *probe.clientRect(window);
     }
-    output.clear();
     startProgram();
-    ASSERT_TRUE(chooseAtStart(1)) << logText().toStdString();
+    ASSERT_TRUE(chooseAtStart(1)) << program.logText().toStdString();
 
     // The first window scan comes after the choice: the windows have settled once the editor
     // and the calculator are back in their panels and every window stayed there a while.
@@ -491,7 +429,7 @@ TEST_F(NewcomerStartX11Test, AReopenedWorkspaceTakesBackItsApplicationsWindowsIn
                           << *editorInPanel << ", the calculator at "
                           << rectOf("Calculator").value_or(Rect{}) << " for " << *calculatorInPanel
                           << "\n"
-                          << logText().toStdString();
+                          << program.logText().toStdString();
     EXPECT_TRUE(backInPanels());
     EXPECT_FALSE(strayMoved);
     for (const std::string& title : others) {
@@ -510,13 +448,14 @@ std::string crashMarker(const QTemporaryDir& home) {
 // The session ending (SIGHUP) quits as SIGTERM does: a clean shutdown.
 TEST_F(NewcomerStartX11Test, TheSessionEndingQuitsCleanly) {
     startProgram();
-    ASSERT_TRUE(waitForLog("[Startup] preload: done", 60s)) << logText().toStdString();
+    ASSERT_TRUE(program.waitForLog("[Startup] preload: done", 60s))
+        << program.logText().toStdString();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(crashMarker(home))));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGHUP), 0);
     ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << logText().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(logged("Quorvane: received signal 1, quitting"));
+    EXPECT_TRUE(program.logged("Quorvane: received signal 1, quitting"));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(crashMarker(home))));
 }
 
@@ -526,13 +465,14 @@ TEST_F(NewcomerStartX11Test, ALostXServerIsALoggedExitWithoutACrash) {
     auto server = std::make_unique<PrivateXServer>();
     ASSERT_TRUE(server->start());
     startProgram(server->display());
-    ASSERT_TRUE(waitForLog("[Startup] preload: done", 60s)) << logText().toStdString();
+    ASSERT_TRUE(program.waitForLog("[Startup] preload: done", 60s))
+        << program.logText().toStdString();
     ASSERT_TRUE(QFile::exists(QString::fromStdString(crashMarker(home))));
     server.reset();
     ASSERT_TRUE(program.waitForFinished(20000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << logText().toStdString();
-    EXPECT_EQ(logText().count("Quorvane: lost the connection to the X server, quitting"), 1)
-        << logText().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.logText().toStdString();
+    EXPECT_EQ(program.logText().count("Quorvane: lost the connection to the X server, quitting"), 1)
+        << program.logText().toStdString();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(crashMarker(home))));
 }
 

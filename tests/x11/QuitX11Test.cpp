@@ -11,6 +11,7 @@
 // test's own core library, which uses the same folder: the start-up movie and the start-up choice
 // are switched off where a case does not ask for them, so a start takes a few seconds.
 
+#include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
@@ -89,10 +90,7 @@ public:
         ASSERT_TRUE(probe.hasWindowManager());
     }
     void TearDown() override {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        program.killIfRunning();
         clients.clear();
         QuorvaneTest::TearDown();
     }
@@ -156,14 +154,10 @@ public:
                 }
             });
         }
-        environment.remove("QT_QPA_PLATFORM");
         if (!displayOverride.isEmpty()) {
             environment.insert("DISPLAY", displayOverride);
         }
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QUORVANE_APP_BINARY, {});
-        ASSERT_TRUE(program.waitForStarted(10000));
+        ASSERT_TRUE(program.launch(environment));
     }
 
     static constexpr uid_t kOtherUser = 65534;
@@ -191,28 +185,7 @@ public:
                             fs::perms::others_read | fs::perms::others_exec);
     }
 
-    // What the program logged so far, from its output (standard error has every line at once).
-    QString logText() {
-        output += program.readAll();
-        return QString::fromUtf8(output);
-    }
-    bool logged(const QString& line) { return logText().contains(line); }
-    bool waitForLog(const QString& line, std::chrono::milliseconds timeout = 20s) {
-        return waitUntil([&] { return logged(line) || program.state() == QProcess::NotRunning; },
-                         timeout, &probe) &&
-               logged(line);
-    }
-
-    std::map<uint32_t, Rect> clientRects() {
-        probe.sync();
-        std::map<uint32_t, Rect> rects;
-        for (const auto& client : clients) {
-            if (const auto rect = probe.clientRect(client->window())) {
-                rects[client->window()] = *rect;
-            }
-        }
-        return rects;
-    }
+    std::map<uint32_t, Rect> clientRects() { return clientRectsOf(probe, clients); }
 
     // The program's shown windows among every top-level window (its menus and layer windows are
     // out of the window manager's list), with the window manager's frames looked through.
@@ -339,7 +312,7 @@ public:
     // are in panels (none left where it was). The start-up picks up the session that the test's
     // core left, which has no panels.
     bool waitForPanels() {
-        if (!waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine)) {
+        if (!program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine)) {
             return false;
         }
         const auto allMoved = [&] {
@@ -411,10 +384,9 @@ public:
     }
 
     X11Probe probe;
-    QProcess program;
+    ProgramUnderTest program{probe};
     std::vector<std::unique_ptr<TestClient>> clients;
     std::map<uint32_t, Rect> before;
-    QByteArray output;
     // The dialog whose right-click menu a quit by the menu uses; none: the Explorer's.
     std::optional<uint32_t> contextTarget;
     // The display the program runs on, when not the test display.
@@ -491,7 +463,7 @@ bool firstSaveAnswered(Test& t) {
     // "Continue to Save", right of the middle of the button row at the dialog's foot.
     return dialog && t.clickUntilGone(*dialog, [](const Rect& r) {
         return QPoint(r.width / 2 + 46, r.height / 2 + 138);
-    }) && t.waitForLog("workspace sound 44", 10s);
+    }) && t.program.waitForLog("workspace sound 44", 10s);
 }
 
 // The Workspaces screen's Save sheet (its button stands beside the empty name field).
@@ -567,7 +539,7 @@ bool startupChoiceAnswered(Test& t) {
     const auto rect = t.probe.clientRect(*dialog);
     for (int attempt = 0; attempt < 10; ++attempt) {
         t.clickAt(QPoint(rect->x + rect->width / 2, rect->y + rect->height - 85));
-        if (t.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
+        if (t.program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
             return desktop(t);
         }
     }
@@ -675,7 +647,7 @@ bool cardDragged(Test& t, bool release) {
         return true;
     }
     t.probe.releaseLeftButton();
-    return t.waitForLog("dropped outside panels, leaving detached window=", 10s);
+    return t.program.waitForLog("dropped outside panels, leaving detached window=", 10s);
 }
 
 bool cardOnTheDesktop(Test& t) {
@@ -761,7 +733,7 @@ TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
     const Case& c = GetParam();
     openClients();
     startProgram(c.start);
-    ASSERT_TRUE(c.steps(*this)) << logText().toStdString();
+    ASSERT_TRUE(c.steps(*this)) << program.logText().toStdString();
     saveScreenshot("x11-quit-" + c.name);
     const bool arranged = clientRects() != before;
 
@@ -769,7 +741,7 @@ TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
     if (c.buttonHeld) {
         probe.releaseLeftButton();
     }
-    ASSERT_TRUE(ended) << logText().toStdString();
+    ASSERT_TRUE(ended) << program.logText().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // Shown: a window the program minimised (a card's) is not left iconic.
@@ -787,14 +759,14 @@ TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
             },
             5s, &probe))
             << clientRects()[window] << " vs " << rect << (arranged ? " (arranged)" : "") << "\n"
-            << logText().toStdString();
+            << program.logText().toStdString();
     }
     saveScreenshot("x11-quit-" + c.name + "-after");
     EXPECT_FALSE(QFile::exists(crashMarker())) << "a clean shutdown";
     if (c.quitBy == QuitBy::sigterm) {
-        EXPECT_TRUE(logged("Quorvane: received signal 15, quitting"));
+        EXPECT_TRUE(program.logged("Quorvane: received signal 15, quitting"));
     }
-    EXPECT_TRUE(logged("Core: shut down")) << logText().toStdString();
+    EXPECT_TRUE(program.logged("Core: shut down")) << program.logText().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowAndDialog, QuitX11Test, ::testing::ValuesIn(cases()),
@@ -834,15 +806,15 @@ TEST_P(EarlyQuitX11Test, LeavesTheAutoSavedSessionAsItWas) {
         w.setScreenshot(qvncore::Screenshot::fromEncoded(encoded));
     });
     startProgram(c.start);
-    ASSERT_TRUE(c.until(*this)) << logText().toStdString();
-    ASSERT_TRUE(quit(c.quitBy)) << logText().toStdString();
+    ASSERT_TRUE(c.until(*this)) << program.logText().toStdString();
+    ASSERT_TRUE(quit(c.quitBy)) << program.logText().toStdString();
     EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(logged("Core: shut down")) << logText().toStdString();
+    EXPECT_TRUE(program.logged("Core: shut down")) << program.logText().toStdString();
 
     restartCore();
     const auto session = qvncore::WorkspaceManager::autoSavedWorkspace();
-    ASSERT_TRUE(session) << logText().toStdString();
-    EXPECT_EQ(session->name, "Left off here") << logText().toStdString();
+    ASSERT_TRUE(session) << program.logText().toStdString();
+    EXPECT_EQ(session->name, "Left off here") << program.logText().toStdString();
     EXPECT_EQ(session->arrangement.size(), 2u);
     const auto screenshot = session->getScreenshot();
     ASSERT_TRUE(screenshot);
@@ -888,22 +860,23 @@ TEST_F(RunningProgramX11Test, AReadOnlyDataFolderIsReadAndItsErrorComesFirstAndA
     startProgram(Start::readOnlyData);
 
     const auto error = steps::errorDialog(*this);
-    ASSERT_TRUE(error) << logText().toStdString();
+    ASSERT_TRUE(error) << program.logText().toStdString();
     probe.sync();
     EXPECT_FALSE(programWindowSized(600, 620)) << "the adapter dialog beside the store's error";
     saveScreenshot("x11-read-only-data-error");
     const QString reason = "attempt to write a readonly database";
-    EXPECT_TRUE(logged("System error: The database")) << logText().toStdString();
-    EXPECT_TRUE(logged("can be read but not written (" + reason + ")")) << logText().toStdString();
+    EXPECT_TRUE(program.logged("System error: The database")) << program.logText().toStdString();
+    EXPECT_TRUE(program.logged("can be read but not written (" + reason + ")"))
+        << program.logText().toStdString();
 
     ASSERT_TRUE(steps::errorDialogContinued(*this));
     const auto adapter = steps::adapterDialog(*this);
-    ASSERT_TRUE(adapter) << logText().toStdString();
+    ASSERT_TRUE(adapter) << program.logText().toStdString();
     ASSERT_TRUE(clickUntilGone(
         *adapter, [](const Rect& r) { return QPoint(r.width / 2 + 66, r.height - 42); }));
 
     const auto choice = steps::startupChoice(*this);
-    ASSERT_TRUE(choice) << logText().toStdString();
+    ASSERT_TRUE(choice) << program.logText().toStdString();
     saveScreenshot("x11-read-only-data-startup-choice");
     // "Continue Where You Left Off", the top card; the cards come in one after another.
     const auto rect = probe.clientRect(*choice);
@@ -911,10 +884,11 @@ TEST_F(RunningProgramX11Test, AReadOnlyDataFolderIsReadAndItsErrorComesFirstAndA
     bool continued = false;
     for (int attempt = 0; attempt < 10 && !continued; ++attempt) {
         clickAt(QPoint(rect->x + rect->width / 2, rect->y + rect->height - 314));
-        continued = waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s);
+        continued = program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s);
     }
-    EXPECT_TRUE(continued) << "the auto-saved session was not offered: " << logText().toStdString();
-    ASSERT_TRUE(quit(QuitBy::sigterm)) << logText().toStdString();
+    EXPECT_TRUE(continued) << "the auto-saved session was not offered: "
+                           << program.logText().toStdString();
+    ASSERT_TRUE(quit(QuitBy::sigterm)) << program.logText().toStdString();
 }
 
 // The log file of the running program holds every line whole within a second, without the
@@ -923,9 +897,9 @@ TEST_F(RunningProgramX11Test, AReadOnlyDataFolderIsReadAndItsErrorComesFirstAndA
 TEST_F(RunningProgramX11Test, TheLogFileIsWholeToItsLastLineWhileTheProgramRuns) {
     openClients();
     startProgram(Start::desktop);
-    ASSERT_TRUE(waitForPanels()) << logText().toStdString();
+    ASSERT_TRUE(waitForPanels()) << program.logText().toStdString();
     const auto arrangementLines = [&] {
-        return logText().count("workspace sound 57");
+        return program.logText().count("workspace sound 57");
     };
     const qsizetype linesBefore = arrangementLines();
     bool pressed = false;
@@ -933,10 +907,10 @@ TEST_F(RunningProgramX11Test, TheLogFileIsWholeToItsLastLineWhileTheProgramRuns)
         ASSERT_TRUE(pressKeys("ctrl+alt+p"));
         pressed = waitUntil([&] { return arrangementLines() > linesBefore; }, 2s, &probe);
     }
-    ASSERT_TRUE(pressed) << logText().toStdString();
+    ASSERT_TRUE(pressed) << program.logText().toStdString();
     // The line as the program wrote it to standard error, date and all.
     QString line;
-    for (const QString& candidate : logText().split('\n')) {
+    for (const QString& candidate : program.logText().split('\n')) {
         if (candidate.contains("workspace sound 57")) {
             line = candidate;
         }
@@ -954,7 +928,7 @@ TEST_F(RunningProgramX11Test, TheLogFileIsWholeToItsLastLineWhileTheProgramRuns)
 TEST_F(RunningProgramX11Test, AfterACrashTheQuitStillPutsTheWindowsBackAtTheirOwnPlaces) {
     openClients();
     startProgram(Start::desktop);
-    ASSERT_TRUE(waitForPanels()) << logText().toStdString();
+    ASSERT_TRUE(waitForPanels()) << program.logText().toStdString();
     ::kill(static_cast<pid_t>(program.processId()), SIGKILL);
     ASSERT_TRUE(program.waitForFinished(10000));
     ASSERT_TRUE(QFile::exists(crashMarker())) << "the killed run left its crash marker";
@@ -963,26 +937,24 @@ TEST_F(RunningProgramX11Test, AfterACrashTheQuitStillPutsTheWindowsBackAtTheirOw
         ASSERT_FALSE(nearlyEqual(leftInPanels.at(window), rect)) << "still in a panel";
     }
 
-    output.clear();
-    program.start(QUORVANE_APP_BINARY, {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    ASSERT_TRUE(steps::errorDialogContinued(*this)) << logText().toStdString();
-    ASSERT_TRUE(waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
-        << logText().toStdString();
+    ASSERT_TRUE(program.launch(program.processEnvironment()));
+    ASSERT_TRUE(steps::errorDialogContinued(*this)) << program.logText().toStdString();
+    ASSERT_TRUE(program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
+        << program.logText().toStdString();
     // Each window, once the program has found it, takes the place the killed run kept.
     for (const auto& [window, rect] : before) {
         const QString line =
             QString("[WindowPlaces] window 0x%1 goes back to its own place").arg(window, 0, 16);
-        EXPECT_TRUE(waitForLog(line, 10s)) << line.toStdString();
+        EXPECT_TRUE(program.waitForLog(line, 10s)) << line.toStdString();
     }
     saveScreenshot("x11-quit-after-crash");
-    ASSERT_TRUE(quit(QuitBy::sigterm)) << logText().toStdString();
+    ASSERT_TRUE(quit(QuitBy::sigterm)) << program.logText().toStdString();
     const auto after = clientRects();
     for (const auto& [window, rect] : before) {
         ASSERT_TRUE(after.count(window));
         EXPECT_TRUE(nearlyEqual(after.at(window), rect))
             << after.at(window) << " vs " << rect << "\n"
-            << logText().toStdString();
+            << program.logText().toStdString();
     }
     EXPECT_FALSE(QFile::exists(crashMarker())) << "a clean shutdown";
 }
@@ -1015,8 +987,8 @@ TEST_F(RunningProgramX11Test, AfterTheScreenShrankTheQuitPutsEveryWindowWhollyOn
     };
     displayOverride = QString::fromStdString(nested.display());
     startProgram(Start::desktop);
-    ASSERT_TRUE(waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
-        << logText().toStdString();
+    ASSERT_TRUE(program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
+        << program.logText().toStdString();
     const auto arranged = [&] {
         const auto now = frames();
         return std::none_of(own.begin(), own.end(), [&](const auto& entry) {
@@ -1027,7 +999,7 @@ TEST_F(RunningProgramX11Test, AfterTheScreenShrankTheQuitPutsEveryWindowWhollyOn
         runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+p"}, nested.display());
         waitUntil(arranged, 1s, &screen);
     }
-    ASSERT_TRUE(arranged()) << logText().toStdString();
+    ASSERT_TRUE(arranged()) << program.logText().toStdString();
 
     ASSERT_TRUE(nested.resize(832, 624));
     // The program lays its panels out on the smaller screen.

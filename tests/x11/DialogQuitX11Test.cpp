@@ -4,7 +4,7 @@
 // from these, end to end, is in QuitX11Test.)
 
 #include "support/X11ScreenCapture.h"
-#include "x11/ExplorerX11Fixture.h"
+#include "x11/WorkspacesScreenX11Fixture.h"
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/WindowCommands.h"
@@ -32,17 +32,15 @@ namespace {
 
 using namespace quorvane::testing::x11;
 
-class DialogQuitX11Test : public ExplorerX11Fixture {
+class DialogQuitX11Test : public WorkspacesScreenX11Fixture {
 protected:
     void SetUp() override {
-        ExplorerX11Fixture::SetUp();
+        WorkspacesScreenX11Fixture::SetUp();
         WindowCommands::setActions({{}, {}, [this] {
                                         ++quits;
                                     }});
         WindowCommands::attachQuitToEveryDialog();
     }
-
-    static WorkspacesTabView* screen() { return detailScreen<WorkspacesTabView>(); }
 
     // Shown, mapped and holding the keyboard, as a person meets it.
     bool inFront(QWidget* dialog) {
@@ -120,16 +118,7 @@ TEST_F(DialogQuitX11Test, CtrlQAndTheRightClickMenuQuitFromSheetsAndAlerts) {
          }},
         {"delete confirmation",
          [&]() -> QWidget* {
-             WorkspaceCardView* card = nullptr;
-             if (!waitFor([&] {
-                     card = screen()->savedWorkspacesSection()->listView()->cardAt(0);
-                     return card != nullptr && card->isVisible();
-                 })) {
-                 return nullptr;
-             }
-             // What the card's context menu's "Delete..." does.
-             card->showDeleteConfirmation();
-             return card->deleteConfirmation();
+             return openFirstCardsDeleteConfirmation();
          }},
     };
     for (const Case& c : cases) {

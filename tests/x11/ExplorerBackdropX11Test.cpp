@@ -4,7 +4,7 @@
 // of the Explorer goes when the Explorer goes and comes back with it. The backdrop also covers
 // the tray, and one press on the program's tray icon still opens its menu.
 
-#include "x11/ExplorerX11Fixture.h"
+#include "x11/WorkspacesScreenX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
@@ -28,11 +28,8 @@ namespace {
 
 using namespace quorvane::testing::x11;
 
-class ExplorerBackdropX11Test : public ExplorerX11Fixture {
+class ExplorerBackdropX11Test : public WorkspacesScreenX11Fixture {
 protected:
-    static WorkspacesTabViewModel& model() { return WorkspacesTabViewModel::shared(); }
-    static WorkspacesTabView* screen() { return detailScreen<WorkspacesTabView>(); }
-
     // The backdrop is on screen: its windows exist and the X server shows the first.
     bool backdropShown() {
         const std::vector<QWidget*> windows = BlurWindowController::shared().windows();
@@ -52,12 +49,8 @@ TEST_F(ExplorerBackdropX11Test, AfterTheFirstSavesConfirmationTheBackdropStaysAn
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitUntilShown());
     ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
-    CurrentWorkspaceView* current = screen()->currentWorkspaceView();
-    ASSERT_TRUE(click(current->nameField()));
-    ASSERT_TRUE(waitFor([&] { return current->nameField()->hasFocus(); }));
-    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "0", "First"}).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return model().nameTextField() == "First"; }));
-    ASSERT_TRUE(click(current->saveActionButton()));
+    ASSERT_NO_FATAL_FAILURE(typeWorkspaceName("First"));
+    ASSERT_TRUE(click(screen()->currentWorkspaceView()->saveActionButton()));
 
     FirstSaveDialogWindow& dialog = FirstSaveDialogWindow::shared();
     ASSERT_TRUE(waitFor([&] { return dialog.isVisible(); }));

@@ -10,7 +10,7 @@
 // on this server, shows black or what lay beneath where a newly mapped window stands.
 
 #include "support/X11ScreenCapture.h"
-#include "x11/ExplorerX11Fixture.h"
+#include "x11/WorkspacesScreenX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
 #include "Components/HotkeyRecorderView.h"
@@ -85,15 +85,12 @@ QAbstractButton* alertButton(QMessageBox* alert, const QString& text) {
     return nullptr;
 }
 
-class ProgramAlertsX11Test : public ExplorerX11Fixture {
+class ProgramAlertsX11Test : public WorkspacesScreenX11Fixture {
 protected:
     void TearDown() override {
         BrowserSessionWarning::setSource({});
-        ExplorerX11Fixture::TearDown();
+        WorkspacesScreenX11Fixture::TearDown();
     }
-
-    static WorkspacesTabViewModel& model() { return WorkspacesTabViewModel::shared(); }
-    static WorkspacesTabView* screen() { return detailScreen<WorkspacesTabView>(); }
 
     static HotkeyRecorderView* hotkeyRecorder(qvncore::ApplicationSettingKey key) {
         auto* settings = detailScreen<SettingsTabView>();
@@ -295,19 +292,7 @@ TEST_F(ProgramAlertsX11Test, EveryOtherAlertPaintsInFrontWhileTheExplorerIsOpen)
              ASSERT_TRUE(click(sheet->cancelButton()));
              ASSERT_TRUE(waitFor([&] { return screen()->saveSheet() == nullptr; }));
          }},
-        {"delete-workspace",
-         [&]() -> QMessageBox* {
-             WorkspaceCardView* card = nullptr;
-             if (!waitFor([&] {
-                     card = screen()->savedWorkspacesSection()->listView()->cardAt(0);
-                     return card != nullptr && card->isVisible();
-                 })) {
-                 return nullptr;
-             }
-             // What the card's context menu's Delete does.
-             card->showDeleteConfirmation();
-             return card->deleteConfirmation();
-         },
+        {"delete-workspace", [&]() -> QMessageBox* { return openFirstCardsDeleteConfirmation(); },
          "Cancel",
          [] {
          }},

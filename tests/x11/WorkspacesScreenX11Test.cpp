@@ -8,7 +8,7 @@
 
 #include "support/ClientInPanel.h"
 #include "support/X11ScreenCapture.h"
-#include "x11/ExplorerX11Fixture.h"
+#include "x11/WorkspacesScreenX11Fixture.h"
 
 #include "Components/AsyncActionButton.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
@@ -68,16 +68,12 @@ using qvnshared::PanInfo;
 using qvnshared::TrackingAreas;
 namespace bus = qvnshared::notifications;
 
-class WorkspacesScreenX11Test : public ExplorerX11Fixture {
+class WorkspacesScreenX11Test : public WorkspacesScreenX11Fixture {
 protected:
     void TearDown() override {
         clients.clear();
-        ExplorerX11Fixture::TearDown();
+        WorkspacesScreenX11Fixture::TearDown();
     }
-
-    static WorkspacesTabViewModel& model() { return WorkspacesTabViewModel::shared(); }
-
-    static WorkspacesTabView* screen() { return detailScreen<WorkspacesTabView>(); }
 
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
@@ -112,12 +108,8 @@ TEST_F(WorkspacesScreenX11Test, TheFirstSavesConfirmationLeavesTheExplorerOpen) 
     ASSERT_TRUE(other.start());
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitUntilShown());
-    CurrentWorkspaceView* current = screen()->currentWorkspaceView();
-    ASSERT_TRUE(click(current->nameField()));
-    ASSERT_TRUE(waitFor([&] { return current->nameField()->hasFocus(); }));
-    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "0", "First"}).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return model().nameTextField() == "First"; }));
-    ASSERT_TRUE(click(current->saveActionButton()));
+    ASSERT_NO_FATAL_FAILURE(typeWorkspaceName("First"));
+    ASSERT_TRUE(click(screen()->currentWorkspaceView()->saveActionButton()));
 
     // The confirmation comes up in front, with the focus.
     FirstSaveDialogWindow& dialog = FirstSaveDialogWindow::shared();
@@ -246,13 +238,8 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
     // The Explorer opens on the Workspaces tab; the name is typed into the field and saved.
     ASSERT_EQ(runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+e"}).exitCode, 0);
     ASSERT_TRUE(waitUntilShown());
-    CurrentWorkspaceView* current = screen()->currentWorkspaceView();
-    ASSERT_TRUE(click(current->nameField()));
-    ASSERT_TRUE(waitFor([&] { return current->nameField()->hasFocus(); }));
-    ASSERT_EQ(runCommand("xdotool", {"type", "--delay", "0", "Side by side"}).exitCode, 0);
-    ASSERT_TRUE(waitFor([&] { return model().nameTextField() == "Side by side"; }))
-        << model().nameTextField().toStdString();
-    ASSERT_TRUE(click(current->saveActionButton()));
+    ASSERT_NO_FATAL_FAILURE(typeWorkspaceName("Side by side"));
+    ASSERT_TRUE(click(screen()->currentWorkspaceView()->saveActionButton()));
     ASSERT_TRUE(waitFor([&] { return model().workspaces().size() == 1; }));
     EXPECT_EQ(model().workspaces().front().name, "Side by side");
     EXPECT_FALSE(saveScreenshot("x11-workspaces-saved").isNull());

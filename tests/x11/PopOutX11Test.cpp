@@ -47,6 +47,42 @@ protected:
         QuorvaneTest::TearDown();
     }
 
+    // Two panels that leave no room for a window of their size beside them, only narrow strips,
+    // with the program's handlers of their chrome and the desktop dimmed around them.
+    static void openTwoPanels() {
+        PanInfo::setArrangementCount(2);
+        PanInfo(0, 0, 1, true, true, qvnshared::Rect(260, 150, 640, 720));
+        PanInfo(0, 0, 2, true, true, qvnshared::Rect(1000, 150, 640, 720));
+        for (uint64_t slot = 1; slot <= 2; ++slot) {
+            PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
+        }
+        DetachedWindowManager::shared();
+        PanelButtonHandler::shared();
+        ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+        BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+        BackgroundLayerController::shared().window->requestFullRedraw(true);
+    }
+
+    // A real click on the panel's pop-out button.
+    static void clickPopOutButton(X11Probe& probe, uint64_t panel) {
+        const platform::CGRect button =
+            PanInfo::getPanInfo(panel).getTrackingArea(TrackingAreas::restoreButton);
+        ASSERT_FALSE(button.isEmpty());
+        probe.movePointer(int(button.midX()), int(button.midY()));
+        probe.pressLeftButton();
+        probe.releaseLeftButton();
+    }
+
+    // Waits until the window is out of every panel, its frame at `place`.
+    static bool poppedOutTo(X11Probe& probe, uint32_t window, const Rect& place) {
+        return waitUntil(
+            [&] {
+                const auto frame = probe.frameRect(window);
+                return WinInfo::getPanelID(window) == 0 && frame && nearlyEqual(*frame, place);
+            },
+            5s, &probe);
+    }
+
     std::unique_ptr<X11Backends> x11_;
     std::unique_ptr<TestClient> client_;
 };
@@ -54,19 +90,8 @@ protected:
 TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
     X11Probe probe;
     ASSERT_TRUE(probe.hasWindowManager());
-    // Two panels that leave no room for a window of their size beside them, only narrow strips.
-    PanInfo::setArrangementCount(2);
-    PanInfo(0, 0, 1, true, true, qvnshared::Rect(260, 150, 640, 720));
-    PanInfo(0, 0, 2, true, true, qvnshared::Rect(1000, 150, 640, 720));
-    for (uint64_t slot = 1; slot <= 2; ++slot) {
-        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
-    }
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t target = PanInfo::panelIDFromArrangementID(2);
-    DetachedWindowManager::shared();
-    PanelButtonHandler::shared();
-    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
-    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
-    BackgroundLayerController::shared().window->requestFullRedraw(true);
 
     // A window of its own size in the free strip right of the panels.
     client_ = std::make_unique<TestClient>(
@@ -128,19 +153,9 @@ TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
         << "and took the panel's size";
     saveScreenshot("popout-x11-dragged-in");
 
-    const platform::CGRect button =
-        PanInfo::getPanInfo(target).getTrackingArea(TrackingAreas::restoreButton);
-    ASSERT_FALSE(button.isEmpty());
-    probe.movePointer(int(button.midX()), int(button.midY()));
-    probe.pressLeftButton();
-    probe.releaseLeftButton();
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, target));
 
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto frame = probe.frameRect(window);
-            return WinInfo::getPanelID(window) == 0 && frame && nearlyEqual(*frame, *came);
-        },
-        5s, &probe))
+    EXPECT_TRUE(poppedOutTo(probe, window, *came))
         << "popped out where it came from: " << probe.frameRect(window).value_or(Rect{}) << ", not "
         << *came;
     EXPECT_EQ(PopoutButtons::openAlert(), nullptr) << "no \"Insufficient Space\"";
@@ -153,18 +168,8 @@ TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
 TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
     X11Probe probe;
     ASSERT_TRUE(probe.hasWindowManager());
-    PanInfo::setArrangementCount(2);
-    PanInfo(0, 0, 1, true, true, qvnshared::Rect(260, 150, 640, 720));
-    PanInfo(0, 0, 2, true, true, qvnshared::Rect(1000, 150, 640, 720));
-    for (uint64_t slot = 1; slot <= 2; ++slot) {
-        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
-    }
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t target = PanInfo::panelIDFromArrangementID(2);
-    DetachedWindowManager::shared();
-    PanelButtonHandler::shared();
-    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
-    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
-    BackgroundLayerController::shared().window->requestFullRedraw(true);
 
     // Opened mostly over the right panel, its right part beyond it: the program takes it in.
     client_ = std::make_unique<TestClient>(
@@ -184,18 +189,8 @@ TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
         << "at the panel's size";
     saveScreenshot("popout-x11-own-place-in-panel");
 
-    const platform::CGRect button =
-        PanInfo::getPanInfo(target).getTrackingArea(TrackingAreas::restoreButton);
-    ASSERT_FALSE(button.isEmpty());
-    probe.movePointer(int(button.midX()), int(button.midY()));
-    probe.pressLeftButton();
-    probe.releaseLeftButton();
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const auto frame = probe.frameRect(window);
-            return WinInfo::getPanelID(window) == 0 && frame && nearlyEqual(*frame, *came);
-        },
-        5s, &probe))
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, target));
+    EXPECT_TRUE(poppedOutTo(probe, window, *came))
         << "popped out at its own place and size: " << probe.frameRect(window).value_or(Rect{})
         << ", not " << *came;
     EXPECT_EQ(PopoutButtons::openAlert(), nullptr) << "no \"Insufficient Space\"";

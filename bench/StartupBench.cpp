@@ -4,16 +4,11 @@
 // Each repetition starts the program once; the program is ended between repetitions outside
 // the timing. Needs an X server with a window manager (scripts/x11-session).
 
-#include "Managers/SettingsManager.h"
 #include "app/QuorvaneAppDelegate.h"
-#include "qvncore/ConfigurationTypes.h"
-#include "qvncore/Core.h"
-#include "qvncore/Settings.h"
+#include "support/ProgramHome.h"
 
 #include <QCoreApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -23,31 +18,11 @@
 namespace {
 
 struct StartupSetup {
-    QTemporaryDir home;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    benchsupport::ProgramHome home;
     std::unique_ptr<QProcess> clients;
 
-    QString supportDirectory() const { return home.path() + "/data/app.quorvane.Quorvane"; }
-
-    // A later run: the database exists, the movie, the adapter dialog and the start-up choice
-    // are off.
     void prepare() {
-        environment.insert("HOME", home.path());
-        environment.insert("XDG_DATA_HOME", home.path() + "/data");
-        environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        environment.remove("QT_QPA_PLATFORM");
-        qvncore::Core::init("bench", supportDirectory().toStdString(), "", 0);
-        for (auto key : {qvncore::ApplicationSettingKey::playStartupAnimation,
-                         qvncore::ApplicationSettingKey::showStartupScreen}) {
-            SettingsManager::shared()
-                .getSetting(qvncore::CategoryType::personalization,
-                            qvncore::SettingsGroupType::startup, key)
-                .setValue<std::string>("0");
-        }
-        // The adapter dialog was answered in an earlier run (this machine's browsers lack it).
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
-        qvncore::Core::deinit();
-
+        home.prepare();
         clients = std::make_unique<QProcess>();
         clients->start(QUORVANE_TEST_CLIENT,
                        {"--title", "Bench client", "--windows", "20", "--geometry", "320x240"});
@@ -87,12 +62,12 @@ void BM_StartToInitialised(benchmark::State& state) {
 
     for (auto _ : state) {
         QProcess program;
-        program.setProcessEnvironment(setup.environment);
+        program.setProcessEnvironment(setup.home.environment());
         // The log file is flushed only for warnings: the line is read from the output.
         program.setProcessChannelMode(QProcess::MergedChannels);
         QByteArray output;
         const auto start = std::chrono::steady_clock::now();
-        program.start(QUORVANE_APP_BINARY, {});
+        program.start(benchsupport::ProgramHome::program(), {});
         bool done = false;
         while (std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
             program.waitForReadyRead(1);

@@ -1,24 +1,16 @@
 #pragma once
 
-// `quorvane` as a person runs it, for the benchmarks of whole paths on a real X server: its own
-// home, a later run (the database exists) whose start-up goes straight to the desktop as
-// "Proceed to the Desktop" does (a new session with two panels), with the start-up movie and the
-// adapter dialog out of the way. Its output goes to a file, so a benchmark that does not read it
-// never stalls it on a full pipe. It is ended (SIGTERM, then SIGKILL) when this goes.
-// QUORVANE_BENCH_PROGRAM names another build of the program to run, to compare two builds on
-// one machine in one sitting.
+// `quorvane` as a person runs it, for the benchmarks of whole paths on a real X server: in a
+// home of its own (ProgramHome: a later run, straight to the desktop with two panels). Its
+// output goes to a file, so a benchmark that does not read it never stalls it on a full pipe. It
+// is ended (SIGTERM, then SIGKILL) when this goes.
 
-#include "Managers/SettingsManager.h"
+#include "ProgramHome.h"
 #include "app/QuorvaneAppDelegate.h"
-#include "qvncore/ConfigurationTypes.h"
-#include "qvncore/Core.h"
-#include "qvncore/Settings.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdint>
@@ -32,18 +24,11 @@ public:
         if (!home_.isValid()) {
             return false;
         }
-        prepareHome();
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("HOME", home_.path());
-        environment.insert("XDG_DATA_HOME", home_.path() + "/data");
-        environment.insert("XDG_CONFIG_HOME", home_.path() + "/config");
-        environment.insert("XDG_CACHE_HOME", home_.path() + "/cache");
-        environment.remove("QT_QPA_PLATFORM");
-        process_.setProcessEnvironment(environment);
+        home_.prepare();
+        process_.setProcessEnvironment(home_.environment());
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setStandardOutputFile(logPath());
-        const QString other = qEnvironmentVariable("QUORVANE_BENCH_PROGRAM");
-        process_.start(other.isEmpty() ? QStringLiteral(QUORVANE_APP_BINARY) : other, {});
+        process_.start(ProgramHome::program(), {});
         if (!process_.waitForStarted(10000)) {
             return false;
         }
@@ -83,23 +68,7 @@ public:
 
 private:
     QString logPath() const { return home_.path() + "/program-output.txt"; }
-    QString supportDirectory() const { return home_.path() + "/data/app.quorvane.Quorvane"; }
-
-    // A later run with the movie, the adapter dialog and the start-up choice off.
-    void prepareHome() {
-        qvncore::Core::init("bench", supportDirectory().toStdString(), "", 0);
-        for (auto key : {qvncore::ApplicationSettingKey::playStartupAnimation,
-                         qvncore::ApplicationSettingKey::showStartupScreen}) {
-            SettingsManager::shared()
-                .getSetting(qvncore::CategoryType::personalization,
-                            qvncore::SettingsGroupType::startup, key)
-                .setValue<std::string>("0");
-        }
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
-        qvncore::Core::deinit();
-    }
-
-    QTemporaryDir home_;
+    ProgramHome home_;
     QProcess process_;
 };
 

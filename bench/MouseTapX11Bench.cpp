@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -69,10 +70,13 @@ waitForEventBlocking(xcb_connection_t* connection, uint8_t type) {
     return std::nullopt;
 }
 
-void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
+// The program's tap on the X server with three panels and the handlers of their chrome, as at
+// run time; none (the benchmark skipped) without an X display or X11 input.
+std::unique_ptr<platform::x11::X11Backends> tapOverThreePanels(benchmark::State& state,
+                                                               bool withDimmerSlider) {
     if (std::getenv("DISPLAY") == nullptr) {
         state.SkipWithError("needs an X display");
-        return;
+        return nullptr;
     }
     platform::SharedInstances::resetAll();
     platform::sim::SimulatedDesktop::shared().setDisplays(
@@ -80,10 +84,13 @@ void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
     auto backends = platform::x11::X11Backends::install(platform::x11::X11Backends::kInput);
     if (!backends || !backends->input()) {
         state.SkipWithError("no X11 input");
-        return;
+        return nullptr;
     }
     PanelButtonHandler::shared();
     PanelResizeMonitor::shared();
+    if (withDimmerSlider) {
+        DimmerSliderHandler::shared();
+    }
     PanInfo::setArrangementCount(3);
     const Rect rects[] = {Rect(100, 135, 400, 540), Rect(522, 135, 400, 540),
                           Rect(944, 135, 400, 540)};
@@ -91,36 +98,69 @@ void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
         PanInfo(0, 0, slot, true, true, rects[slot - 1]);
         PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
     }
+    return backends;
+}
 
-    xcb_connection_t* client = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
-    const xcb_window_t window = xcb_generate_id(client);
-    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(client, XCB_COPY_FROM_PARENT, window, screen->root, 1500, 300, 200, 200, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    xcb_map_window(client, window);
-    xcb_flush(client);
-    waitForEvent(client, XCB_MAP_NOTIFY);
-    xcb_test_fake_input(client, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, 1600, 400, 0);
-    xcb_flush(client);
+// A client of its own with one window that takes the presses (no window manager's frame), the
+// pointer over it, pressed through XTest.
+class PressedWindow {
+public:
+    PressedWindow(const Rect& rect, int pointerX, int pointerY)
+        : connection_(xcb_connect(nullptr, nullptr)) {
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+        const xcb_window_t window = xcb_generate_id(connection_);
+        const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                          XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(rect.x),
+                          int16_t(rect.y), uint16_t(rect.width), uint16_t(rect.height), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                          XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+        xcb_map_window(connection_, window);
+        xcb_flush(connection_);
+        waitForEvent(connection_, XCB_MAP_NOTIFY);
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                            int16_t(pointerX), int16_t(pointerY), 0);
+        xcb_flush(connection_);
+    }
+    ~PressedWindow() { xcb_disconnect(connection_); }
+    PressedWindow(const PressedWindow&) = delete;
+    PressedWindow& operator=(const PressedWindow&) = delete;
+
+    xcb_connection_t* connection() const { return connection_; }
+    void press() { fake(XCB_BUTTON_PRESS); }
+    // Lets go of the button and waits until the window has the release.
+    void release() {
+        fake(XCB_BUTTON_RELEASE);
+        waitForEvent(connection_, XCB_BUTTON_RELEASE);
+    }
+
+private:
+    void fake(uint8_t type) {
+        xcb_test_fake_input(connection_, type, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(connection_);
+    }
+
+    xcb_connection_t* connection_;
+};
+
+void BM_X11PressDecidedAndReplayed(benchmark::State& state) {
+    const auto backends = tapOverThreePanels(state, false);
+    if (!backends) {
+        return;
+    }
+    PressedWindow window(Rect(1500, 300, 200, 200), 1600, 400);
 
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        xcb_test_fake_input(client, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(client);
-        if (!waitForEvent(client, XCB_BUTTON_PRESS)) {
+        window.press();
+        if (!waitForEvent(window.connection(), XCB_BUTTON_PRESS)) {
             state.SkipWithError("the press did not arrive");
             break;
         }
         state.SetIterationTime(
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        xcb_test_fake_input(client, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(client);
-        waitForEvent(client, XCB_BUTTON_RELEASE);
+        window.release();
     }
-    xcb_disconnect(client);
     platform::SharedInstances::resetAll();
 }
 
@@ -136,51 +176,20 @@ BENCHMARK(BM_X11PressDecidedAndReplayed)
 // press region of the chrome, so the tap's thread decides it alone. The time is from the press
 // to its arrival at the window, without the main thread running at all.
 void BM_X11PressOutsideOurRegionsWhileTheMainThreadIsBlocked(benchmark::State& state) {
-    if (std::getenv("DISPLAY") == nullptr) {
-        state.SkipWithError("needs an X display");
+    const auto backends = tapOverThreePanels(state, true);
+    if (!backends) {
         return;
-    }
-    platform::SharedInstances::resetAll();
-    platform::sim::SimulatedDesktop::shared().setDisplays(
-        {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
-    auto backends = platform::x11::X11Backends::install(platform::x11::X11Backends::kInput);
-    if (!backends || !backends->input()) {
-        state.SkipWithError("no X11 input");
-        return;
-    }
-    PanelButtonHandler::shared();
-    PanelResizeMonitor::shared();
-    DimmerSliderHandler::shared();
-    PanInfo::setArrangementCount(3);
-    const Rect rects[] = {Rect(100, 135, 400, 540), Rect(522, 135, 400, 540),
-                          Rect(944, 135, 400, 540)};
-    for (uint64_t slot = 1; slot <= 3; ++slot) {
-        PanInfo(0, 0, slot, true, true, rects[slot - 1]);
-        PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
     }
     QCoreApplication::processEvents(); // the regions reach the tap
 
     // A window in the middle panel, well inside its edges.
-    xcb_connection_t* client = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(client)).data;
-    const xcb_window_t window = xcb_generate_id(client);
-    const uint32_t values[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                      XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(client, XCB_COPY_FROM_PARENT, window, screen->root, 572, 185, 300, 440, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
-                      XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
-    xcb_map_window(client, window);
-    xcb_flush(client);
-    waitForEvent(client, XCB_MAP_NOTIFY);
-    xcb_test_fake_input(client, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root, 722, 400, 0);
-    xcb_flush(client);
+    PressedWindow window(Rect(572, 185, 300, 440), 722, 400);
     QCoreApplication::processEvents();
 
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        xcb_test_fake_input(client, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(client);
-        const auto arrived = waitForEventBlocking(client, XCB_BUTTON_PRESS);
+        window.press();
+        const auto arrived = waitForEventBlocking(window.connection(), XCB_BUTTON_PRESS);
         // The main thread stays blocked for the whole 300 ms.
         std::this_thread::sleep_until(start + std::chrono::milliseconds(300));
         if (!arrived) {
@@ -188,11 +197,8 @@ void BM_X11PressOutsideOurRegionsWhileTheMainThreadIsBlocked(benchmark::State& s
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(*arrived - start).count());
-        xcb_test_fake_input(client, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        xcb_flush(client);
-        waitForEvent(client, XCB_BUTTON_RELEASE);
+        window.release();
     }
-    xcb_disconnect(client);
     platform::SharedInstances::resetAll();
 }
 

@@ -2,6 +2,9 @@
 // windows each. A full pass redraws every panel's chrome (frame, buttons, flyouts, tray); a
 // hover-only pass follows one changed hover state. Both update the layer tree only (CPU, no
 // window system); painting the tree is measured apart.
+// BM_WindowLeavesAPanelAmongWindows/windows:N: two panels, N windows in the first (its tray grows
+// with them) and one in the second; a window leaves the first panel's tray, and the pass and
+// the paint of what it asked to repaint (as the layer's window paints it) are measured.
 //
 // Report the median: --benchmark_repetitions=9 --benchmark_report_aggregates_only=true
 
@@ -12,6 +15,7 @@
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/LayerRenderer.h"
 #include "platform/ManualClock.h"
 #include "platform/SharedInstances.h"
@@ -19,12 +23,15 @@
 #include "qvncore/Core.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,9 +47,10 @@ public:
 };
 
 // The process state every benchmark starts from: a Qt application on the offscreen platform,
-// a core library in a temporary folder, three panels with five windows each.
+// a core library in a temporary folder, and panels with windows: three with five each unless
+// the counts per panel are given.
 struct Desktop {
-    Desktop() {
+    explicit Desktop(std::vector<int> windowsPerPanel = {5, 5, 5}) {
         static int argc = 1;
         static char name[] = "DesktopLayerBench";
         static char* argv[] = {name, nullptr};
@@ -60,15 +68,19 @@ struct Desktop {
         hover = std::make_shared<BenchHover>();
         PanelHoverQueries::install(hover);
         qvnshared::ArrangementRects plan = PanelResizeMonitor::arrangement();
-        plan.fill3();
+        if (windowsPerPanel.size() == 2) {
+            plan.fill2();
+        } else {
+            plan.fill3();
+        }
         const auto rects = plan.getAdjusted();
-        PanInfo::setArrangementCount(3);
+        PanInfo::setArrangementCount(static_cast<int>(rects.size()));
         SimulatedDesktop& desktop = SimulatedDesktop::shared();
         for (size_t slot = 1; slot <= rects.size(); ++slot) {
             PanInfo(0, 0, slot, true, true, rects[slot - 1]);
             const uint64_t panel = PanInfo::panelIDFromArrangementID(slot);
-            for (int i = 0; i < 5; ++i) {
-                const int32_t pid = static_cast<int32_t>(9000 + slot * 10 + i);
+            for (int i = 0; i < windowsPerPanel.at(slot - 1); ++i) {
+                const int32_t pid = static_cast<int32_t>(9000 + slot * 1000 + i);
                 desktop.addApplication(
                     platform::sim::SimApplication{pid, "com.example.app", "App"});
                 qvnshared::AppInfo(pid, "com.example.app", "App");
@@ -146,5 +158,57 @@ void BM_PaintTheLayerTree(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PaintTheLayerTree)->Unit(benchmark::kMillisecond);
+
+// What the layer's window does with a repaint it was asked for: clears each rectangle of the
+// region and paints the tree into it.
+void paintAskedRegion(BackgroundWindow& window, QImage& screen) {
+    QPainter painter(&screen);
+    for (const QRect& rect : window.lastDisplayRegion()) {
+        painter.setClipRect(rect);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        platform::LayerRenderer::render(painter, *window.contentView().layer(), screen.height(),
+                                        rect);
+    }
+}
+
+void BM_WindowLeavesAPanelAmongWindows(benchmark::State& state) {
+    const auto windows = static_cast<int>(state.range(0));
+    Desktop desktop({windows, 1});
+    BackgroundWindow& window = *desktop.window;
+    window.rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    QImage screen(window.hostWindow().size(), QImage::Format_ARGB32_Premultiplied);
+    screen.fill(Qt::transparent);
+    paintAskedRegion(window, screen);
+    const std::vector<unsigned int> tray = PanInfo::getTray(panel);
+    if (tray.size() < 2) {
+        state.SkipWithError("no window to take out of the tray");
+        return;
+    }
+    for (auto _ : state) {
+        // A window from the middle of the tray leaves; it comes back (unmeasured) at its end.
+        const unsigned int leaving = PanInfo::getTray(panel)[tray.size() / 2];
+        const auto start = std::chrono::steady_clock::now();
+        PanInfo::delWindowID(panel, leaving);
+        window.redrawPanelLayer(false);
+        paintAskedRegion(window, screen);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        PanInfo::addWindowID(panel, leaving);
+        window.redrawPanelLayer(false);
+        paintAskedRegion(window, screen);
+    }
+    if (window.lastPassDecisions().at(static_cast<int64_t>(panel)) != PanelRedrawDecision::full) {
+        state.SkipWithError("the window's panel was not redrawn");
+    }
+}
+BENCHMARK(BM_WindowLeavesAPanelAmongWindows)
+    ->ArgName("windows")
+    ->Arg(2)
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

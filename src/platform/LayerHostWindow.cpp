@@ -78,18 +78,22 @@ void LayerHostWindow::paintEvent(QPaintEvent* event) {
     // Qt paints every update asked for so far in this one paint.
     const uint64_t painting = displayRequests_;
     QPainter painter(this);
-    // The rest of the window keeps what it showed.
-    painter.setClipRegion(event->region());
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     compositing_ = WindowCompositing::current().isCompositingManagerRunning();
     CALayer* translucent = const_cast<CALayer*>(translucentOnly_);
     const bool wasHidden = translucent ? translucent->isHidden : false;
     if (translucent && !compositing_) {
         translucent->isHidden = true;
     }
-    LayerRenderer::render(painter, *contentView_->layer(), height());
+    // The rest of the window keeps what it showed. One rectangle of the region at a time: a
+    // painter clipped to a rectangle draws a shape much faster than one clipped to a region of
+    // several, and a layer that paints nothing in the rectangle is left out.
+    for (const QRect& rect : event->region()) {
+        painter.setClipRect(rect);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(rect, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        LayerRenderer::render(painter, *contentView_->layer(), height(), rect);
+    }
     if (translucent) {
         translucent->isHidden = wasHidden;
     }

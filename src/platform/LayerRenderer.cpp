@@ -28,6 +28,17 @@ struct Space {
     }
 };
 
+// The part of the device being painted; a layer that paints nothing there is left out.
+struct Dirty {
+    QRectF rect;
+    bool everything = true;
+
+    bool misses(const QRectF& painted) const {
+        // Antialiased edges reach into the next pixels.
+        return !everything && !rect.intersects(painted.adjusted(-2, -2, 2, 2));
+    }
+};
+
 std::vector<const CALayer*> paintOrder(const CALayer& layer) {
     std::vector<const CALayer*> order;
     order.reserve(layer.sublayers().size());
@@ -242,9 +253,42 @@ void paintShapeShadow(QPainter& painter, const CAShapeLayer& shape, const QPaint
     painter.restore();
 }
 
-void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent);
+void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent, const Dirty& dirty);
 
-void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space) {
+bool drawsInBounds(const CALayer& layer) {
+    return (layer.backgroundColor && layer.backgroundColor->alpha() > 0) ||
+           !layer.contents.isNull() || dynamic_cast<const CATextLayer*>(&layer) ||
+           dynamic_cast<const CAGradientLayer*>(&layer) ||
+           (layer.borderColor && layer.borderWidth > 0);
+}
+
+// Where the layer's own content (not its sublayers') may paint, in device space.
+QRectF ownPaintedRect(const CALayer& layer, const Space& space) {
+    QRectF own;
+    if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
+        // A mitred corner reaches past half the line's width.
+        const double stroke = shape->strokeColor && shape->lineWidth > 0 ? shape->lineWidth : 0.0;
+        own = space.transform()
+                  .map(shape->path)
+                  .boundingRect()
+                  .adjusted(-stroke, -stroke, stroke, stroke);
+        if (!own.isEmpty() && shape->shadowColor && shape->shadowOpacity > 0) {
+            const double blur = 2 * std::max(0.0, shape->shadowRadius) + 1;
+            own |= own.adjusted(-blur, -blur, blur, blur)
+                       .translated(shape->shadowOffset.width, -shape->shadowOffset.height);
+        }
+    }
+    if (drawsInBounds(layer)) {
+        own |= space.deviceRect(layer.bounds());
+    }
+    return own;
+}
+
+void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space,
+                     const Dirty& dirty) {
+    if (dirty.misses(ownPaintedRect(layer, space))) {
+        return;
+    }
     const CGRect bounds = layer.bounds();
     const QTransform toDevice = space.transform();
     if (layer.backgroundColor && layer.backgroundColor->alpha() > 0) {
@@ -298,28 +342,41 @@ void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space
     }
 }
 
-void paintContentAndSublayers(QPainter& painter, const CALayer& layer, const Space& space) {
+void paintContentAndSublayers(QPainter& painter, const CALayer& layer, const Space& space,
+                              const Dirty& dirty) {
     if (layer.masksToBounds) {
         painter.setClipPath(space.transform().map(roundedBounds(layer.bounds(), layer.cornerRadius,
                                                                 layer.maskedCorners)),
                             Qt::IntersectClip);
     }
-    paintOwnContent(painter, layer, space);
+    paintOwnContent(painter, layer, space, dirty);
     for (const CALayer* sublayer : paintOrder(layer)) {
-        paintLayer(painter, *sublayer, space);
+        paintLayer(painter, *sublayer, space, dirty);
     }
 }
 
-void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent) {
+void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent, const Dirty& dirty) {
     if (layer.isHidden || layer.opacity <= 0.0f) {
         return;
     }
     const Space space = parent.child(layer.frame);
+    // A layer cut to its bounds (or by a mask, which paints within them too) paints nothing
+    // outside them, nor do its sublayers.
+    const CALayer* mask = layer.mask.get();
+    const auto* shapeMask = dynamic_cast<const CAShapeLayer*>(mask);
+    if (layer.masksToBounds || (mask && !shapeMask)) {
+        if (dirty.misses(space.deviceRect(layer.bounds()))) {
+            return;
+        }
+    } else if (shapeMask && !shapeMask->isHidden) {
+        const Space maskSpace = space.child(shapeMask->frame);
+        if (dirty.misses(maskSpace.transform().map(shapeMask->path).boundingRect())) {
+            return;
+        }
+    }
     painter.save();
     painter.setOpacity(painter.opacity() * std::clamp(layer.opacity, 0.0f, 1.0f));
 
-    const CALayer* mask = layer.mask.get();
-    const auto* shapeMask = dynamic_cast<const CAShapeLayer*>(mask);
     if (shapeMask && !shapeMask->isHidden) {
         // A shape mask lets through what its path fills.
         const Space maskSpace = space.child(shapeMask->frame);
@@ -327,7 +384,7 @@ void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent) {
         clip.setFillRule(shapeMask->fillRule == CAFillRule::evenOdd ? Qt::OddEvenFill
                                                                     : Qt::WindingFill);
         painter.setClipPath(clip, Qt::IntersectClip);
-        paintContentAndSublayers(painter, layer, space);
+        paintContentAndSublayers(painter, layer, space, dirty);
     } else if (mask) {
         // Any other mask: paint the layer apart, then keep only where the mask paints.
         const QRectF area = space.deviceRect(layer.bounds());
@@ -339,17 +396,18 @@ void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent) {
         QImage content(pixels.size(), QImage::Format_ARGB32_Premultiplied);
         content.fill(Qt::transparent);
         const Space local{space.originX - pixels.x(), space.originY - pixels.y()};
+        const Dirty offscreenDirty{dirty.rect.translated(-pixels.topLeft()), dirty.everything};
         {
             QPainter offscreen(&content);
             offscreen.setRenderHints(painter.renderHints());
-            paintContentAndSublayers(offscreen, layer, local);
+            paintContentAndSublayers(offscreen, layer, local, offscreenDirty);
             offscreen.setCompositionMode(QPainter::CompositionMode_DestinationIn);
             QImage alpha(pixels.size(), QImage::Format_ARGB32_Premultiplied);
             alpha.fill(Qt::transparent);
             {
                 QPainter maskPainter(&alpha);
                 maskPainter.setRenderHints(painter.renderHints());
-                paintLayer(maskPainter, *mask, local);
+                paintLayer(maskPainter, *mask, local, Dirty{});
             }
             offscreen.drawImage(0, 0, alpha);
         }
@@ -358,7 +416,7 @@ void paintLayer(QPainter& painter, const CALayer& layer, const Space& parent) {
         painter.drawImage(pixels.topLeft(), content);
         painter.restore();
     } else {
-        paintContentAndSublayers(painter, layer, space);
+        paintContentAndSublayers(painter, layer, space, dirty);
     }
     painter.restore();
 }
@@ -379,10 +437,7 @@ void collectRegion(const CALayer& layer, const Space& parent, const CALayer* ski
     }
     const Space space = parent.child(layer.frame);
     QRegion own;
-    const bool draws = (layer.backgroundColor && layer.backgroundColor->alpha() > 0) ||
-                       !layer.contents.isNull() || dynamic_cast<const CATextLayer*>(&layer) ||
-                       dynamic_cast<const CAGradientLayer*>(&layer) ||
-                       (layer.borderColor && layer.borderWidth > 0);
+    const bool draws = drawsInBounds(layer);
     if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
         const QPainterPath path = space.transform().map(shape->path);
         if (shape->fillColor && shape->fillColor->alpha() > 0) {
@@ -421,11 +476,7 @@ void collectBounds(const CALayer& layer, const Space& parent, QRectF& bounds) {
                   .adjusted(-stroke, -stroke, stroke, stroke);
     }
     // A container paints nothing of its own, however large its frame.
-    const bool draws = (layer.backgroundColor && layer.backgroundColor->alpha() > 0) ||
-                       !layer.contents.isNull() || dynamic_cast<const CATextLayer*>(&layer) ||
-                       dynamic_cast<const CAGradientLayer*>(&layer) ||
-                       (layer.borderColor && layer.borderWidth > 0);
-    if (draws) {
+    if (drawsInBounds(layer)) {
         own |= space.deviceRect(layer.bounds());
     }
     if (!own.isEmpty() && layer.shadowColor && layer.shadowOpacity > 0) {
@@ -445,7 +496,14 @@ void collectBounds(const CALayer& layer, const Space& parent, QRectF& bounds) {
 void LayerRenderer::render(QPainter& painter, const CALayer& root, double height) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    paintLayer(painter, root, Space{0.0, height});
+    paintLayer(painter, root, Space{0.0, height}, Dirty{});
+}
+
+void LayerRenderer::render(QPainter& painter, const CALayer& root, double height,
+                           const QRect& rect) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintLayer(painter, root, Space{0.0, height}, Dirty{QRectF(rect), false});
 }
 
 QImage LayerRenderer::renderImage(const CALayer& root) {
@@ -457,7 +515,8 @@ QImage LayerRenderer::renderImage(const CALayer& root) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     // The root paints at the image's origin, wherever its frame lies.
-    paintLayer(painter, root, Space{-root.frame.minX(), size.height() + root.frame.minY()});
+    paintLayer(painter, root, Space{-root.frame.minX(), size.height() + root.frame.minY()},
+               Dirty{});
     return image;
 }
 

@@ -19,6 +19,9 @@ public:
     // Paints `root` (its frame in the painter's space, flipped with `height`, the height of the
     // surface being painted).
     static void render(QPainter& painter, const CALayer& root, double height);
+    // The same for the device pixels of `rect` only, which the painter is clipped to: the
+    // layers that paint nothing there are left out.
+    static void render(QPainter& painter, const CALayer& root, double height, const QRect& rect);
     // A transparent image of the root's size with the tree painted into it.
     static QImage renderImage(const CALayer& root);
     // The device pixels any visible layer of the tree may paint into, except those whose

@@ -89,18 +89,21 @@ void BackgroundWindow::setNeedsDisplay(const QRegion& region) {
     host_->setNeedsDisplayInRegion(lastDisplayRegion_);
 }
 
-QRect BackgroundWindow::panelPaintedBounds(int64_t panelID) const {
+QRegion BackgroundWindow::panelPaintedRegion(int64_t panelID) const {
     const double height = host_->height();
-    QRect bounds;
+    QRegion region;
     if (auto found = panelContainers.find(panelID); found != panelContainers.end()) {
-        bounds |= platform::LayerRenderer::paintedBounds(*found->second, height);
+        // The container itself paints nothing.
+        for (const auto& part : found->second->sublayers()) {
+            region += platform::LayerRenderer::paintedBounds(*part, height);
+        }
     }
     for (const auto& view : contentView().subviews()) {
         if (ViewTag::panelID(view->identifier) == panelID) {
-            bounds |= platform::LayerRenderer::paintedBounds(*view->layer(), height);
+            region += platform::LayerRenderer::paintedBounds(*view->layer(), height);
         }
     }
-    return bounds;
+    return region;
 }
 
 int BackgroundWindow::dimStep() const {

@@ -201,8 +201,10 @@ private:
                  std::function<void(BackgroundWindow&, const platform::Notification&)> work);
     void setNeedsDisplay();
     void setNeedsDisplay(const QRegion& region);
-    // The pixels the panel's chrome (its layers and its views) may paint, as drawn now.
-    QRect panelPaintedBounds(int64_t panelID) const;
+    // The pixels the panel's chrome (its layers and its views) may paint, as drawn now: the
+    // bounds of each part apart, so that a tray wider than its panel does not take in the band
+    // of screen between them (the other panels' chrome).
+    QRegion panelPaintedRegion(int64_t panelID) const;
     int dimStep() const;
 
     // Frame, title, logo (one panel).

@@ -215,7 +215,7 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
         lastPassDecisions_[panelID] = decision;
         const bool flyout = state.layout.arrangementID == 1;
         if (decision != PanelRedrawDecision::nothing) {
-            changed += panelPaintedBounds(panelID);
+            changed += panelPaintedRegion(panelID);
         }
         if (decision == PanelRedrawDecision::full) {
             const std::vector<std::shared_ptr<CALayer>> sublayers = container->sublayers();
@@ -231,11 +231,11 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
             // Only the workspace's name changed: redrawing the rest would cut short what the
             // buttons show meanwhile (the flash of the save that renamed it).
             renderTitle(state, white, flyout);
-            changed += panelPaintedBounds(panelID);
+            changed += panelPaintedRegion(panelID);
         }
         lastRenderSnapshots[panelID] = snapshot;
         if (decision != PanelRedrawDecision::nothing) {
-            changed += panelPaintedBounds(panelID);
+            changed += panelPaintedRegion(panelID);
         }
 
         const std::string id = std::to_string(panelID);
@@ -285,7 +285,7 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
         }
     }
     for (const int64_t panelID : gone) {
-        changed += panelPaintedBounds(panelID);
+        changed += panelPaintedRegion(panelID);
         cleanupPanelViews(panelID);
     }
     std::erase_if(lastRenderSnapshots, [&](const auto& e) { return !present.count(e.first); });

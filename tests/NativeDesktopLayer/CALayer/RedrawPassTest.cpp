@@ -6,6 +6,8 @@
 #include "platform/LayerRenderer.h"
 #include "qvncore/AudioPlayer.h"
 
+#include <QPainter>
+
 #include <functional>
 
 namespace quorvane::layer {
@@ -142,6 +144,46 @@ TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
     EXPECT_EQ(decisionFor(slot(1)), Decision::full);
     EXPECT_FALSE(window().lastDisplayRegion().isEmpty());
     EXPECT_TRUE(whole.contains(window().lastDisplayRegion().boundingRect()));
+}
+
+// With many windows a panel's tray grows past the panel, under its neighbour. A window closing
+// there repaints the panel and its tray, not the band of screen between them with the
+// neighbour's chrome, and what it repaints shows the same as a repaint of the whole screen.
+TEST_F(RedrawPassTest, AWindowClosingInACrowdedTrayRepaintsThatPanelAndItsTrayOnly) {
+    standardArrangement(2);
+    std::vector<uint32_t> crowded;
+    for (int i = 0; i < 40; ++i) {
+        crowded.push_back(windowInPanel(slot(1), 700, "Document " + std::to_string(i)));
+    }
+    windowInPanel(slot(2), 702, "Mail");
+    pass();
+    const double height = window().hostWindow().height();
+    const auto other = static_cast<int64_t>(slot(2));
+    const QRect otherFrame = platform::LayerRenderer::paintedBounds(
+        *view("panelFrameGlass_" + id(slot(2)))->layer(), height);
+    const auto strip = view("trayGlass_" + id(slot(1)));
+    ASSERT_TRUE(strip);
+    const QRect stripBefore = platform::LayerRenderer::paintedBounds(*strip->layer(), height);
+    ASSERT_GT(stripBefore.right(), otherFrame.left()) << "the tray does not reach the neighbour";
+    const QImage before = window().snapshot();
+
+    WinInfo::eraseContainerEntry(crowded[17]);
+    pass();
+
+    EXPECT_EQ(decisionFor(slot(1)), Decision::full);
+    EXPECT_EQ(decisionFor(other), Decision::nothing);
+    const QRegion repainted = window().lastDisplayRegion();
+    EXPECT_TRUE((QRegion(stripBefore) - repainted).isEmpty());
+    EXPECT_FALSE(repainted.contains(otherFrame.center()));
+    const QImage after = window().snapshot();
+    QImage partial = before;
+    {
+        QPainter painter(&partial);
+        painter.setClipRegion(repainted);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, after);
+    }
+    EXPECT_EQ(partial, after);
 }
 
 TEST_F(RedrawPassTest, HoveringOnePanelsButtonGroupRedrawsOnlyItsHover) {

@@ -22,6 +22,7 @@
 #include "NativeDesktopLayer/CALayer/ButtonStyle.h"
 #include "NativeDesktopLayer/CALayer/PanelRenderModel.h"
 #include "NativeDesktopLayer/CALayer/TrayItemView.h"
+#include "NativeDesktopLayer/CALayer/TrayTitleWidths.h"
 #include "NativeDesktopLayer/CALayer/ViewRegistry.h"
 #include "QvnShared/PanInfo.h"
 #include "Utilities/Debouncer.h"
@@ -275,6 +276,7 @@ private:
     std::optional<BackgroundBuild> lastBackgroundBuild_;
     // The panel the drop-target outline was last drawn around; none while nothing is outlined.
     std::optional<uint64_t> outlinedPanelID_;
+    TrayTitleWidths trayTitleWidths_;
 };
 
 // Adds to `parentLayer` the drop-target outline of the arrangement panel `highlightPanelID`

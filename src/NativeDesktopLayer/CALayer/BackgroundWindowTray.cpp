@@ -14,12 +14,7 @@
 #include "QvnShared/WinInfo.h"
 #include "platform/RunningApplication.h"
 
-#include <QFontMetricsF>
-#include <QTextBoundaryFinder>
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 using platform::CALayer;
 using platform::CGRect;
@@ -48,21 +43,6 @@ QImage entryIcon(uint32_t windowID, int edge) {
     static const QImage generic = SymbolImage::image(QStringLiteral("square.grid.2x2.fill"),
                                                      std::max(1, edge), QColor(Qt::white));
     return generic;
-}
-
-// The first few user-perceived characters of a title, never half of one.
-QString leadingCharacters(const QString& title) {
-    constexpr int kKept = 3;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, title);
-    int end = 0;
-    for (int kept = 0; kept < kKept; ++kept) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0) {
-            break;
-        }
-        end = static_cast<int>(next);
-    }
-    return title.left(end);
 }
 
 } // namespace
@@ -116,28 +96,19 @@ void BackgroundWindow::renderTray(const PanelRenderState& state, const QColor& d
         return;
     }
 
-    // Titles are measured in the font they are drawn in, and rounded up: a title cut to whole
-    // points would lose its last letters to the ellipsis.
+    // Titles are measured in the font they are drawn in.
     const QFont titleFont = systemFont(label.height(), QFont::Medium);
-    const QFontMetricsF metrics(titleFont);
     const double tracking = PanInfo::getPanelTrackingSize();
-    auto measure = [&metrics](const QString& text) {
-        return std::ceil(metrics
-                             .boundingRect(QRectF(0, 0, std::numeric_limits<int>::max(),
-                                                  std::numeric_limits<int>::max()),
-                                           Qt::AlignLeft | Qt::AlignTop, text)
-                             .width());
-    };
     std::vector<double> natural;
     std::vector<double> minimum;
     natural.reserve(entries.size());
     minimum.reserve(entries.size());
     for (const Entry& entry : entries) {
-        const QString title = QString::fromStdString(entry.title);
-        natural.push_back(p + xt + measure(title));
+        const TrayTitleWidths::Widths widths = trayTitleWidths_.of(entry.title, titleFont);
+        natural.push_back(p + xt + widths.natural);
         // However many windows share the tray, each label keeps its first letters: entries of
         // one application have the same icon, and would otherwise look alike.
-        minimum.push_back(p + xt + measure(leadingCharacters(title) + QChar(0x2026)));
+        minimum.push_back(p + xt + widths.minimum);
     }
     const double screenWidth = screenFrame ? screenFrame->width() : 0;
     const TrayFit fit =

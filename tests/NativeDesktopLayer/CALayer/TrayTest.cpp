@@ -2,6 +2,7 @@
 
 #include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/CALayer/TrayFit.h"
+#include "NativeDesktopLayer/CALayer/TrayTitleWidths.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 
 #include <QFontMetricsF>
@@ -95,6 +96,29 @@ protected:
                                   .width());
     }
 };
+
+// Widths are kept per title for the font they were measured in: a title is measured again in
+// another font, and a title whose first letters are one character of several code points keeps
+// them whole.
+TEST(TrayTitleWidthsTest, WidthsAreThoseOfTheFontAskedFor) {
+    auto measured = [](const QFont& font, const QString& text) {
+        return std::ceil(
+            QFontMetricsF(font).boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, text).width());
+    };
+    const QFont small = systemFont(14, QFont::Medium);
+    const QFont large = systemFont(22, QFont::Medium);
+    const std::string flags = "🇩🇪🇫🇷ab flags";
+    TrayTitleWidths widths;
+    for (const QFont& font : {small, large, small}) {
+        for (const std::string& title : {std::string("Terminal"), flags}) {
+            SCOPED_TRACE(title + " at " + std::to_string(font.pointSizeF()));
+            const TrayTitleWidths::Widths got = widths.of(title, font);
+            const QString text = QString::fromStdString(title);
+            EXPECT_EQ(got.natural, measured(font, text));
+            EXPECT_EQ(got.minimum, measured(font, text.left(title == flags ? 9 : 3) + "\u2026"));
+        }
+    }
+}
 
 TEST_F(TrayTest, ShortTitlesGiveACentredStripOfTheirNaturalWidths) {
     standardArrangement(1);

@@ -92,9 +92,14 @@ std::optional<QPoint> ExplorerX11Fixture::onScreen(const QWidget* widget) {
     if (widget == nullptr || !widget->isVisible()) {
         return std::nullopt;
     }
-    // The widget's own window: the Explorer, or a dialog of ours over it.
-    const std::optional<Rect> client =
-        probe.clientRect(static_cast<uint32_t>(widget->window()->winId()));
+    // The widget's own window: the Explorer, or a dialog of ours over it. Qt counts a window as
+    // shown once it has asked for it; the window manager maps it a moment later (longer on a busy
+    // machine), and a press before then lands on whatever lies beneath.
+    const auto window = static_cast<uint32_t>(widget->window()->winId());
+    if (!probe.isViewable(window)) {
+        return std::nullopt;
+    }
+    const std::optional<Rect> client = probe.clientRect(window);
     if (!client) {
         return std::nullopt;
     }

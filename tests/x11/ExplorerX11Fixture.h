@@ -57,7 +57,8 @@ protected:
     bool waitUntilShown();
 
     // Where a person aims at `widget`: its centre on the X screen, from the client area of its
-    // window (the Explorer or a dialog of ours) as the server has it (not as Qt last heard of it).
+    // window (the Explorer or a dialog of ours) as the server has it (not as Qt last heard of it);
+    // none while that window is not on screen.
     std::optional<QPoint> onScreen(const QWidget* widget);
     // A real click (XTest) on the middle of `widget`, once it has come to rest where a person
     // sees it: a screen that was just built lays its rows out over a few turns of the loop.

@@ -1,8 +1,36 @@
 #include "Components/FocusRing.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+
 #include <algorithm>
 
 namespace FocusRing {
+
+namespace {
+
+class FocusFollower : public QObject {
+public:
+    FocusFollower(QWidget* field, QWidget* shower)
+        : QObject(field)
+        , shower_(shower) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && shower_) {
+            shower_->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> shower_;
+};
+
+} // namespace
 
 void paint(QPainter& painter, const QRectF& bounds, double cornerRadius, const QPalette& palette) {
     painter.save();
@@ -14,6 +42,10 @@ void paint(QPainter& painter, const QRectF& bounds, double cornerRadius, const Q
     const double inner = std::max(cornerRadius - 2, 0.0);
     painter.drawRoundedRect(bounds.adjusted(2.5, 2.5, -2.5, -2.5), inner, inner);
     painter.restore();
+}
+
+void follow(QWidget* field, QWidget* shower) {
+    new FocusFollower(field, shower);
 }
 
 } // namespace FocusRing

@@ -9,9 +9,15 @@
 #include <QPalette>
 #include <QRectF>
 
+class QWidget;
+
 namespace FocusRing {
 
 // Within `bounds` (the view's rectangle), following a rounded outline of `cornerRadius`.
 void paint(QPainter& painter, const QRectF& bounds, double cornerRadius, const QPalette& palette);
+
+// Repaints `shower` each time `field` gains or loses the focus: for a frameless field whose
+// frame or underline is drawn by a view around or below it, which Qt repaints on neither.
+void follow(QWidget* field, QWidget* shower);
 
 } // namespace FocusRing

@@ -24,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -33,6 +34,7 @@
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,6 +127,37 @@ protected:
         return active;
     }
 
+    // Where a person sees `widget` in its window: the part of it no parent clips, with room
+    // around it for a frame its parent draws; none when none of it shows.
+    static std::optional<QRect> placeOnScreen(const QWidget* widget) {
+        const QRect visible = widget->visibleRegion().boundingRect();
+        if (!widget->isVisible() || visible.isEmpty()) {
+            return std::nullopt;
+        }
+        const QWidget* top = widget->window();
+        constexpr int kRoom = 8;
+        return QRect(widget->mapTo(top, visible.topLeft()), visible.size())
+            .adjusted(-kRoom, -kRoom, kRoom, kRoom)
+            .intersected(top->rect());
+    }
+
+    // What the window shows at `place`, the text cursor of `widget` left out: a caret alone,
+    // off half the time it blinks, does not show a person where the focus is.
+    static QImage windowLook(QWidget* widget, const QRect& place) {
+        QWidget* top = widget->window();
+        QImage look = top->grab(place).toImage();
+        const QVariant caret = widget->inputMethodQuery(Qt::ImCursorRectangle);
+        if (caret.isValid() && widget->testAttribute(Qt::WA_InputMethodEnabled)) {
+            const QRect inWindow(widget->mapTo(top, caret.toRect().topLeft()),
+                                 caret.toRect().size());
+            // The painter works in the window's units, as the picture was taken.
+            QPainter painter(&look);
+            painter.fillRect(inWindow.translated(-place.topLeft()).adjusted(-2, -1, 2, 1),
+                             Qt::magenta);
+        }
+        return look;
+    }
+
     static QCoro::Task<void> promptFirstSave() {
         co_await FirstSaveDialogWindow::shared().prompt();
     }
@@ -199,55 +232,59 @@ TEST_F(KeyboardOnlyX11Test, EscapePutsTheExplorerAway) {
 TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
     qvncore::Settings::settings().write<bool>(
         WorkspacesTabViewModel::shared().firstSaveCompletedKey(), true);
-    for (const char* name : {"Morning", "Evening"}) {
-        ASSERT_TRUE(qvncore::WorkspaceManager::saveAs(name, true));
-    }
-    WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
     // The pointer away from the Explorer: no hover mixes with the focus.
     probe.movePointer(2, 2);
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitUntilShown());
     advance(1.0);
 
-    // Round the whole chain once, each stop's picture taken while it has the focus.
-    std::vector<std::pair<QPointer<QWidget>, QImage>> stops;
-    // The Explorer may open with the focus on none of its views: the first Tab gives it one.
-    QWidget* stop = QApplication::focusWidget() ? QApplication::focusWidget() : tab();
-    for (int presses = 0; presses < 80 && stop; ++presses) {
-        const bool seen = std::any_of(stops.begin(), stops.end(),
-                                      [stop](const auto& s) { return s.first == stop; });
-        if (seen) {
-            break;
+    // Fresh, with nothing saved (the list shows its empty state), then with two saved.
+    for (const std::vector<const char*>& saved :
+         {std::vector<const char*>{}, std::vector<const char*>{"Morning", "Evening"}}) {
+        SCOPED_TRACE(std::to_string(saved.size()) + " saved workspaces");
+        for (const char* name : saved) {
+            ASSERT_TRUE(qvncore::WorkspaceManager::saveAs(name, true));
         }
-        stops.emplace_back(stop, stop->grab().toImage());
-        stop = tab();
+        WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
         runUntilIdle();
-    }
-    // Then with the focus nowhere: a stop that looks the same showed nothing of it. (A stop
-    // that holds others, a scroll area, is compared with none of them focused either.)
-    if (QWidget* focus = QApplication::focusWidget()) {
-        focus->clearFocus();
-    }
-    runUntilIdle();
-    std::vector<std::string> unseen;
-    std::vector<QWidget*> visited;
-    for (const auto& [widget, focusedLook] : stops) {
-        if (widget && widget->isVisible()) {
-            visited.push_back(widget);
-            if (widget->grab().toImage() == focusedLook) {
-                unseen.push_back(describe(widget));
+
+        // Round the whole chain once. At each stop, what the window shows around it with the
+        // focus there and with the focus taken away: a stop that looks the same showed nothing.
+        std::vector<QWidget*> stops;
+        std::vector<std::string> unseen;
+        // The Explorer may open with the focus on none of its views: the first Tab gives it one.
+        QWidget* stop = QApplication::focusWidget() ? QApplication::focusWidget() : tab();
+        for (int presses = 0; presses < 80 && stop; ++presses) {
+            if (std::find(stops.begin(), stops.end(), stop) != stops.end()) {
+                break;
             }
+            stops.push_back(stop);
+            const std::optional<QRect> place = placeOnScreen(stop);
+            if (!place) {
+                unseen.push_back(describe(stop) + ", not on screen");
+            } else {
+                const QImage focusedLook = windowLook(stop, *place);
+                stop->clearFocus();
+                runUntilIdle();
+                const QImage restingLook = windowLook(stop, *place);
+                stop->setFocus(Qt::TabFocusReason);
+                runUntilIdle();
+                if (focusedLook == restingLook) {
+                    unseen.push_back(describe(stop));
+                }
+            }
+            stop = tab();
+            runUntilIdle();
         }
+        EXPECT_GT(stops.size(), 5u) << "the Explorer shown " << explorer().isVisible();
+        EXPECT_TRUE(unseen.empty()) << [&] {
+            std::string all = std::to_string(stops.size()) + " stops.";
+            for (const std::string& s : unseen) {
+                all += "\n  " + s;
+            }
+            return "Tab stops that do not show the focus:" + all;
+        }();
     }
-    EXPECT_GT(visited.size(), 5u) << stops.size() << " stops, the Explorer shown "
-                                  << explorer().isVisible();
-    EXPECT_TRUE(unseen.empty()) << [&] {
-        std::string all = std::to_string(visited.size()) + " stops.";
-        for (const std::string& s : unseen) {
-            all += "\n  " + s;
-        }
-        return "Tab stops that do not show the focus:" + all;
-    }();
 }
 
 // Return presses the default button and Escape the cancelling one, in each dialog of the

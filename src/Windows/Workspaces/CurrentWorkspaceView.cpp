@@ -7,6 +7,7 @@
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/ElidingLineEdit.h"
+#include "Components/FieldUnderline.h"
 #include "Components/ProminentButton.h"
 #include "Components/SoftShadow.h"
 #include "Components/StyledLabel.h"
@@ -236,7 +237,7 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
             "rename the current workspace");
     });
     nameBlock->addWidget(nameField_);
-    nameBlock->addWidget(divider(this));
+    nameBlock->addWidget(new FieldUnderline(nameField_, this));
     details->addLayout(nameBlock);
     selector_ = new TextFieldSelector(
         nameField_, [] { return WorkspacesTabViewModel::shared().shouldSelectNameText(); },

@@ -2,6 +2,7 @@
 
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/FocusRing.h"
 #include "Components/SymbolView.h"
 #include "Windows/Workspaces/FlowLayout.h"
 #include "Windows/Workspaces/SymbolButton.h"
@@ -11,15 +12,22 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 
 #include <map>
 
 namespace {
 
-// The "Add tag" capsule: a separator-tinted capsule behind the entry.
+// The "Add tag" capsule: a separator-tinted capsule behind the entry, ringed while the entry,
+// which has no frame of its own, has the focus.
 class EntryCapsule : public QWidget {
 public:
     using QWidget::QWidget;
+
+    void setEntry(QWidget* entry) {
+        entry_ = entry;
+        FocusRing::follow(entry, this);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -29,7 +37,13 @@ protected:
             painter, QRectF(rect()),
             WorkspacePainting::faded(DesignSystem::Colors::separator(), 0.2, p),
             WorkspacePainting::faded(DesignSystem::Colors::separator(), 0.4, p), 0.5);
+        if (entry_ && entry_->hasFocus()) {
+            FocusRing::paint(painter, QRectF(rect()), height() / 2.0, p);
+        }
     }
+
+private:
+    QPointer<QWidget> entry_;
 };
 
 } // namespace
@@ -40,7 +54,8 @@ WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Action
     , actions_(std::move(actions)) {
     flow_ = new FlowLayout(kSpacing, this);
 
-    capsule_ = new EntryCapsule(this);
+    auto* capsule = new EntryCapsule(this);
+    capsule_ = capsule;
     auto* row = new QHBoxLayout(capsule_);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
@@ -54,6 +69,7 @@ WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Action
     entry_->setPlaceholderText(QStringLiteral("Add tag"));
     entry_->setMinimumWidth(60);
     entry_->setFixedWidth(80);
+    capsule->setEntry(entry_);
     conditionalHelp(entry_, QStringLiteral("Stores tags used to organize a workspace. Add tags and "
                                            "filter workspaces using the search bar."));
     returnButton_ =

@@ -3,6 +3,7 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "Components/SymbolView.h"
 #include "Windows/Workspaces/SymbolButton.h"
 #include "Windows/Workspaces/WorkspacePainting.h"
@@ -46,6 +47,8 @@ WorkspacesSearchView::WorkspacesSearchView(QWidget* parent)
     field_->setFont(DesignSystem::Typography::body());
     field_->setPlaceholderText(QStringLiteral("Search workspaces"));
     field_->setText(model.searchText());
+    // The field has no frame of its own: the box around it shows where the focus is.
+    FocusRing::follow(field_, this);
     conditionalHelp(field_, QStringLiteral("Search by name or tags"));
     connect(field_, &QLineEdit::textEdited, this,
             [](const QString& text) { WorkspacesTabViewModel::shared().setSearchText(text); });
@@ -119,4 +122,7 @@ void WorkspacesSearchView::paintEvent(QPaintEvent*) {
     WorkspacePainting::roundedRect(
         painter, QRectF(rect()), 6, p.color(QPalette::Base),
         WorkspacePainting::faded(DesignSystem::Colors::separator(), 0.5, p), 0.5);
+    if (field_->hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), 6, p);
+    }
 }

@@ -17,6 +17,9 @@ WorkspacesTabView::WorkspacesTabView(qvncore::Screenshot currentScreenshot, QWid
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No Tab stop of its own: the scroll area shows nothing of a focus, and a Tab into any of its
+    // controls scrolls that control into view.
+    setFocusPolicy(Qt::NoFocus);
     QPalette p = palette();
     p.setColor(QPalette::Window, DesignSystem::Colors::windowBackground().resolve(p));
     setPalette(p);

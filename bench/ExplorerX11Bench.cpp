@@ -11,6 +11,9 @@
 // - BM_OpenAndCloseAmongWindows/windows:N: among the same N windows, a window opened over a panel
 //   until it stands in the panel, and closed again until the desktop layer has settled (its
 //   last change painted), with the CPU time of both; N is 2 and 100.
+// - BM_OpenRightAfterStartUpAmongWindows/windows:100: the same start, but a window opened at
+//   once, while the program may still be arranging the others: until it stands in a panel, and
+//   how long after the arrangement the X server and the program came to rest.
 // - BM_ToggleHiddenExplorerToMapped: in this process, from a toggle of the hidden, preloaded
 //   Explorer on the workspaces tab to its window being mapped (viewable) on the X server, with
 //   no other windows: the Explorer's own part of the path.
@@ -229,8 +232,19 @@ struct ProgramAmongWindows {
     benchsupport::RunningProgram program;
     XWatch x;
 
-    // An error to report, or empty.
+    // An error to report, or empty: the program started and arranged among the windows, and
+    // the X server and the program at rest again.
     std::string start(int windows) {
+        if (std::string error = startAndArrange(windows); !error.empty()) {
+            return error;
+        }
+        return waitForRest() ? std::string()
+                             : "the X server or the program did not come to rest after start-up";
+    }
+
+    // The program started, its windows arranged as a person arranges them; returns at once,
+    // while the program may still be at work on it.
+    std::string startAndArrange(int windows) {
         if (!x.ok()) {
             return "no X server with Damage and XTEST: run under scripts/x11-session";
         }
@@ -258,19 +272,36 @@ struct ProgramAmongWindows {
             x.typeChord({kControlL, kAltL}, kKeyP);
             x.settle(300ms, 5s, [](const XWatch::Event&) { return true; });
         }
-        // With many windows the X server (and the compositor through it) is busy for seconds
-        // after the program moved them: what is measured starts once both are at rest.
+        arranged = Clock::now();
+        return {};
+    }
+
+    // With many windows the X server (and the compositor through it) can be busy for seconds
+    // after the program moved them: what is measured starts once both are at rest. Records how
+    // long after the arrangement that was, and the CPU time both spent until then.
+    bool waitForRest() {
         CpuMeter meter(program.pid());
         const auto deadline = Clock::now() + 30s;
         while (Clock::now() < deadline) {
             x.waitFor([](const XWatch::Event&) { return false; }, 250ms);
             const auto [server, own] = meter.look();
+            serverCpuUntilRest += server;
+            programCpuUntilRest += own;
             if (server < kRestingCpuMs && own < kRestingCpuMs) {
-                return {};
+                // The quarter of a second that showed the rest is not counted.
+                untilRest = Clock::now() - arranged - 250ms;
+                return true;
             }
         }
-        return "the X server or the program did not come to rest after start-up";
+        return false;
     }
+
+    // The last arrangement key typed at start-up (its effects settled as far as the watched
+    // windows tell).
+    Clock::time_point arranged;
+    Clock::duration untilRest{};
+    double serverCpuUntilRest = 0;
+    double programCpuUntilRest = 0;
 
     // The CPU both spend per second while nothing happens.
     std::pair<double, double> idleCpuPerSecond() {
@@ -547,6 +578,82 @@ BENCHMARK(BM_OpenAndCloseAmongWindows)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
+
+// Right after start-up, as a person who opens a window at once meets it: the program started
+// among N windows and arranged them (the first benchmark's start), and a window opened over the
+// screen's middle at once, until it stands in a panel (it took the panel's size); then how long
+// after the arrangement the X server and the program came to rest (the new window's own
+// placement included), and the CPU time both spent until then. Each round is a fresh program.
+void BM_OpenRightAfterStartUpAmongWindows(benchmark::State& state) {
+    std::vector<double> open, rest, serverCpu, programCpu;
+    for (auto _ : state) {
+        ProgramAmongWindows desk;
+        TestClientProcess opened;
+        const auto screen = desk.x.ok() ? desk.x.rect(desk.x.root()) : std::nullopt;
+        if (!screen) {
+            state.SkipWithError("no X server with Damage and XTEST: run under scripts/x11-session");
+            break;
+        }
+        const QString geometry = QStringLiteral("%1x%2+%3+%4")
+                                     .arg(kNewWidth)
+                                     .arg(kNewHeight)
+                                     .arg(screen->width / 2 - kNewWidth / 2)
+                                     .arg(screen->height / 2 - kNewHeight / 2);
+        // Made before the program starts, unmapped: what is timed is not a process starting.
+        if (!opened.start({"--title", "New window", "--windows", "1", "--geometry", geometry,
+                           "--unmapped"})) {
+            state.SkipWithError("the test client's new window was not made");
+            break;
+        }
+        if (const std::string error = desk.startAndArrange(static_cast<int>(state.range(0)));
+            !error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        XWatch& x = desk.x;
+        const uint32_t window = opened.windows.at(0);
+        x.watch(window, false);
+        const auto mapAsked = Clock::now();
+        opened.send("map 0");
+        std::optional<Clock::time_point> placed;
+        x.waitFor(
+            [&](const XWatch::Event& e) {
+                if (e.window == window && e.kind != Kind::damage) {
+                    if (const auto rect = x.rect(window);
+                        rect && (rect->width != kNewWidth || rect->height != kNewHeight)) {
+                        placed = e.at;
+                    }
+                }
+                return placed.has_value();
+            },
+            30s);
+        if (!placed) {
+            std::fprintf(stderr, "%s\n", desk.program.logTail().constData());
+            state.SkipWithError("the new window did not go into a panel");
+            break;
+        }
+        if (!desk.waitForRest()) {
+            state.SkipWithError("the X server or the program did not come to rest");
+            break;
+        }
+        state.SetIterationTime(milliseconds(*placed - mapAsked) / 1000);
+        open.push_back(milliseconds(*placed - mapAsked));
+        rest.push_back(milliseconds(desk.untilRest));
+        serverCpu.push_back(desk.serverCpuUntilRest);
+        programCpu.push_back(desk.programCpuUntilRest);
+    }
+    state.counters["open_median_ms"] = percentile(open, 0.5);
+    state.counters["open_max_ms"] = percentile(open, 1.0);
+    state.counters["rest_after_arranging_median_ms"] = percentile(rest, 0.5);
+    state.counters["xserver_cpu_until_rest_ms"] = mean(serverCpu);
+    state.counters["program_cpu_until_rest_ms"] = mean(programCpu);
+}
+BENCHMARK(BM_OpenRightAfterStartUpAmongWindows)
+    ->ArgName("windows")
+    ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 } // namespace
 

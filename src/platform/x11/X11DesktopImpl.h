@@ -383,8 +383,10 @@ struct X11Desktop::Impl {
     bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
     AXError setFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
-    AXError requestFrame(xcb_window_t id, std::optional<CGPoint> origin,
-                         std::optional<CGSize> size);
+    // `managed`: whether the window manager has framed the window, as read just before (one
+    // round trip less per move); unknown, it is read here.
+    AXError requestFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size,
+                         std::optional<bool> managed = std::nullopt);
     // Whether the window's frame is where it was asked to go (within the rounding of window
     // managers).
     bool frameReached(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);

@@ -72,8 +72,15 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
     // the old one is leaving, the new one takes none for a window it has not framed yet. The
     // move waits (bounded) until the new one has framed the window, and reads its frame.
     bool handOver = false;
-    if (windowManager && !managedNow(id)) {
+    // Read once per move: with many windows moved in a row, each question waits behind the
+    // work the X server (and the compositor) does for the moves before it.
+    std::optional<bool> managed;
+    if (windowManager) {
+        managed = managedNow(id);
+    }
+    if (managed == false) {
         handOver = true;
+        managed.reset();
         waitFor([&] { return !windowManager || !windows.contains(id) || managedNow(id); },
                 kHandOverTimeout);
         geometryDirty.insert(id);
@@ -81,7 +88,7 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
     }
     handOver = handOver || (windowManager && managerChanged &&
                             Clock::now() - *managerChanged < kHandOverPeriod);
-    AXError result = requestFrame(id, origin, size);
+    AXError result = requestFrame(id, origin, size, managed);
     // A window manager still taking the windows over may put a window back where it took it
     // over: the move is sent again until it holds (bounded).
     const auto deadline = Clock::now() + kHandOverTimeout;
@@ -114,7 +121,7 @@ bool X11Desktop::Impl::frameReached(xcb_window_t id, std::optional<CGPoint> orig
 }
 
 AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> origin,
-                                       std::optional<CGSize> size) {
+                                       std::optional<CGSize> size, std::optional<bool> managed) {
     auto it = windows.find(id);
     if (it == windows.end()) {
         return AXError::invalidUIElement;
@@ -142,6 +149,9 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
     // alone changes by its own reading of the gravity, and a move answered before the resize
     // would show the window at its old size on its new place.
     const uint32_t flags = (1u << 8) | (1u << 9) | (1u << 10) | (1u << 11);
+    if (windowManager && !managed) {
+        managed = managedNow(id);
+    }
     answered = false;
     awaited = id;
     if (windowManager && win.minimized) {
@@ -151,7 +161,7 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         constexpr uint32_t kMoveResizeCancel = 11;
         sendToRoot(id, atoms[NET_WM_MOVERESIZE], {0, 0, kMoveResizeCancel, 1, kSourcePager});
     }
-    if (windowManager && managedNow(id)) {
+    if (windowManager && managed.value_or(false)) {
         // North-west gravity: x and y are where the frame's top-left corner goes, whatever
         // the client's own gravity and border width (which the window manager would otherwise
         // add to a static reference point: a window with a border landed that far off and
@@ -194,8 +204,12 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         waitFor([this] { return answered; }, kClientSettleTime);
     }
     awaited = XCB_NONE;
-    // What the window really took, whatever the answer was.
-    geometryDirty.insert(id);
+    // What the window really took, whatever the answer was. An answer was read where it came
+    // in (the pass that took it in read the window's frame after it): reading it once more
+    // would cost every move another round trip.
+    if (!answered) {
+        geometryDirty.insert(id);
+    }
     pump();
     return connected ? AXError::success : AXError::cannotComplete;
 }

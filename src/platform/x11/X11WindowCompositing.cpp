@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/x11/BlurBehind.h"
+#include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
 #include "platform/x11/XcbReply.h"
@@ -14,9 +15,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -27,89 +25,6 @@ namespace platform::x11 {
 namespace {
 
 constexpr const char* kWho = "X11 compositing";
-
-std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, xcb_window_t window) {
-    const auto tree = takeReply(c, xcb_query_tree_reply, xcb_query_tree(c, window), kWho,
-                                "listing the child windows", window);
-    if (!tree) {
-        return {};
-    }
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return std::vector<xcb_window_t>(children,
-                                     children + xcb_query_tree_children_length(tree.get()));
-}
-
-std::vector<uint32_t> wordsOf(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property,
-                              xcb_atom_t type, uint32_t words) {
-    xcb_generic_error_t* error = nullptr;
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-        c, xcb_get_property(c, 0, window, property, type, 0, words), &error));
-    std::free(error); // a window that went meanwhile
-    return propertyWords(reply.get());
-}
-
-// A property of the client a top-level shows: on the top-level itself, or inside its frame.
-std::vector<uint32_t> clientWordsOf(xcb_connection_t* c, xcb_window_t topLevel, xcb_atom_t property,
-                                    xcb_atom_t type, uint32_t words) {
-    std::vector<uint32_t> found = wordsOf(c, topLevel, property, type, words);
-    if (found.empty()) {
-        for (xcb_window_t inner : childrenOf(c, topLevel)) {
-            found = wordsOf(c, inner, property, type, words);
-            if (!found.empty()) {
-                break;
-            }
-        }
-    }
-    return found;
-}
-
-// The top-level window (a frame, with a window manager) in front of every other program's
-// window; none when no other program shows one. Windows of this process are skipped, so ours
-// that stand in front of the others stay there, and so are windows no window manager stacks
-// (menus, tooltips), which stay in front, and docks (panels, trays).
-std::optional<xcb_window_t> frontmostForeignTopLevel(xcb_connection_t* c, xcb_window_t root,
-                                                     xcb_window_t own) {
-    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
-    const xcb_atom_t typeAtom = internAtom(c, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t dockAtom = internAtom(c, "_NET_WM_WINDOW_TYPE_DOCK");
-    const std::vector<xcb_window_t> topLevels = childrenOf(c, root);
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    cookies.reserve(topLevels.size());
-    for (xcb_window_t window : topLevels) {
-        cookies.push_back(xcb_get_window_attributes(c, window));
-    }
-    std::vector<bool> candidate(topLevels.size(), false);
-    for (size_t i = 0; i < topLevels.size(); ++i) {
-        xcb_generic_error_t* error = nullptr;
-        const Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(c, cookies[i], &error));
-        std::free(error);
-        candidate[i] = attributes && topLevels[i] != own && !attributes->override_redirect &&
-                       attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    }
-    const auto ownPid = static_cast<uint32_t>(getpid());
-    for (size_t i = topLevels.size(); i-- > 0;) {
-        if (!candidate[i]) {
-            continue;
-        }
-        // A window whose owner cannot be told counts as another program's.
-        const std::vector<uint32_t> pid =
-            clientWordsOf(c, topLevels[i], pidAtom, XCB_ATOM_CARDINAL, 1);
-        if (!pid.empty() && pid.front() == ownPid) {
-            continue;
-        }
-        // A dock (a panel, a tray host) stays in front of the layer: the window manager keeps it
-        // in front of every normal window, ours too, so a layer in front of the dock would also
-        // stand in front of our dialogs.
-        const std::vector<uint32_t> types =
-            clientWordsOf(c, topLevels[i], typeAtom, XCB_ATOM_ATOM, 16);
-        if (std::find(types.begin(), types.end(), dockAtom) != types.end()) {
-            continue;
-        }
-        return topLevels[i];
-    }
-    return std::nullopt;
-}
 
 } // namespace
 

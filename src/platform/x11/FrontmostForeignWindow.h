@@ -1,0 +1,25 @@
+#pragma once
+
+// Which top-level window stands in front of every other program's window: the one a window of
+// ours that no window manager stacks goes just in front of.
+
+#include <xcb/xcb.h>
+
+#include <optional>
+
+namespace platform::x11 {
+
+// The top-level window (a frame, with a window manager) in front of every other program's
+// window; none when no other program shows one. Windows of this process are skipped, so ours
+// that stand in front of the others stay there, and so are windows no window manager stacks
+// (menus, tooltips), which stay in front, and docks (panels, trays). `own` is the window being
+// placed, skipped as well.
+//
+// It runs on every activation of the program, so it reads the tree a few top-levels at a time
+// with each round of requests sent at once: one by one, a frame's owner took a round trip for
+// the frame and one for each of its inner windows, some two hundred with a window manager's
+// frames, each a reply the X server writes and a wake-up of both processes.
+std::optional<xcb_window_t> frontmostForeignTopLevel(xcb_connection_t* connection,
+                                                     xcb_window_t root, xcb_window_t own);
+
+} // namespace platform::x11

@@ -45,6 +45,15 @@ QImage entryIcon(uint32_t windowID, int edge) {
     return generic;
 }
 
+// Where a tray wider than its window may reach: its own panel, and past the screen's edge side
+// of the first and the last panel up to the screen's edge. Panels stand side by side, so a tray
+// that reached across into its neighbour would lie over the neighbour's own tray.
+CGRect trayBounds(const PanelLayout& layout, double screenWidth, double tracking, double y) {
+    const double left = layout.arrangementID <= 1 ? tracking : layout.panelRect.minX();
+    const double right = layout.isRightmost ? screenWidth - tracking : layout.panelRect.maxX();
+    return CGRect(left, y, std::max(0.0, right - left), 1);
+}
+
 } // namespace
 
 std::optional<uint32_t> BackgroundWindow::getTrayWindowID(uint64_t panelID, int index) const {
@@ -106,14 +115,13 @@ void BackgroundWindow::renderTray(const PanelRenderState& state, const QColor& d
     for (const Entry& entry : entries) {
         const TrayTitleWidths::Widths widths = trayTitleWidths_.of(entry.title, titleFont);
         natural.push_back(p + xt + widths.natural);
-        // However many windows share the tray, each label keeps its first letters: entries of
+        // Each label keeps its first letters as far as the panel has room for them: entries of
         // one application have the same icon, and would otherwise look alike.
         minimum.push_back(p + xt + widths.minimum);
     }
-    const double screenWidth = screenFrame ? screenFrame->width() : 0;
-    const TrayFit fit =
-        TrayFit::fit(natural, state.layout.windowRect, tracking, minimum,
-                     CGRect(tracking, t.minY(), std::max(0.0, screenWidth - 2 * tracking), 1));
+    const TrayFit fit = TrayFit::fit(
+        natural, state.layout.windowRect, tracking, minimum,
+        trayBounds(state.layout, screenFrame ? screenFrame->width() : 0, tracking, t.minY()));
 
     const CGRect strip(fit.x0, t.minY(), fit.stripWidth, t.height());
     auto glass =

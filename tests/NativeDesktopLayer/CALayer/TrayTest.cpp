@@ -164,9 +164,11 @@ TEST_F(TrayTest, ManyLongTitlesFillTheStripExactly) {
     EXPECT_NEAR(views.back()->frame().maxX(), glass->frame().maxX(), 1e-9);
 }
 
-// Terminals of one application look alike but for their titles: however many share a tray,
-// each label has room for its first three letters and the ellipsis.
-TEST_F(TrayTest, EveryLabelKeepsItsFirstLettersHoweverManyWindowsShareTheTray) {
+// Terminals of one application look alike but for their titles: each label has room for its
+// first three letters and the ellipsis, the tray growing past its window for them, as far as its
+// own panel reaches; past that it would cover the next panel's tray, so there the entries share
+// what the panel has.
+TEST_F(TrayTest, EveryLabelKeepsItsFirstLettersAsFarAsItsPanelReaches) {
     const QFontMetricsF metrics(systemFont(14, QFont::Medium));
     const double letters =
         std::ceil(metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft, "roo\u2026").width());
@@ -178,23 +180,40 @@ TEST_F(TrayTest, EveryLabelKeepsItsFirstLettersHoweverManyWindowsShareTheTray) {
             windows.push_back(
                 windowInPanel(slot(1), 700 + i, "root@host: ~/work/project-" + std::to_string(i)));
         }
+        const uint32_t other = windowInPanel(slot(2), 690, "Mail");
         pass();
         const auto views = entries(slot(1));
         ASSERT_GE(views.size(), size_t(count));
         const CGRect glass = view("trayGlass_" + id(slot(1)))->frame();
+        // The first panel's tray may reach from the screen's edge (less the tracking size) to
+        // the next panel.
+        const CGRect panelRect = flipped(PanInfo::getPanInfo(slot(1)).getPanelCGRect());
+        const double reach = panelRect.maxX() - 10;
+        const bool lettersFit = count * (56 + letters) <= reach;
         for (int i = 0; i < count; ++i) {
             EXPECT_FALSE(views[size_t(i)]->isHidden());
-            EXPECT_GE(views[size_t(i)]->titleField()->frame().width(), letters) << "entry " << i;
+            if (lettersFit) {
+                EXPECT_GE(views[size_t(i)]->titleField()->frame().width(), letters)
+                    << "entry " << i;
+            }
+        }
+        if (!lettersFit) {
+            EXPECT_DOUBLE_EQ(glass.width(), reach) << "the whole of its panel's reach, shared";
         }
         EXPECT_GE(glass.minX(), 0);
-        EXPECT_LE(glass.maxX(), window().contentView().frame().width());
+        EXPECT_LE(glass.maxX(), panelRect.maxX());
+        const auto neighbour = view("trayGlass_" + id(slot(2)));
+        ASSERT_TRUE(neighbour);
+        EXPECT_LE(glass.maxX(), neighbour->frame().minX());
         const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(1)).getWindowCGRect());
-        if (glass.width() > windowRect.width() - 20) {
+        if (glass.width() > windowRect.width() - 20 &&
+            windowRect.midX() + glass.width() / 2 <= panelRect.maxX()) {
             EXPECT_DOUBLE_EQ(glass.midX(), windowRect.midX()) << "grown past the window, centred";
         }
         for (const uint32_t window : windows) {
             WinInfo::eraseContainerEntry(window);
         }
+        WinInfo::eraseContainerEntry(other);
     }
 }
 

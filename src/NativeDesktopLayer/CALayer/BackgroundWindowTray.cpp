@@ -164,9 +164,12 @@ void BackgroundWindow::renderTray(const PanelRenderState& state, const QColor& d
         viewRegistry().addSubview(views[i], NSView::Ordering::above, glass.get());
         view.setFrame(CGRect(x, strip.minY(), width, strip.height()));
         view.setHidden(false);
-        view.update(icon, CGRect(p, p, iconSlot.width(), iconSlot.height()), entries[i].title,
+        // An entry narrower than its icon shows the icon's middle.
+        const double iconX = width >= 2 * p + iconSlot.width() ? p : (width - iconSlot.width()) / 2;
+        view.update(icon, CGRect(iconX, p, iconSlot.width(), iconSlot.height()), entries[i].title,
                     CGRect(xt, (strip.height() - 1.3 * label.height()) / 2,
-                           width - p - iconSlot.width() - g - p, 1.3 * label.height()),
+                           std::max(0.0, width - p - iconSlot.width() - g - p),
+                           1.3 * label.height()),
                     titleFont, titleColor, hovered);
         view.toolTip = trayTooltipText();
         panel.addWindowInTray(view.frame().yFlipped(height));

@@ -9,6 +9,9 @@ TrayItemView::TrayItemView(CGRect frame)
     , titleField_(std::make_shared<platform::NSTextField>()) {
     layer()->cornerRadius = 12;
     layer()->zPosition = 10;
+    // In a tray of many windows an entry can be narrower than its icon: what does not fit stays
+    // inside it rather than over its neighbour, or past the tray's end for the last one.
+    layer()->masksToBounds = true;
     highlightView_->layer()->cornerRadius = 12;
     addSubview(highlightView_, Ordering::below, nullptr);
     addSubview(iconView_);
@@ -30,6 +33,8 @@ void TrayItemView::update(const QImage& icon, CGRect iconFrame, const std::strin
     iconView_->setFrame(iconFrame);
     iconView_->setImage(icon, false);
     titleField_->setFrame(titleFrame);
+    // No room left beside the icon: no letters either, rather than some drawn over it.
+    titleField_->setHidden(titleFrame.width() <= 0);
     titleField_->setStringValue(title);
     titleField_->setFont(titleFont);
     titleField_->setTextColor(titleColor);

@@ -141,6 +141,7 @@ TEST_F(TrayTest, ShortTitlesGiveACentredStripOfTheirNaturalWidths) {
     EXPECT_DOUBLE_EQ(views[2]->frame().width(), naturalWidth("Terminal"));
     EXPECT_EQ(views[2]->titleField()->font().weight(), QFont::Medium);
     EXPECT_EQ(views[2]->titleField()->stringValue(), "Terminal");
+    EXPECT_FALSE(views[2]->titleField()->isHidden());
     EXPECT_EQ(views[0]->iconView()->frame(), CGRect(10, 10, 32, 32));
     EXPECT_EQ(views[0]->titleField()->frame().minX(), 46);
     EXPECT_TRUE(containerLayer(slot(1), "trayStroke_" + id(slot(1))));
@@ -214,6 +215,30 @@ TEST_F(TrayTest, EveryLabelKeepsItsFirstLettersAsFarAsItsPanelReaches) {
             WinInfo::eraseContainerEntry(window);
         }
         WinInfo::eraseContainerEntry(other);
+    }
+}
+
+// Thirty windows in one of two panels: each entry is narrower than its icon. Nothing of an entry
+// reaches into its neighbour or past the tray's end, and no letters are drawn over the icon.
+TEST_F(TrayTest, EntriesNarrowerThanTheirIconKeepTheirIconInsideAndShowNoLetters) {
+    standardArrangement(2);
+    for (int i = 0; i < 30; ++i) {
+        windowInPanel(slot(1), 700 + i, "root@host: ~/work/project-" + std::to_string(i));
+    }
+    windowInPanel(slot(2), 690, "Mail");
+    pass();
+    const CGRect glass = view("trayGlass_" + id(slot(1)))->frame();
+    const auto views = entries(slot(1));
+    ASSERT_GE(views.size(), 30u);
+    for (size_t i = 0; i < 30; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const TrayItemView& entry = *views[i];
+        ASSERT_LT(entry.frame().width(), 52) << "the case needs entries narrower than the icon";
+        EXPECT_GE(entry.frame().minX(), glass.minX() - 1e-9);
+        EXPECT_LE(entry.frame().maxX(), glass.maxX() + 1e-9);
+        EXPECT_TRUE(entry.layer()->masksToBounds);
+        EXPECT_NEAR(entry.iconView()->frame().midX(), entry.frame().width() / 2, 1e-9);
+        EXPECT_TRUE(entry.titleField()->isHidden());
     }
 }
 

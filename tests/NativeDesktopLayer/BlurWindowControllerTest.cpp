@@ -93,8 +93,10 @@ TEST_F(BlurWindowControllerTest, AShowAfterAHideTakesTheHiddenWindowsAgain) {
     twoScreens();
     blur().show(25);
     std::vector<QPointer<QWidget>> first;
+    std::set<WId> nativeWindows;
     for (QWidget* window : blur().windows()) {
         first.emplace_back(window);
+        nativeWindows.insert(window->winId());
     }
     blur().hide();
     for (const QPointer<QWidget>& window : first) {
@@ -109,6 +111,13 @@ TEST_F(BlurWindowControllerTest, AShowAfterAHideTakesTheHiddenWindowsAgain) {
     ASSERT_EQ(again.size(), 2u);
     EXPECT_EQ(std::set<QWidget*>(again.begin(), again.end()),
               std::set<QWidget*>(first.begin(), first.end()));
+    // Their native windows too: a window made anew at each show costs the window system a
+    // full-screen window, its buffer and a first paint every time.
+    std::set<WId> nativeAgain;
+    for (QWidget* window : again) {
+        nativeAgain.insert(window->winId());
+    }
+    EXPECT_EQ(nativeAgain, nativeWindows);
     const auto screens = platform::NSScreen::screens();
     for (size_t i = 0; i < again.size(); ++i) {
         EXPECT_TRUE(again[i]->isVisible());

@@ -97,8 +97,9 @@ void BlurWindowController::show(int level) {
 
 void BlurWindowController::hide() {
     for (auto& window : windows_) {
+        // Ordered out, not closed: closing gives up the native window, and the next show would
+        // make the window system build a full-screen window and its buffer anew.
         WindowFrame::orderOut(*window);
-        window->close();
         spareWindows_.push_back(std::move(window));
     }
     windows_.clear();

@@ -262,16 +262,21 @@ bool drawsInBounds(const CALayer& layer) {
            (layer.borderColor && layer.borderWidth > 0);
 }
 
+// A shape's path with its line around it, in device space; a mitred corner reaches past half the
+// line's width.
+QRectF strokedPathRect(const CAShapeLayer& shape, const Space& space) {
+    const double stroke = shape.strokeColor && shape.lineWidth > 0 ? shape.lineWidth : 0.0;
+    return space.transform()
+        .map(shape.path)
+        .boundingRect()
+        .adjusted(-stroke, -stroke, stroke, stroke);
+}
+
 // Where the layer's own content (not its sublayers') may paint, in device space.
 QRectF ownPaintedRect(const CALayer& layer, const Space& space) {
     QRectF own;
     if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
-        // A mitred corner reaches past half the line's width.
-        const double stroke = shape->strokeColor && shape->lineWidth > 0 ? shape->lineWidth : 0.0;
-        own = space.transform()
-                  .map(shape->path)
-                  .boundingRect()
-                  .adjusted(-stroke, -stroke, stroke, stroke);
+        own = strokedPathRect(*shape, space);
         if (!own.isEmpty() && shape->shadowColor && shape->shadowOpacity > 0) {
             const double blur = 2 * std::max(0.0, shape->shadowRadius) + 1;
             own |= own.adjusted(-blur, -blur, blur, blur)
@@ -469,11 +474,7 @@ void collectBounds(const CALayer& layer, const Space& parent, QRectF& bounds) {
     const Space space = parent.child(layer.frame);
     QRectF own;
     if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
-        const double stroke = shape->strokeColor && shape->lineWidth > 0 ? shape->lineWidth : 0.0;
-        own = space.transform()
-                  .map(shape->path)
-                  .boundingRect()
-                  .adjusted(-stroke, -stroke, stroke, stroke);
+        own = strokedPathRect(*shape, space);
     }
     // A container paints nothing of its own, however large its frame.
     if (drawsInBounds(layer)) {

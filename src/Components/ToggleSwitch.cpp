@@ -1,6 +1,7 @@
 #include "Components/ToggleSwitch.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -33,4 +34,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
     painter.drawEllipse(QRectF(x, track.top() + 1.5, knob, knob));
+    if (hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), radius, palette());
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "Components/BrowserExtensionWidget.h"
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/ScrollFocus.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ExplorerTabs/BrowserExtensionsTabViewModel.h"
@@ -41,6 +42,7 @@ BrowserAdaptersTabView::BrowserAdaptersTabView(BrowserExtensionsTabViewModel& vi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollFocus::keepFocusInView(scroll);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
 

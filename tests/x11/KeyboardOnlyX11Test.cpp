@@ -6,6 +6,8 @@
 
 #include "x11/ExplorerX11Fixture.h"
 
+#include "ExplorerTabs/ExplorerViewModel.h"
+#include "ExplorerTabs/SidebarItem.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Utilities/LogCollector.h"
 #include "Windows/BrowserExtensionDialog.h"
@@ -238,18 +240,9 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
     ASSERT_TRUE(waitUntilShown());
     advance(1.0);
 
-    // Fresh, with nothing saved (the list shows its empty state), then with two saved.
-    for (const std::vector<const char*>& saved :
-         {std::vector<const char*>{}, std::vector<const char*>{"Morning", "Evening"}}) {
-        SCOPED_TRACE(std::to_string(saved.size()) + " saved workspaces");
-        for (const char* name : saved) {
-            ASSERT_TRUE(qvncore::WorkspaceManager::saveAs(name, true));
-        }
-        WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
-        runUntilIdle();
-
-        // Round the whole chain once. At each stop, what the window shows around it with the
-        // focus there and with the focus taken away: a stop that looks the same showed nothing.
+    // Round the whole chain once. At each stop, what the window shows around it with the focus
+    // there and with the focus taken away: a stop that looks the same showed nothing.
+    const auto expectEveryStopShowsTheFocus = [&](size_t fewestStops) {
         std::vector<QWidget*> stops;
         std::vector<std::string> unseen;
         // The Explorer may open with the focus on none of its views: the first Tab gives it one.
@@ -276,7 +269,7 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
             stop = tab();
             runUntilIdle();
         }
-        EXPECT_GT(stops.size(), 5u) << "the Explorer shown " << explorer().isVisible();
+        EXPECT_GT(stops.size(), fewestStops) << "the Explorer shown " << explorer().isVisible();
         EXPECT_TRUE(unseen.empty()) << [&] {
             std::string all = std::to_string(stops.size()) + " stops.";
             for (const std::string& s : unseen) {
@@ -284,6 +277,43 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
             }
             return "Tab stops that do not show the focus:" + all;
         }();
+    };
+
+    // Fresh, with nothing saved (the list shows its empty state), then with two saved.
+    for (const std::vector<const char*>& saved :
+         {std::vector<const char*>{}, std::vector<const char*>{"Morning", "Evening"}}) {
+        SCOPED_TRACE(std::to_string(saved.size()) + " saved workspaces");
+        for (const char* name : saved) {
+            ASSERT_TRUE(qvncore::WorkspaceManager::saveAs(name, true));
+        }
+        WorkspacesTabViewModel::shared().syncWorkspaceData(false, true);
+        runUntilIdle();
+        expectEveryStopShowsTheFocus(5);
+    }
+
+    // Every other tab of the sidebar, chosen as a click on its row chooses it.
+    for (const SidebarItem& item : SidebarItem::allCases()) {
+        if (item.isAction() || item == SidebarItem::workspaces()) {
+            continue;
+        }
+        SCOPED_TRACE("the tab " + item.id());
+        if (QWidget* focus = QApplication::focusWidget()) {
+            focus->clearFocus();
+        }
+        ExplorerViewModel::shared().setSelectedTab(item);
+        advance(1.0);
+        runUntilIdle();
+        // The sidebar's stop and at least one of the tab's own.
+        expectEveryStopShowsTheFocus(1);
+        // The round ends where it began, on the toolbar: past the sidebar is the tab's own first
+        // stop.
+        tab();
+        QWidget* first = tab();
+        runUntilIdle();
+        // Reached from outside its scroll area, which the round left scrolled to its end.
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(placeOnScreen(first)) << describe(first) << " has the focus out of view";
+        saveScreenshot("explorer-focus-" + item.id());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -120,4 +121,7 @@ void FilterTab::paintEvent(QPaintEvent*) {
     painter.setPen(filterTabColorMix(faded(DesignSystem::Colors::secondary(), 0.6, p),
                                      DesignSystem::Colors::accent().resolve(p), selection));
     painter.drawText(badge, Qt::AlignCenter, QString::number(count_));
+    if (hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), 6, p);
+    }
 }

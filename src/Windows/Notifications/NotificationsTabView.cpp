@@ -5,6 +5,7 @@
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/LayerSlideTransition.h"
 #include "Components/ScaleFadeTransition.h"
+#include "Components/ScrollFocus.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ViewModels/MessageDisplay.h"
@@ -197,6 +198,7 @@ NotificationsTabView::NotificationsTabView(QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollFocus::keepFocusInView(scroll_);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rowsHost_ = new QWidget(scroll_);
     rowsLayout_ = new QVBoxLayout(rowsHost_);

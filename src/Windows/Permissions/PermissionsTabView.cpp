@@ -1,6 +1,7 @@
 #include "Windows/Permissions/PermissionsTabView.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/ScrollFocus.h"
 #include "Components/StyledLabel.h"
 #include "Managers/PermissionManager.h"
 #include "Windows/Permissions/PermissionRow.h"
@@ -82,6 +83,7 @@ PermissionsTabView::PermissionsTabView(PermissionManager& manager, QWidget* pare
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollFocus::keepFocusInView(scroll);
     layout->addWidget(scroll);
 
     auto* page = new Page;

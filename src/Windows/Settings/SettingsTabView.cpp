@@ -1,6 +1,7 @@
 #include "Windows/Settings/SettingsTabView.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/ScrollFocus.h"
 #include "Components/SettingsSection.h"
 #include "Managers/SettingsManager.h"
 #include "Windows/Settings/SettingControlView.h"
@@ -55,6 +56,7 @@ SettingsTabView::SettingsTabView(qvncore::CategoryType categoryType, QWidget* pa
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollFocus::keepFocusInView(scroll_);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     page_ = new Page;
     page_->setObjectName("settingsPage");

@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "Windows/WallpaperGallery/GalleryPainting.h"
 #include "Windows/WallpaperGallery/WallpaperCard.h"
 
@@ -77,6 +78,10 @@ void AddWallpaperCard::paintEvent(QPaintEvent*) {
     if (hover > 0) {
         painter.setOpacity(hover);
         painter.drawPixmap(0, 0, look(true));
+    }
+    if (hasFocus()) {
+        painter.setOpacity(1.0);
+        FocusRing::paint(painter, face, 8, palette());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "Windows/WallpaperGallery/GalleryPainting.h"
 
 #include <QFontMetricsF>
@@ -74,6 +75,9 @@ void CategoryPill::paintEvent(QPaintEvent*) {
     painter.setPen(QColor(mixed(label.red(), 255), mixed(label.green(), 255),
                           mixed(label.blue(), 255), mixed(label.alpha(), 255)));
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (hasFocus()) {
+        FocusRing::paint(painter, QRectF(rect()), height() / 2.0, palette());
+    }
 }
 
 void CategoryPill::enterEvent(QEnterEvent* event) {

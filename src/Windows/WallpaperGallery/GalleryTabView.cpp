@@ -5,6 +5,7 @@
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/EdgeTransition.h"
+#include "Components/ScrollFocus.h"
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WallpaperApplier.h"
 #include "QvnShared/QvnNotifications.h"
@@ -58,6 +59,7 @@ GalleryTabView::GalleryTabView(QWidget* parent)
     scroller_->setFrameShape(QFrame::NoFrame);
     scroller_->setWidgetResizable(true);
     scroller_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollFocus::keepFocusInView(scroller_);
     scroller_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroller_);
 

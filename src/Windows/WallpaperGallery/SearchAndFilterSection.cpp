@@ -3,6 +3,7 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "Components/SymbolView.h"
 #include "Windows/WallpaperGallery/CategoryPill.h"
 #include "Windows/WallpaperGallery/GalleryPainting.h"
@@ -10,16 +11,23 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-// The rounded field behind the search row.
+// The rounded field behind the search row, ringed while the field, which has no frame of its
+// own, has the focus.
 class SearchFieldRow : public QWidget {
 public:
     using QWidget::QWidget;
+
+    void setField(QWidget* field) {
+        field_ = field;
+        FocusRing::follow(field, this);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -33,7 +41,13 @@ protected:
         outline.setAlphaF(outline.alphaF() * 0.3F);
         painter.setPen(QPen(outline, 0.5));
         painter.drawPath(shape);
+        if (field_ && field_->hasFocus()) {
+            FocusRing::paint(painter, QRectF(rect()), 8, palette());
+        }
     }
+
+private:
+    QPointer<QWidget> field_;
 };
 
 } // namespace
@@ -44,7 +58,8 @@ SearchAndFilterSection::SearchAndFilterSection(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    fieldRow_ = new SearchFieldRow(this);
+    auto* fieldRow = new SearchFieldRow(this);
+    fieldRow_ = fieldRow;
     auto* row = new QHBoxLayout(fieldRow_);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(8);
@@ -58,6 +73,7 @@ SearchAndFilterSection::SearchAndFilterSection(QWidget* parent)
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setStyleSheet("QLineEdit { background: transparent; }");
     conditionalHelp(field_, "Search wallpapers by name or category");
+    fieldRow->setField(field_);
     row->addWidget(field_, 1);
     auto* clear = new QToolButton(fieldRow_);
     clear->setAutoRaise(true);
@@ -78,6 +94,8 @@ SearchAndFilterSection::SearchAndFilterSection(QWidget* parent)
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The pills are the stops; the row they scroll in shows nothing of a focus.
+    scroller->setFocusPolicy(Qt::NoFocus);
     scroller->setWidgetResizable(true);
     scroller->viewport()->setAutoFillBackground(false);
     auto* pillHost = new QWidget(scroller);

@@ -1,6 +1,7 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
+#include "Components/ScrollFocus.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/EditWorkspaceSheet.h"
@@ -17,9 +18,7 @@ WorkspacesTabView::WorkspacesTabView(qvncore::Screenshot currentScreenshot, QWid
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No Tab stop of its own: the scroll area shows nothing of a focus, and a Tab into any of its
-    // controls scrolls that control into view.
-    setFocusPolicy(Qt::NoFocus);
+    ScrollFocus::keepFocusInView(this);
     QPalette p = palette();
     p.setColor(QPalette::Window, DesignSystem::Colors::windowBackground().resolve(p));
     setPalette(p);

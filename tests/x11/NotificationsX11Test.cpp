@@ -206,12 +206,18 @@ TEST_F(NotificationsX11Test, AHostileMessageShowsItsTextAndFirstImagesAndGoesBac
     picture("x11-notifications-hostile-list");
     ASSERT_TRUE(click(screen->rows()[0]));
     HTMLTextView* html = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        advance(0.05);
-        html = screen->detailView() != nullptr ? screen->detailView()->findChild<HTMLTextView*>()
-                                               : nullptr;
-        return html != nullptr && html->content() && !screen->isTransitioning();
-    }));
+    // Laying out two hundred paragraphs and thirty pictures takes over a second on a quiet
+    // machine, and several seconds under the sanitizers beside other work: this waits for what
+    // the message shows, not for how soon.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            advance(0.05);
+            html = screen->detailView() != nullptr
+                       ? screen->detailView()->findChild<HTMLTextView*>()
+                       : nullptr;
+            return html != nullptr && html->content() && !screen->isTransitioning();
+        },
+        20s));
     int loaded = 0;
     int loading = 0;
     ASSERT_TRUE(waitFor([&] {

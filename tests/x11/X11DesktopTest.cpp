@@ -384,6 +384,42 @@ TEST_F(X11DesktopTest, MovesAWindowsFrameOntoARectangleAndReadsItBack) {
     saveScreenshot("x11-desktop-placed-window");
 }
 
+// A new arrangement moves every window of the panels in a row. Each move used to wait for the
+// window manager's answer before the next was sent, so the row took as many waits as windows,
+// each behind the server's work for the moves before it; now the moves go out together and the
+// first read of a moved window waits once for the whole row. A move to where a window already
+// stands, or is on its way to, asks nothing.
+TEST_F(X11DesktopTest, ARowOfMovesWaitsOnceForTheWindowManager) {
+    constexpr int kWindows = 12;
+    TestClient client(
+        {"--title", "Row", "--windows", QString::number(kWindows), "--geometry", "300x200+40+40"});
+    start(client);
+    std::vector<CGRect> targets;
+    for (int index = 0; index < kWindows; ++index) {
+        targets.emplace_back(100 + 20 * index, 80 + 10 * index, 640 - 10 * index, 480);
+    }
+    const uint64_t before = desktop_->moveAnswerWaits();
+    for (int index = 0; index < kWindows; ++index) {
+        ASSERT_EQ(platform::AXUIElementSetFrame(elementOf(client, index), targets[index]),
+                  AXError::success);
+    }
+    // Moved again to where they are going: nothing more to send or to wait for.
+    for (int index = 0; index < kWindows; ++index) {
+        ASSERT_EQ(platform::AXUIElementSetFrame(elementOf(client, index), targets[index]),
+                  AXError::success);
+    }
+    for (int index = 0; index < kWindows; ++index) {
+        const auto frame = frameOf(elementOf(client, index));
+        ASSERT_TRUE(frame) << index;
+        EXPECT_TRUE(nearlyEqual(toRect(*frame), toRect(targets[index])))
+            << index << " " << toRect(*frame);
+        const auto seen = probe_->frameRect(client.window(index));
+        ASSERT_TRUE(seen) << index;
+        EXPECT_TRUE(nearlyEqual(*seen, toRect(targets[index]))) << index << " " << *seen;
+    }
+    EXPECT_LE(desktop_->moveAnswerWaits() - before, 1u);
+}
+
 // The window manager places a frame by a reference point that depends on the client's gravity
 // and X border width; a frame set from what was read must land where it was, or windows with a
 // border (xterm's is 2) land off by it and creep at each round trip. Position and size go in one

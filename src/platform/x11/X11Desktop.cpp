@@ -177,6 +177,11 @@ bool X11Desktop::hasWindowManager() const {
     return impl_->windowManager;
 }
 
+uint64_t X11Desktop::moveAnswerWaits() const {
+    Impl::Locked locked(*impl_);
+    return impl_->answerWaits;
+}
+
 std::vector<uint32_t> X11Desktop::clientWindows() const {
     Impl::Locked locked(*impl_);
     impl_->takeInArrived();
@@ -264,11 +269,14 @@ AXResult<AXAttributeValue> X11Desktop::copyAttributeValue(const AXUIElement& ele
         if (attribute == kAXTitleAttribute) {
             return value(win.title);
         }
-        if (attribute == kAXPositionAttribute) {
-            return value(self.frameOf(win).origin);
-        }
-        if (attribute == kAXSizeAttribute) {
-            return value(self.frameOf(win).size);
+        if (attribute == kAXPositionAttribute || attribute == kAXSizeAttribute) {
+            self.settleMoves(win.id);
+            const auto settled = self.windows.find(win.id);
+            if (settled == self.windows.end()) {
+                return {AXError::invalidUIElement, {}};
+            }
+            const CGRect frame = self.frameOf(settled->second);
+            return attribute == kAXPositionAttribute ? value(frame.origin) : value(frame.size);
         }
         if (attribute == kAXMinimizedAttribute) {
             return value(win.minimized);
@@ -586,6 +594,7 @@ std::optional<std::vector<CGWindowInfo>> X11Desktop::windowList(CGWindowListOpti
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;
     self.takeInArrived();
+    self.settleMoves();
     std::vector<std::pair<int32_t, xcb_window_t>> layered;
     for (xcb_window_t id : self.order) {
         layered.emplace_back(self.windows.at(id).layer, id);
@@ -703,6 +712,7 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;
     self.pump();
+    self.settleMoves(windowNumber);
     auto it = self.windows.find(windowNumber);
     if (it == self.windows.end() || !it->second.viewable || !self.connected) {
         return std::nullopt;

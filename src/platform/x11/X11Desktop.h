@@ -51,6 +51,10 @@ public:
     bool hasWindowManager() const;
     // The managed client windows in the order of the window list (front to back).
     std::vector<uint32_t> clientWindows() const;
+    // How often a move, or a read of a moved window, has waited for the window manager's
+    // answers: moves are sent without waiting, and the first read after a row of them waits for
+    // all their answers at once.
+    uint64_t moveAnswerWaits() const;
 
     // An image of one window from the server, through Composite when the window is covered,
     // scaled down by the server when a size to fit into is given; an image of the whole screen.

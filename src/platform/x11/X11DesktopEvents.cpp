@@ -12,6 +12,7 @@ bool X11Desktop::Impl::pump(bool readSocket, bool stopAtAnnouncement) {
         return false;
     }
     announcedInPass = false;
+    dropUnansweredMoves();
     if (readSocket) {
         lastSocketLook = Clock::now();
     }
@@ -101,6 +102,9 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
             geometryDirty.insert(client);
             if (client == awaited && notify->window == client) {
                 answered = true;
+            }
+            if (notify->window == client) {
+                takeMoveAnswer(client);
             }
         }
         break;

@@ -200,6 +200,20 @@ struct X11Desktop::Impl {
     // The window a change waits on, and whether its answer came.
     xcb_window_t awaited = XCB_NONE;
     bool answered = false;
+    // Moves sent to the window manager whose answers have not come in yet: the frame each
+    // window was sent to, and how many answers it still owes. A move does not wait for its
+    // answer; whoever reads the window's frame does (settleMoves), so moving a hundred windows
+    // in a row waits for the window manager once instead of once per window.
+    struct MoveInFlight {
+        CGRect target;
+        int owed = 0;
+    };
+    std::map<xcb_window_t, MoveInFlight> movesInFlight;
+    // When a move was last sent or answered: with none for kAnswerTimeout the window manager
+    // is taken to have ignored the rest.
+    Clock::time_point lastMoveProgress;
+    // How often a move, or a read after moves, waited for the window manager's answers.
+    uint64_t answerWaits = 0;
 
     DesktopEntries desktopEntries;
     // Whether this is the display Qt draws on, so Qt's screens are this server's.
@@ -384,9 +398,21 @@ struct X11Desktop::Impl {
 
     AXError setFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
     // `managed`: whether the window manager has framed the window, as read just before (one
-    // round trip less per move); unknown, it is read here.
+    // round trip less per move); unknown, it is read here. With `answerLater` a move the window
+    // manager carries out is sent without waiting for its answer (see movesInFlight).
     AXError requestFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size,
-                         std::optional<bool> managed = std::nullopt);
+                         std::optional<bool> managed = std::nullopt, bool answerLater = false);
+    // The frame the window has, or is on its way to when a move of it is in flight.
+    CGRect expectedFrame(const Win& win) const;
+    // An answer of the window manager to a move of the window in flight.
+    void takeMoveAnswer(xcb_window_t id);
+    // Waits until the moves in flight are answered (with `only`, when a move of that window is
+    // among them), as long as the window manager keeps answering; what is left unanswered is
+    // read from the server.
+    void settleMoves(std::optional<xcb_window_t> only = std::nullopt);
+    // Gives up on the moves in flight once the window manager has answered none for
+    // kAnswerTimeout: their windows' frames are read from the server instead.
+    void dropUnansweredMoves();
     // Whether the window's frame is where it was asked to go (within the rounding of window
     // managers).
     bool frameReached(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);

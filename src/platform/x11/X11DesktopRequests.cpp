@@ -63,10 +63,75 @@ bool X11Desktop::Impl::managedNow(xcb_window_t id) {
            std::find(clients.begin(), clients.end(), id) != clients.end();
 }
 
+CGRect X11Desktop::Impl::expectedFrame(const Win& win) const {
+    const auto inFlight = movesInFlight.find(win.id);
+    return inFlight != movesInFlight.end() ? inFlight->second.target : frameOf(win);
+}
+
+void X11Desktop::Impl::takeMoveAnswer(xcb_window_t id) {
+    const auto inFlight = movesInFlight.find(id);
+    if (inFlight == movesInFlight.end()) {
+        return;
+    }
+    lastMoveProgress = Clock::now();
+    if (--inFlight->second.owed <= 0) {
+        movesInFlight.erase(inFlight);
+    }
+}
+
+void X11Desktop::Impl::dropUnansweredMoves() {
+    if (movesInFlight.empty() || Clock::now() - lastMoveProgress < kAnswerTimeout) {
+        return;
+    }
+    for (const auto& [id, move] : movesInFlight) {
+        geometryDirty.insert(id);
+    }
+    movesInFlight.clear();
+}
+
+void X11Desktop::Impl::settleMoves(std::optional<xcb_window_t> only) {
+    const auto owed = [&] {
+        std::erase_if(movesInFlight,
+                      [&](const auto& move) { return !windows.contains(move.first); });
+        return !movesInFlight.empty();
+    };
+    if (movesInFlight.empty()) {
+        return;
+    }
+    pump();
+    // The answers come in the order the moves went: a read of one moved window waits for the
+    // whole row at once, and the reads of the others then wait for nothing.
+    if (!owed() || (only && !movesInFlight.contains(*only))) {
+        return;
+    }
+    ++answerWaits;
+    // Bounded by the window manager's silence, not by the number of moves: a hundred answers
+    // from a loaded server take longer than one timeout, but each comes well within it.
+    while (owed() && connected) {
+        const Clock::time_point progress = lastMoveProgress;
+        waitFor([&] { return !owed() || lastMoveProgress != progress; }, kAnswerTimeout);
+        if (owed() && lastMoveProgress == progress) {
+            lastMoveProgress = Clock::now() - kAnswerTimeout;
+            pump();
+            break;
+        }
+    }
+}
+
 AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origin,
                                    std::optional<CGSize> size) {
-    if (!windows.contains(id)) {
+    const auto found = windows.find(id);
+    if (found == windows.end()) {
         return AXError::invalidUIElement;
+    }
+    const bool handOverPeriod =
+        windowManager && managerChanged && Clock::now() - *managerChanged < kHandOverPeriod;
+    // A window that stands where it is to go, or is on its way there, is asked nothing: at each
+    // new arrangement most windows are moved again to where they already are.
+    const CGRect expected = expectedFrame(found->second);
+    if (!handOverPeriod && origin.value_or(expected.origin) == expected.origin &&
+        size.value_or(expected.size) == expected.size) {
+        return connected ? AXError::success : AXError::cannotComplete;
     }
     // While one window manager hands the clients over to another, a request reaches neither:
     // the old one is leaving, the new one takes none for a window it has not framed yet. The
@@ -86,9 +151,8 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
         geometryDirty.insert(id);
         pump();
     }
-    handOver = handOver || (windowManager && managerChanged &&
-                            Clock::now() - *managerChanged < kHandOverPeriod);
-    AXError result = requestFrame(id, origin, size, managed);
+    handOver = handOver || handOverPeriod;
+    AXError result = requestFrame(id, origin, size, managed, !handOver);
     // A window manager still taking the windows over may put a window back where it took it
     // over: the move is sent again until it holds (bounded).
     const auto deadline = Clock::now() + kHandOverTimeout;
@@ -121,13 +185,14 @@ bool X11Desktop::Impl::frameReached(xcb_window_t id, std::optional<CGPoint> orig
 }
 
 AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> origin,
-                                       std::optional<CGSize> size, std::optional<bool> managed) {
+                                       std::optional<CGSize> size, std::optional<bool> managed,
+                                       bool answerLater) {
     auto it = windows.find(id);
     if (it == windows.end()) {
         return AXError::invalidUIElement;
     }
     const Win& win = it->second;
-    const CGRect frame = frameOf(win);
+    const CGRect frame = answerLater ? expectedFrame(win) : frameOf(win);
     const CGPoint targetOrigin = origin.value_or(frame.origin);
     const CGSize targetSize = size.value_or(frame.size);
     if (targetOrigin == frame.origin && targetSize == frame.size) {
@@ -172,6 +237,17 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
                    {kNorthWestGravity | flags | (kSourcePager << 12), static_cast<uint32_t>(x),
                     static_cast<uint32_t>(y), static_cast<uint32_t>(width),
                     static_cast<uint32_t>(height)});
+        if (answerLater) {
+            awaited = XCB_NONE;
+            MoveInFlight& move = movesInFlight[id];
+            move.target = CGRect(targetOrigin, targetSize);
+            ++move.owed;
+            lastMoveProgress = Clock::now();
+            xcb_flush(connection);
+            // Answers that came in meanwhile are taken, without waiting for any.
+            pump();
+            return connected ? AXError::success : AXError::cannotComplete;
+        }
     } else if (windowManager) {
         // Still not framed by the new window manager after the wait: configured directly, the
         // client stands where its frame is to go, and a window manager that frames it later
@@ -197,6 +273,7 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
                                  XCB_CONFIG_WINDOW_HEIGHT,
                              values);
     }
+    ++answerWaits;
     waitFor([this] { return answered; }, kAnswerTimeout);
     if (!windowManager && size) {
         // A client that refuses the size answers with a resize of its own.

@@ -311,8 +311,19 @@ void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space
     if (!layer.contents.isNull()) {
         painter.save();
         painter.setWorldTransform(QTransform());
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(space.deviceRect(bounds), layer.contents);
+        const QRectF target = space.deviceRect(bounds);
+        if (target.size() == layer.contents.deviceIndependentSize()) {
+            // An image at its own size goes onto whole device pixels: at a fraction of one it
+            // would be resampled, which blurs it and, for each image, costs Qt many partly
+            // covered spans to fill (a tray of a hundred icons at every change of its panel).
+            const qreal ratio = painter.device()->devicePixelRatio();
+            painter.drawImage(QPointF(std::round(target.x() * ratio) / ratio,
+                                      std::round(target.y() * ratio) / ratio),
+                              layer.contents);
+        } else {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(target, layer.contents);
+        }
         painter.restore();
     }
     if (const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer)) {
@@ -347,12 +358,47 @@ void paintOwnContent(QPainter& painter, const CALayer& layer, const Space& space
     }
 }
 
+void collectBounds(const CALayer& layer, const Space& parent, QRectF& bounds);
+
+// Whether rounding the corners of the layer's bounds would cut anything it paints: whether what
+// it paints inside its bounds reaches into a corner's square.
+bool cornersCutContent(const CALayer& layer, const Space& space) {
+    const CGRect bounds = layer.bounds();
+    const double radius =
+        layer.maskedCorners == 0
+            ? 0.0
+            : std::min({layer.cornerRadius, bounds.width() / 2, bounds.height() / 2});
+    if (radius <= 0) {
+        return false;
+    }
+    const QRectF device = space.deviceRect(bounds);
+    QRectF painted = ownPaintedRect(layer, space);
+    for (const auto& sublayer : layer.sublayers()) {
+        collectBounds(*sublayer, space, painted);
+    }
+    painted &= device;
+    if (painted.isEmpty()) {
+        return false;
+    }
+    // A rectangle clear of the corner squares lies within the band between the left and right
+    // ones or within the band between the top and bottom ones.
+    return !device.adjusted(radius, 0, -radius, 0).contains(painted) &&
+           !device.adjusted(0, radius, 0, -radius).contains(painted);
+}
+
 void paintContentAndSublayers(QPainter& painter, const CALayer& layer, const Space& space,
                               const Dirty& dirty) {
     if (layer.masksToBounds) {
-        painter.setClipPath(space.transform().map(roundedBounds(layer.bounds(), layer.cornerRadius,
-                                                                layer.maskedCorners)),
-                            Qt::IntersectClip);
+        // A rounded clip is rasterised with its partly covered edges, and slows down all that is
+        // painted under it (each of a hundred tray entries, at every change of its panel): where
+        // the corners would cut nothing, the rectangle does the same.
+        if (cornersCutContent(layer, space)) {
+            painter.setClipPath(space.transform().map(roundedBounds(
+                                    layer.bounds(), layer.cornerRadius, layer.maskedCorners)),
+                                Qt::IntersectClip);
+        } else {
+            painter.setClipRect(space.deviceRect(layer.bounds()), Qt::IntersectClip);
+        }
     }
     paintOwnContent(painter, layer, space, dirty);
     for (const CALayer* sublayer : paintOrder(layer)) {

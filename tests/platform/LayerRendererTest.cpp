@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -148,6 +149,84 @@ TEST(LayerRendererTest, ARectanglePaintsWhatTheWholeTreePaintsThere) {
             painter.drawImage(rect.topLeft(), whole, rect);
         }
         EXPECT_EQ(painted, expected);
+    }
+}
+
+// An image drawn at its own size keeps its pixels, placed on whole device pixels, wherever a
+// fraction of a point puts its layer: at the screen's pixel ratio and at twice it.
+TEST(LayerRendererTest, AnImageAtItsOwnSizeKeepsItsPixelsAtAFractionOfAPoint) {
+    for (const qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE("pixel ratio " + std::to_string(ratio));
+        const int edge = static_cast<int>(8 * ratio);
+        QImage picture(edge, edge, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < edge; ++y) {
+            for (int x = 0; x < edge; ++x) {
+                picture.setPixelColor(x, y, (x + y) % 2 ? QColor(250, 20, 20) : QColor(0, 0, 90));
+            }
+        }
+        picture.setDevicePixelRatio(ratio);
+        auto root = CALayer::make();
+        root->frame = CGRect(0, 0, 40, 40);
+        auto image = CALayer::make();
+        image->frame = CGRect(10.3, 20.4, 8, 8);
+        image->contents = picture;
+        root->addSublayer(image);
+
+        QImage surface(static_cast<int>(40 * ratio), static_cast<int>(40 * ratio),
+                       QImage::Format_ARGB32_Premultiplied);
+        surface.setDevicePixelRatio(ratio);
+        surface.fill(Qt::transparent);
+        {
+            QPainter painter(&surface);
+            platform::LayerRenderer::render(painter, *root, 40);
+        }
+        // Top-left based: the layer's top edge is 40 - 28.4 points down.
+        const QPoint at(static_cast<int>(std::lround(10.3 * ratio)),
+                        static_cast<int>(std::lround((40 - 28.4) * ratio)));
+        QImage shown = surface.copy(QRect(at, QSize(edge, edge)));
+        shown.setDevicePixelRatio(ratio);
+        EXPECT_EQ(shown, picture);
+    }
+}
+
+// A layer cut to rounded bounds: what reaches into a corner is cut round; what keeps out of the
+// corners, even reaching past the sides, is cut at the bounds alone.
+TEST(LayerRendererTest, RoundedBoundsCutRoundOnlyWhatReachesIntoACorner) {
+    struct Case {
+        const char* name;
+        CGRect content; // in the clipping layer's space
+        QPoint corner;  // a pixel in a corner of the clipping layer (top-left based)
+        bool cornerPainted;
+        QPoint side; // a pixel just inside a side
+        bool sidePainted;
+    };
+    // The clipping layer: 40 x 60 at (10, 10), corners of radius 10; in the image it spans
+    // x 10..50 and y 30..90.
+    const Case cases[] = {
+        {"filling it", CGRect(-5, -5, 50, 70), QPoint(10, 30), false, QPoint(10, 60), true},
+        {"a band past both sides", CGRect(-20, 15, 80, 30), QPoint(10, 30), false, QPoint(10, 60),
+         true},
+        {"a column past top and bottom", CGRect(12, -20, 16, 100), QPoint(10, 30), false,
+         QPoint(30, 30), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = CALayer::make();
+        root->frame = CGRect(0, 0, 100, 100);
+        auto clipping = CALayer::make();
+        clipping->frame = CGRect(10, 10, 40, 60);
+        clipping->masksToBounds = true;
+        clipping->cornerRadius = 10;
+        clipping->addSublayer(plain(c.content, QColor(0, 120, 255)));
+        root->addSublayer(clipping);
+        const QImage image = platform::LayerRenderer::renderImage(*root);
+        EXPECT_EQ(qAlpha(image.pixel(c.corner)) == 255, c.cornerPainted) << "corner";
+        EXPECT_EQ(qAlpha(image.pixel(c.side)), c.sidePainted ? 255 : 0) << "side";
+        // Nothing past the bounds.
+        EXPECT_EQ(qAlpha(image.pixel(8, 60)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(52, 60)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(30, 28)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(30, 92)), 0);
     }
 }
 

@@ -142,10 +142,12 @@ void NSImageView::updateContents() {
     // Scaled down proportionally to fit, never up, and centred.
     const double width = frame().width();
     const double height = frame().height();
+    // In points: an image made for a higher pixel density is as large as its pixels over that.
+    const QSizeF size = image_.deviceIndependentSize();
     const double scale =
-        std::min({1.0, width / std::max(1, image_.width()), height / std::max(1, image_.height())});
-    const double drawnWidth = image_.width() * scale;
-    const double drawnHeight = image_.height() * scale;
+        std::min({1.0, width / std::max(1.0, size.width()), height / std::max(1.0, size.height())});
+    const double drawnWidth = size.width() * scale;
+    const double drawnHeight = size.height() * scale;
     imageLayer_->frame =
         CGRect((width - drawnWidth) / 2, (height - drawnHeight) / 2, drawnWidth, drawnHeight);
 }

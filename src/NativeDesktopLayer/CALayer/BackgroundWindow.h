@@ -21,6 +21,7 @@
 
 #include "NativeDesktopLayer/CALayer/ButtonStyle.h"
 #include "NativeDesktopLayer/CALayer/PanelRenderModel.h"
+#include "NativeDesktopLayer/CALayer/TrayIcons.h"
 #include "NativeDesktopLayer/CALayer/TrayItemView.h"
 #include "NativeDesktopLayer/CALayer/TrayTitleWidths.h"
 #include "NativeDesktopLayer/CALayer/ViewRegistry.h"
@@ -277,6 +278,7 @@ private:
     // The panel the drop-target outline was last drawn around; none while nothing is outlined.
     std::optional<uint64_t> outlinedPanelID_;
     TrayTitleWidths trayTitleWidths_;
+    TrayIcons trayIcons_;
 };
 
 // Adds to `parentLayer` the drop-target outline of the arrangement panel `highlightPanelID`

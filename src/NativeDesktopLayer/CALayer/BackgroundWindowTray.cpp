@@ -12,6 +12,7 @@
 #include "NativeDesktopLayer/CALayer/TrayFit.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/RunningApplication.h"
 
 #include <algorithm>
@@ -155,10 +156,13 @@ void BackgroundWindow::renderTray(const PanelRenderState& state, const QColor& d
     const QColor titleColor = desktop.isValid() ? desktop : QColor(Qt::white);
     const double height = mainScreenHeight();
     const PanelHoverQueries& hover = PanelHoverQueries::current();
+    const qreal ratio = hostWindow().devicePixelRatio();
     double x = fit.x0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const double width = fit.widths[i];
-        const QImage icon = entryIcon(entries[i].windowID, static_cast<int>(iconSlot.width()));
+        const QImage icon =
+            trayIcons_.fitted(entryIcon(entries[i].windowID, static_cast<int>(iconSlot.width())),
+                              iconSlot.size, ratio);
         const bool hovered = hover.isTrayItemHovered(panelID, static_cast<int>(i));
         TrayItemView& view = *views[i];
         viewRegistry().addSubview(views[i], NSView::Ordering::above, glass.get());

@@ -7,6 +7,7 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
@@ -327,6 +328,101 @@ TEST_F(TrayTest, HoverChangesOnlyTheHighlight) {
     EXPECT_TRUE(views[0]->highlightView()->isHidden());
     EXPECT_FLOAT_EQ(static_cast<float>(views[0]->iconView()->alphaValue()), 0.85f);
     EXPECT_EQ(views[1]->frame(), frame);
+}
+
+// An application's full picture: fine stripes, which a scale that skips pixels shows as other
+// stripes, and a smooth one as their average.
+QImage stripedPicture(int edge, QColor first, QColor second) {
+    QImage picture(edge, edge, QImage::Format_ARGB32);
+    for (int y = 0; y < edge; ++y) {
+        for (int x = 0; x < edge; ++x) {
+            picture.setPixelColor(x, y, ((x / 2 + y / 3) % 2) ? first : second);
+        }
+    }
+    return picture;
+}
+
+// The tray shows an application's picture as a smooth scale of it to the icon's slot would, and
+// scales it once: for every entry of the application, and for every pass after.
+TEST_F(TrayTest, AnApplicationsPictureIsScaledSmoothlyToItsSlotOnceForAllItsEntries) {
+    standardArrangement(1);
+    const QImage picture = stripedPicture(256, QColor(230, 40, 40), QColor(20, 20, 160));
+    windowInPanel(slot(1), 700, "Editor");
+    desktop().setIcon(700, picture);
+    windowInPanel(slot(1), 700, "Notes");
+    hover().trayItem = PanelTrayItemRef{key(slot(1)), 0};
+    pass();
+    const auto views = entries(slot(1));
+    ASSERT_GE(views.size(), 2u);
+    const QImage drawn = views[0]->iconView()->image();
+    EXPECT_EQ(drawn.size(), QSize(32, 32));
+    EXPECT_EQ(views[1]->iconView()->image().cacheKey(), drawn.cacheKey());
+    windowInPanel(slot(1), 700, "Terminal");
+    pass();
+    ASSERT_EQ(window().lastPassDecisions().at(key(slot(1))), PanelRedrawDecision::full);
+    for (const auto& entry : entries(slot(1))) {
+        if (!entry->isHidden()) {
+            EXPECT_EQ(entry->iconView()->image().cacheKey(), drawn.cacheKey());
+        }
+    }
+
+    // What a person sees of the hovered (opaque) entry's icon.
+    const QImage screen = window().snapshot();
+    const TrayItemView& entry = *entries(slot(1))[0];
+    const CGRect icon = entry.iconView()->frame();
+    const QPoint topLeft(
+        static_cast<int>(std::lround(entry.frame().minX() + icon.minX())),
+        static_cast<int>(std::lround(screen.height() - entry.frame().minY() - icon.maxY())));
+    const QImage shown = screen.copy(QRect(topLeft, QSize(32, 32)))
+                             .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage expected = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                .scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    int worst = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QColor a = shown.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+        }
+    }
+    EXPECT_LE(worst, 2) << "the icon differs from a smooth scale of the application's picture";
+    saveScreenshot(screen.copy(QRect(topLeft - QPoint(20, 20), QSize(200, 72))),
+                   "tray-icon-scaled-to-its-slot");
+}
+
+// A crowded tray of three applications' pictures: each application's picture is fitted once,
+// at the slot's size, whatever its own size and shape, and every entry shows it.
+TEST_F(TrayTest, ACrowdedTrayShowsEachApplicationsPictureFittedOnce) {
+    standardArrangement(2);
+    struct App {
+        int32_t pid;
+        QImage picture;
+        QSize fitted;
+    };
+    QImage wide(96, 48, QImage::Format_ARGB32);
+    wide.fill(QColor(250, 200, 40));
+    const std::vector<App> apps = {
+        {700, stripedPicture(128, QColor(230, 40, 40), QColor(250, 250, 250)), QSize(32, 32)},
+        {701, stripedPicture(256, QColor(30, 160, 60), QColor(20, 20, 60)), QSize(32, 32)},
+        {702, wide, QSize(32, 16)},
+    };
+    for (int i = 0; i < 40; ++i) {
+        const App& app = apps[static_cast<size_t>(i) % apps.size()];
+        windowInPanel(slot(1), app.pid, "Window " + std::to_string(i));
+        desktop().setIcon(app.pid, app.picture);
+    }
+    windowInPanel(slot(2), 690, "Mail");
+    pass();
+    saveScreenshot(composedScreen(), "tray-crowded-with-application-icons");
+    const auto views = entries(slot(1));
+    ASSERT_GE(views.size(), 40u);
+    for (size_t i = 0; i < 40; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i));
+        const QImage& shown = views[i]->iconView()->image();
+        EXPECT_EQ(shown.size(), apps[i % apps.size()].fitted);
+        EXPECT_EQ(shown.cacheKey(), views[i % apps.size()]->iconView()->image().cacheKey());
+    }
 }
 
 } // namespace

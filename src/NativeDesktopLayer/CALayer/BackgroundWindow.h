@@ -37,6 +37,7 @@
 #include <QVariantMap>
 
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -143,7 +144,11 @@ public:
     // The panel's active window when it shows, else its tray's front window among those that
     // show (not hidden, not a card, a z-order stamp above 0).
     static std::optional<uint32_t> getTopmostVisibleWindow(const qvnshared::PanInfo& panelInfo);
-    int countVisibleWindows(const qvnshared::PanInfo& panelInfo) const;
+    // Counts no further than `atMost`: the chrome only asks whether a panel shows none, one or
+    // more, and asking each window of a crowded tray whether it is minimised, several times a
+    // pass, grew each change of the panel with its windows.
+    int countVisibleWindows(const qvnshared::PanInfo& panelInfo,
+                            int atMost = std::numeric_limits<int>::max()) const;
     void cleanupPanelViews(int64_t panelID);
     // What the last pass decided per panel id; for tests and the benchmarks.
     // What the last change asked the window to repaint (device pixels); the whole window unless

@@ -103,13 +103,13 @@ bool BackgroundWindow::isButtonEnabled(const PanInfo& panelInfo, TrackingAreas t
         return true;
     case TrackingAreas::restoreButton:
     case TrackingAreas::thumbnailButton:
-        return countVisibleWindows(panelInfo) > 0;
+        return countVisibleWindows(panelInfo, 1) > 0;
     case TrackingAreas::workspacesButton:
     case TrackingAreas::settingsButton:
         // They open the Explorer window; without one a press can only log that it is missing.
         return ExplorerPresenter::shared().isConnected();
     case TrackingAreas::pinButton: {
-        if (countVisibleWindows(panelInfo) == 0) {
+        if (countVisibleWindows(panelInfo, 1) == 0) {
             return false;
         }
         const auto browser = topmostBrowser(*this, panelInfo);
@@ -147,7 +147,7 @@ std::string BackgroundWindow::panelButtonTooltipText(TrackingAreas tracking,
     case TrackingAreas::restoreButton:
         return "Restores a panel window to its previous desktop position.";
     case TrackingAreas::pinButton:
-        if (countVisibleWindows(panelInfo) < 2) {
+        if (countVisibleWindows(panelInfo, 2) < 2) {
             return "Keeps a browser window open when switching workspaces. Click to pin the "
                    "browser window shown in the panel.";
         }

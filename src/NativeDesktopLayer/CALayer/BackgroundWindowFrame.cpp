@@ -105,7 +105,7 @@ void BackgroundWindow::redrawPanel(PanelRenderState& state, const QColor& foregr
     stroke->zPosition = -10;
     stroke->isHidden = false;
 
-    if (state.panelInfo.isArrangement() && countVisibleWindows(state.panelInfo) == 0) {
+    if (state.panelInfo.isArrangement() && countVisibleWindows(state.panelInfo, 1) == 0) {
         redrawLogo(layout.panelRect, layout.panelID, container);
     } else {
         hideLogo(layout.panelID, container);

@@ -15,6 +15,7 @@
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
 
+#include <algorithm>
 #include <array>
 #include <set>
 
@@ -84,7 +85,7 @@ std::optional<uint32_t> BackgroundWindow::getTopmostVisibleWindow(const PanInfo&
     return best;
 }
 
-int BackgroundWindow::countVisibleWindows(const PanInfo& panelInfo) const {
+int BackgroundWindow::countVisibleWindows(const PanInfo& panelInfo, int atMost) const {
     auto visible = [](uint32_t windowID) {
         return !isDetached(windowID) && !WinInfo::isHidden(windowID) &&
                !WinInfo::isMinimized(windowID);
@@ -95,11 +96,14 @@ int BackgroundWindow::countVisibleWindows(const PanInfo& panelInfo) const {
         ++count;
     }
     for (const uint32_t windowID : panelInfo.getTray()) {
+        if (count >= atMost) {
+            break;
+        }
         if (visible(windowID)) {
             ++count;
         }
     }
-    return count;
+    return std::min(count, atMost);
 }
 
 std::vector<PanelRenderState> BackgroundWindow::buildPanelRenderStates(bool recalculateTracking) {

@@ -309,6 +309,8 @@ TEST_F(RedrawPassTest, VisibleWindowsCountTheMainWindowAgainWhenItIsInTheTray) {
     standardArrangement(1);
     const uint32_t main = windowInPanel(slot(1), 700, "Editor");
     EXPECT_EQ(window().countVisibleWindows(PanInfo::getPanInfo(slot(1))), 2);
+    // The chrome asks only whether there are none, one or more.
+    EXPECT_EQ(window().countVisibleWindows(PanInfo::getPanInfo(slot(1)), 1), 1);
     desktop().setMinimized(main, true);
     EXPECT_EQ(window().countVisibleWindows(PanInfo::getPanInfo(slot(1))), 0);
     desktop().setMinimized(main, false);

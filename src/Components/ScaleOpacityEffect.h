@@ -2,7 +2,8 @@
 
 // Draws a view's picture scaled about its centre, at an opacity: a view that grows, shrinks or
 // fades as a whole, its children with it. A scale above 1 reaches beyond the view's own
-// rectangle, which the effect's bounds include.
+// rectangle, which the effect's bounds include. Its picture holds only what the paint reaches of
+// the view (the effect's parent), so a long view in a scroll area costs a screenful a frame.
 
 #include <QGraphicsEffect>
 

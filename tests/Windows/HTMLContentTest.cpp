@@ -1,4 +1,5 @@
 #include "Components/ComponentTest.h"
+#include "Components/LongPlainTextView.h"
 #include "support/PrivateSessionBus.h"
 
 #include "Windows/Notifications/HTMLContent.h"
@@ -13,7 +14,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
-#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -309,8 +309,8 @@ TEST_F(HTMLContentTest, TheViewShowsThePlainTextUntilTheParseHasRun) {
     HTMLTextView view("<p>Long &amp; <b>bold</b></p>");
     view.show();
     EXPECT_FALSE(view.content());
-    ASSERT_EQ(view.findChildren<QLabel*>().size(), 1);
-    EXPECT_EQ(view.findChildren<QLabel*>().front()->text(), "Long & bold");
+    ASSERT_EQ(view.findChildren<LongPlainTextView*>().size(), 1);
+    EXPECT_EQ(view.findChildren<LongPlainTextView*>().front()->text(), "Long & bold");
     runUntilIdle();
     ASSERT_TRUE(view.content());
     EXPECT_EQ(view.elementViews().size(), 1);

@@ -1,7 +1,7 @@
 #include "Windows/Notifications/HTMLTextView.h"
 
 #include "Components/DesignSystem/DesignSystem.h"
-#include "Components/StyledLabel.h"
+#include "Components/LongPlainTextView.h"
 #include "ViewModels/MessageDisplay.h"
 #include "Windows/Notifications/MessageImageView.h"
 #include "Windows/Notifications/MessageTextBrowser.h"
@@ -16,10 +16,9 @@ HTMLTextView::HTMLTextView(QString htmlString, QWidget* parent)
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    placeholder_ =
-        new StyledLabel(*MessageDisplay::fastStripHTML(htmlString_),
-                        DesignSystem::Typography::body(), DesignSystem::Colors::secondary(), this);
-    placeholder_->setWordWrap(true);
+    placeholder_ = new LongPlainTextView(*MessageDisplay::fastStripHTML(htmlString_),
+                                         DesignSystem::Typography::body(),
+                                         DesignSystem::Colors::secondary(), this);
     layout_->addWidget(placeholder_);
 }
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <optional>
 
-class QLabel;
+class LongPlainTextView;
 class QVBoxLayout;
 
 class HTMLTextView : public QWidget {
@@ -41,7 +41,7 @@ private:
 
     QString htmlString_;
     std::optional<HTMLContent> content_;
-    QLabel* placeholder_ = nullptr;
+    LongPlainTextView* placeholder_ = nullptr;
     QVBoxLayout* layout_ = nullptr;
     QList<QWidget*> views_;
     // Which text the scheduled parse is for; a newer one wins.

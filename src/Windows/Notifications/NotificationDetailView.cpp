@@ -3,6 +3,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/LongPlainTextView.h"
 #include "Components/ScaleFadeTransition.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
@@ -320,12 +321,10 @@ void NotificationDetailView::rebuildBody(const qvncore::Message& message) {
         htmlView_ = new HTMLTextView(*htmlContent_, this);
         bodyView_ = htmlView_;
     } else {
-        auto* preview = new StyledLabel(MessageDisplay::plainTextPreview(message),
-                                        DesignSystem::Typography::body(),
-                                        DesignSystem::Colors::secondary(), this);
-        preview->setWordWrap(true);
-        preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        bodyView_ = preview;
+        // The whole body as plain text: laid out once, however long.
+        bodyView_ = new LongPlainTextView(MessageDisplay::plainTextPreview(message),
+                                          DesignSystem::Typography::body(),
+                                          DesignSystem::Colors::secondary(), this);
     }
     bodyLayout_->addWidget(bodyView_);
     if (fade) {

@@ -304,6 +304,14 @@ uint32_t X11Probe::activeWindow() {
     return values.empty() ? XCB_NONE : values[0];
 }
 
+uint32_t X11Probe::inputFocus() {
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(
+        impl_->connection, xcb_get_input_focus(impl_->connection), nullptr);
+    const uint32_t focus = reply != nullptr ? reply->focus : XCB_NONE;
+    std::free(reply);
+    return focus;
+}
+
 bool X11Probe::isViewable(uint32_t window) {
     xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
         impl_->connection, xcb_get_window_attributes(impl_->connection, window), nullptr);

@@ -86,6 +86,10 @@ public:
     std::optional<int32_t> netWmPid(uint32_t window);
     std::vector<std::string> netWmState(uint32_t window);
     uint32_t activeWindow();
+    // The window that has the keyboard focus, as the X server has it now. Unlike
+    // _NET_ACTIVE_WINDOW, which a window manager may leave naming a window that is gone (and
+    // whose number a later window may get), it is never stale.
+    uint32_t inputFocus();
     bool isViewable(uint32_t window);
     // The client area in root coordinates.
     std::optional<Rect> clientRect(uint32_t window);

@@ -87,14 +87,20 @@ protected:
 
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
-    // A screen-sized window of one colour, the stand-in for a desktop wallpaper.
-    bool startWallpaper() {
+    // A screen-sized window of one colour, the stand-in for a desktop wallpaper, once the window
+    // manager is done taking it. The window shows (and the client hears of its map) before the
+    // window manager raises and focuses it: a layer put in front of it meanwhile ends up behind
+    // it, as the layer lets any window the window manager raises later come in front. The
+    // window manager sends the focus after the raise, so once the server gives the wallpaper
+    // the focus it stands where it stays.
+    bool startWallpaper(X11Probe& probe) {
         auto wallpaper = std::make_unique<TestClient>(
             QStringList{"--title", "Wallpaper", "--geometry", "1920x1080+0+0", "--color",
                         QString::number(kWallpaper, 16)});
         const bool started = wallpaper->start();
+        const uint32_t window = started ? wallpaper->window() : 0;
         clients_.push_back(std::move(wallpaper));
-        return started;
+        return started && waitUntil([&] { return probe.inputFocus() == window; }, 10s, &probe);
     }
 
     // Three standard panels, each holding a real client window laid exactly on it.
@@ -181,7 +187,7 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
     if (!waitUntil([&] { return probe.hasCompositor(); }, 5s, &probe)) {
         GTEST_SKIP() << "this session runs no compositing manager";
     }
-    ASSERT_TRUE(startWallpaper());
+    ASSERT_TRUE(startWallpaper(probe));
     BackgroundLayerController::shared();
     ASSERT_TRUE(threePanelsWithClients(probe));
     BackgroundWindow& window = showLayer(50);
@@ -229,7 +235,7 @@ TEST_F(DesktopLayerX11Test, WithoutACompositorOnlyTheChromeIsDrawn) {
     if (probe.hasCompositor()) {
         GTEST_SKIP() << "a compositing manager runs in this session";
     }
-    ASSERT_TRUE(startWallpaper());
+    ASSERT_TRUE(startWallpaper(probe));
     BackgroundLayerController::shared();
     ASSERT_TRUE(threePanelsWithClients(probe));
     BackgroundWindow& window = showLayer(50);
@@ -264,7 +270,7 @@ TEST_F(DesktopLayerX11Test, LosingTheCompositorSwitchesToTheChromeAtOnce) {
     if (probe.hasCompositor()) {
         GTEST_SKIP() << "a compositing manager runs in this session";
     }
-    ASSERT_TRUE(startWallpaper());
+    ASSERT_TRUE(startWallpaper(probe));
     BackgroundLayerController::shared();
     ASSERT_TRUE(threePanelsWithClients(probe));
     auto owner = std::make_unique<CompositorSelectionOwner>();
@@ -308,7 +314,7 @@ TEST_F(DesktopLayerX11Test, AKilledCompositorLeavesTheDesktopShowingAroundThePan
     if (probe.hasCompositor()) {
         GTEST_SKIP() << "a compositing manager runs in this session; this test starts its own";
     }
-    ASSERT_TRUE(startWallpaper());
+    ASSERT_TRUE(startWallpaper(probe));
     BackgroundLayerController::shared();
     ASSERT_TRUE(threePanelsWithClients(probe));
     QProcess compositor;

@@ -2,6 +2,7 @@
 
 #include "Components/DesignSystem/SystemFont.h"
 #include "NativeDesktopLayer/CALayer/TrayFit.h"
+#include "NativeDesktopLayer/CALayer/TrayIcons.h"
 #include "NativeDesktopLayer/CALayer/TrayTitleWidths.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 
@@ -78,6 +79,41 @@ TEST(TrayFitTest, NaturalWidthsCentredElseShortOnesWholeAndLongOnesSharingTheRes
         EXPECT_NEAR(std::accumulate(fit.widths.begin(), fit.widths.end(), 0.0), fit.stripWidth,
                     1e-9)
             << c.name;
+    }
+}
+
+// Each picture is fitted to the slot in points, at the pixel ratio asked for: scaled down
+// smoothly, never up, its proportions kept; the same picture again is not scaled again, and
+// another slot or ratio fits it afresh.
+TEST(TrayIconsTest, PicturesAreFittedToTheSlotInPointsAtThePixelRatio) {
+    struct Case {
+        const char* name;
+        QSize picture;
+        qreal ratio;
+        QSize pixels;
+    };
+    const Case cases[] = {
+        {"large, square", QSize(256, 256), 1.0, QSize(32, 32)},
+        {"large, at twice the density", QSize(256, 256), 2.0, QSize(64, 64)},
+        {"wide", QSize(96, 48), 1.0, QSize(32, 16)},
+        {"small: not scaled up", QSize(16, 16), 1.0, QSize(16, 16)},
+        {"small, at twice the density: as large in points", QSize(16, 16), 2.0, QSize(32, 32)},
+    };
+    TrayIcons icons;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage picture(c.picture, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 80, 20));
+        const QImage fitted = icons.fitted(picture, platform::CGSize(32, 32), c.ratio);
+        EXPECT_EQ(fitted.size(), c.pixels);
+        EXPECT_EQ(fitted.devicePixelRatio(), c.ratio);
+        EXPECT_EQ(fitted.pixelColor(fitted.width() / 2, fitted.height() / 2), QColor(200, 80, 20));
+        EXPECT_EQ(icons.fitted(picture, platform::CGSize(32, 32), c.ratio).cacheKey(),
+                  fitted.cacheKey());
+        EXPECT_EQ(icons.fitted(picture, platform::CGSize(24, 24), c.ratio)
+                      .deviceIndependentSize()
+                      .width(),
+                  std::min(24.0, c.pixels.width() / c.ratio));
     }
 }
 

@@ -425,6 +425,34 @@ TEST_F(HTMLContentTest, PicturesDecodedOffTheMainThreadArriveOnIt) {
     platform::dispatch::ManualClock::install();
 }
 
+TEST_F(HTMLContentTest, ATextBlockIsLaidOutOnlyAtTheWidthOfThePageItIsBuiltIn) {
+    QString html;
+    for (int i = 0; i < 400; ++i) {
+        html +=
+            QStringLiteral("<p>Paragraph %1 of a long message, long enough to wrap.</p>").arg(i);
+    }
+    const auto text = HTMLContent::renderHTMLToAttributedString(html);
+    ASSERT_TRUE(text);
+    QWidget page;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 0, 0, 0);
+    page.resize(400, 300);
+    page.show();
+    QApplication::processEvents();
+    // As a body's view builds its blocks once it is read: in a page that has its width.
+    auto* browser = new MessageTextBrowser(*text, &page);
+    QSignalSpy layouts(browser->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+    column->addWidget(browser);
+    column->addStretch(1);
+    browser->show();
+    QApplication::processEvents();
+    page.grab();
+    EXPECT_EQ(browser->width(), 400);
+    EXPECT_EQ(browser->document()->textWidth(), 400);
+    EXPECT_EQ(browser->height(), int(std::ceil(browser->document()->size().height())));
+    EXPECT_EQ(layouts.count(), 0) << "laid out as it was built, and never at another width";
+}
+
 TEST_F(HTMLContentTest, ALongBodyIsLaidOutOncePerWidth) {
     QString html;
     for (int i = 0; i < 400; ++i) {

@@ -69,13 +69,21 @@ int MessageTextBrowser::heightForWidth(int width) const {
     return height;
 }
 
+int MessageTextBrowser::hintWidth(int least) const {
+    // Until a layout has given this browser a width of its own, the width its text is laid out
+    // at stands for it: the default width of a new widget would lay the whole text out at a
+    // width it never shows.
+    const int width = testAttribute(Qt::WA_Resized) ? this->width() : lineWrapColumnOrWidth();
+    return std::max(width, least);
+}
+
 QSize MessageTextBrowser::sizeHint() const {
-    const int width = std::max(this->width(), 200);
+    const int width = hintWidth(200);
     return {width, heightForWidth(width)};
 }
 
 QSize MessageTextBrowser::minimumSizeHint() const {
-    return {50, heightForWidth(std::max(width(), 50))};
+    return {50, heightForWidth(hintWidth(50))};
 }
 
 void MessageTextBrowser::resizeEvent(QResizeEvent* event) {

@@ -35,6 +35,7 @@ protected:
 private:
     // The text's lines are a cache of its geometry, so laying it out counts as reading it.
     void layOutAt(int width) const;
+    int hintWidth(int least) const;
 
     mutable std::map<int, int> heights_;
 };

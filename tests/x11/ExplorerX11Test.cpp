@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -168,8 +169,14 @@ TEST_F(ExplorerX11Test, AFocusLossFromBeforeItWasOpenedAgainLeavesItOpen) {
     ASSERT_TRUE(other.start());
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitUntilShown());
-    ASSERT_TRUE(
-        waitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }));
+    // The Explorer itself holds the focus, as Qt has read it: the program may still count as
+    // active from a window of an earlier test, and a focus that reached the Explorer only after
+    // the hide below would be a focus taken after the new show.
+    QWindow* const explorerHandle = explorer().window()->windowHandle();
+    ASSERT_TRUE(waitFor([&] {
+        return QGuiApplication::focusWindow() == explorerHandle &&
+               QGuiApplication::applicationState() == Qt::ApplicationActive;
+    }));
     const std::optional<int32_t> windowManager = probe.windowManagerPid();
     ASSERT_TRUE(windowManager);
 

@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QGraphicsDropShadowEffect>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <coroutine>

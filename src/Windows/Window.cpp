@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QWindowStateChangeEvent>
 
+#include <utility>
 #include <vector>
 
 using platform::CGRect;
@@ -47,6 +48,7 @@ Window::Window(bool usesBlur, bool preload)
 }
 
 Window::~Window() {
+    presenting_.reset();
     forgetBackdropOwner(this);
     // First, so a reaction already queued finds the controller gone.
     blurGroupObserver_.reset();
@@ -104,16 +106,36 @@ void Window::orderFrontAndFadeIn() {
         return;
     }
     rememberFocusBeforeShowing();
+    const QWindow* handle = window_->windowHandle();
+    const bool onScreen = window_->isVisible() && handle != nullptr && handle->isExposed();
     bringToFront();
+    if (onScreen) {
+        // Nothing new to paint: a window already on screen fades at once.
+        finishPresenting();
+        return;
+    }
+    presenting_ = std::make_unique<FirstPaintWatch>(*window_, kFirstPaintWait,
+                                                    [this] { finishPresenting(); });
+}
+
+void Window::finishPresenting() {
+    presenting_.reset();
+    if (!window_) {
+        return;
+    }
     fade_.run(AnimationCurve::easeInOut(kFadeDuration),
               [window = window_, from = WindowFrame::alpha(*window_)](double progress) {
                   if (window) {
                       WindowFrame::setAlpha(*window, from + (1.0 - from) * progress);
                   }
               });
+    if (std::exchange(backdropWanted_, false)) {
+        showBlur();
+    }
 }
 
 void Window::hide() {
+    presenting_.reset();
     hideBlur();
     if (!window_) {
         return;
@@ -151,12 +173,17 @@ void Window::showBlur() {
     if (!isVisible() || !effectiveUsesBlur()) {
         return;
     }
+    if (presenting_) {
+        backdropWanted_ = true;
+        return;
+    }
     forgetBackdropOwner(this);
     backdropOwners().emplace_back(this);
     BlurWindowController::shared().show(WindowFrame::level(*window_) - 1);
 }
 
 void Window::hideBlur() {
+    backdropWanted_ = false;
     if (!usesBlur_) {
         return;
     }

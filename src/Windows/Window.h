@@ -8,9 +8,12 @@
 // the one uniform way: refresh the icon appearance, centre it on the main screen (shrinking a
 // dimension the screen cannot hold to 0.9 of the screen's), bring it to the front and fade it
 // in, then lay the blur backdrop one level below it when the controller uses blur and the blur
-// settings group (personalization, explorer focus) is on. hide() takes the backdrop away, drops
-// the alpha to 0 and orders the window out at once. The close button hides instead of closing;
-// minimising takes the backdrop away and restoring lays it again.
+// settings group (personalization, explorer focus) is on. The fade and the backdrop start once
+// the window has painted its first picture after the show (FirstPaintWatch): until then the
+// window manager maps it and we paint it without the compositor also drawing a fading window
+// and a full-screen backdrop, which made the window's first frame come late. hide() takes the
+// backdrop away, drops the alpha to 0 and orders the window out at once. The close button hides
+// instead of closing; minimising takes the backdrop away and restoring lays it again.
 //
 // A window of ours hidden while it holds the keyboard focus hands the focus back to the window
 // of ours that had it when this one was shown, if that one is still on screen: the program stays
@@ -22,6 +25,7 @@
 
 #include "Components/DesignSystem/ViewAnimation.h"
 #include "Managers/SettingsGroupToggleObserver.h"
+#include "Windows/FirstPaintWatch.h"
 #include "platform/NotificationCenter.h"
 
 #include <QObject>
@@ -66,6 +70,8 @@ public:
 
     // Length of the fade-in.
     static constexpr double kFadeDuration = 0.25;
+    // How long the fade and the backdrop wait for the shown window's first paint at most.
+    static constexpr double kFirstPaintWait = 0.1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -74,6 +80,8 @@ protected:
 
 private:
     void bringToFront();
+    // Starts the fade-in, and lays the backdrop when one was asked for meanwhile.
+    void finishPresenting();
     bool effectiveUsesBlur() const;
     void blurGroupToggled(bool isOn);
 
@@ -86,5 +94,8 @@ private:
     // The window of ours that had the keyboard focus when this one was shown.
     QPointer<QWindow> focusBefore_;
     ViewAnimation fade_;
+    // Set from a show until the window's first paint; showBlur() meanwhile only notes the wish.
+    std::unique_ptr<FirstPaintWatch> presenting_;
+    bool backdropWanted_ = false;
     std::optional<SettingsGroupToggleObserver> blurGroupObserver_;
 };

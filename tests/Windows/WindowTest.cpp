@@ -9,6 +9,7 @@
 #include "platform/WindowLevels.h"
 #include "support/QuorvaneTest.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QWidget>
 #include <QWindow>
@@ -68,6 +69,13 @@ protected:
 
     static std::vector<QWidget*> backdrop() { return BlurWindowController::shared().windows(); }
 
+    // What the event loop does after a show: the window system exposes the shown windows and
+    // they paint themselves; then what waited for that paint runs.
+    static void letShownWindowsPaint() {
+        QCoreApplication::processEvents();
+        runUntilIdle();
+    }
+
     // Switches the blur group the way the settings screen does.
     static void switchBlurGroup(bool on) {
         SettingsGroupData group(
@@ -109,6 +117,7 @@ TEST_F(WindowTest, ShowPresentsFadesInAndLaysTheBackdropOneLevelBelow) {
     EXPECT_EQ(appearanceRefreshes, 1);
     EXPECT_TRUE(controller.isVisible());
     EXPECT_EQ(WindowFrame::frame(*window), CGRect(420, 250, 600, 400));
+    letShownWindowsPaint();
     ASSERT_EQ(backdrop().size(), 1u);
     EXPECT_EQ(WindowFrame::level(*backdrop()[0]), kLevel - 1);
     EXPECT_EQ(platform::WindowLevels::shared().orderedWindows(),
@@ -124,6 +133,47 @@ TEST_F(WindowTest, ShowPresentsFadesInAndLaysTheBackdropOneLevelBelow) {
     EXPECT_LT(halfway, 1.0);
     advance(Window::kFadeDuration);
     EXPECT_DOUBLE_EQ(WindowFrame::alpha(*window), 1.0);
+}
+
+// The window manager maps a shown window and the window paints itself before the compositor has
+// a fading window and a full-screen backdrop to draw as well.
+TEST_F(WindowTest, TheFadeAndTheBackdropWaitForTheWindowsFirstPaint) {
+    {
+        TestWindow controller(true, true);
+        controller.hide(); // so the show fades in from 0
+        controller.show();
+        advance(Window::kFirstPaintWait / 2);
+        EXPECT_TRUE(backdrop().empty()) << "laid before the window painted";
+        EXPECT_DOUBLE_EQ(WindowFrame::alpha(*controller.window()), 0.0);
+
+        letShownWindowsPaint();
+        EXPECT_EQ(backdrop().size(), 1u);
+        advance(Window::kFadeDuration / 2);
+        EXPECT_GT(WindowFrame::alpha(*controller.window()), 0.0);
+        controller.hide();
+    }
+    {
+        // A window that never paints (no window manager maps it) still gets both, a moment on.
+        TestWindow controller(true, true);
+        controller.hide();
+        controller.show();
+        advance(Window::kFirstPaintWait);
+        EXPECT_DOUBLE_EQ(WindowFrame::alpha(*controller.window()), 0.0);
+        EXPECT_EQ(backdrop().size(), 1u);
+        advance(1.0);
+        EXPECT_DOUBLE_EQ(WindowFrame::alpha(*controller.window()), 1.0);
+        controller.hide();
+    }
+    {
+        // Hidden again before its first paint: nothing comes afterwards.
+        TestWindow controller(true, true);
+        controller.show();
+        controller.hide();
+        letShownWindowsPaint();
+        advance(1.0);
+        EXPECT_TRUE(backdrop().empty());
+        EXPECT_DOUBLE_EQ(WindowFrame::alpha(*controller.window()), 0.0);
+    }
 }
 
 TEST_F(WindowTest, HideOrdersOutAtOnceAndTakesTheBackdropAway) {
@@ -144,6 +194,7 @@ TEST_F(WindowTest, TheBlurGroupDecidesTheBackdrop) {
     TestWindow controller(true, true);
     switchBlurGroup(false);
     controller.show();
+    letShownWindowsPaint();
     EXPECT_TRUE(backdrop().empty());
 
     switchBlurGroup(true);
@@ -158,6 +209,7 @@ TEST_F(WindowTest, TheBlurGroupDecidesTheBackdrop) {
     switchBlurGroup(true);
     EXPECT_TRUE(backdrop().empty());
     controller.show();
+    letShownWindowsPaint();
     EXPECT_EQ(backdrop().size(), 1u);
 }
 
@@ -166,6 +218,7 @@ TEST_F(WindowTest, WithoutBlurNoBackdropIsLaidOrTakenAway) {
     TestWindow plain(false, true);
     blurred.show();
     plain.show();
+    letShownWindowsPaint();
     EXPECT_EQ(backdrop().size(), 1u) << "still the blurred window's backdrop";
     plain.hide();
     EXPECT_EQ(backdrop().size(), 1u);
@@ -194,6 +247,7 @@ TEST_F(WindowTest, TheCloseButtonHidesAndTheNextShowFadesInAgain) {
 TEST_F(WindowTest, MinimisingTakesTheBackdropAwayAndRestoringLaysItAgain) {
     TestWindow controller(true, true);
     controller.show();
+    letShownWindowsPaint();
     ASSERT_EQ(backdrop().size(), 1u);
 
     controller.window()->showMinimized();

@@ -83,7 +83,13 @@ TEST_F(OwnWindowLevelsTest, OurLevelsStayAboveOtherProgramsAndInLevelOrder) {
     DialogWindow dialog;
     const QColor bareDesktop = screenPixel(1300, 100);
     dialog.show();
-    ASSERT_EQ(BlurWindowController::shared().windows().size(), 1u);
+    // The backdrop comes once the dialog has painted itself.
+    ASSERT_TRUE(waitUntil(
+        [] {
+            runUntilIdle();
+            return BlurWindowController::shared().windows().size() == 1u;
+        },
+        5s, &probe));
     const auto backdrop =
         static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
 

@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 using platform::ModifierFlags;
 using qvncore::ApplicationSettingKey;
 using qvncore::CategoryType;
@@ -231,15 +233,9 @@ void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
         stepper.setCurrentStep(stepper.currentStep() == 0 ? 100 : 0);
         break;
     }
-    case Kind::cyclePanelCount: {
-        const int count = qvnshared::PanInfo::getArrangementCount();
-        const Command next = count == 0   ? Command::onePanel
-                             : count == 1 ? Command::twoPanels
-                             : count == 2 ? Command::threePanels
-                                          : Command::noPanels;
-        CommandDispatcher::shared().execute(next, "");
+    case Kind::cyclePanelCount:
+        cyclePanelCount();
         break;
-    }
     case Kind::nextWorkspace:
         CommandDispatcher::shared().execute(Command::nextWorkspace, "");
         break;
@@ -259,6 +255,27 @@ void HotkeyManager::handleHotkeyAction(const HotkeyAction& action) {
         LogCollector::openLogDirectoryInFinder();
         break;
     }
+}
+
+void HotkeyManager::cyclePanelCount() {
+    // Presses that come quickly reach us together, all before the desktop layer takes up the
+    // count the first of them asked for (it does so in a later turn of the main loop): until it
+    // has, a press steps on from the count asked for, not from the one still in place.
+    const int count = panelCountAsked_.value_or(qvnshared::PanInfo::getArrangementCount());
+    const auto [command, panels] = count == 0   ? std::pair{Command::onePanel, 1}
+                                   : count == 1 ? std::pair{Command::twoPanels, 2}
+                                   : count == 2 ? std::pair{Command::threePanels, 3}
+                                                : std::pair{Command::noPanels, 0};
+    CommandDispatcher::shared().execute(command, "");
+    panelCountAsked_ = panels;
+    const uint64_t request = ++panelCountRequests_;
+    // The post above has queued the layer's turn; this one comes after it.
+    QPointer<HotkeyManager> self(this);
+    platform::dispatch::MainQueue::async([self, request] {
+        if (self && self->panelCountRequests_ == request) {
+            self->panelCountAsked_.reset();
+        }
+    });
 }
 
 std::optional<DuplicateHotkey> HotkeyManager::findDuplicateHotkey(const std::string& text,

@@ -20,6 +20,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -115,6 +116,7 @@ private:
     void registerHotkey(const ShortcutKey& key, platform::ModifierFlags modifiers,
                         std::function<void()> action);
     void handleHotkeyAction(const HotkeyAction& action);
+    void cyclePanelCount();
     bool isGroupOn() const;
 
     bool isRegistered_ = false;
@@ -122,6 +124,10 @@ private:
     std::vector<std::unique_ptr<platform::GlobalHotKey>> registeredHotkeys_;
     std::vector<HotkeyBinding> bindings_;
     int bindingsVersion_ = 0;
+    // The panel count the last press of the panel-count hotkey asked for, until the desktop
+    // layer has had its turn to take it up.
+    std::optional<int> panelCountAsked_;
+    uint64_t panelCountRequests_ = 0;
     std::vector<platform::ScopedObserver> observers_;
     std::optional<SettingsGroupToggleObserver> hotkeysGroupObserver_;
 };

@@ -240,6 +240,43 @@ TEST_F(HotkeyManagerTest, PanelCountCyclesFromNoneToThreeAndBack) {
     EXPECT_EQ(asked, (std::vector<int>{1, 2, 3, 0, 0}));
 }
 
+// The window system hands over presses that come quickly all at once, before the desktop layer
+// has taken up the count the first of them asked for: each still steps on from the count the
+// press before it asked for, and once the layer has caught up the next press steps on from the
+// count in place, also when something else set it meanwhile.
+TEST_F(HotkeyManagerTest, QuickPressesOfThePanelCountHotkeyEachStepOn) {
+    BackgroundLayerController::shared(); // the desktop layer, which takes up each count
+    BusRecorder bus;
+    startUp();
+    const auto asked = [&bus] {
+        std::vector<int> out;
+        for (const auto& p : bus.posts) {
+            if (p.name == "qvnPanelArrangement") {
+                out.push_back(p.userInfo.value("panels").toInt());
+            }
+        }
+        return out;
+    };
+
+    press(35, ctrlAlt);
+    ASSERT_EQ(qvnshared::PanInfo::getArrangementCount(), 1);
+    for (int i = 0; i < 3; ++i) {
+        keys().press(35, ctrlAlt);
+    }
+    runUntilIdle();
+    EXPECT_EQ(asked(), (std::vector<int>{1, 2, 3, 0}));
+    EXPECT_EQ(qvnshared::PanInfo::getArrangementCount(), 0);
+
+    // A count asked for elsewhere (a new workspace asks for two panels).
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::panelArrangementNotification, {},
+        {{qvnshared::notifications::keys::panels, 2}});
+    runUntilIdle();
+    press(35, ctrlAlt);
+    EXPECT_EQ(asked(), (std::vector<int>{1, 2, 3, 0, 2, 3}));
+    EXPECT_EQ(qvnshared::PanInfo::getArrangementCount(), 3);
+}
+
 TEST_F(HotkeyManagerTest, SaveSoundOnlyAfterARealSaveReloadSoundOnlyAfterARealOpen) {
     startUp();
     qvncore::AudioPlayer::clearPlayedSounds();

@@ -9,6 +9,7 @@
 #include "qvncore/SystemSound.h"
 
 #include <QPointer>
+#include <QPushButton>
 
 BrowserExtensionDialogWindow& BrowserExtensionDialogWindow::shared() {
     return platform::SharedInstances::get<BrowserExtensionDialogWindow>();

@@ -353,17 +353,40 @@ void SidebarView::changeEvent(QEvent* event) {
     }
 }
 
-void SidebarView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QPalette& colors = palette();
+namespace {
+
+// The colours of the background's gradient, from the top-left corner to the bottom-right one.
+struct SidebarShades {
+    QColor tint;
+    QColor middle;
+    QColor end;
+};
+
+SidebarShades sidebarShades(const QPalette& colors) {
     const SystemColor accent = ExplorerViewModel::shared().selectedTab().accentColor();
     QColor tint = AppearanceManager::shared().iconBackgroundColor(accent).resolve(colors);
     tint.setAlphaF(0.08F);
     QColor middle = SystemColor(SystemColor::Role::controlBackground).resolve(colors);
     middle.setAlphaF(0.95F);
+    return {tint, middle, SystemColor(SystemColor::Role::controlBackground).resolve(colors)};
+}
+
+} // namespace
+
+void SidebarView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const SidebarShades shades = sidebarShades(palette());
+    decoration_.paint(painter, size(),
+                      {DecorationCache::keyOf(shades.tint), DecorationCache::keyOf(shades.middle),
+                       DecorationCache::keyOf(shades.end)},
+                      [this](QPainter& picture) { paintDecoration(picture); });
+}
+
+void SidebarView::paintDecoration(QPainter& painter) const {
+    const SidebarShades shades = sidebarShades(palette());
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, tint);
-    gradient.setColorAt(0.5, middle);
-    gradient.setColorAt(1, SystemColor(SystemColor::Role::controlBackground).resolve(colors));
+    gradient.setColorAt(0, shades.tint);
+    gradient.setColorAt(0.5, shades.middle);
+    gradient.setColorAt(1, shades.end);
     painter.fillRect(rect(), gradient);
 }

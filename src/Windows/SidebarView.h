@@ -15,6 +15,7 @@
 // focused row as a click would. Choosing stays a key of its own rather than following the
 // arrows, since every choice of a tab clicks and builds that tab's screen.
 
+#include "Components/DecorationCache.h"
 #include "ExplorerTabs/SidebarItem.h"
 #include "platform/NotificationCenter.h"
 
@@ -84,6 +85,10 @@ public:
 
     static constexpr int kMinimumWidth = 200;
 
+    // The sidebar's tinted background, drawn directly: what its cached picture shows.
+    void paintDecoration(QPainter& painter) const;
+    const DecorationCache& decorationCache() const { return decoration_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -103,4 +108,5 @@ private:
     bool browserAdaptersNeedAction_ = false;
     bool checkedOnce_ = false;
     platform::ScopedObserver didShowObserver_;
+    DecorationCache decoration_;
 };

@@ -471,6 +471,16 @@ void CurrentWorkspaceView::showBrowserWarning(PendingAction action) {
 
 void CurrentWorkspaceView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QRect frame = previewFrame_->geometry();
+    decoration_.paint(painter, size(),
+                      {DecorationCache::keyOf(
+                           SystemColor(SystemColor::Role::controlBackground).resolve(palette())),
+                       DecorationCache::keyOf(frame.topLeft()),
+                       DecorationCache::keyOf(frame.size())},
+                      [this](QPainter& picture) { paintDecoration(picture); });
+}
+
+void CurrentWorkspaceView::paintDecoration(QPainter& painter) const {
     WorkspacePainting::roundedRect(
         painter, QRectF(rect()), 12,
         SystemColor(SystemColor::Role::controlBackground).resolve(palette()),

@@ -12,6 +12,7 @@
 // The preview shows the screen's desktop capture; a new thumbnail trigger of the list model
 // captures the desktop again.
 
+#include "Components/DecorationCache.h"
 #include "Components/ElidingLineEdit.h"
 #include "Managers/BrowserType.h"
 #include "platform/NotificationCenter.h"
@@ -64,6 +65,11 @@ public:
     // What the Duplicate button does.
     void duplicate();
 
+    // The panel's still look (its rounded fill and outline, the preview's shadow), drawn
+    // directly: what its cached picture shows.
+    void paintDecoration(QPainter& painter) const;
+    const DecorationCache& decorationCache() const { return decoration_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -82,6 +88,7 @@ private:
     void refreshButtons();
 
     qvncore::Screenshot* currentScreenshot_;
+    DecorationCache decoration_;
     std::vector<BrowserType> disconnectedSessionBrowsers_;
     PendingAction pendingSaveAction_;
 

@@ -119,6 +119,16 @@ std::vector<WorkspacesSearchView::MatchType> WorkspacesSearchView::shownBadges()
 void WorkspacesSearchView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPalette& p = palette();
+    decoration_.paint(painter, size(),
+                      {DecorationCache::keyOf(p.color(QPalette::Base)),
+                       DecorationCache::keyOf(DesignSystem::Colors::separator().resolve(p)),
+                       DecorationCache::keyOf(p.color(QPalette::Highlight)),
+                       field_->hasFocus() ? 1U : 0U},
+                      [this](QPainter& picture) { paintDecoration(picture); });
+}
+
+void WorkspacesSearchView::paintDecoration(QPainter& painter) const {
+    const QPalette& p = palette();
     WorkspacePainting::roundedRect(
         painter, QRectF(rect()), 6, p.color(QPalette::Base),
         WorkspacePainting::faded(DesignSystem::Colors::separator(), 0.5, p), 0.5);

@@ -5,6 +5,7 @@
 // change), badges that say how the current hits matched (by name, by tag, loosely), and a clear
 // button while there is text.
 
+#include "Components/DecorationCache.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 
 #include <QWidget>
@@ -35,6 +36,11 @@ public:
     // The badges shown now, in order.
     std::vector<MatchType> shownBadges() const;
 
+    // The box around the field (and its focus ring while the field has the focus), drawn
+    // directly: what its cached picture shows.
+    void paintDecoration(QPainter& painter) const;
+    const DecorationCache& decorationCache() const { return decoration_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -42,4 +48,5 @@ private:
     QLineEdit* field_ = nullptr;
     std::vector<std::pair<MatchType, SymbolView*>> badges_;
     SymbolButton* clearButton_ = nullptr;
+    DecorationCache decoration_;
 };

@@ -12,6 +12,7 @@
 #include "Windows/Workspaces/WorkspacesScreenTest.h"
 #include "support/ScriptedFirstSaveConfirmation.h"
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QColor;
 class QWindow;
 
 namespace platform {
@@ -38,6 +39,11 @@ public:
     // Asks the compositor to blur what lies behind the window; where none can, it stays
     // translucent.
     virtual void setBlurBehind(QWindow& /*window*/, bool /*enabled*/) {}
+    // Whether the window system can fill a window with one colour by itself (fillWithColor).
+    virtual bool fillsWithColor() const { return false; }
+    // Has the window system fill the window with `color` wherever it shows, also each time it is
+    // shown again, so the program sends it no picture. Only where fillsWithColor() holds.
+    virtual void fillWithColor(QWindow& /*window*/, const QColor& /*color*/) {}
     // Where the window lies on the screen as the window system shows it, in Qt's (top-left
     // based) screen space. Qt's own geometry is wrong for a window another program took into a
     // window of its own (our icon docked in a tray): it is the place inside that window.

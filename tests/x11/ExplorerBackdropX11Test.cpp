@@ -9,18 +9,22 @@
 #include "Components/AsyncActionButton.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/MenuBarManager.h"
+#include "NativeDesktopLayer/CALayer/BlurContentView.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "Windows/FirstSaveDialog.h"
 #include "Windows/FirstSaveDialogWindow.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
+#include "support/X11DamageCounter.h"
 #include "support/X11ScreenCapture.h"
 #include "x11/DockedTrayIcon.h"
 
 #include <QMenu>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,68 @@ TEST_F(ExplorerBackdropX11Test, ASheetGoesWithItsExplorerAndComesBackWithIt) {
     ASSERT_TRUE(sheet);
     EXPECT_TRUE(waitFor([&] { return sheet->isVisible() && probe.isViewable(sheetWindow); }));
     EXPECT_TRUE(model().isSaveWorkspaceDialogActive());
+}
+
+// The backdrop is one tint over the whole screen, shown anew with every showing of the
+// Explorer: the X server fills it where it is exposed, where the program sent the whole screen's
+// pixels two or three times over (Qt's pictures of a full-screen window after each map), and what a
+// person sees stays: beside the Explorer, the desktop under the tint. Among real windows of
+// another program.
+TEST_F(ExplorerBackdropX11Test,
+       TheBackdropIsDrawnOnlyWhereTheServerExposesItAndStillTintsTheDesktop) {
+    TestClient client(
+        {"--title", "Beside the Explorer", "--windows", "3", "--geometry", "360x240"});
+    ASSERT_TRUE(client.start());
+    // The first showing makes the backdrop's window, kept hidden for the next ones.
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
+    auto* backdrop = dynamic_cast<BlurContentView*>(BlurWindowController::shared().windows()[0]);
+    ASSERT_NE(backdrop, nullptr);
+    const auto backdropWindow = static_cast<uint32_t>(backdrop->winId());
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible() && !backdropShown(); }));
+
+    // The desktop beside the Explorer once the screen has settled without the backdrop.
+    const QPoint beside(40, 1000);
+    const QImage bare = saveScreenshot("x11-explorer-backdrop-hidden");
+    ASSERT_FALSE(bare.isNull());
+    const QColor under = bare.pixelColor(beside);
+    X11DamageCounter drawn(backdropWindow);
+    ASSERT_TRUE(drawn.ok());
+    constexpr int kShowings = 3;
+    for (int showing = 0; showing < kShowings; ++showing) {
+        ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+        ASSERT_TRUE(waitUntilShown());
+        ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
+        if (showing == 0) {
+            // The tint lies over it: each channel moved from the desktop's towards the tint's.
+            const QColor tint = backdrop->tint();
+            auto towardsTint = [&](int shown, int bareChannel, int tintChannel) {
+                return std::abs(shown - bareChannel) >= 8 &&
+                       std::abs(shown - tintChannel) < std::abs(bareChannel - tintChannel);
+            };
+            QColor shown;
+            EXPECT_TRUE(waitFor([&] {
+                const QImage picture = grabScreen(Rect{beside.x(), beside.y(), 1, 1});
+                shown = picture.isNull() ? QColor() : picture.pixelColor(0, 0);
+                return towardsTint(shown.red(), under.red(), tint.red()) &&
+                       towardsTint(shown.green(), under.green(), tint.green()) &&
+                       towardsTint(shown.blue(), under.blue(), tint.blue());
+            })) << "beside the Explorer "
+                << shown.name().toStdString() << " over " << under.name().toStdString()
+                << ", with the tint " << tint.name().toStdString();
+            EXPECT_FALSE(saveScreenshot("x11-explorer-backdrop-drawn-by-the-server").isNull());
+        }
+        ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+        ASSERT_TRUE(waitFor([&] { return !explorer().isVisible() && !backdropShown(); }));
+    }
+    // Each showing exposes it once (more when the window manager moves it meanwhile); what the
+    // server fills for that is all that is drawn.
+    const double exposed = drawn.windowsExposed();
+    EXPECT_GE(exposed, kShowings);
+    EXPECT_LE(drawn.windowsDrawn(), exposed)
+        << "the backdrop's picture was drawn more often than the server asked for it";
 }
 
 // The backdrop stands in front of the tray, yet one right press on the program's tray icon opens

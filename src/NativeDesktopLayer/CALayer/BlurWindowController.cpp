@@ -10,8 +10,6 @@
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
 
-#include <QVBoxLayout>
-
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -38,24 +36,21 @@ double stepperAlpha() {
     return Stepper::getPosition(StepperType::blur) / 100.0;
 }
 
-std::unique_ptr<QWidget> makeBackdropWindow() {
-    auto window = std::make_unique<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint |
-                                                         Qt::NoDropShadowWindowHint |
-                                                         Qt::WindowDoesNotAcceptFocus);
+std::unique_ptr<BlurContentView> makeBackdropWindow() {
+    auto window = std::make_unique<BlurContentView>(nullptr, Qt::Window | Qt::FramelessWindowHint |
+                                                                 Qt::NoDropShadowWindowHint |
+                                                                 Qt::WindowDoesNotAcceptFocus);
     window->setObjectName("BlurBackdropWindow");
-    window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* layout = new QVBoxLayout(window.get());
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new BlurContentView(window.get()));
     return window;
 }
 
-void placeBackdropWindow(QWidget& window, const platform::NSScreen& screen, int level) {
+void placeBackdropWindow(BlurContentView& window, const platform::NSScreen& screen, int level) {
     WindowFrame::setFrame(window, screen.frame);
     WindowFrame::setLevel(window, level);
     platform::WindowCompositing::current().setBlurBehind(*WindowFrame::handle(window), true);
+    window.updateFill();
     WindowFrame::orderFrontRegardless(window);
     WindowFrame::setAlpha(window, stepperAlpha());
 }
@@ -83,7 +78,7 @@ void BlurWindowController::show(int level) {
         return;
     }
     for (const platform::NSScreen& screen : platform::NSScreen::screens()) {
-        std::unique_ptr<QWidget> window;
+        std::unique_ptr<BlurContentView> window;
         if (spareWindows_.empty()) {
             window = makeBackdropWindow();
         } else {
@@ -106,9 +101,10 @@ void BlurWindowController::hide() {
 }
 
 bool BlurWindowController::isBlurWindow(const QWidget* window) const {
-    return window != nullptr &&
-           std::any_of(windows_.begin(), windows_.end(),
-                       [window](const std::unique_ptr<QWidget>& w) { return w.get() == window; });
+    return window != nullptr && std::any_of(windows_.begin(), windows_.end(),
+                                            [window](const std::unique_ptr<BlurContentView>& w) {
+                                                return w.get() == window;
+                                            });
 }
 
 std::vector<QWidget*> BlurWindowController::windows() const {

@@ -13,6 +13,7 @@
 // anew for every showing of the Explorer cost its show more than the Explorer's own window (a
 // new window for the window manager and the compositor, a new screen-sized backing store).
 
+#include "NativeDesktopLayer/CALayer/BlurContentView.h"
 #include "platform/NotificationCenter.h"
 
 #include <QWidget>
@@ -46,9 +47,9 @@ private:
     void setupObservers();
     void applyBlurLevel(const QVariantMap& userInfo);
 
-    std::vector<std::unique_ptr<QWidget>> windows_;
+    std::vector<std::unique_ptr<BlurContentView>> windows_;
     // Hidden windows of an earlier show, taken again by the next one.
-    std::vector<std::unique_ptr<QWidget>> spareWindows_;
+    std::vector<std::unique_ptr<BlurContentView>> spareWindows_;
     int winLevel_ = 0;
     // Cleared first on destruction, so work queued by an observer finds the controller gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

@@ -5,6 +5,7 @@
 #include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
+#include "platform/x11/WindowColorFill.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
@@ -196,6 +197,14 @@ void X11WindowCompositing::raise(QWindow& window) {
 
 void X11WindowCompositing::setBlurBehind(QWindow& window, bool enabled) {
     x11::setBlurBehind(window, enabled);
+}
+
+bool X11WindowCompositing::fillsWithColor() const {
+    return x11::qtConnection() != nullptr;
+}
+
+void X11WindowCompositing::fillWithColor(QWindow& window, const QColor& color) {
+    x11::fillWithColor(window, color);
 }
 
 QRect X11WindowCompositing::geometryOnScreen(QWindow& window) const {

@@ -27,6 +27,8 @@ public:
     void raiseWithoutFocus(QWindow& window) override;
     void raise(QWindow& window) override;
     void setBlurBehind(QWindow& window, bool enabled) override;
+    bool fillsWithColor() const override;
+    void fillWithColor(QWindow& window, const QColor& color) override;
     QRect geometryOnScreen(QWindow& window) const override;
 
     // How many rectangles make a window's input shape (0: it takes no input); none when the

@@ -8,6 +8,7 @@
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
@@ -15,6 +16,8 @@
 #include "qvncore/WorkspaceManager.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,11 @@ WorkspacesTabViewModel::WorkspacesTabViewModel()
         bus, bus.addObserver(qvnshared::notifications::panelChangedNotification,
                              platform::Delivery::mainQueue,
                              [this](const platform::Notification&) { capturePanelArrangement(); }));
+    // The window a panel shows in front changes without any panel changing (a tray entry
+    // pressed, a window activated): the session follows that too, or a quit or a crash brings
+    // back the window that was in front before.
+    qvnshared::WinInfo::setFrontObserver(
+        [this](unsigned int window) { frontWindowChanged(window); });
     // So does every change of the dim level (slider, hotkey, voice): a session continued after
     // a quit or a crash comes back as dim as it was left, not at the level of the last save.
     if (devAridodEnabled()) {
@@ -57,6 +65,7 @@ WorkspacesTabViewModel::WorkspacesTabViewModel()
 }
 
 WorkspacesTabViewModel::~WorkspacesTabViewModel() {
+    qvnshared::WinInfo::setFrontObserver(nullptr);
     if (searchTimer_) {
         searchTimer_->cancel();
     }
@@ -364,6 +373,31 @@ void WorkspacesTabViewModel::capturePanelArrangement() {
         // Only a real change marks the workspace modified (a load posts a change too).
         if (workspace.arrangement != *panels) {
             workspace.setArrangement(std::move(*panels));
+        }
+    });
+}
+
+void WorkspacesTabViewModel::frontWindowChanged(unsigned int windowID) {
+    using qvnshared::PanInfo;
+    if (frontCaptureScheduled_ || !devAridodEnabled()) {
+        return;
+    }
+    const auto keys = PanInfo::getAllArrangementKeys();
+    const bool inPanel = std::any_of(keys.begin(), keys.end(), [&](uint64_t key) {
+        const std::vector<unsigned int> tray = PanInfo::getTray(key);
+        return std::find(tray.begin(), tray.end(), windowID) != tray.end();
+    });
+    if (!inPanel) {
+        return;
+    }
+    // Taken once the operation that stamped the window is done, so it sees the panels whole;
+    // several windows stamped at once (a window scan, a restore) make one capture.
+    frontCaptureScheduled_ = true;
+    const QPointer<WorkspacesTabViewModel> self(this);
+    platform::dispatch::MainQueue::async([self] {
+        if (self) {
+            self->frontCaptureScheduled_ = false;
+            self->capturePanelArrangement();
         }
     });
 }

@@ -190,6 +190,9 @@ private:
     void showFreshSession();
     std::optional<std::vector<qvncore::Panel>> currentPanelArrangement() const;
     void capturePanelArrangement();
+    // A window came in front: when it is a panel's, the panel shows another window in front,
+    // which the session keeps (once the change that brought it there is whole).
+    void frontWindowChanged(unsigned int windowID);
     // Writes a changed dim level into the workspace shown, whose session the core auto-saves.
     void keepLiveDimLevel(int step);
     // Writes the level the desktop is dimmed at into the current workspace (with the panels
@@ -264,4 +267,5 @@ private:
     std::optional<std::string> switchingFrom_;
     std::deque<std::coroutine_handle<>> waitingOperations_;
     platform::ScopedObserver panelChangedObserver_;
+    bool frontCaptureScheduled_ = false;
 };

@@ -20,6 +20,13 @@ using platform::AXError;
 
 constexpr uint64_t kZOrderLimit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
+// Outside the model state, which a reset of the shared instances rebuilds: the observer's owner
+// removes it itself.
+std::function<void(unsigned int)>& frontObserver() {
+    static std::function<void(unsigned int)> observer;
+    return observer;
+}
+
 WinInfo* find(uint64_t key) {
     if (key == 0) {
         return nullptr;
@@ -240,6 +247,13 @@ void WinInfo::bringToFront(unsigned int windowID) {
     }
     counter += 1;
     setZOrder(windowID, counter);
+    if (const std::function<void(unsigned int)>& observer = frontObserver()) {
+        observer(windowID);
+    }
+}
+
+void WinInfo::setFrontObserver(std::function<void(unsigned int)> observer) {
+    frontObserver() = std::move(observer);
 }
 
 AXError WinInfo::moveToRect(unsigned int windowID, CGRect rect, bool move, bool resize) {

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ public:
     // Stamps the window as the most recently brought forward. The counter advances even for an
     // unknown window.
     static void bringToFront(unsigned int windowID);
+    // Called after every bringToFront with its window: the window a panel shows in front (the
+    // one its commands act on) may have changed. One observer; an empty function removes it.
+    static void setFrontObserver(std::function<void(unsigned int)> observer);
     // Moves and/or resizes the real window through accessibility; the stored frame is unchanged.
     static platform::AXError moveToRect(unsigned int windowID, CGRect rect, bool move, bool resize);
     // The live frame read through accessibility; zero on any failure.

@@ -13,6 +13,7 @@
 #include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/RecordingExplorer.h"
 
 #include "MouseTest.h"
@@ -469,6 +470,39 @@ TEST_F(PanelButtonsTest, ATrayClickRaisesTheWindowThatWasUnderThePointer) {
 
     runUntilIdle();
     EXPECT_EQ(frontWindow(), second);
+}
+
+// A tray click changes no panel, only the window the panel shows in front: the session that the
+// core auto-saves follows it at once, so a quit or a crash right after the click brings that
+// window back in front, not the one that was there before.
+TEST_F(PanelButtonsTest, TheWindowATrayClickBroughtInFrontIsTheAutoSavedSessionsFront) {
+    // As after the start-up preload: the model has loaded the workspace's (empty) arrangement.
+    WorkspacesTabViewModel::shared();
+    makeArrangement({kLeft});
+    const uint32_t main = windowInPanel(slot(1), 5750, "com.example.main");
+    const uint32_t second = windowInPanel(slot(1), 5751, "com.example.second");
+    draw();
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::panelChangedNotification);
+    runUntilIdle();
+    const auto sessionFront = [] {
+        const auto arrangement = qvncore::WorkspaceManager::currentWorkspace().arrangement;
+        return arrangement.empty() || arrangement[0].windows().empty()
+                   ? 0u
+                   : arrangement[0].windows().front().number;
+    };
+    ASSERT_EQ(sessionFront(), second);
+
+    for (const uint32_t pressed : {main, second}) {
+        const size_t index = pressed == main ? 0 : 1;
+        ASSERT_EQ(background().getTrayWindowID(slot(1), static_cast<int>(index)), pressed);
+        EXPECT_FALSE(clickAndSettle(trayEntry(slot(1), index)));
+        ASSERT_EQ(frontWindow(), pressed);
+        EXPECT_EQ(sessionFront(), pressed);
+        EXPECT_EQ(qvncore::WorkspaceManager::currentWorkspace().arrangement.at(0).windows().size(),
+                  2u)
+            << "the other window stays in the tray";
+    }
 }
 
 TEST_F(PanelButtonsTest, AnIndexTheTrayNoLongerHasAsksForARedraw) {

@@ -235,6 +235,41 @@ TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPa
     EXPECT_EQ(liveFrame(stranger), elsewhere) << "back where it was before the panels";
 }
 
+// The window scan stamps every window it finds in an order of its own; the load that puts a
+// panel's windows back makes the panel's own window the one it counts as in front (the one it
+// raises), so the session taken from it keeps that window in front as it was stored.
+TEST_F(WorkspaceListModelTest, ALoadPutsThePanelsOwnWindowInFrontOfItsTray) {
+    startApp(501, "org.example.Editor");
+    startApp(502, "org.example.Viewer");
+    const CGRect elsewhere{{900, 500}, {400, 300}};
+    const uint32_t viewer = trackWindow(502, elsewhere);
+    const uint32_t notes = trackWindow(501, elsewhere);
+    const uint32_t sketch = trackWindow(501, elsewhere);
+    WinInfo::bringToFront(viewer);
+    WinInfo::bringToFront(sketch);
+    WinInfo::bringToFront(notes);
+    const std::string session = PanelWindowRestore::shared().session();
+    qvncore::Panel only(100, 100, 300, 600, "1");
+    only.setWindows({{viewer, "org.example.Viewer", "Window", session},
+                     {notes, "org.example.Editor", "Window", session},
+                     {sketch, "org.example.Editor", "Window", session}});
+    storeArrangement({only});
+
+    model().syncWorkspaceData(true, false);
+    runUntilIdle();
+
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), viewer);
+    EXPECT_EQ(PanInfo::getActiveWindowID(slot(1)), viewer);
+    const auto arrangement = WorkspaceManager::currentWorkspace().arrangement;
+    ASSERT_EQ(arrangement.size(), 1u);
+    std::vector<uint32_t> kept;
+    for (const qvncore::PanelWindow& window : arrangement[0].windows()) {
+        kept.push_back(window.number);
+    }
+    EXPECT_EQ(kept, (std::vector<uint32_t>{viewer, notes, sketch})) << "the session is what it was";
+    EXPECT_EQ(arrangement[0].windows(), only.windows());
+}
+
 // A workspace saved in an earlier session: the numbers it kept name no window now (or other
 // applications' windows), so each panel takes a window of the application it held, the one whose
 // title comes closest; every other window stays where it is, also when a window scan registers

@@ -170,7 +170,13 @@ std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& can
         for (const auto& [order, windowID] : windows) {
             const qvnshared::Rect frame(WinInfo::getRect(windowID));
             const uint64_t own = PanInfo(windowID, 0, 0, false, false, frame).getPanelID();
-            Accessibility::shared().movePanel(own, slot, std::nullopt, true, true, false);
+            // Stamped in the order they go in: the own window, going in last, becomes the
+            // panel's window, which the open raises, and so also the one the panel counts as
+            // in front, acts on and keeps in front (a window scan stamps the windows it finds
+            // in an order of its own).
+            if (Accessibility::shared().movePanel(own, slot, std::nullopt, true, true, false)) {
+                WinInfo::bringToFront(windowID);
+            }
         }
     }
     std::vector<Awaited> still;

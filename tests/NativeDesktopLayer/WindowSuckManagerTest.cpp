@@ -182,6 +182,26 @@ TEST_F(WindowSuckManagerTest, FullPassPlacesEveryLooseWindowAndRefitsOnce) {
     EXPECT_EQ(background().count("requestFullRedraw(true)"), 2);
 }
 
+// Moving windows into a panel raises none of them: the one a person sees in front of the panel
+// is the one that stood in front before the pass, and the panel counts that one as in front too
+// (its title, its buttons and the auto-saved session follow it), whatever the registry's order.
+TEST_F(WindowSuckManagerTest, AFullPassKeepsTheWindowsInTheOrderTheyStandOnTheScreen) {
+    desktop().setMinimumWindowSize(kPid, CGSize(0, 0));
+    const uint32_t first = trackWindow(kPid, CGRect(300, 200, 200, 200));
+    const uint32_t second = trackWindow(kPid, CGRect(320, 220, 200, 200));
+    const uint32_t third = trackWindow(kPid, CGRect(340, 240, 200, 200));
+    ASSERT_TRUE(desktop().bringToFront(first)); // front to back: first, third, second
+
+    post(notifications::rebuildPanelsNotification);
+    runUntilIdle();
+
+    ASSERT_EQ(PanInfo::getTray(slot(1)).size(), 3u);
+    EXPECT_EQ(PanInfo::getActiveWindowID(slot(1)), first);
+    EXPECT_GT(WinInfo::getZOrder(first), WinInfo::getZOrder(third));
+    EXPECT_GT(WinInfo::getZOrder(third), WinInfo::getZOrder(second));
+    EXPECT_EQ(posts().count(notifications::panelChangedNotification), 3) << "one per window";
+}
+
 TEST_F(WindowSuckManagerTest, WindowThatWouldNotMoveIsNotCountedAsPlaced) {
     const uint32_t window = trackWindow(kPid, kOverRight);
     desktop().closeWindow(window); // still registered: the model has not heard yet

@@ -12,6 +12,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NumericConversion.h"
 #include "platform/SharedInstances.h"
+#include "platform/WindowList.h"
 #include "qvncore/Logger.h"
 
 #include <QMetaType>
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <vector>
 
 using platform::Delivery;
 using platform::NotificationCenter;
@@ -148,19 +151,38 @@ void WindowSuckManager::suckWindowsIntoPanels() {
     if (arrangementKeys.empty()) {
         return;
     }
-    int moved = 0;
+    std::vector<uint32_t> moved;
     for (uint64_t key : WinInfo::getAllKeys()) {
         if (maybeSuckWindowIntoPanels(static_cast<uint32_t>(key)).value_or(false)) {
-            ++moved;
+            moved.push_back(static_cast<uint32_t>(key));
         }
     }
-    if (moved == 0) {
+    if (moved.empty()) {
         return;
     }
+    stampAsTheyStand(moved);
     for (uint64_t panelID : arrangementKeys) {
         PanelResizeMonitor::shared().resizeWindowsToPanel(panelID, true);
     }
     NotificationCenter::workspaceCenter().post(notifications::rebuildPanelsNotification);
+}
+
+void WindowSuckManager::stampAsTheyStand(const std::vector<uint32_t>& moved) {
+    // The pass stamps the windows in the registry's order, which is not the screen's: moving a
+    // window into a panel does not raise it. Stamped again from the back to the front as they
+    // stand, the window a person sees in front of a panel is the one the panel counts as in
+    // front: the one its title names, its buttons act on and the session keeps in front.
+    const auto list = platform::CGWindowListCopyWindowInfo(platform::CGWindowListOption::all,
+                                                           platform::kCGNullWindowID);
+    if (!list) {
+        return;
+    }
+    const std::set<uint32_t> wasMoved(moved.begin(), moved.end());
+    for (auto it = list->rbegin(); it != list->rend(); ++it) {
+        if (wasMoved.contains(it->number)) {
+            WinInfo::bringToFront(it->number);
+        }
+    }
 }
 
 bool WindowSuckManager::moveWindowToPanel(uint32_t windowID, uint64_t panelID) {

@@ -31,6 +31,8 @@ public:
     void suckWindowsIntoPanels();
 
 private:
+    // Stamps the windows a full pass moved in the order they stand on the screen, back to front.
+    static void stampAsTheyStand(const std::vector<uint32_t>& moved);
     // Whether the window went into the panel.
     bool moveWindowToPanel(uint32_t windowID, uint64_t panelID);
     static std::optional<uint64_t> trayPanelID(uint32_t windowID);

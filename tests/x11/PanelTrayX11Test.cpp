@@ -4,7 +4,9 @@
 // window. A real window that opens over a panel and is pulled into it shows in the panel's tray
 // at once, with no pointer anywhere near.
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
@@ -18,6 +20,7 @@
 #include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
@@ -59,32 +62,41 @@ protected:
     // scan registers it.
     uint32_t clientInPanel(X11Probe& probe, uint64_t panel, const QString& title,
                            const QString& colour) {
+        const std::vector<uint32_t> windows = clientInPanel(probe, panel, title, colour, 1);
+        return windows.empty() ? 0 : windows.front();
+    }
+    // The same with `count` windows of one client (one application), in the order it maps them.
+    std::vector<uint32_t> clientInPanel(X11Probe& probe, uint64_t panel, const QString& title,
+                                        const QString& colour, int count) {
         const qvnshared::Rect r = PanInfo::getWindowRect(panel);
         auto client = std::make_unique<TestClient>(
             QStringList{"--title", title, "--geometry",
                         QString("%1x%2+%3+%4").arg(r.width).arg(r.height).arg(r.x).arg(r.y),
-                        "--color", colour});
+                        "--color", colour, "--windows", QString::number(count)});
         if (!client->start()) {
-            return 0;
+            return {};
         }
-        const uint32_t window = client->window();
         const auto pid = static_cast<int32_t>(client->pid());
         if (!waitUntil(
                 [&] {
                     return platform::RunningApplication::withProcessIdentifier(pid).has_value();
                 },
                 5s, &probe)) {
-            return 0;
+            return {};
         }
-        const auto frame = probe.frameRect(window);
-        if (!frame) {
-            return 0;
+        for (const uint32_t window : client->windows()) {
+            const auto frame = probe.frameRect(window);
+            if (!frame) {
+                return {};
+            }
+            const std::string name = probe.title(window);
+            WinInfo(window, name, 0, pid, "org.example." + title.toStdString(), name,
+                    CGRect(frame->x, frame->y, frame->width, frame->height));
+            quorvane::testing::putWindowInPanel(panel, window);
         }
-        WinInfo(window, title.toStdString(), 0, pid, "org.example.test", title.toStdString(),
-                CGRect(frame->x, frame->y, frame->width, frame->height));
-        quorvane::testing::putWindowInPanel(panel, window);
+        const std::vector<uint32_t> windows = client->windows();
         clients_.push_back(std::move(client));
-        return window;
+        return windows;
     }
 
     TestClient& client(size_t index) { return *clients_.at(index); }
@@ -150,6 +162,87 @@ TEST_F(PanelTrayX11Test, ATrayClickBringsTheMinimisedWindowOfThatEntryBack) {
         },
         5s, &probe));
     saveScreenshot("panel-tray-x11-restored");
+}
+
+// Two windows of one application in a panel, another application active: a click on the tray
+// entry of the window behind brings it in front with the keyboard, and the panel counts it as in
+// front, as the auto-saved session then does. Activating its application gives the keyboard to
+// that application's front window; raised alone, the clicked window would stand in front while
+// the keyboard and the panel's count stayed with the window behind it.
+TEST_F(PanelTrayX11Test, ATrayClickGivesTheKeyboardToTheWindowItBringsInFront) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    // As after the start-up preload: the list model has loaded the (empty) arrangement.
+    WorkspacesTabViewModel::shared();
+    Accessibility::shared(); // follows activations, as in the program
+    PanInfo::setArrangementCount(1);
+    PanInfo(0, 0, 1, true, true, qvnshared::Rect(360, 160, 1200, 700));
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    PanInfo::getPanInfo(panel).calcTrackingAreas();
+    const uint32_t other = clientInPanel(probe, panel, "Other", "5fad56");
+    const std::vector<uint32_t> editor = clientInPanel(probe, panel, "Editor", "f2c14e", 2);
+    ASSERT_NE(other, 0u);
+    ASSERT_EQ(editor.size(), 2u);
+    PanelButtonHandler::shared();
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    BackgroundLayerController::shared().dimStepper.setCurrentStep(40);
+    BackgroundLayerController::shared().window->requestFullRedraw(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowsInTray(panel).size() == 3; }, 5s, &probe));
+    const auto window = BackgroundLayerController::shared().window;
+    ASSERT_EQ(window->getTrayWindowID(panel, 1), editor[0]);
+
+    const auto clickEntry = [&](int index, uint32_t expected) {
+        const CGRect entry = PanInfo::getWindowsInTray(panel).at(static_cast<size_t>(index));
+        const auto inFront = [&] {
+            for (const uint32_t behind : {other, editor[0], editor[1]}) {
+                if (behind != expected &&
+                    !probe.isInFront(probe.topLevel(expected), probe.topLevel(behind))) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // A press the tap missed on a loaded machine goes on to the window beneath; a person
+        // would click again. One that was taken raised the window: from then on the keyboard
+        // and the panel's count follow without another click.
+        bool taken = false;
+        for (int attempt = 0; attempt < 5 && !taken; ++attempt) {
+            ClientProgram click("xdotool",
+                                {"mousemove", QString::number(static_cast<int>(entry.midX())),
+                                 QString::number(static_cast<int>(entry.midY())), "click", "1"});
+            if (!click.start()) {
+                return false;
+            }
+            taken = waitUntil(inFront, 3s, &probe);
+        }
+        return taken && waitUntil(
+                            [&] {
+                                return probe.activeWindow() == expected &&
+                                       PanInfo::getActiveWindowID(panel) == expected;
+                            },
+                            5s, &probe);
+    };
+    // The other application first, as when the person worked in it: the editor's windows stand
+    // behind it, "Editor 1" (mapped last) in front of "Editor".
+    ASSERT_TRUE(clickEntry(0, other)) << "active " << probe.activeWindow();
+    ASSERT_TRUE(probe.isInFront(probe.topLevel(editor[1]), probe.topLevel(editor[0])));
+
+    EXPECT_TRUE(clickEntry(1, editor[0]))
+        << "active " << probe.activeWindow() << ", the panel's front "
+        << PanInfo::getActiveWindowID(panel) << ", the clicked window " << editor[0];
+    // Settled: nothing the activation brings later takes the front or the keyboard elsewhere.
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            return probe.activeWindow() != editor[0] ||
+                   PanInfo::getActiveWindowID(panel) != editor[0];
+        },
+        1s, &probe));
+    const auto arrangement = qvncore::WorkspaceManager::currentWorkspace().arrangement;
+    ASSERT_EQ(arrangement.size(), 1u);
+    ASSERT_FALSE(arrangement[0].windows().empty());
+    EXPECT_EQ(arrangement[0].windows().front().number, editor[0]);
+    saveScreenshot("panel-tray-x11-keyboard-to-the-clicked-window");
 }
 
 TEST_F(PanelTrayX11Test, AWindowPulledIntoAPanelShowsInItsTrayWithoutAHover) {

@@ -372,7 +372,19 @@ AXError X11Desktop::performAction(const AXUIElement& element, const std::string&
         return error;
     }
     if (element.kind() == AXUIElement::Kind::window && action == kAXRaiseAction) {
-        impl_->raise(static_cast<xcb_window_t>(element.token()));
+        const auto id = static_cast<xcb_window_t>(element.token());
+        // Raising a window of the active application makes it that application's focused
+        // window, as on the system the program was made for. Raised alone, it would stand in
+        // front while the keyboard stayed in the window the activation chose, behind it.
+        const auto win = impl_->windows.find(id);
+        const bool ofActive =
+            win != impl_->windows.end() && win->second.pid != 0 &&
+            (win->second.pid == impl_->activePid || win->second.pid == impl_->activationAsked);
+        if (ofActive) {
+            impl_->focus(id);
+        } else {
+            impl_->raise(id);
+        }
         return AXError::success;
     }
     return AXError::actionUnsupported;
@@ -513,6 +525,7 @@ bool X11Desktop::activate(int32_t pid, RunningApplication::ActivationOption opti
     if (!self.apps.contains(pid) || !self.connected) {
         return false;
     }
+    self.activationAsked = pid;
     std::vector<xcb_window_t> own;
     for (xcb_window_t id : self.order) {
         if (self.windows.at(id).pid == pid && !self.windows.at(id).minimized) {

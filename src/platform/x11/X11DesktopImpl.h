@@ -191,6 +191,9 @@ struct X11Desktop::Impl {
     uint64_t nextLaunchOrder = 1;
     xcb_window_t activeWindow = XCB_NONE;
     std::optional<int32_t> activePid;
+    // The application the program last asked to activate, until another one becomes active: a
+    // window of it that the program raises meanwhile takes the focus along.
+    std::optional<int32_t> activationAsked;
     bool listDirty = false;
     std::set<xcb_window_t> framesDirty;
     std::set<xcb_window_t> geometryDirty;

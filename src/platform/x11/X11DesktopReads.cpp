@@ -518,6 +518,9 @@ void X11Desktop::Impl::readActiveWindow() {
     if (auto it = windows.find(activeWindow); it != windows.end() && it->second.pid != 0) {
         pid = it->second.pid;
     }
+    if (pid != activationAsked) {
+        activationAsked.reset();
+    }
     if (pid && pid != activePid) {
         activePid = pid;
         if (auto app = apps.find(*pid); app != apps.end()) {

@@ -213,7 +213,7 @@ void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
     // The panels' windows come in front of every other window, back to front so that they keep
     // their order: a window outside the panels that reaches into a panel's place is then
     // covered there by the panel's window rather than shown undimmed through the layer's
-    // cut-out. Nothing is focused.
+    // cut-out. No application is activated.
     if (const auto list = platform::CGWindowListCopyWindowInfo(
             platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID)) {
         for (auto it = list->rbegin(); it != list->rend(); ++it) {

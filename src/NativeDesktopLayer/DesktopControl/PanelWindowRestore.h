@@ -50,7 +50,8 @@ public:
     // previous workspace): the windows outside the panels stand beneath the desktop layer,
     // dimmed, and beneath the panels' windows, so that none shows half dimmed through a
     // panel's cut-out. Only the person brings one of them in front again, by activating it.
-    // Nothing is focused.
+    // No application is activated (a raised window takes the keyboard only from a window of its
+    // own application, when that one has it).
     static void putWindowsOutsideThePanelsBeneathTheLayer();
 
     // Whether the window stays where it is: passes that pull loose windows into panels leave it.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::x11 {
@@ -21,26 +23,51 @@ constexpr const char* kWho = "X11 compositing";
 constexpr size_t kTopLevelsPerRound = 6;
 constexpr uint32_t kTypeWords = 16;
 
+// The most clients a window manager's list is read for.
+constexpr uint32_t kClientListWords = 65536;
+
 struct Atoms {
     xcb_atom_t pid = XCB_ATOM_NONE;
     xcb_atom_t type = XCB_ATOM_NONE;
     xcb_atom_t dock = XCB_ATOM_NONE;
+    xcb_atom_t clientList = XCB_ATOM_NONE;
 };
 
 Atoms internAtoms(xcb_connection_t* c) {
-    const char* names[] = {"_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"};
-    xcb_intern_atom_cookie_t cookies[3];
-    for (size_t i = 0; i < 3; ++i) {
+    const char* names[] = {"_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK",
+                           "_NET_CLIENT_LIST"};
+    constexpr size_t kCount = std::size(names);
+    xcb_intern_atom_cookie_t cookies[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
         cookies[i] = xcb_intern_atom(
             c, 0, static_cast<uint16_t>(std::char_traits<char>::length(names[i])), names[i]);
     }
-    xcb_atom_t atoms[3];
-    for (size_t i = 0; i < 3; ++i) {
+    xcb_atom_t atoms[kCount];
+    for (size_t i = 0; i < kCount; ++i) {
         const auto reply =
             takeReply(c, xcb_intern_atom_reply, cookies[i], kWho, "naming an atom", 0);
         atoms[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }
-    return {atoms[0], atoms[1], atoms[2]};
+    return {atoms[0], atoms[1], atoms[2], atoms[3]};
+}
+
+// The windows a window manager manages (_NET_CLIENT_LIST); none without one.
+std::unordered_set<xcb_window_t> managedClients(xcb_connection_t* c, const Atoms& atoms,
+                                                xcb_window_t root) {
+    if (atoms.clientList == XCB_ATOM_NONE) {
+        return {};
+    }
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atoms.clientList, XCB_ATOM_WINDOW, 0, kClientListWords),
+        &error));
+    std::free(error);
+    if (!reply || reply->format != 32) {
+        return {};
+    }
+    const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / 4;
+    return std::unordered_set<xcb_window_t>(windows, windows + count);
 }
 
 std::vector<xcb_window_t> childrenOf(xcb_connection_t* c, xcb_query_tree_cookie_t cookie,
@@ -70,8 +97,11 @@ struct Owner {
 };
 
 // Reads the owners of `windows` in two rounds: the top-levels' own properties and children,
-// then the children's properties where a top-level had none.
+// then the children's properties where a top-level had none. Of a frame's children only its
+// client is read, the one the window manager lists (a decorated frame holds dozens of windows
+// besides); all of them where none is listed.
 std::vector<Owner> ownersOf(xcb_connection_t* c, const Atoms& atoms,
+                            const std::unordered_set<xcb_window_t>& clients,
                             const std::vector<xcb_window_t>& windows) {
     struct Pending {
         xcb_get_property_cookie_t pid;
@@ -99,7 +129,10 @@ std::vector<Owner> ownersOf(xcb_connection_t* c, const Atoms& atoms,
     };
     std::vector<Inner> second(windows.size());
     for (size_t i = 0; i < windows.size(); ++i) {
-        for (xcb_window_t inner : children[i]) {
+        std::vector<xcb_window_t> listed;
+        std::copy_if(children[i].begin(), children[i].end(), std::back_inserter(listed),
+                     [&clients](xcb_window_t inner) { return clients.contains(inner); });
+        for (xcb_window_t inner : listed.empty() ? children[i] : listed) {
             if (owners[i].pid.empty()) {
                 second[i].pid.push_back(
                     xcb_get_property(c, 0, inner, atoms.pid, XCB_ATOM_CARDINAL, 0, 1));
@@ -128,27 +161,24 @@ std::vector<Owner> ownersOf(xcb_connection_t* c, const Atoms& atoms,
     return owners;
 }
 
-// The root's children that are mapped and stacked by a window manager, front first.
-std::vector<xcb_window_t> stackedTopLevels(xcb_connection_t* c, xcb_window_t root,
-                                           xcb_window_t own) {
-    const std::vector<xcb_window_t> topLevels = childrenOf(c, xcb_query_tree(c, root), root);
+// Of `windows`, those mapped and stacked by a window manager, in their order.
+std::vector<xcb_window_t> stackedOf(xcb_connection_t* c, const std::vector<xcb_window_t>& windows) {
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    cookies.reserve(topLevels.size());
-    for (xcb_window_t window : topLevels) {
+    cookies.reserve(windows.size());
+    for (xcb_window_t window : windows) {
         cookies.push_back(xcb_get_window_attributes(c, window));
     }
     std::vector<xcb_window_t> stacked;
-    for (size_t i = 0; i < topLevels.size(); ++i) {
+    for (size_t i = 0; i < windows.size(); ++i) {
         xcb_generic_error_t* error = nullptr;
         const Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(c, cookies[i], &error));
         std::free(error);
-        if (attributes && topLevels[i] != own && !attributes->override_redirect &&
+        if (attributes && !attributes->override_redirect &&
             attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
-            stacked.push_back(topLevels[i]);
+            stacked.push_back(windows[i]);
         }
     }
-    std::reverse(stacked.begin(), stacked.end());
     return stacked;
 }
 
@@ -158,14 +188,19 @@ std::optional<xcb_window_t> frontmostForeignTopLevel(xcb_connection_t* c, xcb_wi
                                                      xcb_window_t own) {
     using namespace frontmost;
     const Atoms atoms = internAtoms(c);
-    const std::vector<xcb_window_t> stacked = stackedTopLevels(c, root, own);
+    const xcb_query_tree_cookie_t tree = xcb_query_tree(c, root);
+    const std::unordered_set<xcb_window_t> clients = managedClients(c, atoms, root);
+    // Front first; the top-levels behind the first foreign one are never read.
+    std::vector<xcb_window_t> topLevels = childrenOf(c, tree, root);
+    std::erase(topLevels, own);
+    std::reverse(topLevels.begin(), topLevels.end());
     const auto ownPid = static_cast<uint32_t>(getpid());
-    for (size_t start = 0; start < stacked.size(); start += kTopLevelsPerRound) {
-        const std::vector<xcb_window_t> round(
-            stacked.begin() + static_cast<std::ptrdiff_t>(start),
-            stacked.begin() +
-                static_cast<std::ptrdiff_t>(std::min(stacked.size(), start + kTopLevelsPerRound)));
-        const std::vector<Owner> owners = ownersOf(c, atoms, round);
+    for (size_t start = 0; start < topLevels.size(); start += kTopLevelsPerRound) {
+        const size_t end = std::min(topLevels.size(), start + kTopLevelsPerRound);
+        const std::vector<xcb_window_t> round = stackedOf(
+            c, std::vector<xcb_window_t>(topLevels.begin() + static_cast<std::ptrdiff_t>(start),
+                                         topLevels.begin() + static_cast<std::ptrdiff_t>(end)));
+        const std::vector<Owner> owners = ownersOf(c, atoms, clients, round);
         for (size_t i = 0; i < round.size(); ++i) {
             // A window whose owner cannot be told counts as another program's.
             if (!owners[i].pid.empty() && owners[i].pid.front() == ownPid) {

@@ -15,10 +15,12 @@ namespace platform::x11 {
 // (menus, tooltips), which stay in front, and docks (panels, trays). `own` is the window being
 // placed, skipped as well.
 //
-// It runs on every activation of the program, so it reads the tree a few top-levels at a time
-// with each round of requests sent at once: one by one, a frame's owner took a round trip for
-// the frame and one for each of its inner windows, some two hundred with a window manager's
-// frames, each a reply the X server writes and a wake-up of both processes.
+// It runs on every activation of the program, so it reads the tree a few top-levels at a time,
+// from the front and only as far as the first foreign one, with each round of requests sent at
+// once: one by one, a frame's owner took a round trip for the frame and one for each of its
+// inner windows. Of a frame's inner windows only the client the window manager lists is read: a
+// decorated frame holds dozens, and reading them all, with the attributes of every top-level,
+// cost some eight hundred requests on each showing of the Explorer among a hundred windows.
 std::optional<xcb_window_t> frontmostForeignTopLevel(xcb_connection_t* connection,
                                                      xcb_window_t root, xcb_window_t own);
 

@@ -30,8 +30,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        // Activation only: a restack changes no focus, so it never feeds itself.
-        if (event->type() == QEvent::FocusIn && watched->isWindowType()) {
+        // The window manager raises a window it activates, and one a person presses in before
+        // the press reaches it; a window that takes no focus (the blur backdrop) is raised all
+        // the same, over the windows of ours that belong in front of it. Neither event comes of a
+        // restack, so it never feeds itself.
+        const bool raisedByWindowManager =
+            event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress;
+        if (raisedByWindowManager && watched->isWindowType()) {
             levels_.restackFrom(static_cast<QWindow*>(watched));
         }
         return false;

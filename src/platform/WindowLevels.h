@@ -8,10 +8,10 @@
 // after every order-front, raises the shown windows again from back to front. Windows above the
 // normal level also ask the window system to keep them above other programs' windows (on X11
 // the window manager's "above" layer, `_NET_WM_STATE_ABOVE`). A window manager raises the window
-// it activates (often a moment after it was shown, or on a click), so each activation of one of
-// ours raises again the windows that belong in front of it; those behind it stay where they
-// stand. On a platform that stacks nothing (the offscreen one of the tests) the order kept here
-// is the stacking.
+// it activates (often a moment after it was shown, or on a click), and the one pressed in even
+// when it takes no focus, so each activation of one of ours, and each press in one, raises again
+// the windows that belong in front of it; those behind it stay where they stand. On a platform that
+// stacks nothing (the offscreen one of the tests) the order kept here is the stacking.
 
 #include <QObject>
 #include <QPointer>

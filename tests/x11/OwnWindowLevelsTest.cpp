@@ -132,4 +132,40 @@ TEST_F(OwnWindowLevelsTest, OurLevelsStayAboveOtherProgramsAndInLevelOrder) {
     EXPECT_TRUE(waitUntil([&] { return !probe.isViewable(dialog.id()); }, 5s, &probe));
 }
 
+// The window manager raises a window a person clicks in; the backdrop eats the click, yet must not
+// stay in front of the dialog it lies under, where every later click would reach it too.
+TEST_F(OwnWindowLevelsTest, AClickOnTheBackdropLeavesTheDialogInFrontOfIt) {
+    ASSERT_TRUE(probe.hasWindowManager());
+    DialogWindow dialog;
+    dialog.show();
+    ASSERT_TRUE(waitUntil(
+        [] {
+            runUntilIdle();
+            return BlurWindowController::shared().windows().size() == 1u;
+        },
+        5s, &probe));
+    const auto backdrop =
+        static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return stackIndex(backdrop) >= 0 && stackIndex(backdrop) < stackIndex(dialog.id()) &&
+                   probe.isViewable(backdrop);
+        },
+        5s, &probe));
+
+    for (int click = 0; click < 3; ++click) {
+        runCommand("xdotool", {"mousemove", "40", QString::number(40 + 20 * click), "click", "1"});
+        probe.sync();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                runUntilIdle();
+                return stackIndex(backdrop) < stackIndex(dialog.id());
+            },
+            5s, &probe))
+            << "after click " << click;
+    }
+    saveScreenshot("own-window-after-clicks-on-its-backdrop");
+    dialog.hide();
+}
+
 } // namespace

@@ -5,14 +5,12 @@
 #include "Components/DecorationCache.h"
 
 #include "Components/ComponentTest.h"
+#include "support/ImageDifference.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <gtest/gtest.h>
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace quorvane::testing {
 namespace {
@@ -33,24 +31,6 @@ QImage backdrop(const QSize& size, qreal ratio) {
     image.setDevicePixelRatio(ratio);
     image.fill(QColor(236, 236, 236));
     return image;
-}
-
-// The largest difference of one channel of one pixel; the images' sizes must agree.
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) {
-        return 256;
-    }
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest =
-                std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
 }
 
 TEST_F(DecorationCacheTest, ThePictureLandsPixelOnPixelAtEachDensity) {

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,20 @@ protected:
         return grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
     }
 
+    // The backdrop of the dialog just shown, which comes once the dialog has painted itself; none
+    // when it did not come.
+    std::optional<uint32_t> backdropOnceLaid() {
+        if (!waitUntil(
+                [] {
+                    runUntilIdle();
+                    return BlurWindowController::shared().windows().size() == 1u;
+                },
+                5s, &probe)) {
+            return std::nullopt;
+        }
+        return static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
+    }
+
     X11Probe probe;
     std::unique_ptr<X11Backends> x11_;
 };
@@ -83,15 +98,9 @@ TEST_F(OwnWindowLevelsTest, OurLevelsStayAboveOtherProgramsAndInLevelOrder) {
     DialogWindow dialog;
     const QColor bareDesktop = screenPixel(1300, 100);
     dialog.show();
-    // The backdrop comes once the dialog has painted itself.
-    ASSERT_TRUE(waitUntil(
-        [] {
-            runUntilIdle();
-            return BlurWindowController::shared().windows().size() == 1u;
-        },
-        5s, &probe));
-    const auto backdrop =
-        static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
+    const std::optional<uint32_t> shownBackdrop = backdropOnceLaid();
+    ASSERT_TRUE(shownBackdrop.has_value());
+    const uint32_t backdrop = *shownBackdrop;
 
     // The backdrop was shown after the dialog, yet lies below it.
     ASSERT_TRUE(waitUntil([&] { return stackIndex(dialog.id()) >= 0 && stackIndex(backdrop) >= 0; },
@@ -138,14 +147,9 @@ TEST_F(OwnWindowLevelsTest, AClickOnTheBackdropLeavesTheDialogInFrontOfIt) {
     ASSERT_TRUE(probe.hasWindowManager());
     DialogWindow dialog;
     dialog.show();
-    ASSERT_TRUE(waitUntil(
-        [] {
-            runUntilIdle();
-            return BlurWindowController::shared().windows().size() == 1u;
-        },
-        5s, &probe));
-    const auto backdrop =
-        static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
+    const std::optional<uint32_t> shownBackdrop = backdropOnceLaid();
+    ASSERT_TRUE(shownBackdrop.has_value());
+    const uint32_t backdrop = *shownBackdrop;
     ASSERT_TRUE(waitUntil(
         [&] {
             return stackIndex(backdrop) >= 0 && stackIndex(backdrop) < stackIndex(dialog.id()) &&

@@ -22,8 +22,6 @@ public:
 
     // The tint as the current appearance has it.
     QColor tint() const;
-    // Whether the window system fills the window (set once its native window exists).
-    bool isFilledByWindowSystem() const { return filledByWindowSystem_; }
     // Hands the current tint to the window system when it fills the window and the tint
     // changed; call once the native window exists and before each showing.
     void updateFill();

@@ -13,14 +13,13 @@
 #include "Windows/Workspaces/WorkspacesScreenTest.h"
 #include "Windows/Workspaces/WorkspacesSearchView.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
+#include "support/ImageDifference.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
 
-#include <algorithm>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +27,8 @@
 
 namespace quorvane::workspaces_screen {
 namespace {
+
+using quorvane::testing::largestDifference;
 
 class CachedDecorationsTest : public WorkspacesScreenTest {
 protected:
@@ -92,24 +93,6 @@ protected:
         view.paintDecoration(painter);
         painter.end();
         return image;
-    }
-
-    // The largest difference of one channel of one pixel.
-    static int largestDifference(const QImage& a, const QImage& b) {
-        if (a.size() != b.size()) {
-            return 256;
-        }
-        int largest = 0;
-        for (int y = 0; y < a.height(); ++y) {
-            for (int x = 0; x < a.width(); ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                largest =
-                    std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-            }
-        }
-        return largest;
     }
 
     // A stale picture (another colour, size or state) differs by far more than one step.

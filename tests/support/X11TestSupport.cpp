@@ -24,6 +24,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <sstream>
 
 namespace quorvane::testing::x11 {
 
@@ -276,6 +277,37 @@ bool X11Probe::isInFront(uint32_t front, uint32_t back) {
     const auto f = std::find(order.begin(), order.end(), front);
     const auto b = std::find(order.begin(), order.end(), back);
     return f != order.end() && b != order.end() && f > b;
+}
+
+std::string X11Probe::describeStacking() {
+    std::vector<uint32_t> order = children(impl_->root);
+    std::reverse(order.begin(), order.end());
+    std::ostringstream lines;
+    for (uint32_t window : order) {
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            impl_->connection, xcb_get_window_attributes(impl_->connection, window), nullptr);
+        const bool viewable =
+            attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        const bool unmanaged = attributes != nullptr && attributes->override_redirect != 0;
+        std::free(attributes);
+        if (!viewable) {
+            continue;
+        }
+        // A frame shows its client's title and process; a window of its own, its own.
+        uint32_t shown = window;
+        for (uint32_t inner : children(window)) {
+            if (!title(inner).empty()) {
+                shown = inner;
+                break;
+            }
+        }
+        const auto place = clientRect(window);
+        const auto pid = netWmPid(shown);
+        lines << "0x" << std::hex << window << std::dec << (unmanaged ? " unmanaged" : "") << " at "
+              << (place ? *place : Rect{}) << " \"" << title(shown) << "\" pid "
+              << (pid ? std::to_string(*pid) : "none") << "\n";
+    }
+    return lines.str();
 }
 
 std::string X11Probe::title(uint32_t window) {

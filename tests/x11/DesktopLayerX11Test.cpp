@@ -17,6 +17,7 @@
 #include "platform/sim/SimulatedDesktop.h"
 #include "platform/x11/X11WindowCompositing.h"
 
+#include <QColor>
 #include <QImage>
 #include <QProcess>
 
@@ -157,6 +158,7 @@ protected:
     static QRgb pixel(const QImage& screen, double x, double y) {
         return screen.pixel(static_cast<int>(x), static_cast<int>(y));
     }
+    static std::string hex(QRgb pixel) { return QColor(pixel).name().toStdString(); }
     static bool near(QRgb a, int rgb, int tolerance = 6) {
         return std::abs(qRed(a) - ((rgb >> 16) & 0xff)) <= tolerance &&
                std::abs(qGreen(a) - ((rgb >> 8) & 0xff)) <= tolerance &&
@@ -221,10 +223,16 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
     };
     const QImage screen = captureUntil("x11-layer-three-panels-dimmed", settled, probe);
     ASSERT_FALSE(screen.isNull());
-    EXPECT_TRUE(near(pixel(screen, 30, 1050), dimmed, 10));
+    EXPECT_TRUE(near(pixel(screen, 30, 1050), dimmed, 10))
+        << "the corner shows " << hex(pixel(screen, 30, 1050)) << "; the layer is 0x" << std::hex
+        << id << std::dec << ", the windows front first:\n"
+        << probe.describeStacking();
     for (int n = 1; n <= 3; ++n) {
         // The client shows undimmed in its panel's cut-out.
-        EXPECT_TRUE(near(clientCentre(screen, n), kClientColours[n - 1])) << n;
+        EXPECT_TRUE(near(clientCentre(screen, n), kClientColours[n - 1]))
+            << "panel " << n << " shows " << hex(clientCentre(screen, n)) << "; the layer is 0x"
+            << std::hex << id << std::dec << ", the windows front first:\n"
+            << probe.describeStacking();
     }
 }
 

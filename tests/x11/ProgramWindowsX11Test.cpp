@@ -21,6 +21,7 @@
 #include "platform/WindowCompositing.h"
 #include "platform/x11/X11Desktop.h"
 
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -173,6 +175,7 @@ protected:
                     static_cast<int>(std::lround(inner->height()))};
     }
 
+    static std::string hex(QRgb pixel) { return QColor(pixel).name().toStdString(); }
     static bool near(QRgb pixel, const char* colour, int tolerance = 8) {
         const QColor wanted(QString("#") + colour);
         return std::abs(qRed(pixel) - wanted.red()) <= tolerance &&
@@ -270,15 +273,16 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
         saveScreenshot("x11-program-chrome-three-panels");
         return;
     }
-    const auto dimmedWithUndimmedEdges = [&](const QImage& screen) {
+    // What is wrong with the picture; nothing once it is right.
+    const auto whatIsWrong = [&](const QImage& screen) -> std::string {
         const QRgb corner = screen.pixel(kCorner.first, kCorner.second);
         if (qGray(corner) > qGray(bareCorner_) * 3 / 4) {
-            return false;
+            return "the corner shows " + hex(corner) + ", the bare desktop was " + hex(bareCorner_);
         }
         for (size_t i = 0; i < windows.size(); ++i) {
             const auto client = probe_.clientRect(windows[i]);
             if (!client) {
-                return false;
+                return "window " + std::to_string(i + 1) + " is gone";
             }
             const int midX = client->x + client->width / 2;
             const int midY = client->y + client->height / 2;
@@ -287,15 +291,27 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
             for (const auto& [x, y] : {std::pair{client->x + 3, midY}, std::pair{right - 3, midY},
                                        std::pair{midX, bottom - 3}}) {
                 if (!near(screen.pixel(x, y), kClientColours[i])) {
-                    return false;
+                    return "window " + std::to_string(i + 1) + " shows " + hex(screen.pixel(x, y)) +
+                           " at " + std::to_string(x) + "," + std::to_string(y) + " instead of #" +
+                           kClientColours[i];
                 }
             }
         }
-        return true;
+        return {};
     };
     ScreenWatch screen("x11-program-chrome-three-panels");
-    EXPECT_TRUE(waitFor([&] { return screen.take() && dimmedWithUndimmedEdges(screen.picture()); },
-                        std::chrono::seconds(20)));
+    std::string wrong = "no picture";
+    EXPECT_TRUE(waitFor(
+        [&] {
+            if (screen.take()) {
+                wrong = whatIsWrong(screen.picture());
+            }
+            return wrong.empty();
+        },
+        std::chrono::seconds(20)))
+        << wrong << "; the layer is 0x" << std::hex << layerWindow_ << std::dec
+        << ", the windows front first:\n"
+        << probe_.describeStacking();
 }
 
 } // namespace

@@ -307,6 +307,17 @@ std::string X11Probe::describeStacking() {
               << (place ? *place : Rect{}) << " \"" << title(shown) << "\" pid "
               << (pid ? std::to_string(*pid) : "none") << "\n";
     }
+    // The managed windows that do not show (minimised ones among them), and the keyboard's.
+    for (uint32_t client : clientList()) {
+        if (!isViewable(client)) {
+            const auto state = wmState(client);
+            lines << "not shown: 0x" << std::hex << client << std::dec << " \"" << title(client)
+                  << "\" WM_STATE " << (state ? std::to_string(*state) : "none") << "\n";
+        }
+    }
+    const uint32_t focus = inputFocus();
+    lines << "the keyboard is in 0x" << std::hex << focus << std::dec << " \"" << title(focus)
+          << "\"\n";
     return lines.str();
 }
 

@@ -83,8 +83,9 @@ public:
     // server stacks them (both must be children of the root window).
     bool isInFront(uint32_t front, uint32_t back);
     // The root window's mapped children, front first, a line each: the window, its place, whether
-    // a window manager stacks it, and the title and process of what it shows. For a failure's
-    // message, where a test found the wrong window in front.
+    // a window manager stacks it, and the title and process of what it shows; then the managed
+    // windows that do not show, and the window with the keyboard. For a failure's message, where a
+    // test found the wrong window in front.
     std::string describeStacking();
     std::string title(uint32_t window);
     std::optional<int32_t> netWmPid(uint32_t window);

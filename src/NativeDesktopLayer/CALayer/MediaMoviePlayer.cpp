@@ -4,7 +4,7 @@
 
 #include <QMetaObject>
 
-MediaMoviePlayer::MediaMoviePlayer()
+MediaMoviePlayer::MediaMoviePlayer(std::function<QImage(const QVideoFrame&)> convert)
     : context_(std::make_unique<QObject>())
     , frames_(std::make_shared<MovieFrameSlot>()) {
     // The reports hop to the main thread through the context, which outlives the decoder; a
@@ -31,7 +31,7 @@ MediaMoviePlayer::MediaMoviePlayer()
         onMain([this, item, error] { reportFailure(item, error); });
     };
     thread_.setObjectName("Movie");
-    decoder_ = new MovieDecoder(frames_, std::move(reports));
+    decoder_ = new MovieDecoder(frames_, std::move(reports), std::move(convert));
     decoder_->moveToThread(&thread_);
     thread_.start();
     MovieDecoder* decoder = decoder_;

@@ -8,8 +8,8 @@
 // 0.3 s; a hand-over that thread has begun but not finished by then fails the whole pipeline
 // ("Internal data stream error"). On the main thread, busy while the program starts and
 // converting each frame into an image, that happened on a loaded machine. The decoding thread
-// does nothing else and takes each frame over at once; the images reach the main thread
-// afterwards, the newest one only.
+// does nothing else and takes each frame over at once; a third thread converts the newest frame
+// into an image, which then reaches the main thread.
 
 #include "NativeDesktopLayer/CALayer/MoviePlayer.h"
 
@@ -17,15 +17,19 @@
 #include <QThread>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 class MovieDecoder;
 struct MovieFrameSlot;
+class QImage;
+class QVideoFrame;
 
 class MediaMoviePlayer : public MoviePlayer {
 public:
-    MediaMoviePlayer();
+    // Without `convert`, a frame becomes an image through `QVideoFrame::toImage`.
+    explicit MediaMoviePlayer(std::function<QImage(const QVideoFrame&)> convert = {});
     ~MediaMoviePlayer() override;
 
     void replaceCurrentItem(const QUrl& url, Callbacks callbacks) override;

@@ -1,12 +1,12 @@
 #include "NativeDesktopLayer/CALayer/MovieDecoder.h"
 
 #include <QMediaPlayer>
-#include <QMetaObject>
 #include <QVideoSink>
 
-MovieDecoder::MovieDecoder(std::shared_ptr<MovieFrameSlot> frames, Reports reports)
-    : frames_(std::move(frames))
-    , reports_(std::move(reports)) {}
+MovieDecoder::MovieDecoder(std::shared_ptr<MovieFrameSlot> frames, Reports reports,
+                           MovieFrameConversion convert)
+    : reports_(std::move(reports))
+    , converter_(std::move(frames), reports_.frameWaiting, std::move(convert)) {}
 
 void MovieDecoder::setUp() {
     player_ = new QMediaPlayer(this);
@@ -33,7 +33,7 @@ void MovieDecoder::setUp() {
 void MovieDecoder::setItem(uint64_t item, const QUrl& url) {
     // What the old item still reports while the source changes carries its number.
     player_->stop();
-    pending_ = QVideoFrame();
+    converter_.dropWaiting();
     item_ = item;
     player_->setSource(url);
 }
@@ -56,32 +56,7 @@ void MovieDecoder::tearDown() {
 }
 
 void MovieDecoder::frameArrived(const QVideoFrame& frame) {
-    if (!frame.isValid()) {
-        return;
-    }
-    pending_ = frame;
-    if (!conversionQueued_) {
-        conversionQueued_ = true;
-        QMetaObject::invokeMethod(
-            this, [this] { convertFrame(); }, Qt::QueuedConnection);
-    }
-}
-
-void MovieDecoder::convertFrame() {
-    conversionQueued_ = false;
-    if (!pending_.isValid()) {
-        return;
-    }
-    QImage image = pending_.toImage();
-    pending_ = QVideoFrame();
-    bool wasEmpty = false;
-    {
-        const std::lock_guard lock(frames_->mutex);
-        wasEmpty = !frames_->image.has_value();
-        frames_->item = item_;
-        frames_->image = std::move(image);
-    }
-    if (wasEmpty) {
-        reports_.frameWaiting();
+    if (frame.isValid()) {
+        converter_.offer(item_, frame);
     }
 }

@@ -1,7 +1,8 @@
 // The start-up movie on the real player (Qt Multimedia with GStreamer), started again and again
 // while the main thread is as busy as it is when the program starts: each time, the main thread
 // stays away for longer than Qt's sink waits for a frame's hand-over (0.3 s), from within the
-// drawing of a frame. Every start plays to its end.
+// drawing of a frame. Every start plays to its end, also while turning a frame into an image
+// takes longer than that wait.
 
 #include "NativeDesktopLayer/CALayer/MediaMoviePlayer.h"
 #include "NativeDesktopLayer/CALayer/BundleMovies.h"
@@ -9,8 +10,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <QVideoFrame>
+
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -58,6 +63,66 @@ TEST(MediaMoviePlayerTest, EveryStartPlaysToItsEndWhileTheMainThreadIsBusy) {
         ASSERT_TRUE(ended) << "no end within 30 s, " << frames << " frames";
         EXPECT_GE(frames, 3);
     }
+}
+
+// Holds every conversion until released: a conversion as slow as it gets on a loaded machine.
+class HeldConversion {
+public:
+    QImage convert(const QVideoFrame& frame) {
+        std::unique_lock lock(mutex_);
+        ++started_;
+        releasedChanged_.wait(lock, [this] { return released_; });
+        return frame.toImage();
+    }
+
+    void release() {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        releasedChanged_.notify_all();
+    }
+
+    int started() {
+        const std::lock_guard lock(mutex_);
+        return started_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
+    int started_ = 0;
+};
+
+// Releases the conversions when the test leaves, before the player waits for its threads.
+struct ReleaseOnExit {
+    HeldConversion& conversion;
+    ~ReleaseOnExit() { conversion.release(); }
+};
+
+TEST(MediaMoviePlayerTest, TheMoviePlaysToItsEndWhileAFrameTakesLongerToConvertThanTheSinkWaits) {
+    const std::optional<QUrl> movie = BundleMovies::url("LongOpening");
+    ASSERT_TRUE(movie);
+    HeldConversion conversion;
+    bool ended = false;
+    std::optional<std::string> failure;
+    MediaMoviePlayer player(
+        [&conversion](const QVideoFrame& frame) { return conversion.convert(frame); });
+    const ReleaseOnExit releaseOnExit{conversion};
+    player.replaceCurrentItem(*movie, {[](const QImage&) {}, [&] { ended = true; },
+                                       [&](const std::string& error) {
+                                           failure = error;
+                                       }});
+    player.play();
+    QElapsedTimer waited;
+    waited.start();
+    while (!ended && !failure && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    EXPECT_EQ(conversion.started(), 1) << "one conversion held, none other begun";
+    ASSERT_FALSE(failure) << *failure;
+    EXPECT_TRUE(ended) << "no end within 30 s while the first frame's conversion was held";
 }
 
 } // namespace

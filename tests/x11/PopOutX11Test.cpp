@@ -2,6 +2,7 @@
 // client window, dragged by its title bar with the real pointer (XTest, through the window
 // manager) from a free place on the desktop into a panel, comes back to that place at its own
 // size when the panel's pop-out button is pressed, though the panel's size would fit nowhere.
+// A window popped out over another panel stays behind that panel's window.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -18,6 +19,9 @@
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
+#include <QColor>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -42,6 +46,7 @@ protected:
 
     void TearDown() override {
         client_.reset();
+        other_.reset();
         platform::SharedInstances::resetAll();
         x11_.reset();
         QuorvaneTest::TearDown();
@@ -85,6 +90,7 @@ protected:
 
     std::unique_ptr<X11Backends> x11_;
     std::unique_ptr<TestClient> client_;
+    std::unique_ptr<TestClient> other_;
 };
 
 TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
@@ -213,6 +219,53 @@ TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
         },
         5s, &probe))
         << "back at its own place at quit: " << probe.frameRect(window).value_or(Rect{});
+}
+
+// A window whose own place reaches into the other panel pops out there behind that panel's
+// window: the cut-out shows the panel's window, not the window just popped out over it.
+TEST_F(PopOutX11Test, AWindowPoppedOutOverTheOtherPanelStaysBehindThatPanelsWindow) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t left = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+
+    other_ = std::make_unique<TestClient>(
+        QStringList{"--title", "Left Panel", "--geometry", "400x300+320+300", "--color", "3fbf5f"});
+    ASSERT_TRUE(other_->start());
+    const uint32_t leftWindow = other_->window();
+    ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(left) == leftWindow; }, 5s, &probe));
+    // Over both panels, more over the right one: the program takes it into that one, in front
+    // of the left panel's window.
+    client_ = std::make_unique<TestClient>(
+        QStringList{"--title", "Over Both", "--geometry", "484x316+760+300", "--color", "4e62f2"});
+    ASSERT_TRUE(client_->start());
+    const uint32_t window = client_->window();
+    const auto came = probe.frameRect(window);
+    ASSERT_TRUE(came);
+    ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(right) == window; }, 5s, &probe));
+
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
+    ASSERT_TRUE(poppedOutTo(probe, window, *came))
+        << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
+
+    // Inside the left panel's cut-out, where the two windows overlap.
+    const int x = 830;
+    const int y = came->y + came->height / 2;
+    const QColor leftColour("#3fbf5f");
+    QColor seen;
+    const bool panelWindowShows = waitUntil(
+        [&] {
+            seen = grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
+            return std::abs(seen.red() - leftColour.red()) <= 8 &&
+                   std::abs(seen.green() - leftColour.green()) <= 8 &&
+                   std::abs(seen.blue() - leftColour.blue()) <= 8;
+        },
+        5s, &probe);
+    saveScreenshot("popout-x11-over-the-other-panel");
+    EXPECT_TRUE(panelWindowShows) << "the left panel's window shows at (" << x << ", " << y
+                                  << "), not " << seen.name().toStdString() << "\n"
+                                  << probe.describeStacking();
 }
 
 } // namespace

@@ -206,8 +206,14 @@ std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& can
 void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
     std::set<uint32_t> panelWindows;
     for (const uint64_t key : PanInfo::getAllArrangementKeys()) {
-        if (PanInfo::doesExist(key) && PanInfo::getWindowID(key) != 0) {
-            panelWindows.insert(PanInfo::getWindowID(key));
+        if (!PanInfo::doesExist(key)) {
+            continue;
+        }
+        // A panel goes on naming a window popped out of it until another takes its place; that
+        // window is outside the panels now.
+        const uint32_t windowID = PanInfo::getWindowID(key);
+        if (windowID != 0 && WinInfo::getPanelID(windowID) == key) {
+            panelWindows.insert(windowID);
         }
     }
     // The panels' windows come in front of every other window, back to front so that they keep

@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelWindowRestore.h"
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "NativeDesktopLayer/DesktopControl/ScreenFit.h"
 #include "QvnShared/PanInfo.h"
@@ -163,6 +164,10 @@ void popOut(uint64_t panelID) {
     PanInfo::delWindowID(panelID, *window);
     WinInfo::setPanelID(*window, 0);
     cards.recordPopoutRect(*window, *target);
+    // Its own place may reach into a panel, where the window, until now the panel's front one,
+    // would stand over that panel's window in the layer's cut-out: the panels' windows come in
+    // front of it again, and the layer in front of them.
+    PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer();
     if (const auto background = BackgroundLayerController::shared().window) {
         background->requestFullRedraw(true);
     }

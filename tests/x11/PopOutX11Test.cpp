@@ -2,7 +2,7 @@
 // client window, dragged by its title bar with the real pointer (XTest, through the window
 // manager) from a free place on the desktop into a panel, comes back to that place at its own
 // size when the panel's pop-out button is pressed, though the panel's size would fit nowhere.
-// A window popped out over another panel stays behind that panel's window.
+// A window popped out over the panels stays behind their windows.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,7 @@ protected:
     void TearDown() override {
         client_.reset();
         other_.reset();
+        second_.reset();
         platform::SharedInstances::resetAll();
         x11_.reset();
         QuorvaneTest::TearDown();
@@ -91,6 +93,7 @@ protected:
     std::unique_ptr<X11Backends> x11_;
     std::unique_ptr<TestClient> client_;
     std::unique_ptr<TestClient> other_;
+    std::unique_ptr<TestClient> second_;
 };
 
 TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
@@ -221,22 +224,29 @@ TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
         << "back at its own place at quit: " << probe.frameRect(window).value_or(Rect{});
 }
 
-// A window whose own place reaches into the other panel pops out there behind that panel's
-// window: the cut-out shows the panel's window, not the window just popped out over it.
-TEST_F(PopOutX11Test, AWindowPoppedOutOverTheOtherPanelStaysBehindThatPanelsWindow) {
+// A window whose own place reaches over both panels pops out there behind their windows: the
+// other panel's cut-out shows that panel's window, and its own panel's cut-out the window next
+// in its tray, not the window just popped out over them.
+TEST_F(PopOutX11Test, AWindowPoppedOutOverThePanelsStaysBehindTheirWindows) {
     X11Probe probe;
     ASSERT_TRUE(probe.hasWindowManager());
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
 
-    other_ = std::make_unique<TestClient>(
-        QStringList{"--title", "Left Panel", "--geometry", "400x300+320+300", "--color", "3fbf5f"});
-    ASSERT_TRUE(other_->start());
-    const uint32_t leftWindow = other_->window();
-    ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(left) == leftWindow; }, 5s, &probe));
+    const auto openInto = [&](std::unique_ptr<TestClient>& client, const QString& title,
+                              const QString& geometry, const QString& colour, uint64_t panel) {
+        client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
+        ASSERT_TRUE(client->start());
+        const uint32_t window = client->window();
+        ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(panel) == window; }, 5s, &probe))
+            << title.toStdString() << " goes into its panel";
+    };
+    ASSERT_NO_FATAL_FAILURE(openInto(other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
+    ASSERT_NO_FATAL_FAILURE(openInto(second_, "Right Panel", "400x300+1100+300", "bf3f8f", right));
     // Over both panels, more over the right one: the program takes it into that one, in front
-    // of the left panel's window.
+    // of the other two windows.
     client_ = std::make_unique<TestClient>(
         QStringList{"--title", "Over Both", "--geometry", "484x316+760+300", "--color", "4e62f2"});
     ASSERT_TRUE(client_->start());
@@ -249,23 +259,25 @@ TEST_F(PopOutX11Test, AWindowPoppedOutOverTheOtherPanelStaysBehindThatPanelsWind
     ASSERT_TRUE(poppedOutTo(probe, window, *came))
         << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
 
-    // Inside the left panel's cut-out, where the two windows overlap.
-    const int x = 830;
+    // Inside each panel's cut-out, where the window popped out overlaps it.
     const int y = came->y + came->height / 2;
-    const QColor leftColour("#3fbf5f");
-    QColor seen;
-    const bool panelWindowShows = waitUntil(
-        [&] {
-            seen = grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
-            return std::abs(seen.red() - leftColour.red()) <= 8 &&
-                   std::abs(seen.green() - leftColour.green()) <= 8 &&
-                   std::abs(seen.blue() - leftColour.blue()) <= 8;
-        },
-        5s, &probe);
-    saveScreenshot("popout-x11-over-the-other-panel");
-    EXPECT_TRUE(panelWindowShows) << "the left panel's window shows at (" << x << ", " << y
-                                  << "), not " << seen.name().toStdString() << "\n"
-                                  << probe.describeStacking();
+    for (const auto& [x, colour] :
+         {std::pair{830, QColor("#3fbf5f")}, std::pair{1100, QColor("#bf3f8f")}}) {
+        QColor seen;
+        const bool panelWindowShows = waitUntil(
+            [&, x = x, colour = colour] {
+                seen = grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
+                return std::abs(seen.red() - colour.red()) <= 8 &&
+                       std::abs(seen.green() - colour.green()) <= 8 &&
+                       std::abs(seen.blue() - colour.blue()) <= 8;
+            },
+            5s, &probe);
+        EXPECT_TRUE(panelWindowShows)
+            << "the panel's window (" << colour.name().toStdString() << ") shows at (" << x << ", "
+            << y << "), not " << seen.name().toStdString() << "\n"
+            << probe.describeStacking();
+    }
+    saveScreenshot("popout-x11-over-the-panels");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/Accessibility.h"
+#include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/AXConstants.h"
@@ -210,9 +211,12 @@ void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
             continue;
         }
         // A panel goes on naming a window popped out of it until another takes its place; that
-        // window is outside the panels now.
-        const uint32_t windowID = PanInfo::getWindowID(key);
-        if (windowID != 0 && WinInfo::getPanelID(windowID) == key) {
+        // window is outside the panels now, and the panel shows the front window of its tray.
+        uint32_t windowID = PanInfo::getWindowID(key);
+        if (windowID != 0 && WinInfo::getPanelID(windowID) != key) {
+            windowID = PopoutButtons::frontTrayWindow(key).value_or(0);
+        }
+        if (windowID != 0) {
             panelWindows.insert(windowID);
         }
     }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace quorvane::testing::x11;
@@ -36,14 +37,29 @@ TEST(FrontmostForeignWindowTest, FindsTheFrontmostFrameWithAFewRequestsAmongMany
                            "--geometry", "300x200"});
         ASSERT_TRUE(client.start());
         // The window manager's stacking, bottom first: the last of the client's is in front.
+        // Measured once every frame on the screen holds a client the window manager lists: a
+        // frame it has made and not yet listed, or one whose client has gone (the last
+        // round's, another test's), is read whole, decorations and all, as it must be.
         uint32_t front = 0;
         ASSERT_TRUE(waitUntil(
             [&] {
                 const std::vector<uint32_t> stacking = probe.stackingList();
-                if (stacking.size() < static_cast<size_t>(count)) {
+                const std::vector<uint32_t> windows = client.windows();
+                const auto listed = [&](uint32_t window) {
+                    return std::find(stacking.begin(), stacking.end(), window) != stacking.end();
+                };
+                if (windows.size() != static_cast<size_t>(count) ||
+                    !std::all_of(windows.begin(), windows.end(), listed)) {
                     return false;
                 }
-                for (const uint32_t window : client.windows()) {
+                for (const uint32_t top : probe.children(probe.root())) {
+                    const std::vector<uint32_t> inner = probe.children(top);
+                    if (probe.isViewable(top) && !inner.empty() &&
+                        std::none_of(inner.begin(), inner.end(), listed)) {
+                        return false;
+                    }
+                }
+                for (const uint32_t window : windows) {
                     if (window == stacking.back()) {
                         front = probe.topLevel(window);
                     }

@@ -13,6 +13,7 @@
 // Only plain X requests are made here; every pixel the compositor draws for them is its own
 // work, which no client can make cheaper than this.
 
+#include "support/Mean.h"
 #include "support/ProcessCpu.h"
 
 #include <benchmark/benchmark.h>
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::mean;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -181,14 +184,6 @@ struct ShowWindows {
         roundTrip(connection);
     }
 };
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (const double value : values) {
-        sum += value;
-    }
-    return values.empty() ? 0 : sum / values.size();
-}
 
 void BM_DesignedShowWithoutTheProgram(benchmark::State& state) {
     const int parts = static_cast<int>(state.range(0));

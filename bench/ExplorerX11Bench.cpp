@@ -25,6 +25,7 @@
 
 #include "TestClientProcess.h"
 #include "X11BenchMain.h"
+#include "support/Mean.h"
 #include "support/ProcessCpu.h"
 #include "support/RunningProgram.h"
 #include "support/XWatch.h"
@@ -53,6 +54,8 @@
 #include <vector>
 
 namespace {
+
+using benchsupport::mean;
 
 // A fresh program state in a temporary home, with the Explorer built and preloaded.
 class ExplorerSession {
@@ -193,14 +196,6 @@ double percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
     const auto rank = static_cast<size_t>(std::ceil(fraction * values.size()));
     return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
-}
-
-double mean(const std::vector<double>& values) {
-    double sum = 0;
-    for (const double value : values) {
-        sum += value;
-    }
-    return values.empty() ? 0 : sum / values.size();
 }
 
 // CPU time of the X server and of the program since the last look.

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +31,30 @@ void busyFor(int milliseconds) {
     }
 }
 
+// How a movie played: to its end, to a failure, or neither within 30 s.
+struct Outcome {
+    bool ended = false;
+    std::optional<std::string> failure;
+};
+
+// Plays `movie` on `player`, serving the main thread's events, until it ends or fails or 30 s
+// have passed. The outcome is shared with the callbacks, which the player keeps.
+Outcome play(MediaMoviePlayer& player, const QUrl& movie,
+             std::function<void(const QImage&)> frame) {
+    const auto outcome = std::make_shared<Outcome>();
+    player.replaceCurrentItem(movie, {std::move(frame), [outcome] { outcome->ended = true; },
+                                      [outcome](const std::string& error) {
+                                          outcome->failure = error;
+                                      }});
+    player.play();
+    QElapsedTimer waited;
+    waited.start();
+    while (!outcome->ended && !outcome->failure && waited.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return *outcome;
+}
+
 TEST(MediaMoviePlayerTest, EveryStartPlaysToItsEndWhileTheMainThreadIsBusy) {
     const std::optional<QUrl> movie = BundleMovies::url("LongOpening");
     ASSERT_TRUE(movie);
@@ -36,31 +62,19 @@ TEST(MediaMoviePlayerTest, EveryStartPlaysToItsEndWhileTheMainThreadIsBusy) {
     for (int start = 1; start <= kStarts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         int frames = 0;
-        bool ended = false;
-        std::optional<std::string> failure;
+        Outcome outcome;
         {
             MediaMoviePlayer player;
-            player.replaceCurrentItem(*movie, {[&](const QImage& frame) {
-                                                   EXPECT_FALSE(frame.isNull());
-                                                   // The third frame drawn comes during a
-                                                   // long stretch of other work.
-                                                   if (++frames == 3) {
-                                                       busyFor(400);
-                                                   }
-                                               },
-                                               [&] { ended = true; },
-                                               [&](const std::string& error) {
-                                                   failure = error;
-                                               }});
-            player.play();
-            QElapsedTimer waited;
-            waited.start();
-            while (!ended && !failure && waited.elapsed() < 30000) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            }
+            outcome = play(player, *movie, [&](const QImage& frame) {
+                EXPECT_FALSE(frame.isNull());
+                // The third frame drawn comes during a long stretch of other work.
+                if (++frames == 3) {
+                    busyFor(400);
+                }
+            });
         }
-        ASSERT_FALSE(failure) << *failure;
-        ASSERT_TRUE(ended) << "no end within 30 s, " << frames << " frames";
+        ASSERT_FALSE(outcome.failure) << *outcome.failure;
+        ASSERT_TRUE(outcome.ended) << "no end within 30 s, " << frames << " frames";
         EXPECT_GE(frames, 3);
     }
 }
@@ -105,24 +119,13 @@ TEST(MediaMoviePlayerTest, TheMoviePlaysToItsEndWhileAFrameTakesLongerToConvertT
     const std::optional<QUrl> movie = BundleMovies::url("LongOpening");
     ASSERT_TRUE(movie);
     HeldConversion conversion;
-    bool ended = false;
-    std::optional<std::string> failure;
     MediaMoviePlayer player(
         [&conversion](const QVideoFrame& frame) { return conversion.convert(frame); });
     const ReleaseOnExit releaseOnExit{conversion};
-    player.replaceCurrentItem(*movie, {[](const QImage&) {}, [&] { ended = true; },
-                                       [&](const std::string& error) {
-                                           failure = error;
-                                       }});
-    player.play();
-    QElapsedTimer waited;
-    waited.start();
-    while (!ended && !failure && waited.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
+    const Outcome outcome = play(player, *movie, [](const QImage&) {});
     EXPECT_EQ(conversion.started(), 1) << "one conversion held, none other begun";
-    ASSERT_FALSE(failure) << *failure;
-    EXPECT_TRUE(ended) << "no end within 30 s while the first frame's conversion was held";
+    ASSERT_FALSE(outcome.failure) << *outcome.failure;
+    EXPECT_TRUE(outcome.ended) << "no end within 30 s while the first frame's conversion was held";
 }
 
 } // namespace

@@ -431,6 +431,29 @@ void X11Probe::clearRootBackground() {
     sync();
 }
 
+std::optional<uint32_t> X11Probe::ownPixel(uint32_t window, int x, int y) {
+    const auto place = clientRect(window);
+    if (!place) {
+        return std::nullopt;
+    }
+    // A window's contents are its own under a compositor (each window is drawn off the screen):
+    // GetImage reads them even where another window covers it.
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(impl_->connection,
+                            xcb_get_image(impl_->connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window,
+                                          static_cast<int16_t>(x - place->x),
+                                          static_cast<int16_t>(y - place->y), 1, 1, ~0u),
+                            nullptr);
+    std::optional<uint32_t> pixel;
+    if (image != nullptr && xcb_get_image_data_length(image) >= 4) {
+        uint32_t value = 0;
+        std::memcpy(&value, xcb_get_image_data(image), sizeof value);
+        pixel = image->depth == 32 ? value : value & 0xffffffu;
+    }
+    std::free(image);
+    return pixel;
+}
+
 double X11Probe::opacity(uint32_t window) {
     const auto values = impl_->cardinals(window, "_NET_WM_WINDOW_OPACITY", XCB_ATOM_CARDINAL);
     return values.empty() ? 1.0 : values[0] / double(0xffffffffu);

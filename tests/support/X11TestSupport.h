@@ -104,6 +104,10 @@ public:
     std::optional<uint32_t> wmState(uint32_t window);
     // _NET_WM_WINDOW_OPACITY from 0 to 1; a window without the property is opaque.
     double opacity(uint32_t window);
+    // The pixel a window holds itself at (x, y) of the root window, whatever covers it there:
+    // 0xAARRGGBB for a window with alpha, 0xRRGGBB for one without; nothing where the window
+    // cannot be read (not shown, or not there).
+    std::optional<uint32_t> ownPixel(uint32_t window, int x, int y);
 
     // The real pointer, as a person moves it (XTest): to (x, y) of the root window, and the
     // left button pressed or released where it is. Sent at once, without waiting for anything,

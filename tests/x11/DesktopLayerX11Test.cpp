@@ -4,6 +4,7 @@
 // build/screenshots/.
 
 #include "support/QuorvaneTest.h"
+#include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
@@ -19,6 +20,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 
 #include <xcb/xcb.h>
@@ -179,6 +181,8 @@ protected:
         return screen.picture();
     }
 
+    // From before the first window of the test.
+    RootEventLog rootEvents_;
     std::unique_ptr<X11Backends> x11_;
     platform::x11::X11WindowCompositing* compositing_ = nullptr;
     std::vector<std::unique_ptr<TestClient>> clients_;
@@ -223,6 +227,27 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
     };
     const QImage screen = captureUntil("x11-layer-three-panels-dimmed", settled, probe);
     ASSERT_FALSE(screen.isNull());
+    if (!settled(screen)) {
+        std::vector<std::pair<uint32_t, QPoint>> points{{clients_[0]->window(), QPoint(30, 1050)}};
+        for (int n = 1; n <= 3; ++n) {
+            const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
+            points.emplace_back(clients_[static_cast<size_t>(n)]->window(),
+                                QPoint(static_cast<int>(r.midX()), static_cast<int>(r.midY())));
+        }
+        const std::string pixels =
+            describeScreenAgainstWindows(probe, screen, points, id, rootEvents_);
+        // Whether the compositor had left a window out until it drew again.
+        for (int n = 1; n <= 3; ++n) {
+            clients_[static_cast<size_t>(n)]->send(
+                "color 0 " +
+                QString::number(kClientColours[n - 1], 16).rightJustified(6, '0').toStdString());
+        }
+        clients_[0]->send("color 0 " + QString::number(kWallpaper, 16).toStdString());
+        const QImage again =
+            captureUntil("x11-layer-three-panels-dimmed-drawn-again", settled, probe);
+        ADD_FAILURE() << pixels << "once every window drew itself again, the screen was "
+                      << (settled(again) ? "right" : "still wrong");
+    }
     EXPECT_TRUE(near(pixel(screen, 30, 1050), dimmed, 10))
         << "the corner shows " << hex(pixel(screen, 30, 1050)) << "; the layer is 0x" << std::hex
         << id << std::dec << ", the windows front first:\n"

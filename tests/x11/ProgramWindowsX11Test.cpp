@@ -4,6 +4,7 @@
 // windows, and the chrome the layer draws frames the real windows where they were placed.
 
 #include "support/QuorvaneTest.h"
+#include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
@@ -23,6 +24,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,8 @@ protected:
     }
 
     X11Probe probe_;
+    // From before the first window of the test.
+    RootEventLog rootEvents_;
     std::unique_ptr<X11Backends> x11_;
     X11Desktop* desktop_ = nullptr;
     BackgroundWindow* layer_ = nullptr;
@@ -301,17 +305,37 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
     };
     ScreenWatch screen("x11-program-chrome-three-panels");
     std::string wrong = "no picture";
-    EXPECT_TRUE(waitFor(
-        [&] {
-            if (screen.take()) {
-                wrong = whatIsWrong(screen.picture());
-            }
-            return wrong.empty();
-        },
-        std::chrono::seconds(20)))
-        << wrong << "; the layer is 0x" << std::hex << layerWindow_ << std::dec
-        << ", the windows front first:\n"
-        << probe_.describeStacking();
+    const auto shownRight = [&] {
+        return waitFor(
+            [&] {
+                if (screen.take()) {
+                    wrong = whatIsWrong(screen.picture());
+                }
+                return wrong.empty();
+            },
+            std::chrono::seconds(20));
+    };
+    if (shownRight()) {
+        return;
+    }
+    std::vector<std::pair<uint32_t, QPoint>> points;
+    for (const uint32_t window : windows) {
+        if (const auto client = probe_.clientRect(window)) {
+            points.emplace_back(window, QPoint(client->x + 3, client->y + client->height / 2));
+        }
+    }
+    const std::string found = wrong;
+    const std::string pixels =
+        describeScreenAgainstWindows(probe_, screen.picture(), points, layerWindow_, rootEvents_);
+    // Whether the compositor had left a window out until it drew again.
+    for (size_t i = 0; i < clients_.size(); ++i) {
+        clients_[i]->send(std::string("color 0 ") + kClientColours[i]);
+    }
+    const bool afterDrawing = shownRight();
+    ADD_FAILURE() << found << "; the layer is 0x" << std::hex << layerWindow_ << std::dec
+                  << ", the windows front first:\n"
+                  << probe_.describeStacking() << pixels << "once every window drew itself again: "
+                  << (afterDrawing ? "the screen was right" : wrong);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -70,14 +71,30 @@ protected:
         BackgroundLayerController::shared().window->requestFullRedraw(true);
     }
 
-    // A real click on the panel's pop-out button.
-    static void clickPopOutButton(X11Probe& probe, uint64_t panel) {
-        const platform::CGRect button =
-            PanInfo::getPanInfo(panel).getTrackingArea(TrackingAreas::restoreButton);
+    // A real click on one of the panel's buttons.
+    static void clickPanelButton(X11Probe& probe, uint64_t panel, TrackingAreas which) {
+        const platform::CGRect button = PanInfo::getPanInfo(panel).getTrackingArea(which);
         ASSERT_FALSE(button.isEmpty());
         probe.movePointer(int(button.midX()), int(button.midY()));
         probe.pressLeftButton();
         probe.releaseLeftButton();
+    }
+    static void clickPopOutButton(X11Probe& probe, uint64_t panel) {
+        clickPanelButton(probe, panel, TrackingAreas::restoreButton);
+    }
+
+    // Waits until the screen shows `colour` at (x, y); what it showed otherwise.
+    static std::optional<QColor> unlessShown(X11Probe& probe, int x, int y, const QColor& colour) {
+        QColor seen;
+        const bool shown = waitUntil(
+            [&] {
+                seen = grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
+                return std::abs(seen.red() - colour.red()) <= 8 &&
+                       std::abs(seen.green() - colour.green()) <= 8 &&
+                       std::abs(seen.blue() - colour.blue()) <= 8;
+            },
+            5s, &probe);
+        return shown ? std::nullopt : std::optional<QColor>(seen);
     }
 
     // Waits until the window is out of every panel, its frame at `place`.
@@ -263,21 +280,58 @@ TEST_F(PopOutX11Test, AWindowPoppedOutOverThePanelsStaysBehindTheirWindows) {
     const int y = came->y + came->height / 2;
     for (const auto& [x, colour] :
          {std::pair{830, QColor("#3fbf5f")}, std::pair{1100, QColor("#bf3f8f")}}) {
-        QColor seen;
-        const bool panelWindowShows = waitUntil(
-            [&, x = x, colour = colour] {
-                seen = grabScreen(Rect{x, y, 1, 1}).pixelColor(0, 0);
-                return std::abs(seen.red() - colour.red()) <= 8 &&
-                       std::abs(seen.green() - colour.green()) <= 8 &&
-                       std::abs(seen.blue() - colour.blue()) <= 8;
-            },
-            5s, &probe);
-        EXPECT_TRUE(panelWindowShows)
-            << "the panel's window (" << colour.name().toStdString() << ") shows at (" << x << ", "
-            << y << "), not " << seen.name().toStdString() << "\n"
-            << probe.describeStacking();
+        const auto seen = unlessShown(probe, x, y, colour);
+        EXPECT_FALSE(seen) << "the panel's window (" << colour.name().toStdString()
+                           << ") shows at (" << x << ", " << y << "), not "
+                           << seen.value_or(QColor()).name().toStdString() << "\n"
+                           << probe.describeStacking();
     }
     saveScreenshot("popout-x11-over-the-panels");
+}
+
+// The thumbnail button after a pop-out over the panel: the window behind the one made a card
+// shows in the panel's cut-out, not the window popped out over the panel before.
+TEST_F(PopOutX11Test, AfterAPopOutOverThePanelTheThumbnailButtonShowsTheWindowBehindInThePanel) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    // Answers the window's own place, read before the program takes it into the panel.
+    const auto openInto = [&](std::unique_ptr<TestClient>& client, const QString& title,
+                              const QString& geometry, const QString& colour) {
+        client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
+        EXPECT_TRUE(client->start());
+        const uint32_t window = client->window();
+        const auto place = probe.frameRect(window);
+        EXPECT_TRUE(waitUntil([&] { return PanInfo::getWindowID(right) == window; }, 5s, &probe))
+            << title.toStdString() << " goes into the right panel";
+        return place;
+    };
+    // Behind, in front, then a window whose own place reaches over the panel's left part.
+    ASSERT_TRUE(openInto(second_, "Behind", "400x300+1100+300", "bf3f8f"));
+    ASSERT_TRUE(openInto(other_, "In Front", "400x300+1150+320", "d9a441"));
+    const auto came = openInto(client_, "Over Both", "484x316+760+300", "4e62f2");
+    ASSERT_TRUE(came);
+    ASSERT_FALSE(HasFailure());
+    const uint32_t popped = client_->window();
+
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
+    ASSERT_TRUE(poppedOutTo(probe, popped, *came));
+    const int x = 1100;
+    const int y = came->y + came->height / 2;
+    ASSERT_FALSE(unlessShown(probe, x, y, QColor("#d9a441"))) << probe.describeStacking();
+
+    // The window in front becomes a card; the one behind it is the panel's window now.
+    const uint32_t front = other_->window();
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, right, TrackingAreas::thumbnailButton));
+    ASSERT_TRUE(
+        waitUntil([&] { return DetachedWindowManager::shared().isDetached(front); }, 5s, &probe));
+    const auto seen = unlessShown(probe, x, y, QColor("#bf3f8f"));
+    EXPECT_FALSE(seen) << "the window behind (#bf3f8f) shows at (" << x << ", " << y << "), not "
+                       << seen.value_or(QColor()).name().toStdString() << "\n"
+                       << probe.describeStacking();
+    saveScreenshot("popout-x11-thumbnail-after-the-pop-out");
 }
 
 } // namespace

@@ -206,6 +206,9 @@ void makeThumbnail(uint64_t panelID) {
     cards.detach(*window, rect, CGPoint(found->midX(), found->midY()), true);
     // No sound for a card that could not be made: nothing happened.
     if (cards.isDetached(*window)) {
+        // The window behind it in the panel shows now, and a window popped out over the panel
+        // earlier may stand in front of it: the panels' windows come in front again.
+        PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer();
         playSound(qvncore::SystemSound::thumbnailCreated);
     }
 }

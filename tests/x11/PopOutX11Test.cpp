@@ -97,6 +97,27 @@ protected:
         return shown ? std::nullopt : std::optional<QColor>(seen);
     }
 
+    // Starts a client of one colour and waits until the program takes its window into `panel`.
+    // Answers the window's own place, read before the program moved it; nothing, and a failure
+    // of the test, when the client did not start or its window did not go into the panel.
+    static std::optional<Rect> openInto(X11Probe& probe, std::unique_ptr<TestClient>& client,
+                                        const QString& title, const QString& geometry,
+                                        const QString& colour, uint64_t panel) {
+        client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
+        if (!client->start()) {
+            ADD_FAILURE() << title.toStdString() << " did not start";
+            return std::nullopt;
+        }
+        const uint32_t window = client->window();
+        const std::optional<Rect> place = probe.frameRect(window);
+        if (!waitUntil([&] { return PanInfo::getWindowID(panel) == window; }, 5s, &probe)) {
+            ADD_FAILURE() << title.toStdString() << " goes into its panel";
+            return std::nullopt;
+        }
+        return place;
+    }
+
     // Waits until the window is out of every panel, its frame at `place`.
     static bool poppedOutTo(X11Probe& probe, uint32_t window, const Rect& place) {
         return waitUntil(
@@ -251,26 +272,13 @@ TEST_F(PopOutX11Test, AWindowPoppedOutOverThePanelsStaysBehindTheirWindows) {
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
 
-    const auto openInto = [&](std::unique_ptr<TestClient>& client, const QString& title,
-                              const QString& geometry, const QString& colour, uint64_t panel) {
-        client = std::make_unique<TestClient>(
-            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
-        ASSERT_TRUE(client->start());
-        const uint32_t window = client->window();
-        ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(panel) == window; }, 5s, &probe))
-            << title.toStdString() << " goes into its panel";
-    };
-    ASSERT_NO_FATAL_FAILURE(openInto(other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
-    ASSERT_NO_FATAL_FAILURE(openInto(second_, "Right Panel", "400x300+1100+300", "bf3f8f", right));
+    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
+    ASSERT_TRUE(openInto(probe, second_, "Right Panel", "400x300+1100+300", "bf3f8f", right));
     // Over both panels, more over the right one: the program takes it into that one, in front
     // of the other two windows.
-    client_ = std::make_unique<TestClient>(
-        QStringList{"--title", "Over Both", "--geometry", "484x316+760+300", "--color", "4e62f2"});
-    ASSERT_TRUE(client_->start());
-    const uint32_t window = client_->window();
-    const auto came = probe.frameRect(window);
+    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
     ASSERT_TRUE(came);
-    ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowID(right) == window; }, 5s, &probe));
+    const uint32_t window = client_->window();
 
     ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
     ASSERT_TRUE(poppedOutTo(probe, window, *came))
@@ -296,24 +304,11 @@ TEST_F(PopOutX11Test, AfterAPopOutOverThePanelTheThumbnailButtonShowsTheWindowBe
     ASSERT_TRUE(probe.hasWindowManager());
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    // Answers the window's own place, read before the program takes it into the panel.
-    const auto openInto = [&](std::unique_ptr<TestClient>& client, const QString& title,
-                              const QString& geometry, const QString& colour) {
-        client = std::make_unique<TestClient>(
-            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
-        EXPECT_TRUE(client->start());
-        const uint32_t window = client->window();
-        const auto place = probe.frameRect(window);
-        EXPECT_TRUE(waitUntil([&] { return PanInfo::getWindowID(right) == window; }, 5s, &probe))
-            << title.toStdString() << " goes into the right panel";
-        return place;
-    };
     // Behind, in front, then a window whose own place reaches over the panel's left part.
-    ASSERT_TRUE(openInto(second_, "Behind", "400x300+1100+300", "bf3f8f"));
-    ASSERT_TRUE(openInto(other_, "In Front", "400x300+1150+320", "d9a441"));
-    const auto came = openInto(client_, "Over Both", "484x316+760+300", "4e62f2");
+    ASSERT_TRUE(openInto(probe, second_, "Behind", "400x300+1100+300", "bf3f8f", right));
+    ASSERT_TRUE(openInto(probe, other_, "In Front", "400x300+1150+320", "d9a441", right));
+    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
     ASSERT_TRUE(came);
-    ASSERT_FALSE(HasFailure());
     const uint32_t popped = client_->window();
 
     ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace bridge {
 
@@ -15,6 +18,10 @@ void addUnique(std::vector<std::string>& list, const std::string& value) {
     if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) {
         list.push_back(value);
     }
+}
+
+std::string errnoText(int error) {
+    return std::string(std::strerror(error)) + " (" + std::to_string(error) + ")";
 }
 
 // A folder (not a link to one) of this user that no one else may enter or change.
@@ -102,6 +109,30 @@ SocketFolderTrust socketFolderTrust(const std::string& socketPath) {
 
 bool fitsSocketAddress(const std::string& path) {
     return !path.empty() && path.size() <= kMaxSocketPathBytes;
+}
+
+std::string preparePrivateFolder(const std::string& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken bits away; it cannot have added any.
+        if (::chmod(folder.c_str(), 0700) != 0) {
+            return "cannot restrict " + folder + ": " + errnoText(errno);
+        }
+    } else if (errno != EEXIST) {
+        return "cannot create " + folder + ": " + errnoText(errno);
+    }
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return folder + " is not a folder";
+    }
+    if (info.st_uid != ::geteuid()) {
+        return folder + " belongs to user " + std::to_string(info.st_uid);
+    }
+    if ((info.st_mode & 0077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+        return folder + " may be entered by other users (mode " + mode + ")";
+    }
+    return {};
 }
 
 std::string passwordDatabaseHome() {

@@ -45,6 +45,14 @@ std::vector<std::string> socketCandidates(const std::vector<std::string>& contai
 
 bool fitsSocketAddress(const std::string& path);
 
+// Makes `folder` (mode 0700) when it is missing; one that is there already must be a folder (not
+// a link) of this user that nobody else may enter. Empty when the folder may be used; otherwise
+// why not, in words that follow its path ("/x belongs to user 1001"). The socket's server, and
+// anything else of the user's that must not be found or taken by another user, checks its
+// folder so before every use: anyone may make such a folder in a shared place before the user
+// does.
+std::string preparePrivateFolder(const std::string& folder);
+
 // What a client may trust of the folder a socket path lies in, checked as the server checks the
 // folders it serves in: a folder (not a link) of this user that nobody else may enter, and, for
 // a socket under /tmp/quorvane-runtime-<uid>, that folder too. Anyone may create that fallback

@@ -1,9 +1,9 @@
 #include "app/SingleInstance.h"
 
+#include "BrowserBridge/SocketLocation.h"
 #include "Utilities/ApplicationIdentity.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
 
@@ -18,9 +18,9 @@ QString keyHash(const std::string& key) {
             .left(16));
 }
 
-// One socket per instance key, so a test's own folder never meets the user's program.
-QString socketName(const std::string& key) {
-    return QString(kBundleIdentifier) + "-" + keyHash(key);
+// In one line, before the log is open: a start of a second program is decided here.
+void say(const std::string& line) {
+    std::fprintf(stderr, "Quorvane: %s\n", line.c_str());
 }
 
 } // namespace
@@ -32,26 +32,58 @@ SingleInstance::SingleInstance(const std::string& key, const std::string& lockDi
 SingleInstance::~SingleInstance() = default;
 
 std::string SingleInstance::defaultLockDirectory() {
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
-        return runtime.toStdString();
+    const LockDirectoryChoice choice =
+        chooseLockDirectory(bridge::runtimeFolders(), bridge::fallbackRuntimeFolder());
+    if (!choice.note.empty()) {
+        say(choice.note);
     }
-    return QDir::tempPath().toStdString();
+    return choice.folder;
+}
+
+SingleInstance::LockDirectoryChoice
+SingleInstance::chooseLockDirectory(const std::vector<std::string>& runtimeFolders,
+                                    const std::string& sharedFallback) {
+    std::string passedOver;
+    for (const auto& runtime : runtimeFolders) {
+        const std::string folder = runtime + "/" + kBundleIdentifier;
+        std::string why;
+        if (runtime == sharedFallback) {
+            why = bridge::preparePrivateFolder(runtime);
+        } else if (!QFileInfo(QString::fromStdString(runtime)).isDir()) {
+            // Nothing to make it in; a runtime folder is the session's to make.
+            why = "the runtime folder " + runtime + " is not a folder";
+        }
+        if (why.empty()) {
+            why = bridge::preparePrivateFolder(folder);
+        }
+        if (why.empty()) {
+            return {folder, passedOver.empty()
+                                ? std::string()
+                                : passedOver + "; the instance lock is in " + folder + " instead"};
+        }
+        if (passedOver.empty()) {
+            passedOver = why;
+        }
+    }
+    return {std::string(), (passedOver.empty() ? std::string("no runtime folder") : passedOver) +
+                               "; starting without checking for another running instance"};
 }
 
 std::string SingleInstance::lockFilePath(const std::string& key, const std::string& lockDirectory) {
-    return (QString::fromStdString(lockDirectory) + "/" + kBundleIdentifier + "-" + keyHash(key) +
-            ".lock")
-        .toStdString();
+    return lockDirectory + "/instance-" + keyHash(key).toStdString() + ".lock";
+}
+
+std::string SingleInstance::socketPath(const std::string& key, const std::string& lockDirectory) {
+    return lockDirectory + "/instance-" + keyHash(key).toStdString() + ".sock";
 }
 
 bool SingleInstance::acquire() {
-    const QString folder = QString::fromStdString(lockDirectory_);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr,
-                     "Quorvane: cannot create %s; not checking for another running "
-                     "instance\n",
-                     lockDirectory_.c_str());
+    if (lockDirectory_.empty()) {
+        return true;
+    }
+    // Checked again at this use: the folder may have changed since it was chosen.
+    if (const std::string why = bridge::preparePrivateFolder(lockDirectory_); !why.empty()) {
+        say(why + "; starting without checking for another running instance");
         return true;
     }
     lock_ = std::make_unique<QLockFile>(QString::fromStdString(lockFilePath(key_, lockDirectory_)));
@@ -62,8 +94,7 @@ bool SingleInstance::acquire() {
             lock_.reset();
             return false;
         }
-        std::fprintf(stderr, "Quorvane: cannot write the instance lock in %s; going on\n",
-                     lockDirectory_.c_str());
+        say("cannot write the instance lock in " + lockDirectory_ + "; going on");
         lock_.reset();
         return true;
     }
@@ -72,12 +103,20 @@ bool SingleInstance::acquire() {
 }
 
 void SingleInstance::listen() {
-    const QString name = socketName(key_);
+    const std::string path = socketPath(key_, lockDirectory_);
+    if (!bridge::fitsSocketAddress(path)) {
+        say(path + " is too long for a socket address; a later launch cannot ask this one to "
+                   "show itself");
+        return;
+    }
+    const QString name = QString::fromStdString(path);
     // Holding the lock means any socket of that name was left by a process that died.
     QLocalServer::removeServer(name);
     server_ = std::make_unique<QLocalServer>();
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server_->listen(name)) {
+        say("cannot listen at " + path + " (" + server_->errorString().toStdString() +
+            "); a later launch cannot ask this one to show itself");
         server_.reset();
         return;
     }
@@ -96,8 +135,12 @@ void SingleInstance::listen() {
 }
 
 void SingleInstance::askRunningInstanceToShow() {
+    const std::string path = socketPath(key_, lockDirectory_);
+    if (bridge::socketFolderTrust(path) != bridge::SocketFolderTrust::trusted) {
+        return;
+    }
     QLocalSocket socket;
-    socket.connectToServer(socketName(key_));
+    socket.connectToServer(QString::fromStdString(path));
     if (socket.waitForConnected(1000)) {
         socket.write("show\n");
         socket.waitForBytesWritten(1000);

@@ -84,36 +84,11 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// Makes the folder (mode 0700) when it is missing. One that is there already must be a folder of
-// this user that nobody else may enter: the socket is not served in a folder that another user
-// made or may change, nor through a link.
+// The socket is not served in a folder that another user made or may change, nor through a
+// link.
 bool preparePrivateFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) == 0) {
-        // The umask may have taken bits away; it cannot have added any.
-        if (::chmod(folder.c_str(), 0700) != 0) {
-            Logger::error(kTag + "cannot restrict " + folder + ": " + errorText(errno));
-            return false;
-        }
-    } else if (errno != EEXIST) {
-        Logger::error(kTag + "cannot create " + folder + ": " + errorText(errno) +
-                      "; the socket is not served");
-        return false;
-    }
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        Logger::error(kTag + folder + " is not a folder; the socket is not served");
-        return false;
-    }
-    if (info.st_uid != ::geteuid()) {
-        Logger::error(kTag + folder + " belongs to user " + std::to_string(info.st_uid) +
-                      "; the socket is not served");
-        return false;
-    }
-    if ((info.st_mode & 0077) != 0) {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-        Logger::error(kTag + folder + " may be entered by other users (mode " + mode +
-                      "); the socket is not served");
+    if (const std::string why = bridge::preparePrivateFolder(folder); !why.empty()) {
+        Logger::error(kTag + why + "; the socket is not served");
         return false;
     }
     return true;

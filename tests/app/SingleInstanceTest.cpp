@@ -6,11 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace {
+
+constexpr uid_t kOtherUser = 65534;
 
 // What a file looked like: its bytes and when it was last written.
 struct FileState {
@@ -32,13 +42,14 @@ FileState stateOf(const QString& path) {
 class SingleInstanceTest : public quorvane::testing::QuorvaneTest {
 protected:
     // A program of its own, on its own folders.
-    QProcess* startProgram() {
+    QProcess* startProgram() { return startProgram(runtimePath()); }
+    QProcess* startProgram(const QString& runtime) {
         auto* process = new QProcess();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        environment.insert("XDG_RUNTIME_DIR", runtimePath());
+        environment.insert("XDG_RUNTIME_DIR", runtime);
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -55,8 +66,10 @@ protected:
     }
     QString lockPath() const {
         return QString::fromStdString(SingleInstance::lockFilePath(
-            (home.path() + "/data/app.quorvane.Quorvane").toStdString(),
-            runtimePath().toStdString()));
+            dataKey(), (runtimePath() + "/app.quorvane.Quorvane").toStdString()));
+    }
+    std::string dataKey() const {
+        return (home.path() + "/data/app.quorvane.Quorvane").toStdString();
     }
     QString supportPath(const QString& name) const {
         return home.path() + "/data/app.quorvane.Quorvane/" + name;
@@ -144,6 +157,167 @@ TEST_F(SingleInstanceTest, WithADataFolderThatCannotBeMadeASecondLaunchStillExit
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_TRUE(second->readAll().contains("already running"));
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+// What another user can leave in a shared place before the user's first start, and what the
+// program must make of each: never take the folder, and say so in one line.
+struct ForeignFolderCase {
+    const char* name;
+    // Makes `path` as the other user would; false when this machine cannot (not root).
+    std::function<bool(const QString& path)> make;
+    const char* said;
+    bool needsRoot = false;
+};
+
+bool runsAsRoot() {
+    return ::geteuid() == 0;
+}
+
+std::vector<ForeignFolderCase> foreignFolderCases() {
+    return {
+        {"a file in its place",
+         [](const QString& path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) && file.write("1") == 1;
+         },
+         "is not a folder"},
+        {"a link to a private folder",
+         [](const QString& path) {
+             const QString target = path + "-target";
+             return QDir().mkpath(target) &&
+                    QFile::setPermissions(target,
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) &&
+                    QFile::link(target, path);
+         },
+         "is not a folder"},
+        {"a folder others may enter",
+         [](const QString& path) {
+             return QDir().mkpath(path) && ::chmod(path.toUtf8().constData(), 0777) == 0;
+         },
+         "may be entered by other users (mode 0777)"},
+        {"another user's folder",
+         [](const QString& path) {
+             return QDir().mkpath(path) && ::chmod(path.toUtf8().constData(), 0700) == 0 &&
+                    ::chown(path.toUtf8().constData(), kOtherUser, kOtherUser) == 0;
+         },
+         "belongs to user 65534", true},
+    };
+}
+
+TEST_F(SingleInstanceTest, AForeignFolderInTheSharedPlaceIsNeverUsedAndTheStartSaysSo) {
+    for (const auto& c : foreignFolderCases()) {
+        SCOPED_TRACE(c.name);
+        const QString base = home.path() + "/" + QString::fromUtf8(c.name).replace(' ', '-');
+        ASSERT_TRUE(QDir().mkpath(base));
+        const QString shared = base + "/quorvane-runtime";
+        if (c.needsRoot && !runsAsRoot()) {
+            continue;
+        }
+        ASSERT_TRUE(c.make(shared));
+        // Without a runtime folder of the session's, the shared one is all there is: the
+        // start goes on without the check instead of believing another program runs.
+        auto alone =
+            SingleInstance::chooseLockDirectory({shared.toStdString()}, shared.toStdString());
+        EXPECT_EQ(alone.folder, "");
+        EXPECT_NE(alone.note.find(c.said), std::string::npos) << alone.note;
+        EXPECT_NE(alone.note.find("starting without checking for another running instance"),
+                  std::string::npos)
+            << alone.note;
+        EXPECT_TRUE(SingleInstance(dataKey(), alone.folder).acquire());
+
+        // The same made by another user inside a session's runtime folder that others may
+        // write: the next runtime folder is used instead.
+        const QString session = base + "/session";
+        ASSERT_TRUE(QDir().mkpath(session));
+        ::chmod(session.toUtf8().constData(), 01777);
+        ASSERT_TRUE(c.make(session + "/app.quorvane.Quorvane"));
+        const QString ours = base + "/ours";
+        auto next = SingleInstance::chooseLockDirectory({session.toStdString(), ours.toStdString()},
+                                                        ours.toStdString());
+        EXPECT_EQ(next.folder, (ours + "/app.quorvane.Quorvane").toStdString());
+        EXPECT_NE(next.note.find(c.said), std::string::npos) << next.note;
+        EXPECT_NE(next.note.find("the instance lock is in " + next.folder + " instead"),
+                  std::string::npos)
+            << next.note;
+        for (const QString& made : {ours, ours + "/app.quorvane.Quorvane"}) {
+            struct stat info {};
+            ASSERT_EQ(::lstat(made.toUtf8().constData(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0700u) << made.toStdString();
+        }
+    }
+}
+
+TEST_F(SingleInstanceTest, ARuntimeFolderThatNamesNoFolderIsPassedOverInOneLine) {
+    const QString ours = home.path() + "/ours";
+    const auto choice = SingleInstance::chooseLockDirectory(
+        {(home.path() + "/missing").toStdString(), ours.toStdString()}, ours.toStdString());
+    EXPECT_EQ(choice.folder, (ours + "/app.quorvane.Quorvane").toStdString());
+    EXPECT_EQ(choice.note, "the runtime folder " + (home.path() + "/missing").toStdString() +
+                               " is not a folder; the instance lock is in " + choice.folder +
+                               " instead");
+    // Nothing made where the session's runtime folder should be.
+    EXPECT_FALSE(QFileInfo::exists(home.path() + "/missing"));
+}
+
+TEST_F(SingleInstanceTest, ALaterLaunchAsksTheRunningOneToShowItself) {
+    const std::string folder = home.path().toStdString() + "/locks";
+    SingleInstance first("key", folder);
+    int shown = 0;
+    first.setActivationHandler([&] { shown += 1; });
+    ASSERT_TRUE(first.acquire());
+    SingleInstance second("key", folder);
+    EXPECT_FALSE(second.acquire());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 5000));
+}
+
+TEST_F(SingleInstanceTest, AnotherUsersLockAndListenerNeitherStopTheStartNorHearItsShow) {
+    if (!runsAsRoot()) {
+        GTEST_SKIP() << "needs root to make a folder of another user";
+    }
+    // A session runtime folder that everyone may write (as XDG_RUNTIME_DIR=/tmp would be), in
+    // which another user made the program's folder first, with a held lock and a listener.
+    const QString shared = home.path() + "/shared";
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(shared.toUtf8().constData(), 01777), 0);
+    const QString foreign = shared + "/app.quorvane.Quorvane";
+    ASSERT_TRUE(QDir().mkpath(foreign));
+    ASSERT_EQ(::chmod(foreign.toUtf8().constData(), 0777), 0);
+    ASSERT_EQ(::chown(foreign.toUtf8().constData(), kOtherUser, kOtherUser), 0);
+    for (const std::string& taken :
+         {SingleInstance::lockFilePath(dataKey(), foreign.toStdString()),
+          SingleInstance::lockFilePath(dataKey(), foreign.toStdString()) + ".rmlock"}) {
+        QFile file(QString::fromStdString(taken));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1\n");
+    }
+    QLocalServer listener;
+    ASSERT_TRUE(listener.listen(
+        QString::fromStdString(SingleInstance::socketPath(dataKey(), foreign.toStdString()))));
+    int heard = 0;
+    QObject::connect(&listener, &QLocalServer::newConnection, [&] { heard += 1; });
+
+    QProcess* first = startProgram(shared);
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += first->readAll();
+            return output.contains("[Startup] preload: done") ||
+                   first->state() == QProcess::NotRunning;
+        },
+        20000))
+        << output.toStdString();
+    EXPECT_EQ(first->state(), QProcess::Running) << output.toStdString();
+    EXPECT_FALSE(output.contains("already running")) << output.toStdString();
+    EXPECT_TRUE(
+        output.contains((foreign + " belongs to user 65534; the instance lock is in ").toUtf8()))
+        << output.toStdString();
+
+    QProcess* second = startProgram(shared);
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_TRUE(second->readAll().contains("already running"));
+    EXPECT_EQ(first->state(), QProcess::Running);
+    EXPECT_EQ(heard, 0);
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include "platform/LogFormat.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
+#include "qvncore/PrivateFolder.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -120,9 +120,10 @@ void CrashHandler::createCrashMarker() {
     }
     const QString file = QString::fromStdString(*path);
     const QString folder = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(folder)) {
+    // Usually the first of the data folder's files, so it makes the folder the user's alone.
+    if (std::string error; !qvncore::makePrivateFolders(folder.toStdString(), error)) {
         reportMarkerWriteError("CrashHandler: could not create " + folder.toStdString() +
-                               " for the crash marker");
+                               " for the crash marker (" + error + ")");
         return;
     }
     // Written to a temporary file and renamed, so the marker is never half there.

@@ -5,6 +5,7 @@
 #include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
+#include "qvncore/PrivateFolder.h"
 #include "qvncore/RowWriter.h"
 #include "qvncore/Settings.h"
 #include "qvncore/StoredText.h"
@@ -32,6 +33,9 @@ const char* const kCoreVersion = "1.0.0";
 const char* const kSettingsTable = "settings";
 const char* const kSizesTable = "applicationSizes";
 const char* const kWorkspaceStateTable = "workspaceState";
+// Recorded once the data folder and its log folder were narrowed to the user: a mode the user
+// gives them afterwards is theirs to choose.
+const char* const kFoldersNarrowedKey = "dataFoldersNarrowed";
 
 struct CoreState {
     std::mutex mutex;
@@ -196,12 +200,11 @@ void openDatabase(CoreState& s, const std::string& directory) {
     if (directory.empty()) {
         return;
     }
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec) {
-        Logger::error("Core: could not create " + directory + ": " + ec.message() +
+    std::string folderError;
+    if (!makePrivateFolders(directory, folderError)) {
+        Logger::error("Core: could not create " + directory + ": " + folderError +
                       "; settings are kept in memory only");
-        reportMemoryOnly(s, "its folder " + directory + " cannot be created: " + ec.message());
+        reportMemoryOnly(s, "its folder " + directory + " cannot be created: " + folderError);
         return;
     }
     Database::Refusal refusal = Database::Refusal::none;
@@ -227,6 +230,34 @@ void openDatabase(CoreState& s, const std::string& directory) {
     }
     s.sizesWriter.attach(&*s.database);
     loadMinimumSizes(s);
+}
+
+// Earlier versions made the data folder and its files readable by everyone (the umask's modes).
+// They are narrowed to the user once; without a store that records it, at every start.
+void narrowDataFoldersOnce(CoreState& s, const std::string& directory) {
+    if (directory.empty()) {
+        return;
+    }
+    const bool writable = s.database && !s.database->readOnly();
+    if (writable) {
+        for (const auto& [key, value] : s.database->readAll(kWorkspaceStateTable)) {
+            if (key == kFoldersNarrowedKey) {
+                return;
+            }
+        }
+    }
+    std::string failures = narrowToOwner(directory);
+    const std::string logFailures =
+        narrowToOwner((std::filesystem::path(directory) / "log").string());
+    failures += (failures.empty() || logFailures.empty() ? "" : "; ") + logFailures;
+    if (!failures.empty()) {
+        Logger::warn("Core: could not make the data folder readable by this user alone (" +
+                     failures + ")");
+        return;
+    }
+    if (writable) {
+        s.database->put(kWorkspaceStateTable, kFoldersNarrowedKey, "1");
+    }
 }
 
 } // namespace
@@ -261,6 +292,7 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
                                                   kDatabaseFileName,
                                               existsError);
         openDatabase(s, applicationSupportDirectory);
+        narrowDataFoldersOnce(s, applicationSupportDirectory);
         Settings::settings().attach(s.database ? &*s.database : nullptr);
         WorkspaceManager::attach(s.database ? &*s.database : nullptr);
         WindowPlaces::attach(s.database ? &*s.database : nullptr);

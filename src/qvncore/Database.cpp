@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include <atomic>
@@ -248,6 +250,14 @@ bool moveAside(const fs::path& path, const std::map<std::string, std::string>& c
     return true;
 }
 
+// A database made here is the user's alone, with the files SQLite keeps beside it (which take
+// the database's mode when SQLite makes them again later).
+void keepToOwner(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        ::chmod((path + suffix).c_str(), 0600);
+    }
+}
+
 } // namespace
 
 std::string columnText(sqlite3_stmt* statement, int column) {
@@ -305,7 +315,12 @@ std::optional<Database> Database::open(const std::string& path,
     const auto companions = readCompanions(path);
     std::string error;
     OpenFailure failure = OpenFailure::none;
+    std::error_code existsError;
+    const bool madeHere = !fs::exists(path, existsError);
     if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
+        if (madeHere) {
+            keepToOwner(path);
+        }
         return Database(handle, path);
     }
     if (reason) {
@@ -314,7 +329,6 @@ std::optional<Database> Database::open(const std::string& path,
     why = Refusal::other;
     // A folder that cannot be written keeps SQLite from making the files it writes beside the
     // database: "unable to open" a file that is there to be read.
-    std::error_code existsError;
     const bool fileThere = fs::exists(path, existsError);
     if (failure == OpenFailure::readOnly || (failure == OpenFailure::other && fileThere)) {
         std::string readError;
@@ -361,6 +375,7 @@ std::optional<Database> Database::open(const std::string& path,
                      "; starting from the default configuration");
     }
     if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
+        keepToOwner(path);
         return Database(handle, path);
     }
     Logger::error("Core: could not create the database " + path + " (" + error +

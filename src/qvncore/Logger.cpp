@@ -1,6 +1,7 @@
 #include "qvncore/Logger.h"
 
 #include "qvncore/LogFlusher.h"
+#include "qvncore/PrivateFolder.h"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -8,12 +9,15 @@
 #include <spdlog/spdlog.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <vector>
 
 namespace qvncore {
@@ -127,10 +131,18 @@ void Logger::open(const std::string& logDirectory) {
     s.directory = logDirectory;
     std::string failure;
     try {
-        std::filesystem::create_directories(logDirectory);
+        if (!makePrivateFolders(logDirectory, failure)) {
+            throw std::runtime_error(failure);
+        }
+        const std::string file = (std::filesystem::path(logDirectory) / "quorvane.log").string();
+        std::error_code missing;
+        const bool isNew = !std::filesystem::exists(file, missing) && !missing;
         s.fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            (std::filesystem::path(logDirectory) / "quorvane.log").string(), kMaxFileBytes,
-            kMaxFiles, false, closedOnExec());
+            file, kMaxFileBytes, kMaxFiles, false, closedOnExec());
+        // The user's alone, like its folder (the sink makes it with the umask's modes).
+        if (isNew) {
+            ::chmod(file.c_str(), 0600);
+        }
     } catch (const std::exception& e) {
         failure = e.what();
     }

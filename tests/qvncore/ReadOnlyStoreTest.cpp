@@ -73,8 +73,19 @@ protected:
         return out;
     }
 
-    // As `chmod -R a-w` leaves the tree, with the folders above it open to others.
+    // As `chmod -R a-w` leaves the tree, with the folders above it open to others. The program
+    // keeps the tree to its owner; the other user stands in for that owner, so the tree is
+    // opened to reading by everyone first (`chmod -R a+rX`).
     void makeDataReadOnly() {
+        for (const auto& entry : fs::recursive_directory_iterator(applicationSupportPath())) {
+            if (!entry.is_symlink()) {
+                fs::permissions(entry.path(),
+                                entry.is_directory()
+                                    ? fs::perms::others_read | fs::perms::others_exec
+                                    : fs::perms::others_read,
+                                fs::perm_options::add);
+            }
+        }
         for (fs::path p = applicationSupportPath();
              p.string().size() >= static_cast<size_t>(homePath().size()); p = p.parent_path()) {
             ::chmod(p.c_str(), 0755);

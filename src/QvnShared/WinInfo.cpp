@@ -256,6 +256,28 @@ void WinInfo::setFrontObserver(std::function<void(unsigned int)> observer) {
     frontObserver() = std::move(observer);
 }
 
+namespace {
+
+bool readFlag(const AXUIElementRef& element, const char* attribute) {
+    return platform::valueAs<bool>(platform::AXUIElementCopyAttributeValue(element, attribute))
+        .value_or(false);
+}
+
+// Where the window stands before the program moves it, with the screens around it and the
+// window manager's hold on its size.
+qvncore::WindowPlace ownPlace(const WinInfo& stored) {
+    qvncore::WindowPlace place;
+    place.processID = stored.processID;
+    place.frame = stored.originalRect;
+    for (const uint32_t display : platform::CGGetActiveDisplayList()) {
+        place.screens.push_back(platform::CGDisplayBounds(display));
+    }
+    place.maximized = readFlag(stored.axElement, platform::kAXMaximizedAttribute);
+    return place;
+}
+
+} // namespace
+
 AXError WinInfo::moveToRect(unsigned int windowID, CGRect rect, bool move, bool resize) {
     const WinInfo* stored = find(windowID);
     if (stored == nullptr) {
@@ -265,8 +287,10 @@ AXError WinInfo::moveToRect(unsigned int windowID, CGRect rect, bool move, bool 
         return AXError::invalidUIElement;
     }
     // Kept before the first move, so that quitting (also in a run after a crash) puts the
-    // window back where it stood.
-    qvncore::WindowPlaces::remember(windowID, {stored->processID, stored->originalRect});
+    // window back where it stood, as it stood.
+    if (!qvncore::WindowPlaces::place(windowID, stored->processID)) {
+        qvncore::WindowPlaces::remember(windowID, ownPlace(*stored));
+    }
     // The element is copied: setting an attribute may deliver notifications that change the
     // registry under a reference into it.
     const AXUIElementRef element = stored->axElement;

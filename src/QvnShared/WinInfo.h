@@ -93,6 +93,9 @@ public:
     static bool setMinimized(uint32_t windowID, bool minimized);
     static bool minimize(uint32_t windowID) { return setMinimized(windowID, true); }
     static bool unminimize(uint32_t windowID) { return setMinimized(windowID, false); }
+    // Asks the window manager to keep the window at the full size of the screen, or (false)
+    // to give it back its own size.
+    static bool setMaximized(uint32_t windowID, bool maximized);
     static bool isHidden(uint32_t windowID);
     static bool unhide(uint32_t windowID);
     // Activates the application (unhiding it first) and raises the window.

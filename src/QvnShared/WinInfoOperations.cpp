@@ -217,6 +217,22 @@ bool WinInfo::open(uint32_t windowID) {
     return false;
 }
 
+bool WinInfo::setMaximized(uint32_t windowID, bool maximized) {
+    const auto element = doesExist(windowID) ? findElement(windowID) : std::nullopt;
+    if (!element) {
+        return false;
+    }
+    const AXError result = platform::AXUIElementSetAttributeValue(
+        *element, platform::kAXMaximizedAttribute, maximized);
+    if (result != AXError::success) {
+        qvncore::Logger::error("Failed to set maximized=" + platform::formatBool(maximized) +
+                               " for window " + windowText(windowID) +
+                               " (AXError=" + std::to_string(platform::toInt(result)) + ")");
+        return false;
+    }
+    return true;
+}
+
 bool WinInfo::isFullscreen(uint32_t windowID) {
     if (!doesExist(windowID)) {
         return false;

@@ -9,6 +9,8 @@ inline constexpr const char* kAXPositionAttribute = "AXPosition";
 inline constexpr const char* kAXSizeAttribute = "AXSize";
 inline constexpr const char* kAXMinimizedAttribute = "AXMinimized";
 inline constexpr const char* kAXFullScreenAttribute = "AXFullScreen";
+// A window the window manager keeps at the full size of the screen's work area (both ways).
+inline constexpr const char* kAXMaximizedAttribute = "AXMaximized";
 inline constexpr const char* kAXRoleAttribute = "AXRole";
 inline constexpr const char* kAXSubroleAttribute = "AXSubrole";
 inline constexpr const char* kAXTitleAttribute = "AXTitle";

@@ -32,14 +32,52 @@ PlacesState& placesState() {
 std::string encodePlaces(const std::map<uint32_t, WindowPlace>& places) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& [windowID, place] : places) {
+        nlohmann::json screens = nlohmann::json::array();
+        for (const platform::CGRect& screen : place.screens) {
+            screens.push_back(
+                {screen.origin.x, screen.origin.y, screen.size.width, screen.size.height});
+        }
         list.push_back({{"window", windowID},
                         {"process", place.processID},
                         {"x", place.frame.origin.x},
                         {"y", place.frame.origin.y},
                         {"width", place.frame.size.width},
-                        {"height", place.frame.size.height}});
+                        {"height", place.frame.size.height},
+                        {"screens", screens},
+                        {"maximized", place.maximized}});
     }
     return storedtext::dump(list);
+}
+
+bool flag(const nlohmann::json& entry, const char* key) {
+    return entry.is_object() && entry.contains(key) && entry[key].is_boolean() &&
+           entry[key].get<bool>();
+}
+
+// A screen that cannot be read makes the list unknown: a part of it would name a screen
+// layout that never was.
+std::vector<platform::CGRect> decodeScreens(const nlohmann::json& entry) {
+    if (!entry.is_object() || !entry.contains("screens") || !entry["screens"].is_array()) {
+        return {};
+    }
+    std::vector<platform::CGRect> screens;
+    for (const auto& screen : entry["screens"]) {
+        if (!screen.is_array() || screen.size() != 4) {
+            return {};
+        }
+        double values[4];
+        for (size_t i = 0; i < 4; ++i) {
+            if (!screen[i].is_number() || !std::isfinite(screen[i].get<double>())) {
+                return {};
+            }
+            values[i] = screen[i].get<double>();
+        }
+        if (values[2] <= 0 || values[3] <= 0) {
+            return {};
+        }
+        screens.emplace_back(values[0], values[1], values[2], values[3]);
+    }
+    return screens;
 }
 
 std::map<uint32_t, WindowPlace> decodePlaces(const std::string& text) {
@@ -67,8 +105,12 @@ std::map<uint32_t, WindowPlace> decodePlaces(const std::string& text) {
             *window <= 0 || *window > 0xffffffffu) {
             continue;
         }
-        places[static_cast<uint32_t>(*window)] = {static_cast<int32_t>(*process),
-                                                  platform::CGRect(*x, *y, *width, *height)};
+        WindowPlace place;
+        place.processID = static_cast<int32_t>(*process);
+        place.frame = platform::CGRect(*x, *y, *width, *height);
+        place.screens = decodeScreens(entry);
+        place.maximized = flag(entry, "maximized");
+        places[static_cast<uint32_t>(*window)] = std::move(place);
     }
     return places;
 }
@@ -87,6 +129,15 @@ std::optional<platform::CGRect> WindowPlaces::place(uint32_t windowID, int32_t p
         return std::nullopt;
     }
     return found->second.frame;
+}
+
+std::optional<WindowPlace> WindowPlaces::find(uint32_t windowID, int32_t processID) {
+    std::lock_guard lock(placesState().mutex);
+    const auto found = placesState().places.find(windowID);
+    if (found == placesState().places.end() || found->second.processID != processID) {
+        return std::nullopt;
+    }
+    return found->second;
 }
 
 std::map<uint32_t, WindowPlace> WindowPlaces::all() {

@@ -29,6 +29,12 @@ struct WindowPlace {
     int32_t processID = 0;
     // Top-left space.
     platform::CGRect frame;
+    // The screens' bounds (top-left space) when the place was taken: where the window's screen
+    // is still as it was, the window goes back exactly, also partly off its edge. Empty when
+    // not known (a place kept by an earlier version).
+    std::vector<platform::CGRect> screens;
+    // The window manager kept the window maximised there.
+    bool maximized = false;
     friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };
 
@@ -38,6 +44,8 @@ public:
 
     // The own place of the process's window with that number; none when it has none.
     static std::optional<platform::CGRect> place(uint32_t windowID, int32_t processID);
+    // The same with what else was kept with it.
+    static std::optional<WindowPlace> find(uint32_t windowID, int32_t processID);
     static std::map<uint32_t, WindowPlace> all();
     // Keeps the place unless the window has one already (the first one counts).
     static void remember(uint32_t windowID, const WindowPlace& place);

@@ -37,5 +37,33 @@ TEST_F(ScreenFitTest, APlaceComesBackWhollyOnTheScreenItOverlapsMost) {
         << "mostly over the second screen: wholly onto it";
 }
 
+// A place kept with the screens of the time comes back exactly, also partly off the screen's
+// edge, while the screen it stood on is as it was; where that screen has changed, or the screens
+// of the time are not known, it is fitted as above.
+TEST_F(ScreenFitTest, APlacePartlyOffItsScreenComesBackExactlyWhileThatScreenIsAsItWas) {
+    struct Case {
+        const char* what;
+        std::vector<CGRect> screensThen;
+        CGRect expected;
+    };
+    setScreen(CGRect(0, 0, 1024, 768), CGRect(0, 0, 1024, 740));
+    const CGRect partlyOff(702, 200, 364, 300);
+    const CGRect pulledIn(660, 200, 364, 300);
+    const Case cases[] = {
+        {"its screen as it was", {CGRect(0, 0, 1024, 768)}, partlyOff},
+        {"its screen as it was, another one gone",
+         {CGRect(0, 0, 1024, 768), CGRect(1024, 0, 800, 600)},
+         partlyOff},
+        {"its screen was larger", {CGRect(0, 0, 1600, 1000)}, pulledIn},
+        {"the screens of then not known", {}, pulledIn},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(placedOnScreen(partlyOff, c.screensThen), c.expected) << c.what;
+    }
+    // Wholly beyond the edge, by the screen it was nearest to.
+    EXPECT_EQ(placedOnScreen(CGRect(1100, 50, 100, 100), {CGRect(0, 0, 1024, 768)}),
+              CGRect(1100, 50, 100, 100));
+}
+
 } // namespace
 } // namespace quorvane::placement

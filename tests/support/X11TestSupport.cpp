@@ -20,6 +20,7 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -399,6 +400,64 @@ std::optional<uint32_t> X11Probe::wmState(uint32_t window) {
         return std::nullopt;
     }
     return values[0];
+}
+
+namespace {
+
+void sendToRootOf(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window,
+                  xcb_atom_t type, std::array<uint32_t, 5> data) {
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    for (size_t i = 0; i < data.size(); ++i) {
+        message.data.data32[i] = data[i];
+    }
+    xcb_send_event(connection, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+}
+
+constexpr uint32_t kSourcePager = 2;
+
+} // namespace
+
+void X11Probe::changeWindowState(uint32_t window, bool add,
+                                 const std::vector<std::string>& states) {
+    const xcb_atom_t first = states.empty() ? XCB_NONE : impl_->atom(states[0]);
+    const xcb_atom_t second = states.size() < 2 ? XCB_NONE : impl_->atom(states[1]);
+    sendToRootOf(impl_->connection, impl_->root, window, impl_->atom("_NET_WM_STATE"),
+                 {add ? 1u : 0u, first, second, kSourcePager, 0});
+    sync();
+}
+
+void X11Probe::setDesktopCount(uint32_t count) {
+    sendToRootOf(impl_->connection, impl_->root, impl_->root,
+                 impl_->atom("_NET_NUMBER_OF_DESKTOPS"), {count, 0, 0, 0, 0});
+    sync();
+}
+
+void X11Probe::showDesktop(uint32_t index) {
+    sendToRootOf(impl_->connection, impl_->root, impl_->root, impl_->atom("_NET_CURRENT_DESKTOP"),
+                 {index, XCB_CURRENT_TIME, 0, 0, 0});
+    sync();
+}
+
+void X11Probe::moveToDesktop(uint32_t window, uint32_t index) {
+    sendToRootOf(impl_->connection, impl_->root, window, impl_->atom("_NET_WM_DESKTOP"),
+                 {index, kSourcePager, 0, 0, 0});
+    sync();
+}
+
+std::optional<uint32_t> X11Probe::desktopOf(uint32_t window) {
+    const auto values = impl_->cardinals(window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL);
+    return values.empty() ? std::nullopt : std::optional<uint32_t>(values[0]);
+}
+
+std::optional<uint32_t> X11Probe::currentDesktop() {
+    const auto values = impl_->cardinals(impl_->root, "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    return values.empty() ? std::nullopt : std::optional<uint32_t>(values[0]);
 }
 
 void X11Probe::setRootBackground(uint32_t rgb) {

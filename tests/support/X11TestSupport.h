@@ -126,6 +126,19 @@ public:
     // setRootWindows("_NET_CLIENT_LIST", {...}).
     void setRootWindows(const std::string& property, const std::vector<uint32_t>& windows);
 
+    // Asks the window manager, as a pager does (and as `wmctrl -b` does), to add or remove
+    // states of the window, e.g. {"_NET_WM_STATE_FULLSCREEN"}, or
+    // {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"}.
+    void changeWindowState(uint32_t window, bool add, const std::vector<std::string>& states);
+    // Asks the window manager for `count` virtual desktops, to show desktop `index`, or to put
+    // the window on desktop `index` (as a pager does).
+    void setDesktopCount(uint32_t count);
+    void showDesktop(uint32_t index);
+    void moveToDesktop(uint32_t window, uint32_t index);
+    // _NET_WM_DESKTOP of the window, _NET_CURRENT_DESKTOP of the root.
+    std::optional<uint32_t> desktopOf(uint32_t window);
+    std::optional<uint32_t> currentDesktop();
+
     // Plays a wallpaper setter: a pixmap of the root window's size filled with `rgb`
     // (0xRRGGBB), named in _XROOTPMAP_ID. clearRootBackground() (or the probe's end) takes it
     // away again, so later tests find a bare root.

@@ -20,6 +20,10 @@
 
 #include <QMetaType>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -116,6 +120,15 @@ void leaveOtherArrangements(unsigned int windowID, uint64_t panel) {
             PanInfo::setWindowID(other, 0);
         }
     }
+}
+
+// Within the rounding of window managers.
+bool nearlyEqual(const CGRect& a, const CGRect& b) {
+    const auto near = [](double x, double y) {
+        return std::abs(x - y) <= 2.0;
+    };
+    return near(a.origin.x, b.origin.x) && near(a.origin.y, b.origin.y) &&
+           near(a.size.width, b.size.width) && near(a.size.height, b.size.height);
 }
 
 CGRect windowRectOf(uint64_t panelID) {
@@ -258,13 +271,72 @@ void Accessibility::movePanelToPanelRequested(const Notification& notification) 
     });
 }
 
+namespace {
+
+struct SentBack {
+    uint32_t window = 0;
+    CGRect place;
+    std::optional<qvncore::WindowPlace> kept;
+};
+
+// The window manager keeps a window it holds full screen or maximised where that state puts
+// it: the log says where each window really ended, read back once all the moves are answered.
+// A window that stood maximised at its own place is maximised again there.
+void finishSentBack(const std::vector<SentBack>& sentBack) {
+    std::vector<uint32_t> maximizedAgain;
+    for (const SentBack& sent : sentBack) {
+        if (sent.kept && sent.kept->maximized && WinInfo::setMaximized(sent.window, true)) {
+            maximizedAgain.push_back(sent.window);
+        }
+    }
+    for (const SentBack& sent : sentBack) {
+        const std::string window = platform::formatWindowNumber(sent.window);
+        const CGRect now = WinInfo::getAXUIRect(sent.window);
+        if (std::find(maximizedAgain.begin(), maximizedAgain.end(), sent.window) !=
+            maximizedAgain.end()) {
+            qvncore::Logger::info("[AX] Window " + window + " is back at its own place " +
+                                  platform::formatRect(sent.place) + ", maximised again at " +
+                                  platform::formatRect(now));
+        } else if (nearlyEqual(now, sent.place)) {
+            qvncore::Logger::info("[AX] Window " + window + " is back at its own place " +
+                                  platform::formatRect(sent.place));
+        } else {
+            qvncore::Logger::warn("[AX] Window " + window + " was sent back to its own place " +
+                                  platform::formatRect(sent.place) + " but stands at " +
+                                  platform::formatRect(now));
+        }
+    }
+}
+
+// Windows the program moved and does not see now (full screen, on another virtual desktop)
+// are not put back: their places stay kept for a later run.
+void reportNotSeen(const std::vector<uint32_t>& seen) {
+    for (const auto& [window, place] : qvncore::WindowPlaces::all()) {
+        if (std::find(seen.begin(), seen.end(), window) != seen.end()) {
+            continue;
+        }
+        if (place.processID > 0 && ::kill(place.processID, 0) != 0) {
+            continue;
+        }
+        qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
+                              " is not back at its own place " + platform::formatRect(place.frame) +
+                              ": the program does not see it on the desktop shown (it is full "
+                              "screen, on another desktop or closed); its place is kept");
+    }
+}
+
+} // namespace
+
 void Accessibility::restoreOriginalRequested() {
     std::vector<uint32_t> putBack;
+    std::vector<uint32_t> seen;
+    std::vector<SentBack> sentBack;
     for (uint64_t key : WinInfo::getAllKeys()) {
         const auto window = static_cast<unsigned int>(key);
         if (!WinInfo::doesExist(window)) {
             continue;
         }
+        seen.push_back(window);
         const uint64_t panel = WinInfo::getPanelID(window);
         const bool inPanel = PanInfo::doesExist(panel);
         // A window the program moved goes back whatever became of it since: popped out, a
@@ -273,7 +345,7 @@ void Accessibility::restoreOriginalRequested() {
         if (!inPanel && !moved) {
             continue;
         }
-        const CGRect place = fittedOnScreen(WinInfo::getOriginalRect(window));
+        const CGRect place = ownPlaceOnScreen(window);
         // An arrangement slot keeps its say over its window, and a window the program never
         // moved keeps what its own panel allows; a window the program moved otherwise goes back
         // whole.
@@ -293,11 +365,14 @@ void Accessibility::restoreOriginalRequested() {
             WinInfo::setPanelID(window, 0);
         }
         if (moved) {
-            qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
-                                  " is back at its own place " + platform::formatRect(place));
+            sentBack.push_back(
+                {window, place,
+                 qvncore::WindowPlaces::find(window, WinInfo::getProcessID(window))});
             putBack.push_back(window);
         }
     }
+    finishSentBack(sentBack);
+    reportNotSeen(seen);
     // Only the places of windows that went back are done with: a window not found in this run
     // (the quit came before the windows were read) keeps its place for the next run.
     qvncore::WindowPlaces::forget(putBack);

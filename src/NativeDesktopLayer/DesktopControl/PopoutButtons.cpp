@@ -78,7 +78,7 @@ void presentAlert(const QString& action) {
 // one.
 std::optional<CGRect> popoutTarget(uint32_t windowID) {
     if (WinInfo::hasOwnPlace(windowID)) {
-        const CGRect own = fittedOnScreen(WinInfo::getOriginalRect(windowID));
+        const CGRect own = ownPlaceOnScreen(windowID);
         qvncore::Logger::info("[Popout] window=" + formatWindowNumber(windowID) +
                               " goes back to its own place rect=" + platform::formatRect(own));
         return own;

@@ -1,6 +1,8 @@
 #include "NativeDesktopLayer/DesktopControl/ScreenFit.h"
 
+#include "QvnShared/WinInfo.h"
 #include "platform/NSScreen.h"
+#include "qvncore/WindowPlaces.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,13 +38,8 @@ double gapBetween(const CGRect& a, const CGRect& b) {
     return std::hypot(dx, dy);
 }
 
-} // namespace
-
-CGRect fittedOnScreen(const CGRect& rect) {
-    const std::vector<CGRect> areas = usableAreas();
-    if (areas.empty() || rect.isEmpty()) {
-        return rect;
-    }
+// The area the rectangle overlaps most, else the nearest one; null without areas.
+const CGRect* screenOf(const CGRect& rect, const std::vector<CGRect>& areas) {
     const CGRect* best = nullptr;
     double bestOverlap = 0;
     for (const CGRect& area : areas) {
@@ -62,10 +59,39 @@ CGRect fittedOnScreen(const CGRect& rect) {
             }
         }
     }
-    const CGRect& area = *best;
+    return best;
+}
+
+} // namespace
+
+CGRect fittedOnScreen(const CGRect& rect) {
+    const std::vector<CGRect> areas = usableAreas();
+    if (areas.empty() || rect.isEmpty()) {
+        return rect;
+    }
+    const CGRect& area = *screenOf(rect, areas);
     const double width = std::min(rect.width(), area.width());
     const double height = std::min(rect.height(), area.height());
     const double x = std::clamp(rect.origin.x, area.minX(), area.maxX() - width);
     const double y = std::clamp(rect.origin.y, area.minY(), area.maxY() - height);
     return CGRect(x, y, width, height);
+}
+
+CGRect placedOnScreen(const CGRect& rect, const std::vector<CGRect>& screensThen) {
+    const CGRect* then = screenOf(rect, screensThen);
+    if (then == nullptr || rect.isEmpty()) {
+        return fittedOnScreen(rect);
+    }
+    const std::vector<CGRect> now = usableAreas();
+    if (std::find(now.begin(), now.end(), *then) != now.end()) {
+        return rect;
+    }
+    return fittedOnScreen(rect);
+}
+
+CGRect ownPlaceOnScreen(uint32_t windowID) {
+    using qvnshared::WinInfo;
+    const CGRect own = WinInfo::getOriginalRect(windowID);
+    const auto kept = qvncore::WindowPlaces::find(windowID, WinInfo::getProcessID(windowID));
+    return placedOnScreen(own, kept ? kept->screens : std::vector<CGRect>{});
 }

@@ -94,6 +94,7 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const std::string& display, std::st
     self.readScreens();
     {
         Impl::Locked locked(self);
+        self.readCurrentDesktop();
         self.syncClientList();
         self.readActiveWindow();
         self.initialised = true;
@@ -284,6 +285,9 @@ AXResult<AXAttributeValue> X11Desktop::copyAttributeValue(const AXUIElement& ele
         if (attribute == kAXFullScreenAttribute) {
             return value(win.fullScreen);
         }
+        if (attribute == kAXMaximizedAttribute) {
+            return value(win.maximizedVertically && win.maximizedHorizontally);
+        }
         break;
     }
     case AXUIElement::Kind::none:
@@ -326,6 +330,13 @@ AXError X11Desktop::setAttributeValue(const AXUIElement& element, const std::str
             return AXError::illegalArgument;
         }
         return self.setMinimized(id, *flag) ? AXError::success : AXError::cannotComplete;
+    }
+    if (attribute == kAXMaximizedAttribute) {
+        const bool* flag = std::get_if<bool>(&value);
+        if (flag == nullptr) {
+            return AXError::illegalArgument;
+        }
+        return self.setMaximized(id, *flag) ? AXError::success : AXError::cannotComplete;
     }
     if (attribute == kAXFullScreenAttribute) {
         const bool* flag = std::get_if<bool>(&value);

@@ -29,8 +29,8 @@ bool X11Desktop::Impl::pump(bool readSocket, bool stopAtAnnouncement) {
         // arriving wake the socket notifier again, and what this pass found is reported
         // without waiting for the window manager to fall silent.
         readSocket = false;
-        if (listDirty || activeDirty || !framesDirty.empty() || !geometryDirty.empty() ||
-            !titleDirty.empty() || !stateDirty.empty()) {
+        if (listDirty || activeDirty || currentDesktopDirty || !framesDirty.empty() ||
+            !geometryDirty.empty() || !titleDirty.empty() || !stateDirty.empty()) {
             refresh();
             more = true;
         }
@@ -72,6 +72,8 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
                 listDirty = true;
             } else if (notify->atom == atoms[NET_ACTIVE_WINDOW]) {
                 activeDirty = true;
+            } else if (notify->atom == atoms[NET_CURRENT_DESKTOP]) {
+                currentDesktopDirty = true;
             } else if (notify->atom == atoms[NET_SUPPORTING_WM_CHECK]) {
                 listDirty = true;
             } else if (notify->atom == atoms[XROOTPMAP_ID] ||
@@ -86,7 +88,8 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
         }
         if (notify->atom == atoms[NET_WM_NAME] || notify->atom == XCB_ATOM_WM_NAME) {
             titleDirty.insert(notify->window);
-        } else if (notify->atom == atoms[NET_WM_STATE] || notify->atom == atoms[WM_STATE]) {
+        } else if (notify->atom == atoms[NET_WM_STATE] || notify->atom == atoms[WM_STATE] ||
+                   notify->atom == atoms[NET_WM_DESKTOP]) {
             stateDirty.insert(notify->window);
         } else if (notify->atom == atoms[NET_FRAME_EXTENTS]) {
             geometryDirty.insert(notify->window);
@@ -153,6 +156,10 @@ void X11Desktop::Impl::refresh() {
     if (listDirty) {
         listDirty = false;
         syncClientList();
+    }
+    if (currentDesktopDirty) {
+        currentDesktopDirty = false;
+        readCurrentDesktop();
     }
     if (activeDirty) {
         activeDirty = false;

@@ -59,6 +59,8 @@ inline constexpr std::chrono::microseconds kSocketLookInterval{1000};
 
 inline constexpr uint32_t kSourcePager = 2; // EWMH source indication: a pager, obeyed as the user
 inline constexpr uint32_t kNorthWestGravity = 1;
+// _NET_WM_DESKTOP of a window shown on every desktop (a sticky one).
+inline constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 
 enum Atom : size_t {
     NET_CLIENT_LIST,
@@ -70,6 +72,10 @@ enum Atom : size_t {
     NET_WM_STATE,
     NET_WM_STATE_HIDDEN,
     NET_WM_STATE_FULLSCREEN,
+    NET_WM_STATE_MAXIMIZED_VERT,
+    NET_WM_STATE_MAXIMIZED_HORZ,
+    NET_WM_DESKTOP,
+    NET_CURRENT_DESKTOP,
     NET_WM_WINDOW_TYPE,
     NET_WM_WINDOW_TYPE_NORMAL,
     NET_WM_WINDOW_TYPE_DIALOG,
@@ -110,7 +116,16 @@ struct Win {
     uint32_t borderWidth = 0;           // the X border around the client area
     bool minimized = false;
     bool fullScreen = false;
+    bool maximizedVertically = false;
+    bool maximizedHorizontally = false;
+    // _NET_WM_DESKTOP: none when the window does not say (it is then on whichever desktop is
+    // shown), kAllDesktops when it is on every one.
+    std::optional<uint32_t> desktop;
     bool viewable = false;
+    // The size the window had full screen, from the moment it leaves full screen until the
+    // window manager has given it another one: announced with that size, it would be taken for
+    // a window that covers the screen.
+    std::optional<CGSize> fullScreenSizeLeft;
     // Listed by the window manager and shown (or iconified) by it: from then on it is part of
     // the desktop. Before that the window manager may still place it.
     bool announced = false;
@@ -180,6 +195,10 @@ struct X11Desktop::Impl {
     QObject context;
 
     std::map<xcb_window_t, Win> windows;
+    // The desktop the window manager shows (_NET_CURRENT_DESKTOP); none without virtual
+    // desktops.
+    std::optional<uint32_t> currentDesktop;
+    bool currentDesktopDirty = false;
     std::map<xcb_window_t, xcb_window_t> clientOfFrame;
     std::vector<xcb_window_t> order; // the announced windows, front to back
     std::set<xcb_window_t> unannounced;
@@ -320,8 +339,17 @@ struct X11Desktop::Impl {
     // A window manager lists a new client while it is still deciding where it goes, and only
     // maps it once placed (or iconifies it); a window is announced then, so whoever moves it
     // on its creation is not overruled by the placement. The windows present at start are
-    // announced at once: one on another virtual desktop is unmapped for good.
+    // placed already: those in view are announced at once.
     static bool isReady(const Win& win) { return win.viewable || win.minimized; }
+
+    // Whether the window belongs to the desktop a person sees now. A full-screen window stands
+    // apart from the desktop's other windows, and a window on another virtual desktop is not
+    // there at all: neither is part of the model (not listed, no element) until it comes back,
+    // when it is announced again as a window that has just opened.
+    bool inView(const Win& win) const;
+    // Takes a window that left the view out of the model, telling its observers it is gone.
+    void withdrawFromView(Win& win);
+    void readCurrentDesktop();
 
     void announceReadyWindows();
 
@@ -353,7 +381,7 @@ struct X11Desktop::Impl {
     };
     struct StateRequest {
         xcb_window_t id;
-        xcb_get_property_cookie_t netState, wmState;
+        xcb_get_property_cookie_t netState, wmState, desktop;
         xcb_get_window_attributes_cookie_t attributes;
     };
     struct GeometryRequest {
@@ -421,6 +449,9 @@ struct X11Desktop::Impl {
     bool frameReached(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
 
     bool setMinimized(xcb_window_t id, bool minimized);
+    // Asks the window manager to maximise the window (on both axes), or to give it back its
+    // own size on both, and waits (bounded) for it; false when it was not taken.
+    bool setMaximized(xcb_window_t id, bool maximized);
 
     void raise(xcb_window_t id);
 

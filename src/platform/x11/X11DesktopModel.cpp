@@ -32,6 +32,10 @@ const char* const kAtomNames[atomCount] = {
     "_NET_WM_STATE",
     "_NET_WM_STATE_HIDDEN",
     "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_DESKTOP",
+    "_NET_CURRENT_DESKTOP",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_NORMAL",
     "_NET_WM_WINDOW_TYPE_DIALOG",
@@ -183,7 +187,7 @@ void X11Desktop::Impl::announceReadyWindows() {
             continue;
         }
         Win& win = found->second;
-        if (initialised && !isReady(win)) {
+        if (!inView(win) || (initialised && !isReady(win)) || win.fullScreenSizeLeft) {
             ++it;
             continue;
         }
@@ -196,6 +200,25 @@ void X11Desktop::Impl::announceReadyWindows() {
         announcedInPass = true;
         rebuildOrder();
     }
+}
+
+bool X11Desktop::Impl::inView(const Win& win) const {
+    if (win.fullScreen) {
+        return false;
+    }
+    return !win.desktop || !currentDesktop || *win.desktop == kAllDesktops ||
+           *win.desktop == *currentDesktop;
+}
+
+void X11Desktop::Impl::withdrawFromView(Win& win) {
+    if (!win.announced || inView(win)) {
+        return;
+    }
+    postWindow(win, kAXUIElementDestroyedNotification);
+    win.announced = false;
+    unannounced.insert(win.id);
+    std::erase(order, win.id);
+    movesInFlight.erase(win.id);
 }
 
 void X11Desktop::Impl::attachToApplication(Win& win) {

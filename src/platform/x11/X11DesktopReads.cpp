@@ -379,6 +379,7 @@ X11Desktop::Impl::TitleRequest X11Desktop::Impl::askTitle(xcb_window_t id) {
 X11Desktop::Impl::StateRequest X11Desktop::Impl::askState(xcb_window_t id) {
     return {id, getProperty(id, atoms[NET_WM_STATE], XCB_ATOM_ATOM, 64),
             getProperty(id, atoms[WM_STATE], atoms[WM_STATE], 2),
+            getProperty(id, atoms[NET_WM_DESKTOP], XCB_ATOM_CARDINAL, 1),
             xcb_get_window_attributes(connection, id)};
 }
 
@@ -414,6 +415,7 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
     const xcb_window_t id = request.id;
     auto netReply = propertyReply(request.netState, "reading the window state", id);
     auto wmReply = propertyReply(request.wmState, "reading the window state", id);
+    auto desktopReply = propertyReply(request.desktop, "reading the window's desktop", id);
     xcb_generic_error_t* error = nullptr;
     Reply<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection, request.attributes, &error));
@@ -428,9 +430,25 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
         std::find(states.begin(), states.end(), atoms[NET_WM_STATE_HIDDEN]) != states.end() ||
         (!wm.empty() && wm[0] == XCB_ICCCM_WM_STATE_ICONIC);
     Win& win = it->second;
-    win.fullScreen =
-        std::find(states.begin(), states.end(), atoms[NET_WM_STATE_FULLSCREEN]) != states.end();
+    const bool wasInView = inView(win);
+    const auto hasState = [&](Atom state) {
+        return std::find(states.begin(), states.end(), atoms[state]) != states.end();
+    };
+    const bool leftFullScreen = win.fullScreen && !hasState(NET_WM_STATE_FULLSCREEN);
+    if (leftFullScreen && !win.announced) {
+        win.fullScreenSizeLeft = win.clientRect.size;
+    }
+    win.fullScreen = hasState(NET_WM_STATE_FULLSCREEN);
+    win.maximizedVertically = hasState(NET_WM_STATE_MAXIMIZED_VERT);
+    win.maximizedHorizontally = hasState(NET_WM_STATE_MAXIMIZED_HORZ);
+    const auto desktops = propertyWords(desktopReply.get());
+    win.desktop = desktops.empty() ? std::nullopt : std::optional<uint32_t>(desktops[0]);
     win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    withdrawFromView(win);
+    if (inView(win) != wasInView) {
+        // The application in front is the one of the active window in view.
+        activeDirty = true;
+    }
     if (!win.announced && isReady(win)) {
         // Announced with where the window manager put it.
         geometryDirty.insert(id);
@@ -469,6 +487,11 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
         win.extents[i] = windowManager && values.size() == 4 && values[i] < 4096 ? values[i] : 0;
     }
     const CGRect after = frameOf(win);
+    // Window managers move it, frame it and size it in steps: only a new size of the client
+    // ends the wait.
+    if (win.fullScreenSizeLeft && !(win.clientRect.size == *win.fullScreenSizeLeft)) {
+        win.fullScreenSizeLeft.reset();
+    }
     if (!(before.origin == after.origin)) {
         postWindow(win, kAXWindowMovedNotification);
     }
@@ -515,7 +538,10 @@ void X11Desktop::Impl::readActiveWindow() {
     const auto values = propertyWords(reply.get());
     activeWindow = values.empty() ? XCB_NONE : values[0];
     std::optional<int32_t> pid;
-    if (auto it = windows.find(activeWindow); it != windows.end() && it->second.pid != 0) {
+    // A full-screen window stands apart from the desktop: its application does not become
+    // the desktop's application in front.
+    if (auto it = windows.find(activeWindow);
+        it != windows.end() && it->second.pid != 0 && inView(it->second)) {
         pid = it->second.pid;
     }
     if (pid != activationAsked) {
@@ -528,6 +554,22 @@ void X11Desktop::Impl::readActiveWindow() {
         }
     } else if (!pid) {
         activePid.reset();
+    }
+}
+
+void X11Desktop::Impl::readCurrentDesktop() {
+    auto reply = propertyReply(getProperty(root, atoms[NET_CURRENT_DESKTOP], XCB_ATOM_CARDINAL, 1),
+                               "reading the current desktop", root);
+    const auto values = propertyWords(reply.get());
+    currentDesktop = values.empty() ? std::nullopt : std::optional<uint32_t>(values[0]);
+    activeDirty = true;
+    for (auto& [id, win] : windows) {
+        withdrawFromView(win);
+        // The window manager maps the frames of the desktop it shows after it says so: a
+        // window of that desktop is announced once its state is read shown.
+        if (!win.announced && inView(win)) {
+            stateDirty.insert(id);
+        }
     }
 }
 

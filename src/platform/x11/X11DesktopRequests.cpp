@@ -133,6 +133,11 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
         size.value_or(expected.size) == expected.size) {
         return connected ? AXError::success : AXError::cannotComplete;
     }
+    // A window manager keeps a maximised window at the size of the screen: it gives up that
+    // state first, as when a person drags it away.
+    if (!setMaximized(id, false)) {
+        return AXError::cannotComplete;
+    }
     // While one window manager hands the clients over to another, a request reaches neither:
     // the old one is leaving, the new one takes none for a window it has not framed yet. The
     // move waits (bounded) until the new one has framed the window, and reads its frame.
@@ -165,6 +170,49 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
         result = requestFrame(id, origin, size);
     }
     return result;
+}
+
+bool X11Desktop::Impl::setMaximized(xcb_window_t id, bool maximized) {
+    // A move of the window still on its way is answered first: the frame it gives is the one
+    // the state changes.
+    settleMoves(id);
+    const auto found = windows.find(id);
+    if (found == windows.end()) {
+        return false;
+    }
+    const auto reached = [&] {
+        const auto it = windows.find(id);
+        return it == windows.end() || (it->second.maximizedVertically == maximized &&
+                                       it->second.maximizedHorizontally == maximized);
+    };
+    if (reached()) {
+        return true;
+    }
+    if (!windowManager) {
+        return false;
+    }
+    const CGRect before = frameOf(found->second);
+    // Both axes in one request, so the window manager sizes the window once.
+    constexpr uint32_t kRemove = 0;
+    constexpr uint32_t kAdd = 1;
+    sendToRoot(id, atoms[NET_WM_STATE],
+               {maximized ? kAdd : kRemove, atoms[NET_WM_STATE_MAXIMIZED_VERT],
+                atoms[NET_WM_STATE_MAXIMIZED_HORZ], kSourcePager, 0});
+    if (!waitFor(reached, kAnswerTimeout)) {
+        return false;
+    }
+    // The window manager announces the state before it sizes the window and gives it the
+    // frame of that state (a maximised window has no border): a read of the frame right after,
+    // or a move that aims the frame at a rectangle, needs both.
+    waitFor(
+        [&] {
+            const auto it = windows.find(id);
+            return it == windows.end() || !(frameOf(it->second) == before);
+        },
+        kAnswerTimeout);
+    geometryDirty.insert(id);
+    pump(false);
+    return true;
 }
 
 bool X11Desktop::Impl::frameReached(xcb_window_t id, std::optional<CGPoint> origin,

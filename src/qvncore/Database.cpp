@@ -56,6 +56,11 @@ OpenFailure classify(int code) {
     }
 }
 
+std::string keyValueTable(const std::string& table) {
+    return "CREATE TABLE IF NOT EXISTS \"" + table +
+           "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)";
+}
+
 // Opens the file and proves it is a readable database with our tables; any failure closes it
 // and says what kind of failure it was.
 sqlite3* openChecked(const std::string& path, const std::vector<std::string>& tables,
@@ -110,8 +115,7 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
     run("BEGIN");
     const bool began = failure == OpenFailure::none;
     for (const auto& table : tables) {
-        run("CREATE TABLE IF NOT EXISTS \"" + table +
-            "\" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)");
+        run(keyValueTable(table));
         // A table of that name from something else (other columns) is as unusable as garbage.
         sqlite3_stmt* probe = nullptr;
         const std::string select = "SELECT key, value FROM \"" + table + "\" LIMIT 0";
@@ -140,6 +144,114 @@ sqlite3* openChecked(const std::string& path, const std::vector<std::string>& ta
     }
     sqlite3_busy_timeout(handle, busyTimeoutMilliseconds.load());
     return handle;
+}
+
+struct ColumnLayout {
+    std::string name;
+    bool required = false;
+    int keyPart = 0;
+};
+
+std::vector<ColumnLayout> columnsOf(sqlite3* handle, const std::string& table) {
+    std::vector<ColumnLayout> columns;
+    sqlite3_stmt* info = nullptr;
+    const std::string sql = "PRAGMA table_info(\"" + table + "\")";
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &info, nullptr) != SQLITE_OK) {
+        return columns;
+    }
+    while (sqlite3_step(info) == SQLITE_ROW) {
+        ColumnLayout& column = columns.emplace_back();
+        column.name = columnText(info, 1);
+        // A value must be given: NOT NULL without a default.
+        column.required =
+            sqlite3_column_int(info, 3) != 0 && sqlite3_column_type(info, 4) == SQLITE_NULL;
+        column.keyPart = sqlite3_column_int(info, 5);
+    }
+    sqlite3_finalize(info);
+    return columns;
+}
+
+std::vector<std::string> keyOf(const std::vector<ColumnLayout>& columns) {
+    std::vector<std::pair<int, std::string>> parts;
+    for (const auto& column : columns) {
+        if (column.keyPart > 0) {
+            parts.emplace_back(column.keyPart, column.name);
+        }
+    }
+    std::sort(parts.begin(), parts.end());
+    std::vector<std::string> key;
+    for (auto& part : parts) {
+        key.push_back(std::move(part.second));
+    }
+    return key;
+}
+
+// A store written by a newer version may have columns (and tables) of its own: this version
+// writes only its own columns, by key, and such a store is written like any other. Answers why
+// it cannot be, empty when it can: a column of this version's is gone, a row is keyed otherwise,
+// or a new column must be given a value that this version does not know.
+std::string unwritableLayout(sqlite3* handle, const std::vector<std::string>& tables,
+                             const std::vector<std::string>& schema) {
+    // This version's own layout, made where it can be read back.
+    sqlite3* ours = nullptr;
+    if (sqlite3_open(":memory:", &ours) != SQLITE_OK) {
+        sqlite3_close(ours);
+        return {};
+    }
+    std::vector<std::string> statements;
+    for (const auto& table : tables) {
+        statements.push_back(keyValueTable(table));
+    }
+    statements.insert(statements.end(), schema.begin(), schema.end());
+    std::vector<std::string> names;
+    for (const auto& statement : statements) {
+        sqlite3_exec(ours, statement.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(ours, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            names.push_back(columnText(list, 0));
+        }
+    }
+    sqlite3_finalize(list);
+    std::string why;
+    for (const auto& table : names) {
+        const auto known = columnsOf(ours, table);
+        const auto found = columnsOf(handle, table);
+        auto has = [](const std::vector<ColumnLayout>& columns, const std::string& name) {
+            return std::any_of(columns.begin(), columns.end(),
+                               [&](const ColumnLayout& c) { return c.name == name; });
+        };
+        for (const auto& column : known) {
+            if (why.empty() && !has(found, column.name)) {
+                why = "its table " + table + " has no column " + column.name;
+            }
+        }
+        for (const auto& column : found) {
+            if (why.empty() && column.required && !has(known, column.name)) {
+                why = "its table " + table + " needs a value for the column " + column.name +
+                      ", which this version does not know";
+            }
+        }
+        if (why.empty() && keyOf(found) != keyOf(known)) {
+            why = "the rows of its table " + table + " are keyed otherwise";
+        }
+    }
+    sqlite3_close(ours);
+    return why;
+}
+
+// The layout version a newer version may have recorded (this one records none).
+int recordedVersion(sqlite3* handle) {
+    sqlite3_stmt* pragma = nullptr;
+    int version = 0;
+    if (sqlite3_prepare_v2(handle, "PRAGMA user_version", -1, &pragma, nullptr) == SQLITE_OK &&
+        sqlite3_step(pragma) == SQLITE_ROW) {
+        version = sqlite3_column_int(pragma, 0);
+    }
+    sqlite3_finalize(pragma);
+    return version;
 }
 
 // Whether the database at `path` answers a read of its integrity.
@@ -179,7 +291,7 @@ sqlite3* openReadOnlyAs(const std::string& name, int flags, std::string& error) 
 // write-ahead mode needs its shared-memory file even to be read; in a folder that cannot be
 // written, and with no log of changes beside it (the last connection closed cleanly), the file
 // alone is the whole database and can be read as unchanging.
-sqlite3* openForReading(const std::string& path, std::string& error) {
+sqlite3* openFileForReading(const std::string& path, std::string& error) {
     if (sqlite3* handle = openReadOnlyAs(path, 0, error)) {
         return handle;
     }
@@ -260,6 +372,28 @@ void keepToOwner(const std::string& path) {
 
 } // namespace
 
+std::string upsertStatement(const std::string& table, const std::vector<std::string>& columns,
+                            const std::string& key) {
+    std::string names;
+    std::string values;
+    std::string updates;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const std::string separator = i == 0 ? "" : ", ";
+        names += separator + "\"" + columns[i] + "\"";
+        values += separator + "?" + std::to_string(i + 1);
+        if (columns[i] != key) {
+            updates += (updates.empty() ? "" : ", ") +
+                       ("\"" + columns[i] + "\" = excluded.\"" + columns[i] + "\"");
+        }
+    }
+    return "INSERT INTO \"" + table + "\" (" + names + ") VALUES (" + values + ") ON CONFLICT(\"" +
+           key + "\") DO UPDATE SET " + updates;
+}
+
+std::string keyValueUpsert(const std::string& table) {
+    return upsertStatement(table, {"key", "value"}, "key");
+}
+
 std::string columnText(sqlite3_stmt* statement, int column) {
     const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
     const int size = sqlite3_column_bytes(statement, column);
@@ -320,8 +454,40 @@ std::optional<Database> Database::open(const std::string& path,
     if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
         if (madeHere) {
             keepToOwner(path);
+            return Database(handle, path);
         }
-        return Database(handle, path);
+        const std::string unwritable = unwritableLayout(handle, tables, schema);
+        if (unwritable.empty()) {
+            if (const int version = recordedVersion(handle); version != 0) {
+                Logger::info("Core: the database " + path +
+                             " was written by a newer version "
+                             "(layout " +
+                             std::to_string(version) +
+                             "); only the values this version knows are written, the rest is "
+                             "kept as it is");
+            }
+            return Database(handle, path);
+        }
+        sqlite3_close(handle);
+        std::string readError;
+        if (sqlite3* reader = openFileForReading(path, readError)) {
+            const std::string reason =
+                "it was written by a newer version of Quorvane: " + unwritable;
+            Logger::error("Core: the database " + path + " is not written (" + reason +
+                          "); it is read, and changes are kept in memory only this run");
+            why = Refusal::readOnly;
+            Database database(reader, path);
+            database.readOnlyReason_ = reason;
+            return database;
+        }
+        why = Refusal::other;
+        if (reason) {
+            *reason = readError;
+        }
+        Logger::error("Core: the database " + path + " was written by a newer version (" +
+                      unwritable + ") and cannot be read (" + readError +
+                      "); it is left as it is and settings are kept in memory only this run");
+        return std::nullopt;
     }
     if (reason) {
         *reason = error;
@@ -332,7 +498,7 @@ std::optional<Database> Database::open(const std::string& path,
     const bool fileThere = fs::exists(path, existsError);
     if (failure == OpenFailure::readOnly || (failure == OpenFailure::other && fileThere)) {
         std::string readError;
-        if (sqlite3* handle = openForReading(path, readError)) {
+        if (sqlite3* handle = openFileForReading(path, readError)) {
             Logger::error("Core: the database " + path + " cannot be written (" + error +
                           "); it is read, and changes are kept in memory only this run");
             why = Refusal::readOnly;
@@ -405,8 +571,7 @@ std::vector<std::pair<std::string, std::string>> Database::readAll(const std::st
 }
 
 bool Database::put(const std::string& table, const std::string& key, const std::string& value) {
-    return change("INSERT OR REPLACE INTO \"" + table + "\" (key, value) VALUES (?1, ?2)", key,
-                  &value);
+    return change(keyValueUpsert(table), key, &value);
 }
 
 bool Database::remove(const std::string& table, const std::string& key) {

@@ -29,6 +29,14 @@ namespace qvncore {
 // The text in a result column, read with its length (embedded NUL bytes kept).
 std::string columnText(sqlite3_stmt* statement, int column);
 
+// Writes a row of `columns` (bound as ?1, ?2, ... in that order) into `table`: a new row is
+// inserted, a row with the same `key` is updated in those columns only. A row is never replaced,
+// so what a newer version keeps in columns of its own stays.
+std::string upsertStatement(const std::string& table, const std::vector<std::string>& columns,
+                            const std::string& key);
+// The same for a key/value table.
+std::string keyValueUpsert(const std::string& table);
+
 class Database {
 public:
     ~Database();

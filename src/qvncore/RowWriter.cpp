@@ -48,7 +48,7 @@ namespace {
 
 bool writeRows(sqlite3* db, const std::string& table, const Rows& rows) {
     sqlite3_stmt* insert = nullptr;
-    const std::string sql = "INSERT OR REPLACE INTO \"" + table + "\" (key, value) VALUES (?1, ?2)";
+    const std::string sql = keyValueUpsert(table);
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr) != SQLITE_OK) {
         return false;
     }

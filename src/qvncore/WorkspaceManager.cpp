@@ -35,6 +35,9 @@ constexpr int kAutoSaveSlot = 1;
 // in the session table).
 const char* const kColumns = "id, name, tags, numTimesOpened, dateCreated, lastOpened, lastSaved, "
                              "arrangement, modified, settings, wallpaperPath, screenshot";
+const std::vector<std::string> kColumnNames = {
+    "id",        "name",        "tags",     "numTimesOpened", "dateCreated",   "lastOpened",
+    "lastSaved", "arrangement", "modified", "settings",       "wallpaperPath", "screenshot"};
 
 // The saved list is keyed by the workspace id, the session table by its slot.
 std::string tableSchema(const char* table, const char* firstColumn, bool keyedByFirstColumn) {
@@ -269,11 +272,13 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-bool writeWorkspace(sqlite3* db, const char* table, const char* firstColumn, int64_t first,
-                    const Workspace& workspace) {
-    Statement insert(db, std::string("INSERT OR REPLACE INTO ") + table + " (" + firstColumn +
-                             ", " + kColumns +
-                             ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+// Updates the row of the same key in the columns this version knows (a newer version's own
+// columns keep their values), or inserts one.
+bool writeWorkspace(sqlite3* db, const char* table, const char* firstColumn, const char* key,
+                    int64_t first, const Workspace& workspace) {
+    std::vector<std::string> columns = {firstColumn};
+    columns.insert(columns.end(), kColumnNames.begin(), kColumnNames.end());
+    Statement insert(db, upsertStatement(table, columns, key));
     if (!insert) {
         return false;
     }
@@ -298,15 +303,15 @@ bool writeWorkspace(sqlite3* db, const char* table, const char* firstColumn, int
 }
 
 bool writeSaved(sqlite3* db, int64_t position, const Workspace& workspace) {
-    return writeWorkspace(db, kWorkspacesTable, "position", position, workspace);
+    return writeWorkspace(db, kWorkspacesTable, "position", "id", position, workspace);
 }
 
 bool writeSession(sqlite3* db, const Workspace& workspace) {
-    return writeWorkspace(db, kSessionTable, "slot", kAutoSaveSlot, workspace);
+    return writeWorkspace(db, kSessionTable, "slot", "slot", kAutoSaveSlot, workspace);
 }
 
 bool writeLastOpened(sqlite3* db, const std::string& id) {
-    Statement put(db, "INSERT OR REPLACE INTO workspaceState (key, value) VALUES (?1, ?2)");
+    Statement put(db, keyValueUpsert("workspaceState"));
     return put && put.text(1, kLastOpenedKey) && put.text(2, id) && put.done();
 }
 

@@ -88,6 +88,33 @@ void SettingRow::refresh() {
     }
 }
 
+void SettingRow::setNotice(const QString& text) {
+    if (text.isEmpty()) {
+        if (noticeLabel_) {
+            noticeLabel_->hide();
+        }
+        return;
+    }
+    if (!noticeLabel_) {
+        noticeLabel_ = new StyledLabel(text, DesignSystem::Typography::caption(),
+                                       SystemColor(SystemColor::Role::systemOrange));
+        noticeLabel_->setObjectName("settingNotice");
+        noticeLabel_->setTextFormat(Qt::PlainText);
+        noticeLabel_->setWordWrap(true);
+        // As the description: as tall as the text folded to the row's width.
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        policy.setHeightForWidth(true);
+        noticeLabel_->setSizePolicy(policy);
+        columnLayout_->addWidget(noticeLabel_);
+    }
+    noticeLabel_->setText(text);
+    noticeLabel_->show();
+}
+
+StyledLabel* SettingRow::noticeLabel() const {
+    return noticeLabel_ && !noticeLabel_->isHidden() ? noticeLabel_ : nullptr;
+}
+
 double SettingRow::opacity() const {
     return fade_ ? fade_->opacity() : 1.0;
 }

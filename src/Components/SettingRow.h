@@ -1,7 +1,9 @@
 #pragma once
 
 // One setting of a settings screen: its label (with the "Beta" tag for a beta row), an optional
-// description under it, and the control the screen chose, beside them on the right.
+// description under it, a notice under that while there is something the control cannot show
+// (the setting has no effect on this desktop), and the control the screen chose, beside them on
+// the right.
 //
 // A beta row is locked for users who are not beta testers: drawn faded, its control and
 // description not reacting. Whether the user is a beta tester is the core library's beta flag of
@@ -37,6 +39,11 @@ public:
     // Asks the core again for the beta flag (beta rows only) and updates the lock.
     void refresh();
 
+    // Shows `text` as the row's notice; an empty text takes it away.
+    void setNotice(const QString& text);
+    // The notice's label while the row shows one.
+    StyledLabel* noticeLabel() const;
+
     bool isLocked() const { return locked_; }
     double opacity() const;
 
@@ -61,6 +68,7 @@ private:
     QVBoxLayout* columnLayout_ = nullptr;
     StyledLabel* titleLabel_ = nullptr;
     StyledLabel* descriptionLabel_ = nullptr;
+    StyledLabel* noticeLabel_ = nullptr;
     BetaSettingTag* betaTag_ = nullptr;
     QWidget* labelLine_ = nullptr;
     QWidget* control_ = nullptr;

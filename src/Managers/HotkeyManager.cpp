@@ -130,6 +130,7 @@ void HotkeyManager::registerAll() {
     }
     const bool panelsOn = qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels);
     std::vector<HotkeyBinding> newBindings;
+    std::vector<ApplicationSettingKey> settingKeys;
     for (const auto& row : bindingTable()) {
         if (!panelsOn && row.action.isPanelAction()) {
             continue;
@@ -140,18 +141,26 @@ void HotkeyManager::registerAll() {
                 .value();
         if (auto hotkey = parseHotkey(text)) {
             newBindings.push_back({*hotkey, row.action});
+            settingKeys.push_back(row.key);
         }
     }
     bindings_ = std::move(newBindings);
 
     QPointer<HotkeyManager> self(this);
-    for (const auto& binding : bindings_) {
-        registerHotkey(binding.hotkey.key, binding.hotkey.modifiers,
-                       [self, action = binding.action] {
-                           if (self) {
-                               self->handleHotkeyAction(action);
-                           }
-                       });
+    refusals_.clear();
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        const HotkeyBinding& binding = bindings_[i];
+        const platform::GlobalHotKey& registration = registerHotkey(
+            binding.hotkey.key, binding.hotkey.modifiers, [self, action = binding.action] {
+                if (self) {
+                    self->handleHotkeyAction(action);
+                }
+            });
+        if (!registration.isInstalled()) {
+            refusals_[settingKeys[i]] = {
+                buildHotkeyString(binding.hotkey.key, binding.hotkey.modifiers),
+                registration.isHeldByAnotherProgram(), registration.refusal()};
+        }
     }
     registerHotkey(*ShortcutKey::fromKeyCode(kLogKeyCode), kLogModifiers, [self] {
         if (self && !self->isSuspended_) {
@@ -163,8 +172,9 @@ void HotkeyManager::registerAll() {
     emit stateChanged();
 }
 
-void HotkeyManager::registerHotkey(const ShortcutKey& key, ModifierFlags modifiers,
-                                   std::function<void()> action) {
+const platform::GlobalHotKey& HotkeyManager::registerHotkey(const ShortcutKey& key,
+                                                            ModifierFlags modifiers,
+                                                            std::function<void()> action) {
     auto hotkey = std::make_unique<platform::GlobalHotKey>(key.keyCode(), modifiers);
     if (!hotkey->isInstalled()) {
         // The window system refused: another program holds the combination.
@@ -176,9 +186,29 @@ void HotkeyManager::registerHotkey(const ShortcutKey& key, ModifierFlags modifie
         platform::dispatch::MainQueue::async(action);
     });
     registeredHotkeys_.push_back(std::move(hotkey));
+    return *registeredHotkeys_.back();
+}
+
+std::optional<HotkeyRefusal> HotkeyManager::refusal(ApplicationSettingKey key) const {
+    if (auto found = refusals_.find(key); found != refusals_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
 }
 
 void HotkeyManager::unregisterAll() {
+    const bool hadRefusals = !refusals_.empty();
+    refusals_.clear();
+    if (!isRegistered_) {
+        if (hadRefusals) {
+            emit stateChanged();
+        }
+        return;
+    }
+    releaseAll();
+}
+
+void HotkeyManager::releaseAll() {
     if (!isRegistered_) {
         return;
     }
@@ -201,7 +231,8 @@ void HotkeyManager::suspend() {
     if (isSuspended_) {
         return;
     }
-    unregisterAll();
+    // The rows keep telling which hotkeys were refused while a new one is recorded.
+    releaseAll();
     isSuspended_ = true;
     emit stateChanged();
 }

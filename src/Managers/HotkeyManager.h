@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,15 @@ struct HotkeyBinding {
     HotkeyAction action;
 };
 
+// A hotkey setting whose combination the window system refused: pressing it does nothing.
+struct HotkeyRefusal {
+    // The combination in the stored text format ("Ctrl+Alt+S").
+    std::string hotkey;
+    // Another program (often the window manager) holds it; otherwise `reason` says why.
+    bool heldByAnotherProgram = false;
+    std::string reason;
+};
+
 struct DuplicateHotkey {
     QString label;
     std::shared_ptr<SettingData> setting;
@@ -81,6 +91,10 @@ public:
     // One per registered setting, in binding-table order; the log binding is not among them.
     const std::vector<HotkeyBinding>& bindings() const { return bindings_; }
     int bindingsVersion() const { return bindingsVersion_; }
+    // Why the setting's hotkey does nothing: the window system refused it at the last
+    // registration. None while it works and while the hotkeys are off; a recorder's suspension
+    // keeps what the last registration found. stateChanged() tells of each change.
+    std::optional<HotkeyRefusal> refusal(qvncore::ApplicationSettingKey key) const;
 
     void unregisterAll();
     // Reads the settings again; only while registered, not suspended and the group is on.
@@ -113,8 +127,12 @@ signals:
 
 private:
     void registerAll();
-    void registerHotkey(const ShortcutKey& key, platform::ModifierFlags modifiers,
-                        std::function<void()> action);
+    // Answers the registration, installed or refused.
+    const platform::GlobalHotKey& registerHotkey(const ShortcutKey& key,
+                                                 platform::ModifierFlags modifiers,
+                                                 std::function<void()> action);
+    // Ends the registrations, leaving the refusals as they are.
+    void releaseAll();
     void handleHotkeyAction(const HotkeyAction& action);
     void cyclePanelCount();
     bool isGroupOn() const;
@@ -124,6 +142,7 @@ private:
     std::vector<std::unique_ptr<platform::GlobalHotKey>> registeredHotkeys_;
     std::vector<HotkeyBinding> bindings_;
     int bindingsVersion_ = 0;
+    std::map<qvncore::ApplicationSettingKey, HotkeyRefusal> refusals_;
     // The panel count the last press of the panel-count hotkey asked for, until the desktop
     // layer has had its turn to take it up.
     std::optional<int> panelCountAsked_;

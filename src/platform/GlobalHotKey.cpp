@@ -31,6 +31,7 @@ GlobalHotKey::GlobalHotKey(uint32_t keyCode, ModifierFlags modifiers)
         });
     id_ = installation.id;
     refusal_ = std::move(installation.refusal);
+    heldByAnotherProgram_ = installation.heldByAnotherProgram;
 }
 
 GlobalHotKey::~GlobalHotKey() {

@@ -18,6 +18,9 @@ namespace platform {
 struct HotKeyInstallation {
     uint64_t id = 0;     // above 0 when installed
     std::string refusal; // why not, when refused
+    // Refused because another program holds the combination (a window manager often does), not
+    // for a fault of its own.
+    bool heldByAnotherProgram = false;
 };
 
 class HotKeyBackend {
@@ -51,6 +54,7 @@ public:
     // False when the window system refused the combination; the handler then never runs.
     bool isInstalled() const { return id_ != 0; }
     const std::string& refusal() const { return refusal_; }
+    bool isHeldByAnotherProgram() const { return heldByAnotherProgram_; }
 
     void setKeyDownHandler(Handler handler) { *handler_ = std::move(handler); }
 
@@ -68,6 +72,7 @@ private:
     std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
     uint64_t id_ = 0;
     std::string refusal_;
+    bool heldByAnotherProgram_ = false;
 };
 
 } // namespace platform

@@ -417,6 +417,66 @@ TEST_F(HotkeyManagerTest, ARefusedCombinationIsLoggedAndTheOthersStillWork) {
     EXPECT_EQ(BackgroundLayerController::shared().dimStepper.currentStep(), 100);
 }
 
+// What the settings rows tell: which setting's hotkey was refused, from the registration until
+// the setting holds a free combination; kept while a recorder suspends the hotkeys, gone while
+// the hotkeys are switched off.
+TEST_F(HotkeyManagerTest, ARefusedHotkeyIsToldForItsSettingUntilItIsFree) {
+    keys().holdByAnotherProgram(14, ctrlAlt);
+    int changes = 0;
+    QObject::connect(&manager(), &HotkeyManager::stateChanged, [&changes] { ++changes; });
+    startUp();
+    const auto refused = [] {
+        std::vector<ApplicationSettingKey> out;
+        for (const auto& row :
+             SettingsManager::shared().settingsGroups(CategoryType::personalization)) {
+            for (const auto& setting : row->settings) {
+                if (manager().refusal(setting->key)) {
+                    out.push_back(setting->key);
+                }
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(refused(), std::vector{ApplicationSettingKey::openExplorerHotkey});
+    const auto refusal = manager().refusal(ApplicationSettingKey::openExplorerHotkey);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->hotkey, "Ctrl+Alt+E");
+    EXPECT_TRUE(refusal->heldByAnotherProgram);
+    EXPECT_EQ(refusal->reason, "another program holds it");
+    EXPECT_GT(changes, 0);
+
+    manager().suspend();
+    EXPECT_EQ(refused(), std::vector{ApplicationSettingKey::openExplorerHotkey})
+        << "while a recorder listens";
+    manager().resume();
+    EXPECT_EQ(refused(), std::vector{ApplicationSettingKey::openExplorerHotkey});
+
+    changes = 0;
+    switchGroup(false);
+    EXPECT_TRUE(refused().empty());
+    EXPECT_GT(changes, 0);
+    switchGroup(true);
+    EXPECT_EQ(refused(), std::vector{ApplicationSettingKey::openExplorerHotkey});
+
+    // Switched off while a recorder listens: nothing is told either.
+    manager().suspend();
+    switchGroup(false);
+    EXPECT_TRUE(refused().empty());
+    switchGroup(true);
+    manager().resume();
+    EXPECT_EQ(refused(), std::vector{ApplicationSettingKey::openExplorerHotkey});
+
+    setHotkey(ApplicationSettingKey::openExplorerHotkey, "Ctrl+Alt+W");
+    post(qvnshared::notifications::hotkeyChanged);
+    runUntilIdle();
+    EXPECT_TRUE(refused().empty());
+    // Another setting moved onto the held combination is the refused one now.
+    setHotkey(ApplicationSettingKey::saveWorkspaceHotkey, "Alt+Ctrl+E");
+    post(qvnshared::notifications::hotkeyChanged);
+    runUntilIdle();
+    EXPECT_EQ(refused(), std::vector{ApplicationSettingKey::saveWorkspaceHotkey});
+}
+
 TEST_F(HotkeyManagerTest, DuplicatesAreFoundByKeyAndModifiers) {
     setHotkey(ApplicationSettingKey::cycleDimmingHotkey, "Alt+Ctrl+K");
     setHotkey(ApplicationSettingKey::nextWorkspaceHotkey, "");

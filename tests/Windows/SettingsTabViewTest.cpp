@@ -20,6 +20,7 @@
 #include "Windows/Settings/SettingControlView.h"
 #include "Windows/Settings/SettingFieldBox.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WindowCompositing.h"
 #include "platform/sim/SimulatedHotKeys.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/ConfigurationLayout.h"
@@ -589,6 +590,104 @@ TEST_F(SettingsTabViewTest, ACombinationAnotherProgramHoldsIsStoredShownAndLogge
     EXPECT_EQ(recorder->placeholderText(), "");
     EXPECT_EQ(recorder->fieldHelp(), "Click to change hotkey");
     EXPECT_EQ(view->findChild<QMessageBox*>(), nullptr);
+}
+
+// A hotkey that another program holds does nothing when pressed; its row says so under the
+// description, from the start until a free combination is recorded in its place. The rows of the
+// hotkeys that work say nothing, and no row does while the hotkeys are switched off.
+TEST_F(SettingsTabViewTest, TheRowOfAHotkeyAnotherProgramHoldsSaysThatItDoesNothing) {
+    // Ctrl+Alt+S: S is key code 1.
+    platform::sim::SimulatedHotKeys::shared().holdByAnotherProgram(
+        1, platform::ModifierFlags::control | platform::ModifierFlags::option);
+    registerHotkeys();
+    const auto view = shownScreen(CategoryType::personalization);
+    SettingsSection* hotkeys = section(*view, SettingsGroupType::hotkeys);
+    ASSERT_NE(hotkeys, nullptr);
+    const auto rowsWithANotice = [&] {
+        settle();
+        std::vector<ApplicationSettingKey> keys;
+        for (SettingControlView* hotkeyRow : view->rows(*hotkeys)) {
+            if (const StyledLabel* notice = hotkeyRow->row()->noticeLabel()) {
+                EXPECT_TRUE(notice->isVisibleTo(view.get()));
+                EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()))
+                    << "the whole notice shows";
+                keys.push_back(hotkeyRow->setting()->key);
+            }
+        }
+        return keys;
+    };
+    SettingControlView* save =
+        row(*view, SettingsGroupType::hotkeys, ApplicationSettingKey::saveWorkspaceHotkey);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(rowsWithANotice(), std::vector{ApplicationSettingKey::saveWorkspaceHotkey});
+    EXPECT_EQ(save->row()->noticeLabel()->text(),
+              "Another program holds Ctrl+Alt+S (often the window manager), so pressing it does "
+              "nothing here. Record another hotkey.");
+    quorvane::testing::saveWindowScreenshot(*hotkeys, "settings-hotkey-held-by-another-program");
+
+    // Recording: the notice stays while the recorder listens, and goes with a free combination.
+    auto* recorder = qobject_cast<HotkeyRecorderView*>(save->control());
+    ASSERT_NE(recorder, nullptr);
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    runUntilIdle();
+    ASSERT_TRUE(recorder->isRecording());
+    EXPECT_EQ(rowsWithANotice(), std::vector{ApplicationSettingKey::saveWorkspaceHotkey});
+    QTest::keyClick(recorder->captureView(), Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
+    runUntilIdle();
+    EXPECT_TRUE(rowsWithANotice().empty());
+
+    // Back to the held one: told again; the group switched off: told nowhere.
+    QTest::mouseClick(recorder, Qt::LeftButton);
+    runUntilIdle();
+    QTest::keyClick(recorder->captureView(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+    runUntilIdle();
+    EXPECT_EQ(rowsWithANotice(), std::vector{ApplicationSettingKey::saveWorkspaceHotkey});
+    QTest::mouseClick(hotkeys->toggleSwitch(), Qt::LeftButton);
+    runUntilIdle();
+    EXPECT_TRUE(rowsWithANotice().empty());
+}
+
+// Without a compositing manager nothing is dimmed, whatever the dimmer level: its row says so
+// while none runs, and the notice comes and goes with the compositor. No other row of the
+// screen has a notice.
+TEST_F(SettingsTabViewTest, TheDimmerLevelSaysThatNothingIsDimmedWhileNoCompositorRuns) {
+    auto compositing = std::make_shared<platform::ScriptedWindowCompositing>();
+    compositing->compositing = false;
+    platform::WindowCompositing::install(compositing);
+    struct Uninstall {
+        ~Uninstall() { platform::WindowCompositing::install(nullptr); }
+    } uninstall;
+    const auto view = shownScreen(CategoryType::visual);
+    const auto noticedRows = [&] {
+        settle();
+        std::vector<ApplicationSettingKey> keys;
+        for (SettingsSection* group : view->sections()) {
+            for (SettingControlView* settingRow : view->rows(*group)) {
+                if (const StyledLabel* notice = settingRow->row()->noticeLabel()) {
+                    EXPECT_TRUE(notice->isVisibleTo(view.get()));
+                    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+                    keys.push_back(settingRow->setting()->key);
+                }
+            }
+        }
+        return keys;
+    };
+    ASSERT_EQ(noticedRows(), std::vector{ApplicationSettingKey::dimLevel});
+    EXPECT_EQ(row(*view, SettingsGroupType::focalRegion, ApplicationSettingKey::dimLevel)
+                  ->row()
+                  ->noticeLabel()
+                  ->text(),
+              "Nothing is dimmed on this desktop: dimming needs a compositing manager (such as "
+              "picom or xcompmgr), and none is running. Only the panels' frames are drawn.");
+    quorvane::testing::saveWindowScreenshot(*section(*view, SettingsGroupType::focalRegion),
+                                            "settings-dimming-without-compositor");
+    for (const bool running : {true, false, true}) {
+        SCOPED_TRACE(running ? "a compositor started" : "the compositor ended");
+        compositing->setCompositing(running);
+        runUntilIdle();
+        EXPECT_EQ(noticedRows(), running ? std::vector<ApplicationSettingKey>{}
+                                         : std::vector{ApplicationSettingKey::dimLevel});
+    }
 }
 
 // The real screens in the Explorer: a recorder that records when its screen goes (another tab)

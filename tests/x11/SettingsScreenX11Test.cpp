@@ -8,7 +8,9 @@
 #include "x11/ExplorerX11Fixture.h"
 
 #include "Components/HotkeyRecorderView.h"
+#include "Components/SettingRow.h"
 #include "Components/SettingsSection.h"
+#include "Components/StyledLabel.h"
 #include "Components/ToggleSwitch.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "Managers/CommandTargets.h"
@@ -19,16 +21,20 @@
 #include "Windows/Settings/SettingControlView.h"
 #include "Windows/Settings/SettingsTabView.h"
 #include "Windows/SidebarView.h"
+#include "platform/x11/X11HotKeys.h"
 #include "qvncore/SpeechRecognizer.h"
 #include "qvncore/VoiceCommander.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
 #include <memory>
 #include <string>
@@ -279,3 +285,129 @@ TEST_F(SettingsScreenX11Test, TheBetaRowsTakeTypedTextAndRecordedKeys) {
     EXPECT_TRUE(waitFor(
         [&] { return stored(ApplicationSettingKey::cycleDimmingHotkey) == "Ctrl+Shift+K"; }));
 }
+
+namespace {
+
+// The rows that tell what a person cannot see otherwise: where a notice shows, as the X server
+// shows the Explorer.
+class SettingNoticesX11Test : public SettingsScreenX11Test {
+protected:
+    void beforeProgramStarts() override {
+        // Another program holds Ctrl+Alt+S (S is key code 1) when the program starts, as icewm
+        // does.
+        other_ = std::make_unique<platform::x11::X11HotKeys>();
+        ASSERT_TRUE(other_->isConnected());
+        const auto held = other_->install(
+            1, platform::ModifierFlags::control | platform::ModifierFlags::option, [] {});
+        ASSERT_NE(held.id, 0u) << held.refusal;
+    }
+    void TearDown() override {
+        SettingsScreenX11Test::TearDown();
+        other_.reset();
+    }
+
+    // The screen of `category` with its rows, chosen as a click on its sidebar row chooses it
+    // (the clicks themselves are the other tests' matter).
+    bool openCategory(CategoryType category) {
+        ExplorerViewModel::shared().setSelectedTab(SidebarItem::configCategory(category));
+        return waitFor(
+            [&] {
+                auto* settings = detailScreen<SettingsTabView>();
+                return settings != nullptr && settings->categoryType() == category &&
+                       !settings->sections().empty();
+            },
+            10s);
+    }
+    SettingControlView* rowOf(SettingsGroupType group, ApplicationSettingKey key) {
+        SettingsSection* found = section(group);
+        if (found == nullptr) {
+            return nullptr;
+        }
+        for (SettingControlView* row : detailScreen<SettingsTabView>()->rows(*found)) {
+            if (row->setting()->key == key) {
+                return row;
+            }
+        }
+        return nullptr;
+    }
+    // The row's notice, scrolled into view and drawn on the screen; none while it has none.
+    const StyledLabel* shownNotice(SettingControlView* row) {
+        StyledLabel* notice = row != nullptr ? row->row()->noticeLabel() : nullptr;
+        if (notice == nullptr) {
+            return nullptr;
+        }
+        // The page lays out over a few turns of the loop: scroll until the whole row shows.
+        const bool shown = waitFor([&] {
+            detailScreen<SettingsTabView>()->scrollArea()->ensureWidgetVisible(row, 0, 0);
+            return row->visibleRegion().boundingRect() == row->rect() &&
+                   onScreen(notice).has_value();
+        });
+        return shown ? notice : nullptr;
+    }
+
+private:
+    std::unique_ptr<platform::x11::X11HotKeys> other_;
+};
+
+TEST_F(SettingNoticesX11Test, AHotkeyAnotherProgramHoldsSaysSoInItsRowUntilAnotherIsRecorded) {
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(openCategory(CategoryType::personalization));
+    SettingControlView* save =
+        rowOf(SettingsGroupType::hotkeys, ApplicationSettingKey::saveWorkspaceHotkey);
+    ASSERT_NE(save, nullptr);
+    const StyledLabel* notice = shownNotice(save);
+    ASSERT_NE(notice, nullptr) << "the Save Workspace row tells that Ctrl+Alt+S does nothing";
+    EXPECT_TRUE(notice->text().startsWith("Another program holds Ctrl+Alt+S"))
+        << notice->text().toStdString();
+    for (SettingControlView* row :
+         detailScreen<SettingsTabView>()->rows(*section(SettingsGroupType::hotkeys))) {
+        EXPECT_EQ(row->row()->noticeLabel() != nullptr, row == save)
+            << row->setting()->label.toStdString();
+    }
+    advance(1.0);
+    EXPECT_FALSE(saveScreenshot("x11-settings-hotkey-held-by-another-program").isNull());
+
+    // Another combination recorded with real keys: it works, and the notice goes.
+    HotkeyRecorderView* field = recorder(ApplicationSettingKey::saveWorkspaceHotkey);
+    ASSERT_TRUE(click(field));
+    ASSERT_TRUE(waitFor([&] { return field->isRecording(); }));
+    EXPECT_NE(save->row()->noticeLabel(), nullptr) << "kept while recording";
+    ASSERT_TRUE(pressKeys("ctrl+shift+j"));
+    ASSERT_TRUE(waitFor([&] {
+        return stored(ApplicationSettingKey::saveWorkspaceHotkey) == "Ctrl+Shift+J" &&
+               save->row()->noticeLabel() == nullptr;
+    })) << stored(ApplicationSettingKey::saveWorkspaceHotkey);
+}
+
+// Runs in the session without a compositing manager (see tests/CMakeLists.txt), where it starts
+// one of its own and kills it; skipped in the shared session, which has one.
+TEST_F(SettingNoticesX11Test, TheDimmerLevelSaysNothingIsDimmedWhileNoCompositorRuns) {
+    if (probe.hasCompositor()) {
+        GTEST_SKIP() << "a compositing manager runs in this session";
+    }
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(openCategory(CategoryType::visual));
+    SettingControlView* level =
+        rowOf(SettingsGroupType::focalRegion, ApplicationSettingKey::dimLevel);
+    ASSERT_NE(level, nullptr);
+    const StyledLabel* notice = shownNotice(level);
+    ASSERT_NE(notice, nullptr) << "the dimmer level tells that nothing is dimmed";
+    EXPECT_TRUE(notice->text().startsWith("Nothing is dimmed"));
+    advance(1.0);
+    EXPECT_FALSE(saveScreenshot("x11-settings-dimming-without-compositor").isNull());
+
+    // The notice follows a real compositor as it starts and as it is killed.
+    QProcess compositor;
+    compositor.start("xcompmgr", {});
+    ASSERT_TRUE(compositor.waitForStarted());
+    EXPECT_TRUE(waitFor([&] { return level->row()->noticeLabel() == nullptr; }, 10s))
+        << "the notice goes once a compositor runs";
+    ASSERT_EQ(::kill(static_cast<pid_t>(compositor.processId()), SIGKILL), 0);
+    ASSERT_TRUE(compositor.waitForFinished(5000));
+    EXPECT_TRUE(waitFor([&] { return shownNotice(level) != nullptr; }, 10s))
+        << "and comes back when it ends";
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "Components/StyledLabel.h"
 #include "Components/ToggleSwitch.h"
 #include "Windows/Settings/SettingFieldBox.h"
+#include "Windows/Settings/SettingNotice.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -177,6 +178,7 @@ SettingControlView::SettingControlView(std::shared_ptr<SettingData> setting,
     row_ = new SettingRow(setting_->label, setting_->description, setting_->betaTagVisible(),
                           [this] { return control_ = controlForEditType(); });
     layout->addWidget(row_);
+    SettingNotice::follow(*this);
     conditionalHelp(this, settingTooltipText(setting_->key, setting_->label));
 }
 

@@ -19,7 +19,7 @@ SimulatedHotKeys& SimulatedHotKeys::shared() {
 HotKeyInstallation SimulatedHotKeys::install(uint32_t keyCode, ModifierFlags modifiers,
                                              std::function<void()> onKeyDown) {
     if (heldElsewhere_.contains(combination(keyCode, modifiers))) {
-        return {0, "another program holds it"};
+        return {0, "another program holds it", true};
     }
     const uint64_t id = nextId_++;
     entries_.push_back({{id, keyCode, modifiers & hotkeyModifierMask}, std::move(onKeyDown)});

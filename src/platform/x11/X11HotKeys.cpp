@@ -210,9 +210,11 @@ HotKeyInstallation X11HotKeys::install(uint32_t keyCode, ModifierFlags modifiers
         // Our own variants that did succeed go again; the other client's grab stays untouched.
         state_->ungrab(grab);
         processEvents();
-        return {0, refused ? "another program holds it (" +
-                                 describe(grab.keycodes, grab.modifiers) + ")"
-                           : "the X server answered " + otherError};
+        return {0,
+                refused
+                    ? "another program holds it (" + describe(grab.keycodes, grab.modifiers) + ")"
+                    : "the X server answered " + otherError,
+                refused};
     }
     const uint64_t id = state_->nextId++;
     state_->grabs.emplace(id, std::move(grab));

@@ -17,10 +17,14 @@
 #include "Windows/StartupDialogWindow.h"
 #include "Windows/StartupSession.h"
 #include "Windows/SystemErrorDialogWindow.h"
+#include "Windows/WallpaperGallery/DesktopToggleButton.h"
+#include "Windows/WallpaperGallery/GalleryTabView.h"
+#include "Windows/WallpaperGallery/WallpaperCard.h"
 #include "platform/DetachedTask.h"
 #include "platform/NSApplication.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
+#include "support/InstalledWallpapers.h"
 #include "support/X11ScreenCapture.h"
 
 #include <QAbstractButton>
@@ -44,6 +48,7 @@
 namespace {
 
 using namespace quorvane::testing::x11;
+using quorvane::testing::installWallpapers;
 
 // Two earlier workspaces: the auto-saved session is gone, the last saved one is there.
 class KeysSession : public StartupSession {
@@ -234,6 +239,9 @@ TEST_F(KeyboardOnlyX11Test, EscapePutsTheExplorerAway) {
 TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
     qvncore::Settings::settings().write<bool>(
         WorkspacesTabViewModel::shared().firstSaveCompletedKey(), true);
+    // The gallery with cards, a category folded behind "Show All" and one that is not, on every
+    // machine: its own wallpapers, none of the machine's.
+    installWallpapers(homePath() + "/installed", {{"Abstract", 10}, {"Lakes", 3}});
     // The pointer away from the Explorer: no hover mixes with the focus.
     probe.movePointer(2, 2);
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
@@ -277,6 +285,7 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
             }
             return "Tab stops that do not show the focus:" + all;
         }();
+        return stops;
     };
 
     // Fresh, with nothing saved (the list shows its empty state), then with two saved.
@@ -303,8 +312,31 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
         ExplorerViewModel::shared().setSelectedTab(item);
         advance(1.0);
         runUntilIdle();
+        const bool gallery = item == SidebarItem::wallpaperGallery();
+        if (gallery) {
+            ASSERT_TRUE(waitFor(
+                [&] {
+                    runUntilIdle();
+                    auto* screen = detailScreen<GalleryTabView>();
+                    return screen && !screen->isShowingLoadingView() && !screen->sections().empty();
+                },
+                20s))
+                << "the gallery shows its sections";
+        }
         // The sidebar's stop and at least one of the tab's own.
-        expectEveryStopShowsTheFocus(1);
+        const std::vector<QWidget*> stops = expectEveryStopShowsTheFocus(1);
+        if (gallery) {
+            // The round went past the gallery's own kinds of stops, not around them.
+            const auto reached = [&](auto isKind) {
+                return std::any_of(stops.begin(), stops.end(), isKind);
+            };
+            EXPECT_TRUE(reached([](QWidget* w) { return qobject_cast<WallpaperCard*>(w); }));
+            EXPECT_TRUE(reached([](QWidget* w) { return qobject_cast<DesktopToggleButton*>(w); }));
+            EXPECT_TRUE(reached([](QWidget* w) {
+                const auto* button = qobject_cast<QAbstractButton*>(w);
+                return button && button->text() == "Show All (10)";
+            }));
+        }
         // The round ends where it began, on the toolbar: past the sidebar is the tab's own first
         // stop.
         tab();

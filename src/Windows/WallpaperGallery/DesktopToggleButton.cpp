@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/WallpaperGallery/GalleryPainting.h"
 #include "platform/Dispatch.h"
@@ -186,11 +187,12 @@ void DesktopToggleButton::paintEvent(QPaintEvent*) {
         return;
     }
     const qreal ratio = devicePixelRatioF();
-    const QString key = QString("%1x%2-%3-%4-%5-%6-%7")
+    const QString key = QString("%1x%2-%3-%4-%5-%6-%7-%8")
                             .arg(width())
                             .arg(height())
                             .arg(isDown())
                             .arg(isHovered_)
+                            .arg(hasFocus())
                             .arg(isDesktopVisible_())
                             .arg(accent.rgba())
                             .arg(ratio);
@@ -224,6 +226,9 @@ void DesktopToggleButton::paintButton(QPainter& painter, const QColor& accent) c
     fill.setColorAt(0, accent.lighter(112));
     fill.setColorAt(1, accent);
     painter.fillPath(shape, fill);
+    if (hasFocus()) {
+        FocusRing::paint(painter, body, body.height() / 2, palette());
+    }
 
     const double presence = textPresence();
     const double inset = AnimatedValue::mix(12, 16, presence);

@@ -5,6 +5,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "ExplorerTabs/WallpaperApplier.h"
 #include "Managers/ExplorerPresenter.h"
 #include "Windows/WallpaperGallery/GalleryPainting.h"
@@ -299,6 +300,15 @@ void WallpaperCard::paintEvent(QPaintEvent*) {
         loadThumbnail();
     }
     QPainter painter(this);
+    paintCard(painter);
+    if (hasFocus()) {
+        // Around the face as drawn, raised with it while hovered.
+        painter.setOpacity(1.0);
+        FocusRing::paint(painter, faceRect(), kCornerRadius, palette());
+    }
+}
+
+void WallpaperCard::paintCard(QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF face = faceRect();
     // The hover face fades in; the raise (scale and shadow) follows it unless the preview is

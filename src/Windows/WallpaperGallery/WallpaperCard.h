@@ -19,6 +19,7 @@
 
 class CustomProgressView;
 class QMenu;
+class QPainter;
 
 class WallpaperCard : public QAbstractButton {
     Q_OBJECT
@@ -64,6 +65,8 @@ private:
     static QCoro::Task<void> load(QPointer<WallpaperCard> card, QString path, QSize face,
                                   qreal pixelRatio);
     static QCoro::Task<void> apply(QPointer<WallpaperCard> card, QString path);
+    // Everything but the focus ring; leaves the painter scaled as the face is.
+    void paintCard(QPainter& painter);
     QRectF faceRect() const;
     void setHovering(bool hovering);
     void previewClosed();

@@ -3,6 +3,7 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/FocusRing.h"
 #include "Components/StyledLabel.h"
 #include "Windows/WallpaperGallery/AddWallpaperCard.h"
 #include "Windows/WallpaperGallery/BackgroundVeil.h"
@@ -20,14 +21,19 @@ namespace {
 constexpr int kInset = 24;
 
 // A button that is only its text, in its palette's button-text colour. A galleryful of sections
-// each has one: painting it costs less than polishing a styled push button for each.
+// each has one: painting it costs less than polishing a styled push button for each. The text
+// keeps a margin around it where the focus ring goes.
 class TextButton : public QAbstractButton {
 public:
+    static constexpr QMargins kRingMargins{6, 3, 6, 3};
+
     using QAbstractButton::QAbstractButton;
 
     QSize sizeHint() const override {
         const QFontMetricsF metrics(font());
-        return QSizeF(metrics.horizontalAdvance(text()), metrics.height()).toSize() + QSize(1, 0);
+        return QSizeF(metrics.horizontalAdvance(text()), metrics.height()).toSize() + QSize(1, 0) +
+               QSize(kRingMargins.left() + kRingMargins.right(),
+                     kRingMargins.top() + kRingMargins.bottom());
     }
 
 protected:
@@ -35,7 +41,11 @@ protected:
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::ButtonText));
         painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+        painter.drawText(rect().marginsRemoved(kRingMargins), Qt::AlignLeft | Qt::AlignVCenter,
+                         text());
+        if (hasFocus()) {
+            FocusRing::paint(painter, QRectF(rect()), 6, palette());
+        }
     }
 };
 
@@ -273,8 +283,9 @@ void WallpaperSection::layoutCards() {
         const int baseline = titleLabel_->fontMetrics().ascent();
         const int foldBaseline = foldButton_->fontMetrics().ascent() +
                                  (fold.height() - foldButton_->fontMetrics().height()) / 2;
-        foldButton_->setGeometry(width() - kInset - fold.width(), baseline - foldBaseline,
-                                 fold.width(), fold.height());
+        // The text, not the ring's margin, ends at the inset.
+        foldButton_->setGeometry(width() - kInset - fold.width() + TextButton::kRingMargins.right(),
+                                 baseline - foldBaseline, fold.width(), fold.height());
     }
     for (int i = 0; i < cardCount(); ++i) {
         if (QWidget* card = cards_[static_cast<size_t>(i)]) {

@@ -13,6 +13,10 @@
 #include <cmath>
 
 namespace {
+// Around the tag and the count, and between them.
+constexpr double kPadding = 8;
+constexpr double kGap = 4;
+
 QFont countFont() {
     return systemFont(10, QFont::DemiBold);
 }
@@ -27,7 +31,8 @@ FilterTagChip::FilterTagChip(QString tag, int64_t count, QWidget* parent)
     // The keyboard reaches it with Tab; a click leaves the focus where it was (in the search).
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(tag_);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as the tag, or narrower where it must be (FlowLayout offers no more than the row).
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this,
             [this] { WorkspacesTabViewModel::shared().toggleTag(tag_); });
     refresh();
@@ -89,13 +94,30 @@ void FilterTagChip::leaveEvent(QEvent*) {
     setHovering(false);
 }
 
-QSize FilterTagChip::sizeHint() const {
+QSize FilterTagChip::sizeAround(double tagWidth) const {
     const QFontMetricsF tag(DesignSystem::Typography::caption());
     const QFontMetricsF count(countFont());
     const double width =
-        8 + tag.horizontalAdvance(tag_) + 4 + count.horizontalAdvance(QString::number(count_)) + 8;
+        kPadding + tagWidth + kGap + count.horizontalAdvance(QString::number(count_)) + kPadding;
     const double height = 3 + std::max(tag.height(), count.height()) + 3;
     return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+QSize FilterTagChip::sizeHint() const {
+    return sizeAround(QFontMetricsF(DesignSystem::Typography::caption()).horizontalAdvance(tag_));
+}
+
+QSize FilterTagChip::minimumSizeHint() const {
+    return sizeAround(QFontMetricsF(DesignSystem::Typography::caption())
+                          .horizontalAdvance(QStringLiteral("\u2026")));
+}
+
+QString FilterTagChip::shownTag() const {
+    const QFontMetricsF count(countFont());
+    const double room =
+        width() - kPadding - kGap - count.horizontalAdvance(QString::number(count_)) - kPadding;
+    return QFontMetricsF(DesignSystem::Typography::caption())
+        .elidedText(tag_, Qt::ElideRight, std::max(room, 0.0));
 }
 
 void FilterTagChip::paintEvent(QPaintEvent*) {
@@ -114,12 +136,13 @@ void FilterTagChip::paintEvent(QPaintEvent*) {
     const QFont tagFont = DesignSystem::Typography::caption();
     const QFontMetricsF tagMetrics(tagFont);
     const double baseline = height() / 2.0 + (tagMetrics.ascent() - tagMetrics.descent()) / 2;
+    const QString shown = shownTag();
     painter.setFont(tagFont);
     painter.setPen(selected ? QColor(Qt::white) : DesignSystem::Colors::primary().resolve(p));
-    painter.drawText(QPointF(8, baseline), tag_);
+    painter.drawText(QPointF(kPadding, baseline), shown);
     painter.setFont(countFont());
     painter.setPen(selected ? WorkspacePainting::faded(QColor(Qt::white), 0.9) : accent);
-    painter.drawText(QPointF(8 + tagMetrics.horizontalAdvance(tag_) + 4, baseline),
+    painter.drawText(QPointF(kPadding + tagMetrics.horizontalAdvance(shown) + kGap, baseline),
                      QString::number(count_));
     if (hasFocus()) {
         painter.setPen(QPen(p.color(QPalette::Highlight), 2));

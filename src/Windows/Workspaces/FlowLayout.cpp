@@ -53,7 +53,7 @@ QLayoutItem* FlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-std::vector<QSizeF> FlowLayout::itemSizes() const {
+std::vector<QSizeF> FlowLayout::itemSizes(double width) const {
     std::vector<QSizeF> sizes;
     sizes.reserve(static_cast<size_t>(items_.size()));
     for (QLayoutItem* item : items_) {
@@ -61,13 +61,16 @@ std::vector<QSizeF> FlowLayout::itemSizes() const {
         if (item->isEmpty()) {
             continue;
         }
-        sizes.emplace_back(item->sizeHint());
+        const QSize hint = item->sizeHint();
+        const double offered = std::max(width, double(item->minimumSize().width()));
+        sizes.emplace_back(std::min(double(hint.width()), offered), hint.height());
     }
     return sizes;
 }
 
 QSizeF FlowLayout::sizeThatFits(std::optional<double> width) const {
-    return FlowResult::compute(width.value_or(kUnspecifiedWidth), itemSizes(), spacing_).size;
+    const double proposed = width.value_or(kUnspecifiedWidth);
+    return FlowResult::compute(proposed, itemSizes(proposed), spacing_).size;
 }
 
 QSize FlowLayout::sizeHint() const {
@@ -76,12 +79,15 @@ QSize FlowLayout::sizeHint() const {
 }
 
 QSize FlowLayout::minimumSize() const {
-    // Never narrower than the widest item; the height follows from the width (heightForWidth).
-    double widest = 0;
-    for (const QSizeF& size : itemSizes()) {
-        widest = std::max(widest, size.width());
+    // Never narrower than the widest item can be; the height follows from the width
+    // (heightForWidth).
+    int widest = 0;
+    for (QLayoutItem* item : items_) {
+        if (!item->isEmpty()) {
+            widest = std::max(widest, item->minimumSize().width());
+        }
     }
-    return {static_cast<int>(std::ceil(widest)), 0};
+    return {widest, 0};
 }
 
 int FlowLayout::heightForWidth(int width) const {
@@ -96,12 +102,13 @@ void FlowLayout::setGeometry(const QRect& rect) {
             shown.push_back(item);
         }
     }
-    const FlowResult result = FlowResult::compute(rect.width(), itemSizes(), spacing_);
+    const std::vector<QSizeF> sizes = itemSizes(rect.width());
+    const FlowResult result = FlowResult::compute(rect.width(), sizes, spacing_);
     for (size_t i = 0; i < shown.size(); ++i) {
         const QPointF& p = result.positions[i];
-        // Every item keeps its preferred size, anchored at its top-left corner.
+        // Every item keeps the size it was measured with, anchored at its top-left corner.
         shown[i]->setGeometry(QRect(QPoint(rect.x() + static_cast<int>(std::lround(p.x())),
                                            rect.y() + static_cast<int>(std::lround(p.y()))),
-                                    shown[i]->sizeHint()));
+                                    sizes[i].toSize()));
     }
 }

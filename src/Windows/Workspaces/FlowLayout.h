@@ -7,6 +7,10 @@
 //
 // The arithmetic is FlowResult, a plain function of sizes that tests call directly. A widget
 // whose width is not yet known (Qt's size hint) is measured as if 10 points wide.
+//
+// No item is wider than the width given, unless its minimum is: a chip with a long tag is offered
+// the row and shortens its text to it, instead of making the container (and the window around
+// it) as wide as its whole text. The layout's own minimum is the widest minimum of its items.
 
 #include <QLayout>
 #include <QList>
@@ -53,7 +57,9 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
-    std::vector<QSizeF> itemSizes() const;
+    // The sizes of the shown items, each as wide as its size hint but no wider than `width`
+    // (nor narrower than its minimum).
+    std::vector<QSizeF> itemSizes(double width) const;
 
     double spacing_;
     QList<QLayoutItem*> items_;

@@ -1,8 +1,9 @@
 #include "Windows/Workspaces/TagChip.h"
 
+#include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/ViewAnimation.h"
-#include "Components/StyledLabel.h"
+#include "Components/ElidedLabel.h"
 #include "Windows/Workspaces/SymbolButton.h"
 #include "Windows/Workspaces/WorkspacePainting.h"
 
@@ -17,8 +18,10 @@ TagChip::TagChip(QString tag, std::function<void()> onRemove, QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(3);
-    label_ = new StyledLabel(tag_, DesignSystem::Typography::caption(),
-                             DesignSystem::Colors::primary(), this);
+    label_ =
+        new ElidedLabel(tag_, DesignSystem::Typography::caption(), DesignSystem::Colors::primary(),
+                        Qt::AlignLeft | Qt::AlignVCenter, this);
+    conditionalHelp(this, tag_);
     removeButton_ = new SymbolButton(QStringLiteral("xmark.circle.fill"), 12,
                                      DesignSystem::Colors::secondary(), this);
     removeButton_->setOpacity(0);
@@ -29,7 +32,8 @@ TagChip::TagChip(QString tag, std::function<void()> onRemove, QWidget* parent)
             onRemove_();
         }
     });
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as the tag, or narrower where it must be (FlowLayout offers no more than the row).
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
 TagChip::~TagChip() = default;

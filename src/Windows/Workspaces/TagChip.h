@@ -3,7 +3,8 @@
 // One tag of a workspace as a removable chip: the tag in a tinted capsule, with a remove button
 // that shows only while the pointer is over the chip (fading in and out, keeping its place). The
 // chip removes nothing itself: its remove button calls `onRemove`, and the owner of the tag list
-// removes the tag and plays the sound.
+// removes the tag and plays the sound. A tag too long for the width the chip is given is cut with
+// an ellipsis on its one line, the whole tag in the chip's tooltip.
 
 #include <QString>
 #include <QWidget>
@@ -11,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class StyledLabel;
+class ElidedLabel;
 class SymbolButton;
 class ViewAnimation;
 
@@ -26,6 +27,7 @@ public:
     // What entering and leaving the chip do; the remove button fades over 0.15 s.
     void setHovering(bool hovering);
     SymbolButton* removeButton() const { return removeButton_; }
+    ElidedLabel* label() const { return label_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,7 +38,7 @@ private:
     QString tag_;
     std::function<void()> onRemove_;
     bool isHovering_ = false;
-    StyledLabel* label_ = nullptr;
+    ElidedLabel* label_ = nullptr;
     SymbolButton* removeButton_ = nullptr;
     std::unique_ptr<ViewAnimation> fade_;
 };

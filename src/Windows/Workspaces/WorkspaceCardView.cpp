@@ -63,6 +63,12 @@ public:
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         setMaximumWidth(120);
         setTextFormat(Qt::PlainText);
+        // A tag cut short is read whole one hover away; a whole one leaves the card's help.
+        const QMargins margins = contentsMargins();
+        if (fontMetrics().horizontalAdvance(tag) >
+            maximumWidth() - margins.left() - margins.right()) {
+            conditionalHelp(this, tag);
+        }
     }
 
 protected:

@@ -22,15 +22,18 @@
 
 namespace {
 
-// A small accent pill with a tag, without a remove button.
+// A small accent pill with a tag, without a remove button: one line, cut with an ellipsis where
+// the row is too narrow for it, the whole tag in its tooltip.
 class TagPill : public QWidget {
 public:
     TagPill(const QString& tag, QWidget* parent)
         : QWidget(parent) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(8, 3, 8, 3);
-        row->addWidget(new StyledLabel(tag, systemFont(11), DesignSystem::Colors::accent(), this));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(new ElidedLabel(tag, systemFont(11), DesignSystem::Colors::accent(),
+                                       Qt::AlignLeft | Qt::AlignVCenter, this));
+        conditionalHelp(this, tag);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     }
 
 protected:

@@ -91,6 +91,40 @@ TEST(FlowLayoutTest, MeasuresAndPlacesWidgets) {
     EXPECT_EQ(children[2]->geometry(), QRect(5, 33, 30, 20));
 }
 
+// An item that may be narrower than its hint (a chip with a long tag) is offered no more than
+// the row; one that may not keeps its width. The layout asks for no more than the widest minimum.
+TEST(FlowLayoutTest, AnItemWiderThanTheRowIsOfferedTheRowWhenItMayShrink) {
+    struct Item {
+        QSize hint;
+        QSize minimum;
+        QSizePolicy::Policy horizontal;
+        int placedWidth;
+    };
+    const std::vector<Item> items = {
+        {{500, 20}, {30, 20}, QSizePolicy::Maximum, 100},
+        {{300, 20}, {300, 20}, QSizePolicy::Fixed, 300},
+        {{40, 20}, {30, 20}, QSizePolicy::Maximum, 40},
+    };
+    QWidget container;
+    auto* flow = new FlowLayout(6, &container);
+    std::vector<QWidget*> children;
+    for (const Item& item : items) {
+        auto* child = new FixedWidget(item.hint, &container);
+        child->setMinimumSize(item.minimum);
+        child->setSizePolicy(item.horizontal, QSizePolicy::Fixed);
+        flow->addWidget(child);
+        children.push_back(child);
+    }
+    EXPECT_EQ(flow->minimumSize().width(), 300);
+    EXPECT_EQ(flow->heightForWidth(100), 72);
+    flow->setGeometry(QRect(0, 0, 100, 72));
+    for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(children[i]->geometry(),
+                  QRect(0, 26 * static_cast<int>(i), items[i].placedWidth, 20))
+            << i;
+    }
+}
+
 TEST(WorkspaceTagsTest, RemovingTakesEveryEqualEntryAndKeepsOrder) {
     const QStringList tags{"work", "Work", "home", "work"};
     EXPECT_EQ(WorkspaceTags::removing(tags, "work"), (QStringList{"Work", "home"}));

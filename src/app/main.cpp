@@ -29,6 +29,13 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
+namespace {
+// How long a quit waits for work still running on the global queue.
+constexpr double kBackgroundWorkWait = 0.5;
+} // namespace
+
 int main(int argc, char** argv) {
     bool simulatedDesktop = false;
     for (int i = 1; i < argc; ++i) {
@@ -76,8 +83,8 @@ int main(int argc, char** argv) {
     // second launch only asks the running one to show itself. The lock is in the runtime
     // folder, so the decision holds also when the data folder cannot be made.
     const std::string supportDirectory = getAppSupportDirectory();
-    SingleInstance instance(supportDirectory);
-    if (!instance.acquire()) {
+    auto instance = std::make_unique<SingleInstance>(supportDirectory);
+    if (!instance->acquire()) {
         std::printf("Quorvane is already running; it was asked to show itself\n");
         return 0;
     }
@@ -128,7 +135,7 @@ int main(int argc, char** argv) {
     }
     QuorvaneApp::installWorkspaceCommands();
     QuorvaneAppDelegate::shared();
-    instance.setActivationHandler(
+    instance->setActivationHandler(
         [] { QuorvaneAppDelegate::shared().applicationShouldHandleReopen(); });
 
     // The dialogs and alerts that the services ask for through interfaces of their own.
@@ -146,10 +153,18 @@ int main(int argc, char** argv) {
 
     qvncore::Logger::info("Quorvane: shutting down");
     QuorvaneAppDelegate::shared().applicationShouldTerminate();
-    // A scan may still look windows up on the global queue; the instances it uses stay until
-    // it is done.
-    if (!platform::dispatch::GlobalQueue::waitUntilIdle(10.0)) {
-        qvncore::Logger::error("Quorvane: background work did not finish before shutdown");
+    // What the program keeps is written by now: the core has shut down. A scan may still look
+    // windows up on the global queue, and the instances it uses stay until it is done. Work that
+    // takes longer (a desktop tool that does not answer, a large picture being made) is not
+    // waited for: a quit ends at once, so the process ends without destroying what that work
+    // may still use.
+    if (!platform::dispatch::GlobalQueue::waitUntilIdle(kBackgroundWorkWait)) {
+        qvncore::Logger::error("Quorvane: background work did not finish before shutdown; "
+                               "ending without waiting for it");
+        // The next launch must find the instance free.
+        instance.reset();
+        std::fflush(nullptr);
+        ::_exit(status);
     }
     platform::SharedInstances::resetAll();
     qvncore::AudioPlayer::setOutput(nullptr);

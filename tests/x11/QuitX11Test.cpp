@@ -1,8 +1,9 @@
 // Quitting the real `quorvane` as a session and a person do it: SIGTERM (a session that ends),
 // Ctrl+Q and the "Quit Quorvane" entry of a window's right-click menu, with each of the program's
-// windows and dialogs shown, and after one was answered. Whatever is shown, the program ends at
-// once with status 0, every window it arranged back where it was, and no crash marker. And the
-// log file of the running program is whole to its last line.
+// windows and dialogs shown, and after one was answered. Whatever is shown, and whatever work is
+// under way in the background, the program ends at once with status 0, every window it arranged
+// back where it was, and no crash marker. And the log file of the running program is whole to its
+// last line.
 //
 // Quitting before start-up has put the session on the desktop leaves the auto-saved session as
 // it was, and a data folder the program cannot write still offers what it holds.
@@ -77,6 +78,9 @@ enum class Start {
     // writes anywhere): the system-error dialog, then the adapter dialog and the start-up
     // choice.
     readOnlyData,
+    // Straight to the desktop of a GNOME session whose settings tool never answers: the
+    // program's background work (switching the desktop icons) waits for it.
+    desktopToolHangs,
 };
 
 enum class QuitBy { sigterm, ctrlQ, contextMenu };
@@ -92,8 +96,20 @@ public:
     void TearDown() override {
         program.killIfRunning();
         clients.clear();
+        // A quit does not wait for a tool that never answers; the test ends it.
+        QFile started(hangingToolPids());
+        if (started.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& pid : started.readAll().split('\n')) {
+                if (pid.toInt() > 0) {
+                    ::kill(pid.toInt(), SIGKILL);
+                }
+            }
+        }
         QuorvaneTest::TearDown();
     }
+
+    // The pids of the hanging settings tool's runs, one a line, written as each starts.
+    QString hangingToolPids() const { return homePath() + "/hanging-tool.pids"; }
 
     // Two clients in the middle of the screen, where quitting must put them back.
     void openClients() {
@@ -153,6 +169,19 @@ public:
                     ::_exit(126);
                 }
             });
+        }
+        if (start == Start::desktopToolHangs) {
+            const QString tools = homePath() + "/hanging-tools";
+            ASSERT_TRUE(QDir().mkpath(tools));
+            QFile tool(tools + "/gsettings");
+            ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+            tool.write("#!/bin/sh\necho $$ >> '" + hangingToolPids().toUtf8() +
+                       "'\nexec sleep 600\n");
+            tool.close();
+            ASSERT_TRUE(tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner));
+            environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
+            environment.insert("PATH", tools + ":" + environment.value("PATH"));
         }
         if (!displayOverride.isEmpty()) {
             environment.insert("DISPLAY", displayOverride);
@@ -658,6 +687,12 @@ bool cardMidDrag(Test& t) {
     return cardDragged(t, false);
 }
 
+// The desktop, once the settings tool that never answers has been started.
+bool desktopWhileAToolHangs(Test& t) {
+    return desktop(t) &&
+           waitUntil([&] { return QFile::exists(t.hangingToolPids()); }, 10s, &t.probe);
+}
+
 bool cardOnTheDesktopAndExplorer(Test& t) {
     return cardOnTheDesktop(t) && t.openExplorer() && t.selectTab(SidebarItem::workspaces());
 }
@@ -713,6 +748,14 @@ std::vector<Case> cases() {
         // A sheet is a dialog of its own, not a window of the Explorer: it carries the quit too.
         {"CtrlQInTheSaveSheet", Start::desktop, steps::saveSheet, QuitBy::ctrlQ},
         {"ContextMenuOfTheSaveSheet", Start::desktop, steps::saveSheet, QuitBy::contextMenu},
+        // Background work that does not end is not waited for.
+        {"WhileADesktopToolHangs", Start::desktopToolHangs, steps::desktopWhileAToolHangs},
+        {"CtrlQInTheExplorerWhileADesktopToolHangs", Start::desktopToolHangs,
+         [](steps::Test& t) {
+             return steps::desktopWhileAToolHangs(t) && t.openExplorer() &&
+                    t.selectTab(SidebarItem::workspaces());
+         },
+         QuitBy::ctrlQ},
     };
     // The Explorer on each of its tabs (support and quick start open web pages, no tab).
     for (const SidebarItem& tab : SidebarItem::allCases()) {

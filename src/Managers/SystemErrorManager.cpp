@@ -29,6 +29,9 @@ std::set<std::string> wordsOf(const std::string& message) {
     return words;
 }
 
+const char* const kDatabaseTitle = "Database Connection Error";
+const char* const kDamagedDatabaseTitle = "Damaged Database";
+
 } // namespace
 
 SystemErrorManager& SystemErrorManager::shared() {
@@ -37,6 +40,12 @@ SystemErrorManager& SystemErrorManager::shared() {
 
 void SystemErrorManager::subscribeToSystemErrors() {
     callbackId_ = qvncore::Core::onSystemErrorC(&SystemErrorManager::systemErrorCallback, this);
+    // On the main thread; the manager lives as long as the run.
+    qvncore::Core::onStorageRestored([] {
+        if (platform::SharedInstances::exists<SystemErrorManager>()) {
+            SystemErrorManager::shared().storageRestored();
+        }
+    });
     qvncore::Logger::info("SystemErrorManager: Subscribed to system errors with callback ID " +
                           std::to_string(callbackId_));
 }
@@ -57,12 +66,20 @@ void SystemErrorManager::systemErrorCallback(void* context, const char* message,
 std::string SystemErrorManager::titleFor(const std::string& message) {
     const auto words = wordsOf(message);
     if (words.count("database") != 0 || words.count("Database") != 0) {
-        return "Database Connection Error";
+        return words.count("damaged") != 0 ? kDamagedDatabaseTitle : kDatabaseTitle;
     }
     if (words.count("ChromiumServer") != 0 || words.count("port") != 0) {
         return "Browser Extension Server Error";
     }
     return "Critical System Error";
+}
+
+void SystemErrorManager::storageRestored() {
+    qvncore::Logger::info("SystemErrorManager: the database works again; what was said of it "
+                          "is withdrawn");
+    if (SystemErrorDialog* dialog = SystemErrorDialog::installed()) {
+        dialog->withdraw(kDatabaseTitle);
+    }
 }
 
 void SystemErrorManager::handleSystemError(const std::string& message, bool isFatal) {

@@ -18,6 +18,8 @@ public:
 
     // Main thread.
     void handleSystemError(const std::string& message, bool isFatal);
+    // The store works again after it could not be opened: what was said of it is no longer so.
+    void storageRestored();
 
 private:
     static void systemErrorCallback(void* context, const char* message, bool isFatal);

@@ -24,6 +24,10 @@ public:
     // last one was continued (never, when the program is quit from it). Start-up shows its own
     // dialogs only then, so one dialog at a time asks the user something.
     virtual void whenAnswered(std::function<void()> next) { next(); }
+    // The reports under `title` that have come right since (the store they spoke of works
+    // again): one shown goes as if continued, and waiting ones are dropped, their Continue run
+    // as the user's would. A report without a way to continue stays.
+    virtual void withdraw(const std::string& title) { (void)title; }
 
     // The dialog `provider` answers is the one shown from now on; asked each time, so it may
     // be built on first use. A shared-instance reset forgets it.

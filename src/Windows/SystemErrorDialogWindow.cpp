@@ -101,6 +101,24 @@ void SystemErrorDialogWindow::whenAnswered(std::function<void()> next) {
     afterAnswered_.push_back(std::move(next));
 }
 
+void SystemErrorDialogWindow::withdraw(const std::string& title) {
+    std::vector<std::function<void()>> dropped;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->title == title && it->onContinue) {
+            dropped.push_back(std::move(it->onContinue));
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& action : dropped) {
+        action();
+    }
+    if (isVisible() && errorTitle_ == title && onContinue_) {
+        continueClicked();
+    }
+}
+
 void SystemErrorDialogWindow::present(Report report) {
     errorTitle_ = std::move(report.title);
     errorMessage_ = std::move(report.message);

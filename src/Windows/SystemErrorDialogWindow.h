@@ -27,6 +27,7 @@ public:
     using Window::show;
 
     void whenAnswered(std::function<void()> next) override;
+    void withdraw(const std::string& title) override;
 
     bool windowShouldClose() override;
 

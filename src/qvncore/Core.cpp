@@ -63,7 +63,7 @@ struct CoreState {
     std::vector<std::pair<std::string, bool>> pendingErrors;
     // Counts the starts, so a reopening queued for an earlier run does nothing.
     uint64_t generation = 0;
-    std::function<void()> storageRestoredHandler;
+    std::vector<std::function<void()>> storageRestoredHandlers;
 };
 
 CoreState& state() {
@@ -135,6 +135,41 @@ void reportReadOnly(CoreState& s, const std::string& path, const std::string& re
         false);
 }
 
+// A damaged store was set aside at start: the user hears once where it is kept and what of it
+// could be taken over, since the log alone would leave them believing their workspaces gone.
+void reportSetAside(CoreState& s, const std::string& path, const Database::SetAside& aside) {
+    int workspaces = 0;
+    int others = 0;
+    for (const auto& [table, rows] : aside.recoveredRows) {
+        (table == WorkspaceManager::kSavedTable ? workspaces : others) += rows;
+    }
+    std::string recovery;
+    if (workspaces == 0 && others == 0) {
+        recovery = "Nothing could be read from it: settings and saved workspaces start afresh.";
+    } else if (workspaces == 0) {
+        recovery = "No saved workspace could be read from it; " + std::to_string(others) +
+                   " other stored values were taken over.";
+    } else {
+        recovery = "What could still be read was taken over: " + std::to_string(workspaces) +
+                   (workspaces == 1 ? " saved workspace" : " saved workspaces") +
+                   (others == 0 ? std::string()
+                                : " and " + std::to_string(others) + " other stored values") +
+                   ".";
+    }
+    // SQLite's check lists every damaged page; the first of them says enough on the screen.
+    std::string reason = aside.reason;
+    if (const auto second = reason.find('\n', reason.find('\n') + 1); second != std::string::npos) {
+        reason = reason.substr(0, second) + " ...";
+    }
+    for (char& c : reason) {
+        c = c == '\n' ? ' ' : c;
+    }
+    s.pendingErrors.emplace_back("The database " + path + " was damaged (" + reason +
+                                     "). It is kept as " + aside.keptAs +
+                                     ", and a new one took its place. " + recovery,
+                                 false);
+}
+
 void scheduleReopen(uint64_t generation);
 
 // The store was busy or could not be written at start: once the other program lets go or the
@@ -157,7 +192,7 @@ void tryReopen(uint64_t generation, std::string directory) {
     }
     auto database = std::make_shared<Database>(std::move(*opened));
     platform::dispatch::MainQueue::async([generation, database] {
-        std::function<void()> handler;
+        std::vector<std::function<void()>> handlers;
         {
             std::lock_guard lock(state().mutex);
             CoreState& s = state();
@@ -171,11 +206,11 @@ void tryReopen(uint64_t generation, std::string directory) {
             WorkspaceManager::adopt(&*s.database);
             WindowPlaces::attach(&*s.database);
             configurationLocked(s).load();
-            handler = s.storageRestoredHandler;
+            handlers = s.storageRestoredHandlers;
         }
         Logger::info("Core: the database is free again; settings and workspaces are stored "
                      "from now on");
-        if (handler) {
+        for (const auto& handler : handlers) {
             handler();
         }
     });
@@ -212,6 +247,9 @@ void openDatabase(CoreState& s, const std::string& directory) {
     s.database = openStore(directory, &refusal, &reason);
     if (s.database && s.database->readOnly()) {
         reportReadOnly(s, databasePath(directory), s.database->readOnlyReason());
+    }
+    if (s.database && s.database->setAside()) {
+        reportSetAside(s, databasePath(directory), *s.database->setAside());
     }
     if (!s.database) {
         if (refusal == Database::Refusal::busy) {
@@ -294,6 +332,13 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         openDatabase(s, applicationSupportDirectory);
         narrowDataFoldersOnce(s, applicationSupportDirectory);
         Settings::settings().attach(s.database ? &*s.database : nullptr);
+        if (!s.database && !applicationSupportDirectory.empty()) {
+            // What the user chose is still what counts while the store waits to be opened (an
+            // answered one-time question must not come back), as far as the file can be read.
+            if (auto reader = Database::openForReading(databasePath(applicationSupportDirectory))) {
+                Settings::settings().showStored(*reader);
+            }
+        }
         WorkspaceManager::attach(s.database ? &*s.database : nullptr);
         WindowPlaces::attach(s.database ? &*s.database : nullptr);
         Core::messages().attach(s.database ? &*s.database : nullptr, applicationSupportDirectory);
@@ -335,7 +380,7 @@ void Core::deinit() {
         s.database.reset();
         s.errorCallbacks.clear();
         s.pendingErrors.clear();
-        s.storageRestoredHandler = nullptr;
+        s.storageRestoredHandlers.clear();
         s.generation += 1;
     }
     platform::setDetachedTaskErrorHandler(nullptr);
@@ -377,7 +422,7 @@ int Core::onSystemErrorC(SystemErrorCallback callback, void* context) {
 
 void Core::onStorageRestored(std::function<void()> handler) {
     std::lock_guard lock(state().mutex);
-    state().storageRestoredHandler = std::move(handler);
+    state().storageRestoredHandlers.push_back(std::move(handler));
 }
 
 void Core::reportSystemError(const std::string& message, bool isFatal) {

@@ -44,7 +44,8 @@ public:
     // Reports made before the first registration are kept and handed to it.
     static int onSystemErrorC(SystemErrorCallback callback, void* context);
     // A database that another program held (or a full disk refused) at start is opened once it
-    // can be; then, on the main thread, the settings and workspaces are loaded and `handler` runs.
+    // can be; then, on the main thread, the settings and workspaces are loaded and each handler
+    // runs, in the order they were added (until the core shuts down).
     static void onStorageRestored(std::function<void()> handler);
     static constexpr double kStoreReopenInterval = 5.0;
     static void reportSystemError(const std::string& message, bool isFatal);

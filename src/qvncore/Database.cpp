@@ -362,6 +362,74 @@ bool moveAside(const fs::path& path, const std::map<std::string, std::string>& c
     return true;
 }
 
+// Copies what still reads of each of the new database's tables from the damaged file set aside
+// at `damaged`, row by row: a damaged page ends the reading of its table, and the rows read
+// before it are kept. Only the columns both tables have are copied; a row the new table refuses
+// is skipped. The rows copied, by table (a table that gave none is left out).
+std::map<std::string, int> salvage(sqlite3* handle, const std::string& damaged) {
+    std::map<std::string, int> copied;
+    sqlite3* source = nullptr;
+    if (sqlite3_open_v2(damaged.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(source);
+        return copied;
+    }
+    std::vector<std::string> tables;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list,
+                           nullptr) == SQLITE_OK) {
+        while (sqlite3_step(list) == SQLITE_ROW) {
+            tables.push_back(columnText(list, 0));
+        }
+    }
+    sqlite3_finalize(list);
+    sqlite3_exec(handle, "BEGIN", nullptr, nullptr, nullptr);
+    for (const auto& table : tables) {
+        std::vector<std::string> shared;
+        const auto found = columnsOf(source, table);
+        for (const auto& column : columnsOf(handle, table)) {
+            if (std::any_of(found.begin(), found.end(),
+                            [&](const ColumnLayout& c) { return c.name == column.name; })) {
+                shared.push_back(column.name);
+            }
+        }
+        if (shared.empty()) {
+            continue;
+        }
+        std::string names;
+        std::string values;
+        for (size_t i = 0; i < shared.size(); ++i) {
+            names += (i == 0 ? "\"" : ", \"") + shared[i] + "\"";
+            values += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
+        }
+        sqlite3_stmt* read = nullptr;
+        sqlite3_stmt* write = nullptr;
+        const std::string select = "SELECT " + names + " FROM \"" + table + "\"";
+        const std::string insert =
+            "INSERT OR IGNORE INTO \"" + table + "\" (" + names + ") VALUES (" + values + ")";
+        if (sqlite3_prepare_v2(source, select.c_str(), -1, &read, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(handle, insert.c_str(), -1, &write, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(read) == SQLITE_ROW) {
+                for (size_t i = 0; i < shared.size(); ++i) {
+                    sqlite3_bind_value(write, static_cast<int>(i + 1),
+                                       sqlite3_column_value(read, static_cast<int>(i)));
+                }
+                if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(handle) > 0) {
+                    copied[table] += 1;
+                }
+                sqlite3_reset(write);
+            }
+        }
+        sqlite3_finalize(read);
+        sqlite3_finalize(write);
+    }
+    if (sqlite3_exec(handle, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+        copied.clear();
+    }
+    sqlite3_close(source);
+    return copied;
+}
+
 // A database made here is the user's alone, with the files SQLite keeps beside it (which take
 // the database's mode when SQLite makes them again later).
 void keepToOwner(const std::string& path) {
@@ -410,6 +478,7 @@ Database::Database(Database&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr))
     , path_(std::move(other.path_))
     , readOnlyReason_(std::move(other.readOnlyReason_))
+    , setAside_(std::move(other.setAside_))
     , exitDeadline_(other.exitDeadline_)
     , mutex_(std::exchange(other.mutex_, std::make_unique<std::timed_mutex>())) {}
 
@@ -421,6 +490,7 @@ Database& Database::operator=(Database&& other) noexcept {
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
         readOnlyReason_ = std::move(other.readOnlyReason_);
+        setAside_ = std::move(other.setAside_);
         exitDeadline_ = other.exitDeadline_;
         std::swap(mutex_, other.mutex_);
     }
@@ -531,22 +601,43 @@ std::optional<Database> Database::open(const std::string& path,
         return std::nullopt;
     }
     Logger::error("Core: the database " + path + " cannot be used (" + error + ")");
+    const std::string damage = error;
 
     std::string movedTo;
     if (!moveAside(path, companions, movedTo)) {
         return std::nullopt;
     }
-    if (!movedTo.empty()) {
-        Logger::warn("Core: moved the damaged database to " + movedTo +
-                     "; starting from the default configuration");
-    }
     if (sqlite3* handle = openChecked(path, tables, schema, error, failure)) {
         keepToOwner(path);
-        return Database(handle, path);
+        Database database(handle, path);
+        if (!movedTo.empty()) {
+            auto recovered = salvage(handle, movedTo);
+            int rows = 0;
+            for (const auto& [table, count] : recovered) {
+                rows += count;
+            }
+            Logger::warn(
+                "Core: moved the damaged database to " + movedTo + "; " +
+                (rows == 0 ? std::string("starting from the default configuration")
+                           : std::to_string(rows) + " rows could be read from it into a new one"));
+            database.setAside_ = SetAside{movedTo, damage, std::move(recovered)};
+        }
+        return database;
     }
     Logger::error("Core: could not create the database " + path + " (" + error +
                   "); settings are kept in memory only");
     return std::nullopt;
+}
+
+std::optional<Database> Database::openForReading(const std::string& path) {
+    std::string error;
+    sqlite3* handle = openFileForReading(path, error);
+    if (!handle) {
+        return std::nullopt;
+    }
+    Database database(handle, path);
+    database.readOnlyReason_ = "opened for reading only";
+    return database;
 }
 
 std::vector<std::pair<std::string, std::string>> Database::readAll(const std::string& table) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -67,6 +68,22 @@ public:
                                         const std::vector<std::string>& tables,
                                         const std::vector<std::string>& schema = {},
                                         Refusal* refusal = nullptr, std::string* reason = nullptr);
+
+    // A damaged file found at the path was set aside and this database made in its place; what
+    // was found and what could be read from the damaged file into this one.
+    struct SetAside {
+        // Where the damaged file (and its journals) now lie, and why it could not be used.
+        std::string keptAs;
+        std::string reason;
+        // The rows read from each table of the damaged file, by table; a table that could not
+        // be read at all is not named.
+        std::map<std::string, int> recoveredRows;
+    };
+    const std::optional<SetAside>& setAside() const { return setAside_; }
+
+    // The file opened for reading only, whether or not it could be written (the store's values
+    // while it cannot be opened as usual); none when it cannot be read.
+    static std::optional<Database> openForReading(const std::string& path);
 
     // Opened for reading only, since the file could not be written; why not.
     bool readOnly() const { return !readOnlyReason_.empty(); }
@@ -135,6 +152,7 @@ private:
     sqlite3* handle_ = nullptr;
     std::string path_;
     std::string readOnlyReason_;
+    std::optional<SetAside> setAside_;
     // When the writes at exit stop waiting for another program's lock (dispatch clock); below
     // zero until the first of them.
     double exitDeadline_ = -1;

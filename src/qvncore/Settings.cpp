@@ -83,6 +83,7 @@ bool Settings::writeString(const std::string& key, const std::string& value) {
     std::lock_guard lock(mutex_);
     values_[key] = value;
     if (database_ == nullptr) {
+        unstored_.insert(key);
         Logger::warn("Core: \"" + key + "\" is kept for this run only: there is no database");
         return false;
     }
@@ -109,6 +110,7 @@ void Settings::attach(Database* database) {
         refusals().reported = database != nullptr && database->readOnly();
     }
     values_.clear();
+    unstored_.clear();
     database_ = database;
     writer().attach(database);
     if (database_) {
@@ -120,13 +122,17 @@ void Settings::attach(Database* database) {
 
 void Settings::adopt(Database* database) {
     std::lock_guard lock(mutex_);
-    auto written = std::move(values_);
-    values_.clear();
-    database_ = database;
-    if (!database_) {
-        values_ = std::move(written);
+    if (!database) {
         return;
     }
+    std::map<std::string, std::string> written;
+    for (const auto& key : std::exchange(unstored_, {})) {
+        if (auto it = values_.find(key); it != values_.end()) {
+            written.insert(*it);
+        }
+    }
+    values_.clear();
+    database_ = database;
     writer().attach(database);
     for (auto& [key, value] : database_->readAll(kTable)) {
         values_[key] = std::move(value);
@@ -137,10 +143,21 @@ void Settings::adopt(Database* database) {
     }
 }
 
+void Settings::showStored(Database& reader) {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, value] : reader.readAll(kTable)) {
+        // A value this run wrote already is the newer one.
+        if (unstored_.count(key) == 0) {
+            values_[key] = std::move(value);
+        }
+    }
+}
+
 void Settings::detach() {
     std::lock_guard lock(mutex_);
     writer().detach();
     values_.clear();
+    unstored_.clear();
     database_ = nullptr;
 }
 

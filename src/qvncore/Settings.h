@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,10 +46,16 @@ public:
     // A store that could not be opened at start and can be now: its values are loaded, and
     // the values written meanwhile (kept in memory) are written into it and win.
     void adopt(Database* database);
+    // While the store cannot be opened (another program holds it, the disk refuses writes), the
+    // values it holds as far as they can be read: they are what the user chose, and are not
+    // written again when the store comes back.
+    void showStored(Database& reader);
 
 private:
     std::recursive_mutex mutex_;
     std::map<std::string, std::string> values_;
+    // Written while there was no database: what adopt() writes.
+    std::set<std::string> unstored_;
     Database* database_ = nullptr;
 };
 

@@ -26,7 +26,7 @@ namespace qvncore {
 
 namespace {
 
-const char* const kWorkspacesTable = "workspaces";
+const char* const kWorkspacesTable = WorkspaceManager::kSavedTable;
 const char* const kSessionTable = "session";
 const char* const kLastOpenedKey = "lastOpenedWorkspaceId";
 constexpr int kAutoSaveSlot = 1;

@@ -125,6 +125,8 @@ public:
     static bool isStored();
     // The tables, for the database's schema.
     static std::vector<std::string> schema();
+    // The table of the saved workspaces.
+    static constexpr const char* kSavedTable = "workspaces";
 };
 
 // Valid UTF-8: each invalid sequence becomes U+FFFD. Embedded NUL bytes are kept.

@@ -9,6 +9,8 @@
 #include "platform/NSApplication.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Core.h"
+#include "qvncore/WorkspaceManager.h"
+#include "support/FullDisk.h"
 #include "support/QuorvaneTest.h"
 #include "support/ShownText.h"
 
@@ -206,6 +208,8 @@ TEST_F(SystemErrorDialogWindowTest, TitlesClassifyMessagesByWholeWords) {
     const Case cases[] = {
         {"Failed to open database file", "Database Connection Error"},
         {"Database locked", "Database Connection Error"},
+        {"The database x was damaged (bad page)", "Damaged Database"},
+        {"a damaged file, no store", "Critical System Error"},
         {"DATABASE down", "Critical System Error"},
         {"could not bind port 4242", "Browser Extension Server Error"},
         {"ChromiumServer: accept failed", "Browser Extension Server Error"},
@@ -242,6 +246,38 @@ TEST_F(SystemErrorDialogWindowTest, ACoreReportFromAnotherThreadIsLoggedAndShown
     runUntilIdle();
     EXPECT_TRUE(log().contains("System error: Database corrupt (fatal: true)"));
     EXPECT_EQ(buttonTexts(), (QStringList{"View Logs", "Copy Path", "Quit Quorvane"}));
+}
+
+TEST_F(SystemErrorDialogWindowTest, TheReportOfAStoreThatCouldNotBeOpenedGoesOnceItWorksAgain) {
+    qvncore::Core::deinit();
+    {
+        quorvane::testing::FullDisk full;
+        if (!full.active()) {
+            GTEST_SKIP() << "the disk could not be made to refuse writes";
+        }
+        qvncore::Core::init("1.0.0 (1)", applicationSupportPath(), "", 0);
+    }
+    SystemErrorManager::shared().subscribeToSystemErrors();
+    runUntilIdle();
+    auto& window = SystemErrorDialogWindow::shared();
+    ASSERT_TRUE(window.isVisible());
+    EXPECT_EQ(window.errorTitle(), "Database Connection Error");
+    bool answered = false;
+    window.whenAnswered([&] { answered = true; });
+
+    // The disk has room again: the store is opened, and what the dialog said is no longer so.
+    advance(qvncore::Core::kStoreReopenInterval);
+    runUntilIdle();
+    ASSERT_TRUE(qvncore::WorkspaceManager::isStored());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(answered) << "what waited for the answer goes on";
+    EXPECT_EQ(platform::NSApplication::terminateRequests(), 0);
+
+    // A report of another kind is not taken back with it.
+    qvncore::Core::reportSystemError("port 9 is taken", false);
+    runUntilIdle();
+    SystemErrorManager::shared().storageRestored();
+    EXPECT_TRUE(window.isVisible());
 }
 
 } // namespace

@@ -22,7 +22,9 @@
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
 #include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/BusRecorder.h"
+#include "support/FullDisk.h"
 #include "support/QuorvaneTest.h"
 #include "support/RecordingExplorer.h"
 
@@ -450,6 +452,24 @@ TEST_F(StartupFlowTest, TheAdapterDialogIsShownOnceAndOnlyForBrowsersWithoutAdap
     runUntilIdle();
     EXPECT_EQ(delegate().currentPhase(), Phase::initialized);
     EXPECT_TRUE(qvncore::Settings::settings().read<bool>("hasShownBrowserAdapterDialog", false));
+}
+
+TEST_F(StartupFlowTest, TheAnsweredAdapterDialogStaysAnsweredWhileTheStoreCannotBeOpened) {
+    // Set up as shown in an earlier run; this run starts on a full disk.
+    runUntilIdle();
+    qvncore::Core::deinit();
+    {
+        quorvane::testing::FullDisk full;
+        if (!full.active()) {
+            GTEST_SKIP() << "the disk could not be made to refuse writes";
+        }
+        qvncore::Core::init("1.0.0 (1)", applicationSupportPath(), "", 0);
+    }
+    ASSERT_FALSE(qvncore::WorkspaceManager::isStored()) << "the store waits to be opened";
+    neighbours->browsersWithoutAdapter = {"firefox"};
+    launch();
+    EXPECT_FALSE(neighbours->saw("adapter dialog"));
+    EXPECT_NE(delegate().currentPhase(), Phase::checkingBrowserExtensions);
 }
 
 namespace {

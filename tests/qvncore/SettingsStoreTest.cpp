@@ -644,4 +644,31 @@ TEST_F(LockedDatabaseTest, ASettingTheStoreRefusesIsLoggedWithItsKeyAndSaidToThe
     }
 }
 
+TEST_F(SettingsStoreTest, WhileTheStoreCannotBeOpenedItsValuesCountAndWhatChangedMeanwhileWins) {
+    ASSERT_TRUE(Settings::settings().writeString("answered", "1"));
+    ASSERT_TRUE(Settings::settings().writeString("changed", "old"));
+    runUntilIdle();
+    Core::deinit();
+    {
+        quorvane::testing::FullDisk full;
+        if (!full.active()) {
+            GTEST_SKIP() << "the disk could not be made to refuse writes";
+        }
+        ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+        ASSERT_FALSE(WorkspaceManager::isStored()) << "the store waits to be opened";
+        // What the user chose before is still what counts.
+        EXPECT_EQ(Settings::settings().readString("answered", "never"), "1");
+        EXPECT_EQ(Settings::settings().readString("changed", "never"), "old");
+        Settings::settings().writeString("changed", "new");
+        EXPECT_EQ(Settings::settings().readString("changed", "never"), "new");
+    }
+    advance(Core::kStoreReopenInterval);
+    runUntilIdle();
+    ASSERT_TRUE(WorkspaceManager::isStored());
+    EXPECT_EQ(Settings::settings().readString("changed", "never"), "new");
+    restartCore();
+    EXPECT_EQ(Settings::settings().readString("answered", "never"), "1");
+    EXPECT_EQ(Settings::settings().readString("changed", "never"), "new");
+}
+
 } // namespace

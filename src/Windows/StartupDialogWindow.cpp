@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/DispatchAwaitables.h"
 #include "platform/NSApplication.h"
+#include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/AudioPlayer.h"
@@ -273,9 +274,13 @@ StartupDialogWindow::StartupDialogWindow()
     auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setObjectName("StartupDialogWindow");
     window->setWindowTitle("Quorvane");
-    window->setFixedSize(kWidth, kHeight);
-    auto* content = new DialogContent(window);
-    content->setGeometry(0, 0, kWidth, kHeight);
+    scroll_ = new QScrollArea(window);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // The cards are the tab stops; the area only scrolls to the one with the focus.
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setWidgetResizable(true);
+    auto* content = new DialogContent();
+    scroll_->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -338,6 +343,7 @@ StartupDialogWindow::StartupDialogWindow()
     WindowFrame::setLevel(*window, platform::NSWindowLevel::statusBar + 1);
     WindowFrame::setAlpha(*window, 0.0);
     setWindow(window);
+    fitToScreen();
     preloadViewHierarchy();
     platform::startDetached(captureDesktop(), "start-up desktop picture");
 }
@@ -359,7 +365,28 @@ StartupWorkspaceCard* StartupDialogWindow::card(StartupOption option) const {
     return cards_[static_cast<size_t>(option)];
 }
 
+// A screen that Qt scales up (a HiDPI desktop) can hold less than the dialog in Qt's pixels:
+// the dialog then takes what the screen's visible area holds, as a window centred on the screen
+// does (Window::centerWindow), and its content scrolls.
+void StartupDialogWindow::fitToScreen() {
+    QSize size(kWidth, kHeight);
+    if (const auto screen = platform::NSScreen::main()) {
+        const platform::CGRect area = screen->visibleFrame;
+        if (area.width() < size.width()) {
+            size.setWidth(std::max(1, static_cast<int>(0.9 * area.width())));
+        }
+        if (area.height() < size.height()) {
+            size.setHeight(std::max(1, static_cast<int>(0.9 * area.height())));
+        }
+    }
+    window()->setFixedSize(size);
+    scroll_->setGeometry(0, 0, size.width(), size.height());
+}
+
 void StartupDialogWindow::show() {
+    if (window()) {
+        fitToScreen();
+    }
     Window::show();
     // The entry: the logo and texts first, then the cards one after another.
     AppearAnimation::run(*logo_, 0.1, AnimationCurve::spring(0.5, 0.7, 0));

@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QPoint>
+#include <QScrollArea>
 
 #include <array>
 #include <functional>
@@ -110,12 +111,15 @@ public:
 
 private:
     QCoro::Task<void> carryOut(StartupOption option);
+    // The dialog's size on the main screen as it is now.
+    void fitToScreen();
     QCoro::Task<void> captureDesktop();
 
     StartupDialogViewModel viewModel_;
     bool isLoading_ = false;
     std::optional<StartupOption> loadingOption_;
     std::array<StartupWorkspaceCard*, 3> cards_{};
+    QScrollArea* scroll_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* logo_ = nullptr;
     QWidget* texts_ = nullptr;

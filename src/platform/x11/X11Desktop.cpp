@@ -725,9 +725,7 @@ CGPoint X11Desktop::mouseLocation() {
         return CGPoint();
     }
     const double height = self.screenInfos.empty() ? 0.0 : self.screenInfos.front().bounds.height();
-    return flippedY(
-        CGPoint(pointer->root_x - self.primaryOrigin.x, pointer->root_y - self.primaryOrigin.y),
-        height);
+    return flippedY(self.fromRoot(CGPoint(pointer->root_x, pointer->root_y)), height);
 }
 
 // ---- images
@@ -791,6 +789,11 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
     if (!image) {
         image = read(frame);
     }
+    if (image && bounds.width() > 0) {
+        // Root pixels, of a window whose size the model counts in Qt's: the picture's
+        // device-independent size is the window's own at any scale.
+        image->setDevicePixelRatio(double(image->width()) / bounds.width());
+    }
     if (image) {
         image = self.windowImages.keep(frame, knownSize, fitInto, std::move(*image));
     }
@@ -852,9 +855,9 @@ std::optional<QImage> X11Desktop::desktopBackgroundImage(QSize fitInto) {
             // part of it.
             if (!self.screenInfos.empty()) {
                 const double scale = double(image->width()) / size.width();
-                const CGRect& screen = self.screenInfos.front().bounds;
-                const QRect part = QRect(static_cast<int>(self.primaryOrigin.x * scale),
-                                         static_cast<int>(self.primaryOrigin.y * scale),
+                const QRect screen = self.toRoot(self.screenInfos.front().bounds);
+                const QRect part = QRect(static_cast<int>(screen.x() * scale),
+                                         static_cast<int>(screen.y() * scale),
                                          static_cast<int>(std::ceil(screen.width() * scale)),
                                          static_cast<int>(std::ceil(screen.height() * scale)))
                                        .intersected(QRect(QPoint(0, 0), image->size()));

@@ -10,6 +10,7 @@
 #include "platform/NSScreen.h"
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/DrawableImage.h"
+#include "platform/x11/RootSpace.h"
 #include "platform/x11/WindowImageCache.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbReply.h"
@@ -111,7 +112,7 @@ struct Win {
     std::string wmClass;
     std::optional<std::string> subrole;
     int32_t layer = 0;
-    CGRect clientRect;                  // root coordinates
+    CGRect clientRect;                  // root pixels
     uint32_t extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
     uint32_t borderWidth = 0;           // the X border around the client area
     bool minimized = false;
@@ -241,7 +242,10 @@ struct X11Desktop::Impl {
     // Whether this is the display Qt draws on, so Qt's screens are this server's.
     bool qtDisplay = true;
     std::vector<ScreenInfo> screenInfos;
-    CGPoint primaryOrigin; // root coordinates of the primary screen's top-left
+    // Where the model's space (Qt's, from the primary screen's top-left) lies on the root
+    // window's pixels: windows, the pointer and pictures come from the server in those.
+    RootSpace space;
+    CGPoint primaryOrigin; // the primary screen's top-left in Qt's global space
 
     // ---- locking: notifications wait until the outermost call lets go
 
@@ -278,9 +282,13 @@ struct X11Desktop::Impl {
 
     void postWorkspace(const char* name, const App& app);
 
-    // ---- conversions between root coordinates and the model's top-left space
+    // ---- conversions between root pixels and the model's top-left space
 
     CGRect frameOf(const Win& win) const;
+    CGRect fromRoot(const CGRect& root) const;
+    CGPoint fromRoot(CGPoint root) const;
+    // The rectangle of root pixels a frame of the model covers, its edges on whole pixels.
+    QRect toRoot(const CGRect& frame) const;
 
     // ---- connection
 

@@ -9,8 +9,11 @@
 #include "platform/Workspace.h"
 
 #include <QCoreApplication>
+#include <QRect>
+#include <QRectF>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -135,10 +138,32 @@ CGRect X11Desktop::Impl::frameOf(const Win& win) const {
     const double right = win.extents[1];
     const double top = win.extents[2];
     const double bottom = win.extents[3];
-    return CGRect(win.clientRect.origin.x - left - primaryOrigin.x,
-                  win.clientRect.origin.y - top - primaryOrigin.y,
-                  win.clientRect.size.width + left + right,
-                  win.clientRect.size.height + top + bottom);
+    return fromRoot(CGRect(win.clientRect.origin.x - left, win.clientRect.origin.y - top,
+                           win.clientRect.size.width + left + right,
+                           win.clientRect.size.height + top + bottom));
+}
+
+CGRect X11Desktop::Impl::fromRoot(const CGRect& root) const {
+    const QRectF qt = space.toQt(QRectF(root.minX(), root.minY(), root.width(), root.height()));
+    return CGRect(qt.x() - primaryOrigin.x, qt.y() - primaryOrigin.y, qt.width(), qt.height());
+}
+
+CGPoint X11Desktop::Impl::fromRoot(CGPoint root) const {
+    const QPointF qt = space.toQt(QPointF(root.x, root.y));
+    return CGPoint(qt.x() - primaryOrigin.x, qt.y() - primaryOrigin.y);
+}
+
+QRect X11Desktop::Impl::toRoot(const CGRect& frame) const {
+    const QRectF root =
+        space.toRoot(QRectF(frame.minX() + primaryOrigin.x, frame.minY() + primaryOrigin.y,
+                            frame.width(), frame.height()));
+    // Rounded edge by edge, so that two frames that touch still touch.
+    const auto whole = [](double value) {
+        return static_cast<int>(std::clamp(std::round(value), -1e9, 1e9));
+    };
+    const int left = whole(root.left());
+    const int top = whole(root.top());
+    return QRect(left, top, whole(root.right()) - left, whole(root.bottom()) - top);
 }
 
 bool X11Desktop::Impl::checkConnection() {

@@ -592,11 +592,13 @@ void X11Desktop::Impl::readScreens() {
                              CGRect(a.x(), a.y(), a.width(), a.height())});
         }
         primaryOrigin = CGPoint(base.x(), base.y());
+        space = RootSpace::ofQtScreens();
     } else {
         // Qt draws elsewhere (offscreen): the X screen as one display.
         const CGRect bounds(0, 0, screen->width_in_pixels, screen->height_in_pixels);
         infos.push_back({1, bounds, bounds});
         primaryOrigin = CGPoint();
+        space = RootSpace();
     }
     screenInfos = std::move(infos);
 }

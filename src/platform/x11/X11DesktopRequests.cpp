@@ -256,8 +256,10 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         return static_cast<int32_t>(
             std::clamp<int64_t>(int64_t{saturatingInt32(value)} + extents, low, 32767));
     };
-    const int32_t width = fit(targetSize.width, -int64_t{left} - right, 1);
-    const int32_t height = fit(targetSize.height, -int64_t{top} - bottom, 1);
+    // The frame extents are root pixels: the window manager draws its frame unscaled.
+    const QRect target = toRoot(CGRect(targetOrigin, targetSize));
+    const int32_t width = fit(target.width(), -int64_t{left} - right, 1);
+    const int32_t height = fit(target.height(), -int64_t{top} - bottom, 1);
     // Position and size always go together, in one request: openbox moves a window whose size
     // alone changes by its own reading of the gravity, and a move answered before the resize
     // would show the window at its old size on its new place.
@@ -279,8 +281,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // the client's own gravity and border width (which the window manager would otherwise
         // add to a static reference point: a window with a border landed that far off and
         // crept by as much at each read and write).
-        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, 0, -32768);
-        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, 0, -32768);
+        const int32_t x = fit(target.x(), 0, -32768);
+        const int32_t y = fit(target.y(), 0, -32768);
         sendToRoot(id, atoms[NET_MOVERESIZE_WINDOW],
                    {kNorthWestGravity | flags | (kSourcePager << 12), static_cast<uint32_t>(x),
                     static_cast<uint32_t>(y), static_cast<uint32_t>(width),
@@ -300,8 +302,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // Still not framed by the new window manager after the wait: configured directly, the
         // client stands where its frame is to go, and a window manager that frames it later
         // keeps that corner for the frame (north-west gravity).
-        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, 0, -32768);
-        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, 0, -32768);
+        const int32_t x = fit(target.x(), 0, -32768);
+        const int32_t y = fit(target.y(), 0, -32768);
         const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(connection, id,
@@ -312,8 +314,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // A window's position is that of its border's outer corner; the model's frame is the
         // area inside the border.
         const int32_t border = static_cast<int32_t>(win.borderWidth);
-        const int32_t x = fit(targetOrigin.x + primaryOrigin.x, -int64_t{border}, -32768);
-        const int32_t y = fit(targetOrigin.y + primaryOrigin.y, -int64_t{border}, -32768);
+        const int32_t x = fit(target.x(), -int64_t{border}, -32768);
+        const int32_t y = fit(target.y(), -int64_t{border}, -32768);
         const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(connection, id,

@@ -7,13 +7,16 @@
 #include "platform/NotificationCenter.h"
 #include "platform/x11/PointerPoll.h"
 #include "platform/x11/QtX11Connection.h"
+#include "platform/x11/RootSpace.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QScreen>
 #include <QStyleHints>
 #include <QWindow>
@@ -685,25 +688,31 @@ std::optional<RootPoint> Core::pointerLocation() {
 
 // The program's pointer space: bottom-left, y up, from the primary screen, which is the
 // desktop backend's main screen (Qt's primary screen when Qt shows its windows on this server,
-// else the X screen). Main thread only: Qt's screens live there.
+// else the X screen), in Qt's device-independent pixels. Main thread only: Qt's screens live
+// there.
 CGPoint Core::toPoint(RootPoint root) const {
     const QRect base = pointerSpaceBase();
-    return CGPoint(root.x - base.x(), double(base.height()) - (root.y - base.y()));
+    const QPointF global = RootSpace::ofQtScreens().toQt(QPointF(root.x, root.y));
+    return CGPoint(global.x() - base.x(), double(base.height()) - (global.y() - base.y()));
 }
 
 RootRect Core::toRootRect(const CGRect& rect) const {
     const QRect base = pointerSpaceBase();
+    const QRectF global(base.x() + rect.minX(), base.y() + base.height() - rect.maxY(),
+                        rect.width(), rect.height());
+    const QRectF inRoot = RootSpace::ofQtScreens().toRoot(global);
     const auto below = [](double value) {
         return int(std::clamp(std::floor(value) - 1, -1e9, 1e9));
     };
     const auto above = [](double value) {
         return int(std::clamp(std::ceil(value) + 1, -1e9, 1e9));
     };
-    return RootRect{below(base.x() + rect.minX()), below(base.y() + base.height() - rect.maxY()),
-                    above(base.x() + rect.maxX()), above(base.y() + base.height() - rect.minY())};
+    return RootRect{below(inRoot.left()), below(inRoot.top()), above(inRoot.right()),
+                    above(inRoot.bottom())};
 }
 
-// The root-window rectangle whose bottom-left corner is the origin of the pointer space.
+// The rectangle in Qt's global space whose bottom-left corner is the origin of the pointer
+// space.
 QRect Core::pointerSpaceBase() const {
     if (QGuiApplication::instance() != nullptr &&
         QGuiApplication::platformName() == QLatin1String("xcb")) {
@@ -723,10 +732,11 @@ void Core::reportPressElsewhere(RootPoint root) {
             return;
         }
         if (QGuiApplication::instance() != nullptr) {
+            const QPointF global = RootSpace::ofQtScreens().toQt(QPointF(root.x, root.y));
             for (const QWindow* window : QGuiApplication::topLevelWindows()) {
                 if (window->isVisible() &&
                     !window->flags().testFlag(Qt::WindowTransparentForInput) &&
-                    window->frameGeometry().contains(root.x, root.y)) {
+                    QRectF(window->frameGeometry()).contains(global)) {
                     return;
                 }
             }

@@ -5,10 +5,12 @@
 #include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
+#include "platform/x11/RootSpace.h"
 #include "platform/x11/WindowColorFill.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
+#include <QRectF>
 #include <QSocketNotifier>
 #include <QWindow>
 
@@ -223,7 +225,9 @@ QRect X11WindowCompositing::geometryOnScreen(QWindow& window) const {
     if (!place || !geometry) {
         return WindowCompositing::geometryOnScreen(window);
     }
-    return QRect(place->dst_x, place->dst_y, geometry->width, geometry->height);
+    return RootSpace::ofQtScreens()
+        .toQt(QRectF(place->dst_x, place->dst_y, geometry->width, geometry->height))
+        .toRect();
 }
 
 std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) const {

@@ -1,0 +1,309 @@
+// The real `quorvane` on a screen that Qt scales by 2, as on a HiDPI desktop: with
+// QT_SCALE_FACTOR=2, or with `Xft.dpi: 192` in the X resources as a desktop set to scale 2 writes
+// it. Qt then draws the program's windows and its layer at twice their size, while the X server
+// keeps telling every place in its own pixels. A window taken into a panel stands in the panel's
+// window place as a person sees it (its corners show undimmed, none under the panel's chrome),
+// quitting puts it back where it was, and the program's own windows (the start-up choice, the
+// Explorer) fit on the screen.
+
+#include "support/ProgramUnderTest.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include "Managers/SettingsManager.h"
+#include "app/QuorvaneAppDelegate.h"
+#include "qvncore/Core.h"
+#include "qvncore/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace quorvane::testing::x11;
+
+namespace {
+
+// The desktop's picture, as a wallpaper setter leaves it: the dimming shows on it.
+constexpr uint32_t kDesktopColour = 0x3a6ea5;
+
+bool nearColour(QRgb a, QRgb b, int tolerance) {
+    return std::abs(qRed(a) - qRed(b)) <= tolerance &&
+           std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+// How the screen comes to be scaled by 2.
+enum class Scaling { scaleFactor, resources };
+
+class ScaledScreenX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        ASSERT_TRUE(probe.connected());
+        ASSERT_TRUE(probe.hasWindowManager());
+        ASSERT_TRUE(probe.hasCompositor()) << "dimming needs a compositing manager";
+        probe.setRootBackground(kDesktopColour);
+        screen = grabScreen().rect();
+        ASSERT_FALSE(screen.isEmpty());
+    }
+    void TearDown() override {
+        program.killIfRunning();
+        clients.clear();
+        probe.clearRootBackground();
+        restoreResources();
+        QuorvaneTest::TearDown();
+    }
+
+    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
+        SettingsManager::shared()
+            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
+                        key)
+            .setValue<std::string>(on ? "1" : "0");
+    }
+
+    // The X resources of the display as a desktop at scale 2 leaves them; the ones before
+    // come back at the test's end.
+    void setResourcesForScaleTwo() {
+        const CommandResult query = runCommand("xrdb", {"-query"});
+        ASSERT_EQ(query.exitCode, 0);
+        resourcesBefore = query.output;
+        const QString file = homePath() + "/scale-2.Xresources";
+        QFile resources(file);
+        ASSERT_TRUE(resources.open(QIODevice::WriteOnly));
+        resources.write("Xft.dpi: 192\n");
+        resources.close();
+        ASSERT_EQ(runCommand("xrdb", {"-merge", file}).exitCode, 0);
+    }
+    void restoreResources() {
+        if (!resourcesBefore) {
+            return;
+        }
+        const QString file = homePath() + "/before.Xresources";
+        QFile resources(file);
+        if (resources.open(QIODevice::WriteOnly)) {
+            resources.write(resourcesBefore->data(), static_cast<qint64>(resourcesBefore->size()));
+            resources.close();
+            runCommand("xrdb", {resourcesBefore->empty() ? "-remove" : "-load", file});
+        }
+        resourcesBefore.reset();
+    }
+
+    void startProgram(Scaling scaling, bool startupChoice) {
+        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
+        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, startupChoice);
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+        // Every write in the database before the program reads it.
+        qvncore::Core::deinit();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Whatever the machine's own settings: the scale is the case's alone.
+        for (const char* name :
+             {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+              "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI"}) {
+            environment.remove(name);
+        }
+        if (scaling == Scaling::scaleFactor) {
+            environment.insert("QT_SCALE_FACTOR", "2");
+        } else {
+            setResourcesForScaleTwo();
+        }
+        ASSERT_TRUE(program.launch(environment));
+    }
+
+    std::unique_ptr<TestClient> startClient(const QString& title, const QString& geometry,
+                                            const QString& colour) {
+        auto client = std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
+        EXPECT_TRUE(client->start());
+        const uint32_t window = client->window();
+        EXPECT_TRUE(waitUntil([&] { return probe.clientRect(window).has_value(); }, 5s, &probe));
+        return client;
+    }
+
+    std::map<uint32_t, Rect> clientRects() { return clientRectsOf(probe, clients); }
+
+    // Presses the keys until the condition holds (the hotkeys are registered just after
+    // start-up completes).
+    bool pressUntil(const QString& keys, const std::function<bool()>& condition) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            runCommand("xdotool", {"key", "--clearmodifiers", keys});
+            if (waitUntil(condition, 2s, &probe)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The program's shown windows that the window manager manages (its layer windows are not).
+    std::vector<uint32_t> programWindows() {
+        std::vector<uint32_t> shown;
+        for (const uint32_t window : probe.clientList()) {
+            if (probe.netWmPid(window) == program.processId() && probe.isViewable(window)) {
+                shown.push_back(window);
+            }
+        }
+        return shown;
+    }
+
+    std::string onScreen(const std::optional<Rect>& frame) {
+        std::ostringstream out;
+        out << "frame " << frame.value_or(Rect{}) << " on a screen of " << screen.width() << "x"
+            << screen.height();
+        return out.str();
+    }
+    bool fitsOnScreen(const std::optional<Rect>& frame) const {
+        return frame && screen.contains(QRect(frame->x, frame->y, frame->width, frame->height));
+    }
+
+    X11Probe probe;
+    ProgramUnderTest program{probe};
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::optional<std::string> resourcesBefore;
+    QRect screen;
+};
+
+std::string describe(const std::map<uint32_t, Rect>& rects) {
+    std::ostringstream out;
+    for (const auto& [window, rect] : rects) {
+        out << "window " << window << " at " << rect << "\n";
+    }
+    return out.str();
+}
+
+// Where a person looks at a window in a panel: near its four corners (off the panel's rounded
+// corners) and in its middle.
+std::vector<QPoint> lookedAt(const Rect& rect) {
+    constexpr int inset = 32;
+    return {QPoint(rect.x + inset, rect.y + inset),
+            QPoint(rect.x + rect.width - 1 - inset, rect.y + inset),
+            QPoint(rect.x + inset, rect.y + rect.height - 1 - inset),
+            QPoint(rect.x + rect.width - 1 - inset, rect.y + rect.height - 1 - inset),
+            QPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)};
+}
+
+TEST_F(ScaledScreenX11Test, WindowsStandInTheirPanelsAndGoBackToTheirPlacesAtQuit) {
+    clients.push_back(startClient("Left", "400x300+300+380", "c62828"));
+    clients.push_back(startClient("Right", "360x420+1100+300", "2e7d32"));
+    const auto before = clientRects();
+    ASSERT_EQ(before.size(), 2u);
+    const std::map<uint32_t, uint32_t> colourOf{{clients[0]->window(), 0xc62828},
+                                                {clients[1]->window(), 0x2e7d32}};
+
+    startProgram(Scaling::scaleFactor, /*startupChoice*/ false);
+    ASSERT_TRUE(program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
+        << program.logText().toStdString();
+    // The session the test's core left has no panels: the hotkey steps their count until the
+    // windows are in panels (none left where it was).
+    const auto allMoved = [&] {
+        const auto rects = clientRects();
+        return rects.size() == before.size() &&
+               std::none_of(rects.begin(), rects.end(), [&](const auto& entry) {
+                   return nearlyEqual(entry.second, before.at(entry.first));
+               });
+    };
+    ASSERT_TRUE(pressUntil("ctrl+alt+p", allMoved))
+        << describe(clientRects()) << program.logText().toStdString();
+    // A window behind another one of its panel is not looked at.
+    const auto hidden = [&](uint32_t window, const Rect& rect) {
+        for (const auto& [other, otherRect] : clientRects()) {
+            if (other != window &&
+                QRect(rect.x, rect.y, rect.width, rect.height)
+                    .intersects(
+                        QRect(otherRect.x, otherRect.y, otherRect.width, otherRect.height)) &&
+                probe.isInFront(probe.topLevel(other), probe.topLevel(window))) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    // Each window shows undimmed all over: it stands in its panel's window place, not beside
+    // it under the dimming or the panel's chrome.
+    std::string wrong;
+    ScreenWatch panels("x11-scaled-screen-panels");
+    const bool shown = waitUntil(
+        [&] {
+            if (!panels.take()) {
+                return false;
+            }
+            std::ostringstream out;
+            for (const auto& [window, rect] : clientRects()) {
+                if (hidden(window, rect)) {
+                    continue;
+                }
+                for (const QPoint& point : lookedAt(rect)) {
+                    const QRgb pixel = panels.picture().pixel(point);
+                    if (!nearColour(pixel, colourOf.at(window), 8)) {
+                        out << "window " << rect << " at " << point.x() << "," << point.y()
+                            << " shows " << std::hex << (pixel & 0xffffff) << std::dec << "\n";
+                    }
+                }
+            }
+            wrong = out.str();
+            return wrong.empty();
+        },
+        10s, &probe);
+    EXPECT_TRUE(shown) << wrong;
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20s, &probe));
+    const auto after = clientRects();
+    for (const auto& [window, rect] : before) {
+        ASSERT_TRUE(after.count(window));
+        EXPECT_TRUE(nearlyEqual(after.at(window), rect))
+            << "back at " << after.at(window) << ", it was at " << rect;
+    }
+}
+
+TEST_F(ScaledScreenX11Test, TheStartupChoiceAndTheExplorerFitOnTheScreen) {
+    startProgram(Scaling::resources, /*startupChoice*/ true);
+    std::optional<uint32_t> choice;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = programWindows();
+            if (!shown.empty()) {
+                choice = shown.front();
+            }
+            return choice.has_value();
+        },
+        60s, &probe))
+        << program.logText().toStdString();
+    // Laid out at twice its size: more than the design's 620x580.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto rect = probe.clientRect(*choice);
+            return rect && rect->width > 620;
+        },
+        5s, &probe))
+        << probe.clientRect(*choice).value_or(Rect{}) << "; is the screen scaled?";
+    saveScreenshot("x11-scaled-screen-startup-choice");
+    EXPECT_TRUE(fitsOnScreen(probe.frameRect(*choice))) << onScreen(probe.frameRect(*choice));
+
+    // Return takes the highlighted card, "Proceed to the Desktop".
+    ASSERT_TRUE(pressUntil("Return", [&] {
+        return program.logged(QuorvaneAppDelegate::kStartupCompleteLogLine);
+    })) << program.logText().toStdString();
+
+    std::optional<uint32_t> explorer;
+    ASSERT_TRUE(pressUntil("ctrl+alt+e", [&] {
+        const auto shown = programWindows();
+        if (!shown.empty()) {
+            explorer = shown.front();
+        }
+        return explorer.has_value();
+    })) << program.logText().toStdString();
+    saveScreenshot("x11-scaled-screen-explorer");
+    EXPECT_TRUE(fitsOnScreen(probe.frameRect(*explorer))) << onScreen(probe.frameRect(*explorer));
+}
+
+} // namespace

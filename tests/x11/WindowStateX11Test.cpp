@@ -45,6 +45,9 @@ protected:
         QuorvaneTest::SetUp();
         ASSERT_TRUE(probe_.hasWindowManager());
         layers_ = quorvane::testing::RecordingBackgroundWindow::install();
+    }
+    // The program's start: the windows open before are those it finds.
+    void openDesktop() {
         x11_ = openDesktopWithPlacement();
         ASSERT_TRUE(x11_);
         desktop_ = x11_->desktop();
@@ -157,22 +160,30 @@ protected:
         layers_;
 };
 
-// A full-screen window stands apart from the desktop's windows: panels made while it is full
-// screen leave it where it is, out of every panel and tray and of the window list, and once its
-// full screen ends it is a window like any other that has just opened, taken into the panel it
-// stands over.
+// A full-screen window stands apart from the desktop's windows: one that is full screen when the
+// program starts is left where it is, out of every panel and tray and of the window list, and
+// once its full screen ends it is a window like any other that has just opened, taken into the
+// panel it stands over (its application, which had no other window, is observed from then on).
 TEST_F(WindowStateX11Test, AFullScreenWindowStaysOutOfThePanelsUntilItLeavesFullScreen) {
-    const uint32_t full = open("Full", 1, "336699");
-    const uint32_t plain = open("Plain", 2, "996633");
+    TestClient fullClient(
+        {"--title", "Full", "--color", "336699", "--geometry", "378x473+473+262"});
+    ASSERT_TRUE(fullClient.start());
+    const uint32_t full = fullClient.window();
     probe_.changeWindowState(full, true, {kFullScreen});
-    ASSERT_TRUE(waitFor([&] { return hasState(full, kFullScreen) && !listed(full); }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto rect = probe_.clientRect(full);
+            return hasState(full, kFullScreen) && rect && rect->x == 0 && rect->y == 0;
+        },
+        5s, &probe_));
+    ASSERT_NO_FATAL_FAILURE(openDesktop());
+    const uint32_t plain = open("Plain", 2, "996633");
     const Rect fullScreen = screen();
     ASSERT_TRUE(waitFor([&] { return probe_.clientRect(full) == fullScreen; }));
 
     makeArrangement();
     ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(2)) == plain; }));
-    EXPECT_TRUE(waitFor([&] { return !heldByTheProgram(full); }))
-        << "panel 1 holds " << PanInfo::getWindowID(slot(1));
+    EXPECT_FALSE(heldByTheProgram(full)) << "panel 1 holds " << PanInfo::getWindowID(slot(1));
     EXPECT_FALSE(listed(full)) << "the full-screen window is not in the window list";
     EXPECT_TRUE(listed(plain));
     EXPECT_TRUE(hasState(full, kFullScreen));
@@ -189,6 +200,7 @@ TEST_F(WindowStateX11Test, AFullScreenWindowStaysOutOfThePanelsUntilItLeavesFull
 // A window made full screen while it sits in a panel leaves the panels' handling at once; the
 // quit does not pretend to have put it back, and says where its place is kept.
 TEST_F(WindowStateX11Test, AWindowMadeFullScreenInAPanelLeavesThePanelsAndTheQuitSaysSo) {
+    ASSERT_NO_FATAL_FAILURE(openDesktop());
     makeArrangement();
     const uint32_t window = open("Movie", 1, "663399");
     ASSERT_TRUE(waitFor([&] {
@@ -213,6 +225,7 @@ TEST_F(WindowStateX11Test, AWindowMadeFullScreenInAPanelLeavesThePanelsAndTheQui
 // The window manager keeps a maximised window at the size of the screen: taken into a panel it
 // gives up that state and fits the panel, and the quit maximises it again where it was.
 TEST_F(WindowStateX11Test, AMaximisedWindowFitsItsPanelAndIsMaximisedAgainAtQuit) {
+    ASSERT_NO_FATAL_FAILURE(openDesktop());
     const uint32_t window = open("Big", 1, "339966");
     probe_.changeWindowState(window, true, kMaximized);
     const Rect whole = screen();
@@ -253,6 +266,7 @@ TEST_F(WindowStateX11Test, AMaximisedWindowFitsItsPanelAndIsMaximisedAgainAtQuit
 // A window a person keeps partly beyond the screen's right edge: the screen is as it was at the
 // quit, so the window goes back exactly where it stood, not pulled onto the screen.
 TEST_F(WindowStateX11Test, AWindowPartlyOffTheScreenComesBackExactlyWhereItStood) {
+    ASSERT_NO_FATAL_FAILURE(openDesktop());
     const int screenWidth = screen().width;
     const Rect& panel = row_[1];
     // Over the right panel's right part and 150 pixels past the screen's edge.
@@ -284,6 +298,14 @@ TEST_F(WindowStateX11Test, TheProgramSeesTheWindowsOfTheDesktopShownOnly) {
     probe_.setDesktopCount(2);
     desktopsAdded_ = true;
     ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
+    // On the second desktop before the start: the only window of its application.
+    TestClient early({"--title", "Early", "--color", "336666", "--geometry", "300x200+40+40"});
+    ASSERT_TRUE(early.start());
+    probe_.moveToDesktop(early.window(), 1);
+    ASSERT_TRUE(waitUntil([&] { return probe_.desktopOf(early.window()) == 1u; }, 5s, &probe_));
+    ASSERT_NO_FATAL_FAILURE(openDesktop());
+    EXPECT_FALSE(listed(early.window()));
+    EXPECT_FALSE(WinInfo::doesExist(early.window()));
     makeArrangement();
     const uint32_t first = open("First", 1, "336633");
     ASSERT_TRUE(waitFor([&] {
@@ -309,6 +331,9 @@ TEST_F(WindowStateX11Test, TheProgramSeesTheWindowsOfTheDesktopShownOnly) {
     EXPECT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(2)) == elsewhere; }))
         << "panel 2 holds " << PanInfo::getWindowID(slot(2)) << ", the window stood at "
         << elsewhereFrame;
+    EXPECT_TRUE(waitFor([&] { return WinInfo::doesExist(early.window()); }))
+        << "the window there since before the start is known on its desktop";
+    EXPECT_TRUE(listed(early.window()));
     const uint32_t second = open("Second", 1, "333366");
     EXPECT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(1)) == second; }));
     saveScreenshot("x11-window-state-second-desktop");

@@ -49,6 +49,9 @@ inline constexpr std::chrono::milliseconds kHandOverTimeout{2000};
 // For this long after a new window manager announced itself, a move is checked and sent again
 // when the window manager, still taking the windows over, did not carry it out.
 inline constexpr std::chrono::milliseconds kHandOverPeriod{5000};
+// For this long after a window left full screen, a move of it is checked and sent again when
+// the window manager, still giving the window back its earlier place, undid it.
+inline constexpr std::chrono::milliseconds kLeavingFullScreenPeriod{1000};
 // Without a window manager a client may answer a size it does not accept by resizing itself;
 // a change waits this long for such an answer after the server's own.
 inline constexpr std::chrono::milliseconds kClientSettleTime{30};
@@ -127,6 +130,9 @@ struct Win {
     // window manager has given it another one: announced with that size, it would be taken for
     // a window that covers the screen.
     std::optional<CGSize> fullScreenSizeLeft;
+    // When it last left full screen: for a moment after, the window manager may still put it
+    // where it stood before, over a move of ours.
+    std::optional<std::chrono::steady_clock::time_point> leftFullScreenAt;
     // Listed by the window manager and shown (or iconified) by it: from then on it is part of
     // the desktop. Before that the window manager may still place it.
     bool announced = false;
@@ -147,6 +153,8 @@ struct App {
     std::string themeIconName;
     bool hidden = false;
     uint64_t launchOrder = 0;
+    // Its launch was posted (it started while the program ran, or was told later).
+    bool launchTold = false;
 };
 
 struct ScreenInfo {

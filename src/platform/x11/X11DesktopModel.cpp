@@ -95,6 +95,13 @@ void X11Desktop::Impl::postWindow(const Win& win, const char* notification) {
         AXNotificationHub::shared().post(AXUIElement::window(win.pid, win.id), notification);
     if (!heard && initialised && notification == std::string(kAXWindowCreatedNotification)) {
         unheardCreations[win.pid].insert(win.id);
+        // An application that was running at start with no window in view (each full screen
+        // or on another desktop) was never found by a scan: nobody observes it until it is
+        // told as launched, as it would have been had it started now.
+        if (auto app = apps.find(win.pid); app != apps.end() && !app->second.launchTold) {
+            app->second.launchTold = true;
+            postWorkspace(NSWorkspaceDidLaunchApplicationNotification, app->second);
+        }
     }
 }
 
@@ -300,6 +307,7 @@ void X11Desktop::Impl::attachToApplication(Win& win) {
         }
     }
     const bool initial = !initialised;
+    app.launchTold = !initial;
     apps[win.pid] = app;
     if (!initial) {
         postWorkspace(NSWorkspaceDidLaunchApplicationNotification, app);

@@ -435,8 +435,17 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
         return std::find(states.begin(), states.end(), atoms[state]) != states.end();
     };
     const bool leftFullScreen = win.fullScreen && !hasState(NET_WM_STATE_FULLSCREEN);
-    if (leftFullScreen && !win.announced) {
-        win.fullScreenSizeLeft = win.clientRect.size;
+    if (leftFullScreen) {
+        win.leftFullScreenAt = Clock::now();
+        // The window manager may size it before or after it says so: while it still covers a
+        // screen, it has not been sized yet.
+        const bool coversAScreen =
+            std::any_of(screenInfos.begin(), screenInfos.end(), [&](const ScreenInfo& screen) {
+                return screen.bounds.size == win.clientRect.size;
+            });
+        if (!win.announced && coversAScreen) {
+            win.fullScreenSizeLeft = win.clientRect.size;
+        }
     }
     win.fullScreen = hasState(NET_WM_STATE_FULLSCREEN);
     win.maximizedVertically = hasState(NET_WM_STATE_MAXIMIZED_VERT);

@@ -124,8 +124,12 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
     if (found == windows.end()) {
         return AXError::invalidUIElement;
     }
+    const bool leavingFullScreen =
+        found->second.leftFullScreenAt &&
+        Clock::now() - *found->second.leftFullScreenAt < kLeavingFullScreenPeriod;
     const bool handOverPeriod =
-        windowManager && managerChanged && Clock::now() - *managerChanged < kHandOverPeriod;
+        (windowManager && managerChanged && Clock::now() - *managerChanged < kHandOverPeriod) ||
+        leavingFullScreen;
     // A window that stands where it is to go, or is on its way there, is asked nothing: at each
     // new arrangement most windows are moved again to where they already are.
     const CGRect expected = expectedFrame(found->second);

@@ -27,9 +27,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,7 +86,8 @@ qvncore::Screenshot sampleScreenshot() {
     return qvncore::Screenshot::fromEncoded(std::vector<unsigned char>(bytes.begin(), bytes.end()));
 }
 
-void fillModel(int count) {
+// `tagLength` > 0 gives every workspace one tag of that many characters instead of two words.
+void fillModel(int count, int tagLength = 0) {
     const QStringList words = {"client", "design",  "review", "backend",  "notes",
                                "travel", "finance", "music",  "research", "home"};
     const qvncore::Screenshot screenshot = sampleScreenshot();
@@ -92,7 +96,8 @@ void fillModel(int count) {
         WorkspaceData w;
         w.id = "id-" + std::to_string(i);
         w.name = words[i % 10] + " " + words[(i / 10) % 10] + " " + QString::number(i);
-        w.tags = {words[(i / 3) % 10], words[(i / 7) % 10] + "-team"};
+        w.tags = tagLength > 0 ? QStringList{QString(tagLength, QLatin1Char('W'))}
+                               : QStringList{words[(i / 3) % 10], words[(i / 7) % 10] + "-team"};
         w.numTimesOpened = i % 17;
         w.lastOpened = QDateTime::currentDateTimeUtc().addSecs(-60 * i);
         w.screenshot = screenshot;
@@ -211,6 +216,42 @@ BENCHMARK(BM_RepaintBuiltScreen1000Workspaces)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
+
+// The process's resident memory now, in megabytes.
+double residentMb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The screen over six workspaces, each with a tag of 10,000 characters (pasted by mistake, or
+// written into the store by another program), the current one too: the memory the built and
+// painted screen holds once its pictures are made, and how wide it lays out its content.
+void BM_ScreenWithLongTags(benchmark::State& state) {
+    Session session;
+    fillModel(6, 10'000);
+    WorkspacesTabViewModel::shared().setTags({QString(10'000, QLatin1Char('W'))});
+    for (auto _ : state) {
+        const double before = residentMb();
+        WorkspacesTabView screen{qvncore::Screenshot()};
+        screen.resize(1000, 800);
+        screen.show();
+        paint(screen);
+        settle();
+        paint(screen);
+        state.counters["resident_growth_mb"] = residentMb() - before;
+        state.counters["content_width_px"] = screen.widget()->width();
+        screen.hide();
+        settle();
+    }
+}
+BENCHMARK(BM_ScreenWithLongTags)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ScrollGrid1000Workspaces(benchmark::State& state) {
     Session session;

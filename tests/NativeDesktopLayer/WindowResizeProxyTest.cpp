@@ -77,6 +77,8 @@ TEST_F(WindowResizeProxyTest, PanelFollowsTheWindowShortlyAfterTheRelease) {
     EXPECT_EQ(soundsPlayed(qvncore::toInt(qvncore::SystemSound::windowFitted)), 1);
     EXPECT_FALSE(monitor().isResizeDragActive());
     EXPECT_FALSE(monitor().windowBeingResized.has_value());
+    // The panel change's own work (the overlap markers looked at again) is done once.
+    advance(0.1);
     EXPECT_EQ(platform::dispatch::ManualClock::pendingCount(), 0) << "nothing keeps polling";
 
     // The fitting's own resize of the window is not taken for the user's.

@@ -1,9 +1,9 @@
 // The real `quorvane` started, quit with SIGTERM and started again in the same home, choosing in
 // the start-up choice with real clicks, as a person does between two sessions: what the desktop
 // looked like when the program ended comes back with "Continue Where You Left Off" (the dim
-// level of the moment), and after "Reopen Your Previous Workspace" or "Continue Where You Left
-// Off" the windows outside the panels stand dimmed beneath the desktop layer, as after
-// "Proceed to the Desktop".
+// level of the moment, the panel widths of an edge drag), and after "Reopen Your Previous
+// Workspace" or "Continue Where You Left Off" the windows outside the panels stand dimmed beneath
+// the desktop layer, as after "Proceed to the Desktop".
 //
 // The home is prepared once through the test's own core library (no start-up movie, no adapter
 // dialog, the start-up choice shown); after that only the program touches it.
@@ -26,6 +26,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 using namespace quorvane::testing::x11;
 
@@ -200,6 +201,74 @@ TEST_F(ContinuedSessionX11Test, TheDimLevelOfTheMomentComesBackWithTheSession) {
         10s, &probe))
         << "the desktop reads " << std::hex << desktopPixel() << ", before the quit " << changed
         << ", at the first start " << atStart;
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+}
+
+// A panel edge dragged just before the quit: "Continue Where You Left Off" brings the panels back
+// at the widths the drag left, as it brings back the dim level of the moment (the session kept
+// the widths of the panels' last change of windows).
+TEST_F(ContinuedSessionX11Test, APanelEdgeDraggedJustBeforeTheQuitComesBackWithTheSession) {
+    clients.push_back(startClient("Left client", "400x300+200+350", "2e7d32"));
+    clients.push_back(startClient("Right client", "400x300+1100+350", "1565c0"));
+    const uint32_t left = clients[0]->window();
+    const uint32_t right = clients[1]->window();
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    // Two panels side by side, one window in each, as wide as each other (and taller than the
+    // windows opened).
+    const auto sideBySide = [&] {
+        const auto a = probe.frameRect(left);
+        const auto b = probe.frameRect(right);
+        return a && b && a->x + a->width <= b->x && std::abs(a->width - b->width) <= 2 &&
+               a->width < 700 && a->height > 400 && b->height > 400;
+    };
+    for (int press = 0; press < 6 && !waitUntil(sideBySide, 2s, &probe); ++press) {
+        runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+p"});
+    }
+    ASSERT_TRUE(sideBySide()) << program.logText().toStdString();
+    const Rect before = *probe.frameRect(left);
+    saveScreenshot("x11-continued-edge-before-the-drag");
+
+    // The left panel's right edge, just outside its window, dragged 80 pixels to the left by
+    // the real pointer (XTest).
+    const int edgeX = before.x + before.width + 3;
+    const int y = before.y + before.height / 2;
+    const auto widthNow = [&] {
+        return probe.frameRect(left).value_or(before).width;
+    };
+    bool dragged = false;
+    for (int attempt = 0; attempt < 5 && !dragged; ++attempt) {
+        probe.movePointer(edgeX, y);
+        probe.sync();
+        probe.pressLeftButton();
+        for (int step = 1; step <= 8; ++step) {
+            probe.movePointer(edgeX - 10 * step, y);
+        }
+        probe.releaseLeftButton();
+        dragged = waitUntil([&] { return widthNow() <= before.width - 60; }, 5s, &probe);
+    }
+    ASSERT_TRUE(dragged) << "the left window is still " << widthNow() << " wide at "
+                         << *probe.frameRect(left) << ", pressed at " << edgeX << ", " << y << "\n"
+                         << program.logText().toStdString();
+    // Settled: two reads alike.
+    int draggedWidth = widthNow();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const int again = widthNow();
+            return std::exchange(draggedWidth, again) == again;
+        },
+        5s, &probe));
+    saveScreenshot("x11-continued-edge-dragged");
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return widthNow() != draggedWidth; }, 10s, &probe))
+        << "the quit puts the window back at its own size";
+
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::continueSession));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(widthNow() - draggedWidth) <= 2; }, 10s, &probe))
+        << "the left window is " << widthNow() << " wide, " << draggedWidth << " after the drag, "
+        << before.width << " before it";
+    saveScreenshot("x11-continued-edge-after-continue");
     ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
 }
 

@@ -159,4 +159,7 @@ void PanelResizeMonitor::postPanelResizedNotification(uint64_t panelID) {
     if (const auto window = BackgroundLayerController::shared().window) {
         window->requestFullRedraw(true);
     }
+    // The panels' sizes are part of the arrangement the auto-saved session keeps: a quit or a
+    // crash right after an edge drag brings the new sizes back, as it does a new panel count.
+    NotificationCenter::workspaceCenter().post(notifications::panelChangedNotification);
 }

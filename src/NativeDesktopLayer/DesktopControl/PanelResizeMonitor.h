@@ -105,7 +105,7 @@ public:
                                                        const qvnshared::Rect& endRect);
 
     // The completion feedback after a panel was resized: a sound when the panel shows a window,
-    // and a full redraw of the desktop layer.
+    // a full redraw of the desktop layer, and the panel change that the session keeps.
     void postPanelResizedNotification(uint64_t panelID);
 
     // Fitting windows to panels.

@@ -343,12 +343,13 @@ std::vector<qvncore::PanelWindow> WorkspacesTabViewModel::panelWindows(uint64_t 
     using qvnshared::PanInfo;
     using qvnshared::WinInfo;
     std::vector<qvncore::PanelWindow> windows;
-    const std::string& session = PanelWindowRestore::shared().session();
+    const PanelWindowRestore& restore = PanelWindowRestore::shared();
     auto add = [&](unsigned int window) {
         if (window != 0 && WinInfo::doesExist(window)) {
             // The title as valid UTF-8, as the store keeps it: a load compares like with like.
             windows.push_back({window, WinInfo::getWinInfo(window).bundle,
-                               toCoreText(fromCoreText(WinInfo::getTitle(window))), session});
+                               toCoreText(fromCoreText(WinInfo::getTitle(window))),
+                               restore.stampOf(window)});
         }
     };
     // The window the panel shows in front first (a tray entry pressed brings its window there

@@ -12,10 +12,10 @@
 namespace qvncore {
 
 // A window of a panel: its number, the bundle identifier of its application, its title and the
-// session in which the number was given. Within that session the number names the window (as
-// long as it still belongs to that application: the window system may give the number to
-// another window later); in a later one the windows are new, and the application and the title
-// are what find the window again.
+// session in which the number was given, with the window's process. Within that session the
+// number names the window as long as that process has it (the window system gives a closed
+// client's numbers to later clients); in a later one the windows are new, and the application
+// and the title are what find the window again.
 struct PanelWindow {
     uint32_t number = 0;
     std::string bundleIdentifier;

@@ -176,23 +176,26 @@ TEST_F(WorkspaceListModelTest, ThePanelsWindowsAreKeptTheOneInFrontFirst) {
     runUntilIdle();
     const auto stored = WorkspaceManager::currentWorkspace().arrangement;
     ASSERT_EQ(stored.size(), 2u);
-    // Each with its title and this run's session, which tell a later run's load what to find.
-    const std::string session = PanelWindowRestore::shared().session();
+    // Each with its title and this run's session with its process, which tell a later run's
+    // load what to find.
+    const auto stamp = [](uint32_t window) {
+        return PanelWindowRestore::shared().stampOf(window);
+    };
     EXPECT_EQ(stored[0].windows(), (std::vector<qvncore::PanelWindow>{
-                                       {editor, "org.example.Editor", "Window", session}}));
+                                       {editor, "org.example.Editor", "Window", stamp(editor)}}));
     EXPECT_EQ(stored[1].windows(), (std::vector<qvncore::PanelWindow>{
-                                       {viewer, "org.example.Viewer", "Window", session},
-                                       {notes, "org.example.Editor", "Window", session}}));
+                                       {viewer, "org.example.Viewer", "Window", stamp(viewer)},
+                                       {notes, "org.example.Editor", "Window", stamp(notes)}}));
 
     // A tray entry pressed brings its window to the front of the panel without making it the
     // panel's own: the window in front is the one an open puts back in front.
     WinInfo::bringToFront(notes);
     platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
     runUntilIdle();
-    EXPECT_EQ(
-        WorkspaceManager::currentWorkspace().arrangement.at(1).windows(),
-        (std::vector<qvncore::PanelWindow>{{notes, "org.example.Editor", "Window", session},
-                                           {viewer, "org.example.Viewer", "Window", session}}));
+    EXPECT_EQ(WorkspaceManager::currentWorkspace().arrangement.at(1).windows(),
+              (std::vector<qvncore::PanelWindow>{
+                  {notes, "org.example.Editor", "Window", stamp(notes)},
+                  {viewer, "org.example.Viewer", "Window", stamp(viewer)}}));
 }
 
 TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPanels) {
@@ -211,14 +214,16 @@ TEST_F(WorkspaceListModelTest, LoadingAnArrangementPutsItsWindowsBackIntoTheirPa
     }
     // Stored in this session: two panels. The stranger's number was kept for another
     // application's window, and one window has been closed since.
-    const std::string session = PanelWindowRestore::shared().session();
+    const auto stamp = [](uint32_t window) {
+        return PanelWindowRestore::shared().stampOf(window);
+    };
     qvncore::Panel left(100, 100, 300, 600, "1");
-    left.setWindows({{editor, "org.example.Editor", "Window", session},
-                     {4242, "org.example.Closed", "Window", session}});
+    left.setWindows({{editor, "org.example.Editor", "Window", stamp(editor)},
+                     {4242, "org.example.Closed", "Window", stamp(4242)}});
     qvncore::Panel right(422, 100, 300, 600, "2");
-    right.setWindows({{viewer, "org.example.Viewer", "Window", session},
-                      {notes, "org.example.Editor", "Window", session},
-                      {stranger, "org.example.Other", "Window", session}});
+    right.setWindows({{viewer, "org.example.Viewer", "Window", stamp(viewer)},
+                      {notes, "org.example.Editor", "Window", stamp(notes)},
+                      {stranger, "org.example.Other", "Window", stamp(stranger)}});
     storeArrangement({left, right});
 
     model().syncWorkspaceData(true, false);
@@ -248,11 +253,13 @@ TEST_F(WorkspaceListModelTest, ALoadPutsThePanelsOwnWindowInFrontOfItsTray) {
     WinInfo::bringToFront(viewer);
     WinInfo::bringToFront(sketch);
     WinInfo::bringToFront(notes);
-    const std::string session = PanelWindowRestore::shared().session();
+    const auto stamp = [](uint32_t window) {
+        return PanelWindowRestore::shared().stampOf(window);
+    };
     qvncore::Panel only(100, 100, 300, 600, "1");
-    only.setWindows({{viewer, "org.example.Viewer", "Window", session},
-                     {notes, "org.example.Editor", "Window", session},
-                     {sketch, "org.example.Editor", "Window", session}});
+    only.setWindows({{viewer, "org.example.Viewer", "Window", stamp(viewer)},
+                     {notes, "org.example.Editor", "Window", stamp(notes)},
+                     {sketch, "org.example.Editor", "Window", stamp(sketch)}});
     storeArrangement({only});
 
     model().syncWorkspaceData(true, false);
@@ -353,6 +360,46 @@ TEST_F(WorkspaceListModelTest, InTheSameSessionAClosedWindowsPanelStaysEmpty) {
     EXPECT_EQ(liveFrame(open), elsewhere);
 }
 
+// A number names the window it was given to for as long as that window lives, whatever its
+// title becomes; the window system gives a closed client's numbers to later clients, and such a
+// client's window (of the same application, with the same number) is not the one the panel
+// held: that panel stays empty and the window stays where it is.
+TEST_F(WorkspaceListModelTest, InTheSameSessionANumberGivenToALaterClientIsAnotherWindow) {
+    startApp(501, "org.example.Terminal");
+    startApp(502, "org.example.Terminal");
+    const CGRect elsewhere{{900, 500}, {400, 300}};
+    const uint32_t kept = trackWindow(501, elsewhere);
+    const uint32_t closed = trackWindow(502, elsewhere);
+    WinInfo::setTitle(kept, "Alpha");
+    WinInfo::setTitle(closed, "Bravo");
+    makeArrangement({Rect(100, 100, 300, 600), Rect(422, 100, 300, 600)});
+    PanInfo::setWindowID(slot(1), kept);
+    PanInfo::setWindowID(slot(2), closed);
+    model();
+    platform::NotificationCenter::workspaceCenter().post(bus::panelChangedNotification);
+    runUntilIdle();
+    const auto stored = WorkspaceManager::currentWorkspace().arrangement;
+    ASSERT_EQ(stored.size(), 2u);
+
+    // The second window's client ends, and the next client of the application gets its number.
+    desktop().terminateApplication(502);
+    WinInfo::eraseContainerEntry(closed);
+    startApp(503, "org.example.Terminal");
+    const uint32_t later = trackWindow(503, elsewhere, closed);
+    ASSERT_EQ(later, closed) << "the later client has the number";
+    WinInfo::setTitle(later, "Bravo");
+    WinInfo::setTitle(kept, "Alpha: ~/src");
+    storeArrangement(stored);
+
+    model().syncWorkspaceData(true, false);
+    runUntilIdle();
+
+    EXPECT_EQ(PanInfo::getWindowID(slot(1)), kept) << "the window itself, retitled";
+    EXPECT_EQ(PanInfo::getWindowID(slot(2)), 0u);
+    EXPECT_TRUE(PanInfo::getTray(slot(2)).empty());
+    EXPECT_EQ(liveFrame(later), elsewhere);
+}
+
 // What the load of an opened workspace puts in place belongs to that workspace: the windows it
 // put back are kept with it as they are now, not dropped as a late edit of the one left.
 TEST_F(WorkspaceListModelTest, TheOpenedWorkspaceKeepsTheWindowsItsLoadPutBack) {
@@ -375,7 +422,7 @@ TEST_F(WorkspaceListModelTest, TheOpenedWorkspaceKeepsTheWindowsItsLoadPutBack) 
     ASSERT_EQ(arrangement.size(), 1u);
     EXPECT_EQ(arrangement[0].windows(),
               (std::vector<qvncore::PanelWindow>{{editor, "org.example.Editor", "main.cpp - Editor",
-                                                  PanelWindowRestore::shared().session()}}));
+                                                  PanelWindowRestore::shared().stampOf(editor)}}));
     EXPECT_FALSE(log().contains("came after it stopped being the current one"));
 }
 

@@ -61,14 +61,16 @@ protected:
     }
 
     // Opens a window and registers it with its own invisible panel, as window tracking does.
-    static uint32_t trackWindow(int32_t pid, CGRect frame) {
+    // Number 0: the desktop picks the next free one.
+    static uint32_t trackWindow(int32_t pid, CGRect frame, uint32_t number = 0) {
         platform::sim::SimWindow window;
+        window.number = number;
         window.title = "Window";
         window.frame = frame;
-        const uint32_t number = desktop().addWindow(pid, window);
-        WinInfo(number, "Window", 0, pid, AppInfo::getBundle(pid), "App", frame);
-        PanInfo(number, 0, 0, false, false, Rect(frame));
-        return number;
+        const uint32_t added = desktop().addWindow(pid, window);
+        WinInfo(added, "Window", 0, pid, AppInfo::getBundle(pid), "App", frame);
+        PanInfo(added, 0, 0, false, false, Rect(frame));
+        return added;
     }
 
     // Registers arrangement slots 1 ... rects.size(), visible and resizable, with their

@@ -123,15 +123,30 @@ bool PanelWindowRestore::isLoose(uint32_t windowID) {
     return true;
 }
 
+std::string PanelWindowRestore::stampOf(uint32_t windowID) const {
+    return session_ + "/" + std::to_string(WinInfo::getProcessID(windowID));
+}
+
+bool PanelWindowRestore::isOfThisSession(const std::string& stamp) const {
+    return stamp.size() >= session_.size() && stamp.compare(0, session_.size(), session_) == 0 &&
+           (stamp.size() == session_.size() || stamp[session_.size()] == '/');
+}
+
 bool PanelWindowRestore::matches(const qvncore::PanelWindow& stored, uint32_t windowID) const {
     // Without an application there is nothing to know the window by.
     if (stored.bundleIdentifier.empty() ||
         WinInfo::getWinInfo(windowID).bundle != stored.bundleIdentifier) {
         return false;
     }
-    // Within the session that recorded it, the number is the window: another window of the same
-    // application is not the one the panel held, even with the same title.
-    return stored.session != session_ || stored.number == windowID;
+    // Within the session that recorded it, the number is the window while the process it was
+    // given to has it (a window's title may change all its life; its process never does).
+    if (stored.session == stampOf(windowID)) {
+        return stored.number == windowID;
+    }
+    // Recorded in this session, of a window that has gone since (its number may name a later
+    // client's window now): another window is not the one the panel held, even of the same
+    // application with the same title.
+    return !isOfThisSession(stored.session);
 }
 
 std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& candidates) {

@@ -4,11 +4,14 @@
 // every other window that was open at the time where it is.
 //
 // A stored window is found again by its number while the session that gave the number lasts
-// (and the number still belongs to the same application); in a later session the windows are
-// new, so a panel takes a window of the application it held, the one whose title comes closest
-// to the stored one. Windows that the program learns of only after the open (the first window
-// scan of a run comes after the start-up choice) are sorted the same way when they are found;
-// a panel whose window is not open stays empty until such a window turns up.
+// and the window it was given to is still open: the window system gives the numbers of a
+// client that has gone to the next one, so a window is kept with its process, and a number
+// that now names another process's window (of the same application or not) is another window.
+// In a later session the windows are new, so a panel takes a window of the application it held,
+// the one whose title comes closest to the stored one. Windows that the program learns of only
+// after the open (the first window scan of a run comes after the start-up choice) are sorted the
+// same way when they are found; a panel whose window is not open stays empty until such a window
+// turns up.
 //
 // The windows it leaves where they are stay out of the passes that pull loose windows into
 // panels, until the arrangement is changed by hand (`end`). A window opened after the workspace
@@ -31,6 +34,9 @@ public:
 
     // This run's session: the span in which window numbers keep naming the same windows.
     const std::string& session() const { return session_; }
+    // What a stored window keeps of this run: the session and the window's process, which
+    // together tell the window from a later one given the same number.
+    std::string stampOf(uint32_t windowID) const;
 
     // Starts putting back the windows of the arrangement panels (entry k is slot k + 1, its own
     // window first), which exist by now: every window known at this moment goes into its panel
@@ -73,6 +79,7 @@ private:
     // that none of them took.
     std::vector<uint32_t> place(const std::vector<uint32_t>& candidates);
     bool matches(const qvncore::PanelWindow& stored, uint32_t windowID) const;
+    bool isOfThisSession(const std::string& stamp) const;
     static bool isLoose(uint32_t windowID);
 
     const std::string session_;

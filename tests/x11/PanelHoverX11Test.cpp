@@ -24,11 +24,9 @@
 #include "platform/x11/X11Desktop.h"
 #include "support/ClientInPanel.h"
 #include "support/QuorvaneTest.h"
+#include "support/RealPointer.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
-
-#include <xcb/xcb.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -47,109 +45,6 @@ using namespace quorvane::testing::x11;
 using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::TrackingAreas;
-
-// The real pointer, moved the three ways a pointer moves, on a connection of its own.
-class Pointer {
-public:
-    enum class Motion { relative, absolute, warp };
-
-    Pointer() {
-        connection_ = xcb_connect(nullptr, nullptr);
-        root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    }
-    // A press left down by a failed test would stay down for the tests after it.
-    ~Pointer() {
-        if (pressed_) {
-            release();
-            std::free(
-                xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        }
-        xcb_disconnect(connection_);
-    }
-    Pointer(const Pointer&) = delete;
-    Pointer& operator=(const Pointer&) = delete;
-
-    static const char* name(Motion motion) {
-        switch (motion) {
-        case Motion::relative:
-            return "relative motion";
-        case Motion::absolute:
-            return "XTest's absolute motion";
-        case Motion::warp:
-            return "xdotool mousemove";
-        }
-        return "";
-    }
-
-    // Brings the pointer to (x, y) of the root window; answers whether it got there.
-    bool moveTo(Motion motion, int x, int y) {
-        switch (motion) {
-        case Motion::absolute:
-            xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_,
-                                int16_t(x), int16_t(y), 0);
-            return reaches(x, y);
-        case Motion::warp:
-            return runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)})
-                           .exitCode == 0 &&
-                   reaches(x, y);
-        case Motion::relative:
-            return moveByStepsTo(x, y);
-        }
-        return false;
-    }
-
-    void press() { button(XCB_BUTTON_PRESS); }
-    void release() { button(XCB_BUTTON_RELEASE); }
-
-    std::optional<std::pair<int, int>> position() {
-        xcb_query_pointer_reply_t* reply =
-            xcb_query_pointer_reply(connection_, xcb_query_pointer(connection_, root_), nullptr);
-        if (!reply) {
-            return std::nullopt;
-        }
-        const std::pair<int, int> at{reply->root_x, reply->root_y};
-        std::free(reply);
-        return at;
-    }
-
-private:
-    bool reaches(int x, int y) {
-        return waitUntil([&] { return position() == std::pair<int, int>{x, y}; }, 5s);
-    }
-
-    // Relative steps, as a mouse sends them. The server accelerates larger ones, so the way is
-    // halved while it is long and walked in small steps at the end.
-    bool moveByStepsTo(int x, int y) {
-        for (int step = 0; step < 400; ++step) {
-            const auto at = position();
-            if (!at) {
-                return false;
-            }
-            if (*at == std::pair<int, int>{x, y}) {
-                return true;
-            }
-            const auto towards = [](int distance) {
-                return std::abs(distance) > 8 ? distance / 2 : std::clamp(distance, -3, 3);
-            };
-            xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 1, XCB_CURRENT_TIME, XCB_NONE,
-                                int16_t(towards(x - at->first)), int16_t(towards(y - at->second)),
-                                0);
-            xcb_flush(connection_);
-        }
-        return false;
-    }
-
-    void button(uint8_t type) {
-        xcb_test_fake_input(connection_, type, XCB_BUTTON_INDEX_1, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                            0);
-        xcb_flush(connection_);
-        pressed_ = type == XCB_BUTTON_PRESS;
-    }
-
-    xcb_connection_t* connection_ = nullptr;
-    xcb_window_t root_ = 0;
-    bool pressed_ = false;
-};
 
 class PanelHoverX11Test : public quorvane::testing::QuorvaneTest {
 protected:
@@ -239,22 +134,22 @@ public:
 
     // A press at `at` that goes on to `to` before its release (no drag when they are the same).
     void click(std::pair<int, int> at, std::pair<int, int> to) {
-        ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, at.first, at.second));
+        ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::absolute, at.first, at.second));
         pointer_.press();
         if (to != at) {
             // The drag goes on only once the program holds the press.
             ASSERT_TRUE(waitUntil(
                 [] { return MouseEventTapManager::shared().activeHandler() != nullptr; }, 5s));
-            ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, (at.first + to.first) / 2,
+            ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::absolute, (at.first + to.first) / 2,
                                         (at.second + to.second) / 2));
-            ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, to.first, to.second));
+            ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::absolute, to.first, to.second));
         }
         pointer_.release();
     }
 
 protected:
     std::unique_ptr<X11Backends> x11_;
-    Pointer pointer_;
+    RealPointer pointer_;
     std::vector<std::unique_ptr<TestClient>> clients_;
 };
 
@@ -350,9 +245,10 @@ TEST_P(PanelHoverAfterAPressX11Test, TheNextHoverShowsAnotherPanelsButtons) {
     const auto button = middle(other, TrackingAreas::restoreButton);
     ASSERT_TRUE(button);
     const PanelButtonHandler& chrome = PanelButtonHandler::shared();
-    for (const Pointer::Motion motion :
-         {Pointer::Motion::relative, Pointer::Motion::absolute, Pointer::Motion::warp}) {
-        SCOPED_TRACE(Pointer::name(motion));
+    for (const RealPointer::Motion motion :
+         {RealPointer::Motion::relative, RealPointer::Motion::absolute,
+          RealPointer::Motion::warp}) {
+        SCOPED_TRACE(RealPointer::name(motion));
         ASSERT_TRUE(pointer_.moveTo(motion, button->first, button->second));
         EXPECT_TRUE(waitUntil(
             [&] {
@@ -361,7 +257,7 @@ TEST_P(PanelHoverAfterAPressX11Test, TheNextHoverShowsAnotherPanelsButtons) {
             },
             5s, &probe))
             << "the button and its flyout show";
-        if (motion == Pointer::Motion::warp) {
+        if (motion == RealPointer::Motion::warp) {
             saveScreenshot(std::string("panel-hover-x11-after-") + GetParam().name);
         }
         // Away over the empty desktop, above the panels.
@@ -379,7 +275,7 @@ TEST_F(PanelHoverX11Test, APressOnPlusWhileTheMainThreadIsBusyStillAddsAPanel) {
     arrange();
     const auto plus = middle(PanInfo::panelIDFromArrangementID(2), TrackingAreas::splitButton);
     ASSERT_TRUE(plus);
-    ASSERT_TRUE(pointer_.moveTo(Pointer::Motion::absolute, plus->first, plus->second));
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::absolute, plus->first, plus->second));
 
     pointer_.press();
     pointer_.release();

@@ -483,4 +483,32 @@ TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverNoPanelStaysWhereItWasLetGo) {
     })) << onScreen.value_or(Rect{});
 }
 
+// A window that closes while its card is dragged takes the card with it at once and ends the
+// drag. X11 gives the closed client's window number to the next client, whose window is then an
+// ordinary window, not one shown as a card (which would keep it out of every panel).
+TEST_F(ThumbnailCardDragX11Test, AWindowThatClosesDuringItsCardsDragTakesTheCardWithIt) {
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    Accessibility::shared(); // window tracking hears of the client's end, as in the program
+    DetachedWindowView* card = cardOfNewClient(CGPoint(400, 500));
+    ASSERT_NE(card, nullptr);
+    const uint32_t cardWindow = card->windowNumber();
+    const CGRect start = card->getWindowFrame();
+    ASSERT_TRUE(pressAndDrag(CGPoint(start.midX(), start.midY()),
+                             CGPoint(start.midX() + 200, start.midY() + 100)));
+    auto& cards = DetachedWindowManager::shared();
+    const uint32_t closed = window_;
+
+    client_->quit();
+    EXPECT_TRUE(waitFor([&] { return !cards.isDetached(closed); })) << "the card is still there";
+    EXPECT_TRUE(waitFor([&] { return !probe_.isViewable(cardWindow); })) << "still on screen";
+    EXPECT_FALSE(cards.hasActiveDetachedDrag());
+    EXPECT_EQ(cards.windowBeingDragged, std::nullopt) << "no drag is left behind";
+    probe_.releaseLeftButton();
+
+    const uint32_t next = startClient("480x300+120+160");
+    ASSERT_EQ(next, closed) << "the server gave the next client another number";
+    EXPECT_FALSE(cards.isDetached(next));
+    EXPECT_EQ(cards.card(next), nullptr);
+}
+
 } // namespace

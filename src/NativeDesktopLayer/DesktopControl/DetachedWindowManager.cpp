@@ -427,6 +427,36 @@ void DetachedWindowManager::setupObservers() {
                                 }
                             });
                         }));
+    // A window that closes takes its card with it at once, also in the middle of the card's
+    // drag: a card left behind would stand for a window that is not there, and its number,
+    // given to a later window, would keep that window out of every panel as a detached one.
+    observers_.emplace_back(bus,
+                            bus.addObserver(notifications::windowsHaveChangedNotification,
+                                            platform::Delivery::inlineOnPostingThread,
+                                            [this, alive](const platform::Notification&) {
+                                                platform::dispatch::MainQueue::async([this, alive] {
+                                                    if (!alive.expired()) {
+                                                        dropGoneWindows(std::nullopt);
+                                                    }
+                                                });
+                                            }));
+    // An application that ends takes its windows with it, without a window scan.
+    observers_.emplace_back(
+        bus, bus.addObserver(platform::NSWorkspaceDidTerminateApplicationNotification,
+                             platform::Delivery::inlineOnPostingThread,
+                             [this, alive](const platform::Notification& notification) {
+                                 const auto application =
+                                     platform::Workspace::application(notification.userInfo);
+                                 if (!application) {
+                                     return;
+                                 }
+                                 const int32_t pid = application->processIdentifier();
+                                 platform::dispatch::MainQueue::async([this, alive, pid] {
+                                     if (!alive.expired()) {
+                                         dropGoneWindows(pid);
+                                     }
+                                 });
+                             }));
     observers_.emplace_back(
         bus, bus.addObserver(platform::NSWorkspaceDidUnhideApplicationNotification,
                              platform::Delivery::inlineOnPostingThread,
@@ -443,6 +473,33 @@ void DetachedWindowManager::setupObservers() {
                                      }
                                  });
                              }));
+}
+
+void DetachedWindowManager::dropGoneWindows(std::optional<int32_t> endedProcess) {
+    std::vector<uint32_t> gone;
+    for (const auto& [windowID, view] : detachedWindows) {
+        if (!WinInfo::doesExist(windowID) ||
+            (endedProcess && WinInfo::getProcessID(windowID) == *endedProcess)) {
+            gone.push_back(windowID);
+        }
+    }
+    for (const uint32_t windowID : gone) {
+        qvncore::Logger::info("[DetachedWindow] window=" + formatWindowNumber(windowID) +
+                              " has closed; closing its card");
+        if (windowBeingDragged == windowID) {
+            hideFeedback();
+            resetDragState();
+        }
+        remove(windowID, false);
+    }
+    // The window system gives a closed client's numbers to later clients: what is remembered of
+    // a window that has gone would otherwise be taken for a later window's.
+    const auto goneWindow = [&](const auto& entry) {
+        return !WinInfo::doesExist(entry.first) ||
+               (endedProcess && WinInfo::getProcessID(entry.first) == *endedProcess);
+    };
+    std::erase_if(popoutRects, goneWindow);
+    std::erase_if(thumbnailOrigins, goneWindow);
 }
 
 void DetachedWindowManager::handleWindowUnminimized(uint32_t windowID) {

@@ -173,6 +173,9 @@ private:
                            std::optional<platform::CGRect> from);
     void handleWindowUnminimized(uint32_t windowID);
     void handleAppUnhidden(int32_t processID);
+    // Closes the cards of windows that have closed (or whose process has ended), ends a drag of
+    // one, and forgets their places.
+    void dropGoneWindows(std::optional<int32_t> endedProcess);
 
     void restoreFromDrag(uint32_t windowID);
     void handleDetachedWindowDragStarted(uint32_t windowID);

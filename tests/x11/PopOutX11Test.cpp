@@ -329,4 +329,53 @@ TEST_F(PopOutX11Test, AfterAPopOutOverThePanelTheThumbnailButtonShowsTheWindowBe
     saveScreenshot("popout-x11-thumbnail-after-the-pop-out");
 }
 
+// A tray entry pressed first (its window comes in front and takes the keyboard), then the
+// pop-out and the thumbnail button: the panel's cut-out shows the window behind the card, not
+// the window popped out over the panel, which has the keyboard still.
+TEST_F(PopOutX11Test, AfterATrayEntryAndAPopOutTheThumbnailButtonShowsTheWindowBehind) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+    ASSERT_TRUE(came);
+    ASSERT_TRUE(openInto(probe, second_, "Behind", "400x300+1100+300", "bf3f8f", right));
+    ASSERT_TRUE(openInto(probe, other_, "In Front", "400x300+1150+320", "d9a441", right));
+    const uint32_t popped = client_->window();
+
+    // Its tray entry brings the window that pops out later in front.
+    const auto background = BackgroundLayerController::shared().window;
+    ASSERT_TRUE(
+        waitUntil([&] { return PanInfo::getWindowsInTray(right).size() == 3; }, 5s, &probe));
+    std::optional<platform::CGRect> entry;
+    for (int index = 0; index < 3; ++index) {
+        if (background->getTrayWindowID(right, index) == popped) {
+            entry = PanInfo::getWindowsInTray(right).at(static_cast<size_t>(index));
+        }
+    }
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runCommand("xdotool", {"mousemove", QString::number(int(entry->midX())),
+                                   QString::number(int(entry->midY())), "click", "1"});
+            return probe.activeWindow() == popped;
+        },
+        10s, &probe))
+        << "active " << probe.activeWindow();
+
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
+    ASSERT_TRUE(poppedOutTo(probe, popped, *came));
+    const uint32_t front = other_->window();
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, right, TrackingAreas::thumbnailButton));
+    ASSERT_TRUE(
+        waitUntil([&] { return DetachedWindowManager::shared().isDetached(front); }, 5s, &probe));
+    const int x = 1100;
+    const int y = came->y + came->height / 2;
+    const auto seen = unlessShown(probe, x, y, QColor("#bf3f8f"));
+    EXPECT_FALSE(seen) << "the window behind (#bf3f8f) shows at (" << x << ", " << y << "), not "
+                       << seen.value_or(QColor()).name().toStdString() << "\n"
+                       << probe.describeStacking();
+    saveScreenshot("popout-x11-thumbnail-after-a-tray-entry");
+}
+
 } // namespace

@@ -225,10 +225,11 @@ void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
         if (!PanInfo::doesExist(key)) {
             continue;
         }
-        // A panel goes on naming a window popped out of it until another takes its place; that
-        // window is outside the panels now, and the panel shows the front window of its tray.
+        // A panel goes on naming a window popped out of it until another takes its place, and
+        // names none once its window became a card; either way the panel shows the front window
+        // of its tray.
         uint32_t windowID = PanInfo::getWindowID(key);
-        if (windowID != 0 && WinInfo::getPanelID(windowID) != key) {
+        if (windowID == 0 || WinInfo::getPanelID(windowID) != key) {
             windowID = PopoutButtons::frontTrayWindow(key).value_or(0);
         }
         if (windowID != 0) {

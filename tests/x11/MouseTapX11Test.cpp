@@ -51,6 +51,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quorvane::mouse {
@@ -518,6 +519,39 @@ TEST_F(MouseTapX11Test, MovementWithTheButtonHeldIsADragNotAMove) {
     client.moveTo(1250, 450);
     EXPECT_TRUE(waitUntil([&] { return moves.load() == 2; })) << "movement again after it";
     input_->removeMonitor(monitor);
+}
+
+// The drag of a press passed on to another program's window reaches the tap also while the
+// pointer is placed rather than moved (`xdotool mousemove`, a remote desktop or a virtual machine
+// warping it), which makes no raw motion: a card made during such a drag follows it, and its
+// release docks it where the pointer is.
+TEST_F(MouseTapX11Test, TheDragOfAPressPassedOnFollowsAWarpedPointer) {
+    PointerClient client(Rect(1000, 300, 300, 200));
+    ASSERT_TRUE(client.waitUntilMapped());
+    std::vector<CGPoint> drags;
+    const auto tap =
+        input_->createEventTap(platform::CGEventMaskBit(platform::CGEventType::leftMouseDragged),
+                               [&drags](platform::CGEventType, const platform::CGEvent& event) {
+                                   drags.push_back(event.unflippedLocation);
+                                   return platform::CGEventTapDecision::passOn;
+                               });
+    ASSERT_TRUE(tap);
+
+    client.moveTo(1100, 400);
+    client.press();
+    for (const auto& [x, y] : {std::pair{1150, 420}, std::pair{1200, 440}}) {
+        ASSERT_EQ(
+            runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y)}).exitCode,
+            0);
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return !drags.empty() && drags.back() == CGPoint(1200, 1080 - 440);
+    })) << drags.size()
+        << " drags, the last at " << (drags.empty() ? CGPoint() : drags.back()).x << ", "
+        << (drags.empty() ? CGPoint() : drags.back()).y;
+    client.release();
+    EXPECT_TRUE(waitUntil([&] { return (client.read(), client.releases == 1); }))
+        << "the window got its release";
 }
 
 TEST_F(MouseTapX11Test, APanelEdgeShowsItsResizeCursorOverAnotherProgramsWindow) {

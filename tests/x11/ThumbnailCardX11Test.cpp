@@ -5,6 +5,7 @@
 // over, or stays where it was let go; docking a window at a new size leaves the panel as it was.
 
 #include "support/QuorvaneTest.h"
+#include "support/RealPointer.h"
 #include "support/RecordingBackgroundWindow.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
@@ -35,6 +36,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -509,6 +511,44 @@ TEST_F(ThumbnailCardDragX11Test, AWindowThatClosesDuringItsCardsDragTakesTheCard
     ASSERT_EQ(next, closed) << "the server gave the next client another number";
     EXPECT_FALSE(cards.isDetached(next));
     EXPECT_EQ(cards.card(next), nullptr);
+}
+
+// A card follows the pointer and docks on release however the pointer moves: as a mouse moves
+// it, as a tablet, a virtual machine or a remote desktop does (absolute motion), and as
+// `xdotool mousemove` does (a warp, which makes no raw input event). Another application is
+// active, so the program's tap takes the press on the card and carries its drag.
+TEST_F(ThumbnailCardDragX11Test, ACardFollowsEveryKindOfPointerMoveAndDocksOnRelease) {
+    const uint64_t panel = panelAt(qvnshared::Rect(1000, 200, 760, 560));
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    auto& cards = DetachedWindowManager::shared();
+    RealPointer pointer;
+    for (const RealPointer::Motion motion :
+         {RealPointer::Motion::absolute, RealPointer::Motion::warp,
+          RealPointer::Motion::relative}) {
+        SCOPED_TRACE(RealPointer::name(motion));
+        DetachedWindowView* card = cardOfNewClient(CGPoint(400, 500));
+        ASSERT_NE(card, nullptr);
+        const CGRect start = card->getWindowFrame();
+        const CGPoint from(std::round(start.midX()), std::round(start.midY()));
+        const CGPoint to(1380, 600);
+        ASSERT_TRUE(pointer.moveTo(motion, int(from.x), int(1080 - from.y)));
+        pointer.press();
+        for (double t = 0.1; t < 1.05; t += 0.1) {
+            const int x = int(std::round(from.x + (to.x - from.x) * t));
+            const int y = int(std::round(1080 - (from.y + (to.y - from.y) * t)));
+            ASSERT_TRUE(pointer.moveTo(motion, x, y))
+                << "the pointer is at " << pointer.position().value_or(std::pair{0, 0}).first
+                << ", " << pointer.position().value_or(std::pair{0, 0}).second << " instead of "
+                << x << ", " << y;
+        }
+        EXPECT_TRUE(waitFor([&] { return cards.lastHighlightedPanelID == panel; }))
+            << "the card is at " << card->getWindowFrame().midX() << ", "
+            << card->getWindowFrame().midY() << ", the pointer at " << to.x << ", " << to.y;
+        pointer.release();
+        EXPECT_TRUE(waitFor([&] { return !cards.isDetached(window_); })) << "not docked";
+        EXPECT_TRUE(waitFor([&] { return PanInfo::getWindowID(panel) == window_; }));
+        EXPECT_TRUE(waitFor([&] { return !cards.windowBeingDragged.has_value(); }));
+    }
 }
 
 } // namespace

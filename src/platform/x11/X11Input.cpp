@@ -208,6 +208,8 @@ private:
     void handleRaw(const xcb_ge_generic_event_t& event);
     void polledMovement(RootPoint root, bool buttonHeld);
     void updatePollWanted(CursorShape shape);
+    // Reader thread.
+    void setPassedPressDown(bool down);
     std::shared_ptr<X11Tap> currentTap();
     CGPoint toPoint(RootPoint root) const;
     QRect pointerSpaceBase() const;
@@ -254,6 +256,9 @@ private:
 
     // Reader thread only.
     bool passedPressDown_ = false;
+    // The same, for the poll's thread: a warp (`xdotool mousemove`, a remote desktop placing the
+    // pointer) moves no device, so the drag of a press passed on is seen only by the poll.
+    std::atomic<bool> passedPressHeld_{false};
     // Bit n while button n + 1 is held, as the raw events tell: movement then is a drag, which
     // the movement monitors never hear of.
     uint32_t heldButtons_ = 0;
@@ -584,7 +589,7 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     if (observedOnly) {
         deliver(CGEventType::leftMouseDown, point, clickCount_, true);
     }
-    passedPressDown_ = event.detail == XCB_BUTTON_INDEX_1;
+    setPassedPressDown(event.detail == XCB_BUTTON_INDEX_1);
     resignIfActivatedByRequest();
     reportPressElsewhere(point);
 }
@@ -654,7 +659,7 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
         const auto& release = reinterpret_cast<const xcb_input_raw_button_release_event_t&>(event);
         heldButtons_ &= ~buttonBit(release.detail);
         if (release.detail == XCB_BUTTON_INDEX_1 && passedPressDown_) {
-            passedPressDown_ = false;
+            setPassedPressDown(false);
             if (const std::optional<RootPoint> location = pointerLocation()) {
                 deliver(CGEventType::leftMouseUp, *location, clickCount_);
             }
@@ -667,7 +672,13 @@ void Core::handleRaw(const xcb_ge_generic_event_t& event) {
 // The poll finds the buttons itself: the reader's record of them is the reader thread's.
 void Core::polledMovement(RootPoint root, bool buttonHeld) {
     if (buttonHeld) {
-        return; // a drag, never hovering
+        // A drag, never hovering. The drag of a press the tap took comes with the grab's own
+        // motion events, warped or not; that of a press passed on only with raw motion, which a
+        // warp does not make.
+        if (passedPressHeld_.load()) {
+            deliverDrag(root);
+        }
+        return;
     }
     signalMonitors();
     std::lock_guard lock(cursorMutex_);
@@ -816,11 +827,18 @@ void Core::removeMonitor(MouseMonitorToken token) {
 // pointer while a shape of ours is shown: without either, the pointer is not asked for.
 void Core::updatePollWanted(CursorShape shape) {
     if (poll_) {
-        poll_->setWanted(shape != CursorShape::arrow ||
+        poll_->setWanted(shape != CursorShape::arrow || passedPressHeld_.load() ||
                          monitors_.count(MouseMonitorScope::local) +
                                  monitors_.count(MouseMonitorScope::global) >
                              0);
     }
+}
+
+void Core::setPassedPressDown(bool down) {
+    passedPressDown_ = down;
+    passedPressHeld_.store(down);
+    std::lock_guard lock(cursorMutex_);
+    updatePollWanted(shape_);
 }
 
 // Raw motion does not say whose window the pointer is over, so both scopes hear of it; the

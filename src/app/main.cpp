@@ -6,6 +6,7 @@
 #include "Windows/ScreenPresenters.h"
 #include "app/AppVersion.h"
 #include "app/EarlyExitGuard.h"
+#include "app/QtRuntimeFolder.h"
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "app/SingleInstance.h"
@@ -28,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -66,7 +68,10 @@ int main(int argc, char** argv) {
         setenv("QT_XCB_GL_INTEGRATION", "none", 1);
     }
 
+    // Qt's start looks for the runtime folder; it is given one of the user's alone.
+    auto runtimeForQt = std::make_optional<QtRuntimeFolder>();
     QApplication app(argc, argv);
+    runtimeForQt.reset();
     QApplication::setApplicationName("Quorvane");
     QApplication::setApplicationVersion(quorvane::kShortVersion);
     QApplication::setWindowIcon(DesignSystem::AppIcon::icon());

@@ -49,7 +49,11 @@ protected:
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
-        environment.insert("XDG_RUNTIME_DIR", runtime);
+        if (runtime.isEmpty()) {
+            environment.remove("XDG_RUNTIME_DIR");
+        } else {
+            environment.insert("XDG_RUNTIME_DIR", runtime);
+        }
         environment.insert("QT_QPA_PLATFORM", "offscreen");
         process->setProcessEnvironment(environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
@@ -318,6 +322,22 @@ TEST_F(SingleInstanceTest, AnotherUsersLockAndListenerNeitherStopTheStartNorHear
     EXPECT_TRUE(second->readAll().contains("already running"));
     EXPECT_EQ(first->state(), QProcess::Running);
     EXPECT_EQ(heard, 0);
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderQtStartsInTheProgramsOwnInsteadOfASharedOne) {
+    // Qt's own choice would be /tmp/runtime-<user>, a name another user can take first.
+    QProcess* program = startProgram(QString());
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += program->readAll();
+            return output.contains("[Startup] preload: done") ||
+                   program->state() == QProcess::NotRunning;
+        },
+        20000))
+        << output.toStdString();
+    EXPECT_EQ(program->state(), QProcess::Running) << output.toStdString();
+    EXPECT_FALSE(output.contains("QStandardPaths")) << output.toStdString();
 }
 
 } // namespace

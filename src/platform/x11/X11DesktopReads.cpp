@@ -441,7 +441,7 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
         // screen, it has not been sized yet.
         const bool coversAScreen =
             std::any_of(screenInfos.begin(), screenInfos.end(), [&](const ScreenInfo& screen) {
-                return screen.bounds.size == win.clientRect.size;
+                return screen.bounds.size == fromRoot(win.clientRect).size;
             });
         if (!win.announced && coversAScreen) {
             win.fullScreenSizeLeft = win.clientRect.size;

@@ -380,7 +380,7 @@ TEST_F(SettingNoticesX11Test, AHotkeyAnotherProgramHoldsSaysSoInItsRowUntilAnoth
     })) << stored(ApplicationSettingKey::saveWorkspaceHotkey);
 }
 
-// Runs in the session without a compositing manager (see tests/CMakeLists.txt), where it starts
+// Runs in a session without a compositing manager (see tests/CMakeLists.txt), where it starts
 // one of its own and kills it; skipped in the shared session, which has one.
 TEST_F(SettingNoticesX11Test, TheDimmerLevelSaysNothingIsDimmedWhileNoCompositorRuns) {
     if (probe.hasCompositor()) {

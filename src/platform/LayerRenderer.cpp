@@ -4,6 +4,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -481,6 +482,41 @@ QRegion pathRegion(const QPainterPath& path, bool evenOdd) {
     return region;
 }
 
+// The pixels of `rect` that an image drawn over it covers, where the image is see-through in
+// places (a logo, an icon): without a compositing manager the window shows black wherever its
+// shape reaches and nothing was painted. Pixels at least half opaque count.
+QRegion imageRegion(const QImage& image, const QRect& rect) {
+    if (!image.hasAlphaChannel() || rect.isEmpty()) {
+        return rect;
+    }
+    const QImage scaled = image.scaled(rect.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                              .convertToFormat(QImage::Format_ARGB32);
+    QRegion covered;
+    for (int y = 0; y < scaled.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(scaled.constScanLine(y));
+        int start = -1;
+        for (int x = 0; x <= scaled.width(); ++x) {
+            const bool opaque = x < scaled.width() && qAlpha(line[x]) >= 128;
+            if (opaque && start < 0) {
+                start = x;
+            } else if (!opaque && start >= 0) {
+                covered += QRect(rect.x() + start, rect.y() + y, x - start, 1);
+                start = -1;
+            }
+        }
+    }
+    return covered;
+}
+
+// Whether the layer paints nothing in its bounds but its image.
+bool drawsImageOnly(const CALayer& layer) {
+    return !layer.contents.isNull() &&
+           !(layer.backgroundColor && layer.backgroundColor->alpha() > 0) &&
+           !dynamic_cast<const CATextLayer*>(&layer) &&
+           !dynamic_cast<const CAGradientLayer*>(&layer) &&
+           !(layer.borderColor && layer.borderWidth > 0);
+}
+
 void collectRegion(const CALayer& layer, const Space& parent, const CALayer* skip,
                    QRegion& region) {
     if (layer.isHidden || layer.opacity <= 0.0f || &layer == skip) {
@@ -500,7 +536,8 @@ void collectRegion(const CALayer& layer, const Space& parent, const CALayer* ski
             own += pathRegion(stroker.createStroke(path), false);
         }
     } else if (draws) {
-        own += space.deviceRect(layer.bounds()).toAlignedRect();
+        const QRect rect = space.deviceRect(layer.bounds()).toAlignedRect();
+        own += drawsImageOnly(layer) ? imageRegion(layer.contents, rect) : QRegion(rect);
     }
     for (const auto& sublayer : layer.sublayers()) {
         collectRegion(*sublayer, space, skip, own);

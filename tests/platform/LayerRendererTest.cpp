@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -227,6 +228,42 @@ TEST(LayerRendererTest, RoundedBoundsCutRoundOnlyWhatReachesIntoACorner) {
         EXPECT_EQ(qAlpha(image.pixel(52, 60)), 0);
         EXPECT_EQ(qAlpha(image.pixel(30, 28)), 0);
         EXPECT_EQ(qAlpha(image.pixel(30, 92)), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The shape of a window that shows no translucency (no compositing manager) covers what an image
+// inks, not the see-through rest of the image, which would show black there: an empty panel's
+// logo stood in a black box. An image over a fill of its own layer covers the whole layer.
+TEST(LayerRendererTest, TheCoveredRegionOfAnImageIsWhatItInks) {
+    // A logo-like image: an opaque bar across the middle of a transparent picture, at half the
+    // size it is drawn at.
+    QImage logo(50, 20, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    QPainter(&logo).fillRect(QRect(10, 5, 30, 10), Qt::white);
+    struct Case {
+        const char* name;
+        std::optional<QColor> background;
+        QRegion covered;
+    };
+    // The layer lies at (100, 40) in a root 300 high, drawn at 100x40 from the top-left.
+    const Case cases[] = {
+        {"image alone", std::nullopt, QRegion(120, 230, 60, 20)},
+        {"image over a fill", QColor(Qt::black), QRegion(100, 220, 100, 40)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = CALayer::make();
+        root->frame = CGRect(0, 0, 400, 300);
+        auto image = CALayer::make();
+        image->frame = CGRect(100, 40, 100, 40);
+        image->contents = logo;
+        image->backgroundColor = c.background;
+        root->addSublayer(image);
+        EXPECT_EQ(platform::LayerRenderer::coveredRegion(*root, 300, nullptr), c.covered);
     }
 }
 

@@ -25,6 +25,8 @@
 //   --color RRGGBB        background colour
 //   --border-width N      the windows' X border width (as xterm's -bw)
 //   --gravity N           WM_NORMAL_HINTS window gravity (1 north-west ... 10 static)
+//   --undecorated         asks the window manager for no frame decorations (_MOTIF_WM_HINTS),
+//                         as a desktop's wallpaper or a full-screen window
 //   --ignore-stdin        take no commands and run until the windows close or the server goes
 //                         (sample applications)
 //
@@ -77,6 +79,7 @@ struct Options {
     uint16_t borderWidth = 0;
     std::optional<uint32_t> gravity;
     bool ignoreStdin = false;
+    bool undecorated = false;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -145,6 +148,8 @@ Options parseOptions(int argc, char** argv) {
             options.enforceHints = true;
         } else if (option == "--ignore-stdin") {
             options.ignoreStdin = true;
+        } else if (option == "--undecorated") {
+            options.undecorated = true;
         } else if (option == "--border-width") {
             options.borderWidth = static_cast<uint16_t>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (option == "--gravity") {
@@ -181,7 +186,8 @@ public:
                                "_NET_WM_WINDOW_TYPE_SPLASH",
                                "_NET_WM_WINDOW_TYPE_TOOLBAR",
                                "_NET_WM_WINDOW_TYPE_MENU",
-                               "_NET_WM_ICON"};
+                               "_NET_WM_ICON",
+                               "_MOTIF_WM_HINTS"};
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const char* name : names) {
             cookies.push_back(xcb_intern_atom(connection_, 0, std::strlen(name), name));
@@ -279,6 +285,7 @@ private:
         wmChangeState,
         typeNormal,
         netWmIcon = typeNormal + 7,
+        motifWmHints,
     };
 
     xcb_atom_t typeAtom(const std::string& type) const {
@@ -340,6 +347,13 @@ private:
         }
         if (options_.transientFor != XCB_NONE) {
             xcb_icccm_set_wm_transient_for(connection_, window, options_.transientFor);
+        }
+        if (options_.undecorated) {
+            // Flags (the decorations field holds), functions, decorations (none), input mode,
+            // status.
+            const uint32_t motif[5] = {2, 0, 0, 0, 0};
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_[motifWmHints],
+                                atoms_[motifWmHints], 32, 5, motif);
         }
         xcb_atom_t protocols[] = {atoms_[wmDeleteWindow]};
         xcb_icccm_set_wm_protocols(connection_, window, atoms_[wmProtocols], 1, protocols);

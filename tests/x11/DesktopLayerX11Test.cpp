@@ -90,16 +90,25 @@ protected:
 
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
-    // A screen-sized window of one colour, the stand-in for a desktop wallpaper, once the window
-    // manager is done taking it. The window shows (and the client hears of its map) before the
-    // window manager raises and focuses it: a layer put in front of it meanwhile ends up behind
-    // it, as the layer lets any window the window manager raises later come in front. The
-    // window manager sends the focus after the raise, so once the server gives the wallpaper
-    // the focus it stands where it stays.
+    // What the screen shows of the client in panel `n`, half-way between the middle and the
+    // top of its place: the panels hold no window as far as the program knows, so each draws
+    // its logo in its middle, over the client.
+    static int clientPixel(const QImage& shot, int n) {
+        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
+        return pixel(shot, r.midX(), r.midY() - r.height() / 4);
+    }
+
+    // A screen-sized window of one colour without a frame (a title bar would lie across the top
+    // of the screen, as tall as the machine's fonts make it), the stand-in for a desktop
+    // wallpaper, once the window manager is done taking it. The window shows (and the client hears
+    // of its map) before the window manager raises and focuses it: a layer put in front of it
+    // meanwhile ends up behind it, as the layer lets any window the window manager raises later
+    // come in front. The window manager sends the focus after the raise, so once the server gives
+    // the wallpaper the focus it stands where it stays.
     bool startWallpaper(X11Probe& probe) {
         auto wallpaper = std::make_unique<TestClient>(
-            QStringList{"--title", "Wallpaper", "--geometry", "1920x1080+0+0", "--color",
-                        QString::number(kWallpaper, 16)});
+            QStringList{"--title", "Wallpaper", "--geometry", "1920x1080+0+0", "--undecorated",
+                        "--color", QString::number(kWallpaper, 16)});
         const bool started = wallpaper->start();
         const uint32_t window = started ? wallpaper->window() : 0;
         clients_.push_back(std::move(wallpaper));
@@ -212,16 +221,13 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
     EXPECT_NE(probe.activeWindow(), id);
 
     const int dimmed = scaled(kWallpaper, 0.5);
-    const auto clientCentre = [&](const QImage& shot, int n) {
-        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
-        return pixel(shot, r.midX(), r.midY());
-    };
+
     // The compositor paints the windows' last moves in its own time: the picture counts once
     // the whole of it is settled, not only its first corner.
     const auto settled = [&](const QImage& shot) {
         bool clientsShown = true;
         for (int n = 1; n <= 3; ++n) {
-            clientsShown = clientsShown && near(clientCentre(shot, n), kClientColours[n - 1]);
+            clientsShown = clientsShown && near(clientPixel(shot, n), kClientColours[n - 1]);
         }
         return near(pixel(shot, 30, 1050), dimmed, 10) && clientsShown;
     };
@@ -254,8 +260,8 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
         << probe.describeStacking();
     for (int n = 1; n <= 3; ++n) {
         // The client shows undimmed in its panel's cut-out.
-        EXPECT_TRUE(near(clientCentre(screen, n), kClientColours[n - 1]))
-            << "panel " << n << " shows " << hex(clientCentre(screen, n)) << "; the layer is 0x"
+        EXPECT_TRUE(near(clientPixel(screen, n), kClientColours[n - 1]))
+            << "panel " << n << " shows " << hex(clientPixel(screen, n)) << "; the layer is 0x"
             << std::hex << id << std::dec << ", the windows front first:\n"
             << probe.describeStacking();
     }
@@ -290,8 +296,7 @@ TEST_F(DesktopLayerX11Test, WithoutACompositorOnlyTheChromeIsDrawn) {
     // The frame ring is drawn.
     EXPECT_FALSE(near(pixel(screen, panel.minX() + 4, panel.midY()), kWallpaper));
     for (int n = 1; n <= 3; ++n) {
-        const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
-        EXPECT_TRUE(near(pixel(screen, r.midX(), r.midY()), kClientColours[n - 1])) << n;
+        EXPECT_TRUE(near(clientPixel(screen, n), kClientColours[n - 1])) << n;
     }
 }
 
@@ -365,8 +370,7 @@ TEST_F(DesktopLayerX11Test, AKilledCompositorLeavesTheDesktopShowingAroundThePan
     const int dimmed = scaled(kWallpaper, 0.5);
     const auto clientsShown = [&](const QImage& shot) {
         for (int n = 1; n <= 3; ++n) {
-            const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
-            if (!near(pixel(shot, r.midX(), r.midY()), kClientColours[n - 1])) {
+            if (!near(clientPixel(shot, n), kClientColours[n - 1])) {
                 return false;
             }
         }

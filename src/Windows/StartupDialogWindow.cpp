@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -278,8 +279,10 @@ StartupDialogWindow::StartupDialogWindow()
     scroll_->setFrameShape(QFrame::NoFrame);
     // The cards are the tab stops; the area only scrolls to the one with the focus.
     scroll_->setFocusPolicy(Qt::NoFocus);
-    scroll_->setWidgetResizable(true);
     auto* content = new DialogContent();
+    // The design's size, whatever the window's: a window smaller than it scrolls, one of its
+    // size shows it as it is.
+    content->setFixedSize(kWidth, kHeight);
     scroll_->setWidget(content);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -377,6 +380,12 @@ void StartupDialogWindow::fitToScreen() {
         }
         if (area.height() < size.height()) {
             size.setHeight(std::max(1, static_cast<int>(0.9 * area.height())));
+            // Room for the scroll bar beside the content where the screen has it, so that the
+            // content does not scroll sideways too.
+            const int withBar = size.width() + scroll_->verticalScrollBar()->sizeHint().width();
+            if (withBar <= 0.9 * area.width()) {
+                size.setWidth(withBar);
+            }
         }
     }
     window()->setFixedSize(size);

@@ -138,7 +138,11 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
         return connected ? AXError::success : AXError::cannotComplete;
     }
     // A window manager keeps a maximised window at the size of the screen: it gives up that
-    // state first, as when a person drags it away.
+    // state first, as when a person drags it away. The frame it gets back may come a moment
+    // after (a maximised window's frame has other extents), so the move is checked and sent
+    // again until it holds.
+    const bool wasMaximized =
+        found->second.maximizedVertically || found->second.maximizedHorizontally;
     if (!setMaximized(id, false)) {
         return AXError::cannotComplete;
     }
@@ -160,7 +164,7 @@ AXError X11Desktop::Impl::setFrame(xcb_window_t id, std::optional<CGPoint> origi
         geometryDirty.insert(id);
         pump();
     }
-    handOver = handOver || handOverPeriod;
+    handOver = handOver || handOverPeriod || wasMaximized;
     AXError result = requestFrame(id, origin, size, managed, !handOver);
     // A window manager still taking the windows over may put a window back where it took it
     // over: the move is sent again until it holds (bounded).

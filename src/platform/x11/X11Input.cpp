@@ -837,6 +837,12 @@ void Core::updatePollWanted(CursorShape shape) {
 void Core::setPassedPressDown(bool down) {
     passedPressDown_ = down;
     passedPressHeld_.store(down);
+    // The poll may have found the pointer where a warp put it before the press was decided, and
+    // reports only a place other than the last one: its next sample is reported, so the drag
+    // starts from where the pointer is.
+    if (down && poll_) {
+        poll_->noteEventMovement();
+    }
     std::lock_guard lock(cursorMutex_);
     updatePollWanted(shape_);
 }

@@ -44,6 +44,12 @@ public:
     // callback of it afterwards as `listenOnly`; a press inside one waits for the callback.
     // Until the first call every press waits for the callback.
     virtual void setPressRegions(std::vector<CGRect> regions) = 0;
+    // The window of ours whose drawing the regions follow (the desktop layer), by its window
+    // number; 0 for none. Where a window of another program stands in front of it, a person
+    // sees that window, and a press there is that window's whatever the regions say: a backend
+    // that can read how the window system stacks the windows off the main thread passes such a
+    // press on at once as well.
+    virtual void setPressRegionsWindow(uint64_t windowNumber) { (void)windowNumber; }
 };
 
 // Opaque handle of a movement monitor; 0 is none.

@@ -61,4 +61,9 @@ CGPoint pointFromQt(const QPointF& global) {
     return CGPoint(global.x() - origin.x, primaryHeight() - (global.y() - origin.y));
 }
 
+QPointF pointToQt(CGPoint point) {
+    const CGPoint origin = primaryOrigin();
+    return QPointF(point.x + origin.x, origin.y + primaryHeight() - point.y);
+}
+
 } // namespace platform::QtScreenSpace

@@ -22,6 +22,7 @@ CGPoint primaryOrigin();
 CGRect fromQt(const QRect& rect);
 QRect toQt(const CGRect& frame);
 CGPoint pointFromQt(const QPointF& global);
+QPointF pointToQt(CGPoint point);
 
 // The model's top-left space.
 CGRect topLeftFromQt(const QRect& rect);

@@ -7,10 +7,12 @@
 // and needs no hints (the simulated desktop and the offscreen platform); the X11 desktop
 // installs its own.
 
+#include <QPointF>
 #include <QRect>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QColor;
 class QWindow;
@@ -48,6 +50,14 @@ public:
     // based) screen space. Qt's own geometry is wrong for a window another program took into a
     // window of its own (our icon docked in a tray): it is the place inside that window.
     virtual QRect geometryOnScreen(QWindow& window) const;
+    // Whether something a person sees stands in front of `window` at `point` (Qt's screen
+    // space): another program's window, a frame of the window manager, or a window of ours that
+    // one frames. Our unframed windows are left out: their callers know where those lie, and
+    // the ones that take no input show through. None where the window system cannot tell: no
+    // stacking to read, or `window` does not show.
+    virtual std::optional<bool> isCoveredAt(QWindow& /*window*/, QPointF /*point*/) const {
+        return std::nullopt;
+    }
 
     static WindowCompositing& current();
     // Installs the window system's own answers; null goes back to the default.

@@ -21,6 +21,7 @@
 #include "x11/DockedTrayIcon.h"
 
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 

@@ -1,12 +1,19 @@
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/QtScreenSpace.h"
+#include "platform/SharedInstances.h"
+#include "platform/WindowCompositing.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
+
+#include <memory>
+#include <optional>
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -29,9 +36,30 @@ bool DesktopOcclusion::isOverOwnWindow(CGPoint point) {
     return false;
 }
 
+namespace {
+
+// Whether the window system stacks another window in front of the layer's window at the point;
+// none where it cannot tell.
+std::optional<bool> isCoveredInFrontOfLayer(CGPoint point) {
+    if (!platform::SharedInstances::exists<BackgroundLayerController>()) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<BackgroundWindow> layer = BackgroundLayerController::shared().window;
+    if (!layer || !layer->hostWindow().isVisible()) {
+        return std::nullopt;
+    }
+    return platform::WindowCompositing::current().isCoveredAt(
+        layer->hostWindow(), platform::QtScreenSpace::pointToQt(point));
+}
+
+} // namespace
+
 bool DesktopOcclusion::isOccluded(CGPoint point) {
     if (isOverOwnWindow(point)) {
         return true;
+    }
+    if (const std::optional<bool> covered = isCoveredInFrontOfLayer(point)) {
+        return *covered;
     }
     const auto ownPID = static_cast<int>(QCoreApplication::applicationPid());
     for (uint64_t key : WinInfo::getAllKeys()) {

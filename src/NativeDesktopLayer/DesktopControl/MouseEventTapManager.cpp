@@ -1,11 +1,13 @@
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 
+#include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/EventTap.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/NSApplication.h"
 #include "platform/NSEvent.h"
 #include "platform/SharedInstances.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <typeinfo>
 
 using platform::CGEvent;
@@ -38,6 +41,19 @@ template <class T> std::string typeName(const T& object) {
         name = name.substr(colon + 2);
     }
     return name;
+}
+
+// The window number of the desktop layer's window while it shows; 0 otherwise.
+uint64_t shownLayerWindow() {
+    if (!platform::SharedInstances::exists<BackgroundLayerController>()) {
+        return 0;
+    }
+    const std::shared_ptr<BackgroundWindow> layer = BackgroundLayerController::shared().window;
+    // A window without a handle has none yet, and asking for its number would make one.
+    if (!layer || layer->hostWindow().handle() == nullptr || !layer->hostWindow().isVisible()) {
+        return 0;
+    }
+    return static_cast<uint64_t>(layer->hostWindow().winId());
 }
 
 } // namespace
@@ -129,11 +145,14 @@ void MouseEventTapManager::publishPressRegions() {
         const std::vector<CGRect> own = handler->pressRegions();
         regions.insert(regions.end(), own.begin(), own.end());
     }
-    if (regions == published_ && publishedOnce_) {
+    const uint64_t layerWindow = shownLayerWindow();
+    if (regions == published_ && layerWindow == publishedWindow_ && publishedOnce_) {
         return;
     }
     published_ = std::move(regions);
+    publishedWindow_ = layerWindow;
     publishedOnce_ = true;
+    eventTap->setPressRegionsWindow(publishedWindow_);
     eventTap->setPressRegions(published_);
 }
 

@@ -10,8 +10,9 @@
 // Handlers and observers register themselves when they are made and stay for the life of the
 // process; the manager knows nothing of panels. The tap learns where a press may be taken from
 // the handlers' press regions, which the manager publishes whenever the panels change, a card
-// moves or the pointer moves: a press elsewhere goes on without waiting for the main thread,
-// and the observers hear of it afterwards.
+// moves or the pointer moves, with the desktop layer's window that draws them: a press elsewhere,
+// or where another program's window stands in front of the layer, goes on without waiting for
+// the main thread, and the observers hear of it afterwards.
 
 #include "NativeDesktopLayer/DesktopControl/MouseEventHandler.h"
 #include "platform/InputBackend.h"
@@ -78,6 +79,7 @@ private:
 
     std::shared_ptr<platform::CGEventTap> eventTap;
     std::vector<platform::CGRect> published_;
+    uint64_t publishedWindow_ = 0;
     bool publishedOnce_ = false;
     std::vector<MouseEventHandler*> handlers_;
     MouseEventHandler* activeHandler_ = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/x11/PointerPoll.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RootSpace.h"
+#include "platform/x11/WindowsInFront.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QAbstractNativeEventFilter>
@@ -152,6 +153,9 @@ public:
     void setEnabled(bool enabled) override { this->enabled.store(enabled); }
     bool isEnabled() const override { return enabled.load(); }
     void setPressRegions(std::vector<CGRect> regions) override;
+    void setPressRegionsWindow(uint64_t windowNumber) override {
+        regionsWindow.store(static_cast<xcb_window_t>(windowNumber));
+    }
 
     // Whether a press at `point` waits for the callback: inside a published region, or at any
     // point before the first publication.
@@ -167,6 +171,9 @@ public:
     std::atomic<bool> enabled{true};
     // Swapped whole by the main thread, read by the reader: neither ever waits for the other.
     std::atomic<std::shared_ptr<const PressRegions>> pressRegions;
+    // The window that draws what the regions stand for; none (0) leaves every press in them to
+    // the callback.
+    std::atomic<xcb_window_t> regionsWindow{XCB_WINDOW_NONE};
 };
 
 class Core : public std::enable_shared_from_this<Core> {
@@ -206,6 +213,7 @@ private:
     void handle(const xcb_generic_event_t* event);
     void handlePress(const xcb_button_press_event_t& event);
     void handleRaw(const xcb_ge_generic_event_t& event);
+    bool isAnotherProgramsInFront(const X11Tap& tap, RootPoint point);
     void polledMovement(RootPoint root, bool buttonHeld);
     void updatePollWanted(CursorShape shape);
     // Reader thread.
@@ -239,6 +247,8 @@ private:
     xcb_window_t root_ = 0;
     uint16_t screenHeight_ = 0;
     uint8_t xinputOpcode_ = 0;
+    // The windows Qt made for this program, set before the reader starts.
+    ClientWindows ownWindows_;
     xcb_window_t wakeWindow_ = 0;
     std::thread reader_;
     std::atomic<bool> stopping_{false};
@@ -354,6 +364,8 @@ bool Core::open(std::string* whyNot) {
     if (xinputOpcode_ == 0) {
         qWarning("X11 input: XInput 2.2 is missing; pointer movement is not observed");
     }
+
+    ownWindows_ = ClientWindows::of(qtConnection());
 
     // A window of our own, only to wake the reader when it has to stop.
     wakeWindow_ = xcb_generate_id(connection_);
@@ -518,9 +530,11 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     CGEventTapDecision decision = CGEventTapDecision::passOn;
     const bool asked = event.detail == XCB_BUTTON_INDEX_1 && tap && tap->enabled.load() &&
                        (tap->mask & CGEventMaskBit(CGEventType::leftMouseDown)) != 0;
-    // Nothing of ours lies there: the press goes on now, however busy the main thread is, and
-    // the callback hears of it once the main thread gets to it.
-    const bool observedOnly = asked && !tap->mayTake(point);
+    // Nothing of ours lies there, or what shows there is another program's window: the press
+    // goes on now, however busy the main thread is, and the callback hears of it once the main
+    // thread gets to it.
+    const bool observedOnly =
+        asked && (!tap->mayTake(point) || isAnotherProgramsInFront(*tap, point));
     if (asked && !observedOnly) {
         auto pending = std::make_shared<PendingPress>();
         dispatch::MainQueue::async([self = weak_from_this(), weak = std::weak_ptr<X11Tap>(tap),
@@ -592,6 +606,19 @@ void Core::handlePress(const xcb_button_press_event_t& event) {
     setPassedPressDown(event.detail == XCB_BUTTON_INDEX_1);
     resignIfActivatedByRequest();
     reportPressElsewhere(point);
+}
+
+// Whether the window a person sees at the point, in front of the window that draws the press
+// regions, is another program's: the press is that window's. Where one of ours shows in front
+// (a card, the overlay of markers), also in a frame of the window manager, the callback decides,
+// which knows which of ours take input.
+bool Core::isAnotherProgramsInFront(const X11Tap& tap, RootPoint point) {
+    const xcb_window_t drawnIn = tap.regionsWindow.load();
+    if (drawnIn == XCB_WINDOW_NONE) {
+        return false;
+    }
+    const auto front = frontmostInFront(connection_, root_, drawnIn, point.x, point.y);
+    return front && *front && !holdsWindowOf(connection_, **front, ownWindows_);
 }
 
 // A press within the double-click interval of the previous one and near it continues its

@@ -6,7 +6,9 @@
 // never holds the desktop's pointer. The main thread publishes the tap's press regions (where
 // a press may be its to take) whenever they change; the reader decides each press from the
 // latest copy, so no press waits on a busy main thread to learn that it is not ours. A press
-// outside them is replayed at once (ReplayPointer) and the callback hears of it afterwards. A
+// outside them is replayed at once (ReplayPointer) and the callback hears of it afterwards, and
+// so is one where another program's window stands in front of the window that draws them (the
+// desktop layer), as the X server stacks them: a person sees that window there. Any other
 // press inside them freezes the pointer until the tap's callback (on the main thread) decides:
 // passed on, it is replayed to the window under the pointer, window-manager gestures included;
 // taken, the pointer is released to run on (AsyncPointer) and the drag and the release arrive

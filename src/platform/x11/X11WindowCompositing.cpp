@@ -7,6 +7,7 @@
 #include "platform/x11/RaiseWindow.h"
 #include "platform/x11/RootSpace.h"
 #include "platform/x11/WindowColorFill.h"
+#include "platform/x11/WindowsInFront.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -228,6 +230,23 @@ QRect X11WindowCompositing::geometryOnScreen(QWindow& window) const {
     return RootSpace::ofQtScreens()
         .toQt(QRectF(place->dst_x, place->dst_y, geometry->width, geometry->height))
         .toRect();
+}
+
+std::optional<bool> X11WindowCompositing::isCoveredAt(QWindow& window, QPointF point) const {
+    if (!impl_->usable() || window.handle() == nullptr) {
+        return std::nullopt;
+    }
+    // Our unframed windows are those Qt made; the caller knows where they lie.
+    const QPointF inRoot = RootSpace::ofQtScreens().toRoot(point);
+    const auto front = frontmostInFront(
+        impl_->connection, impl_->root, static_cast<xcb_window_t>(window.winId()),
+        static_cast<int>(std::floor(inRoot.x())), static_cast<int>(std::floor(inRoot.y())),
+        ClientWindows::of(qtConnection()));
+    impl_->takeEvents();
+    if (!front) {
+        return std::nullopt;
+    }
+    return front->has_value();
 }
 
 std::optional<int> X11WindowCompositing::inputShapeRectangles(uint32_t window) const {

@@ -30,6 +30,7 @@ public:
     bool fillsWithColor() const override;
     void fillWithColor(QWindow& window, const QColor& color) override;
     QRect geometryOnScreen(QWindow& window) const override;
+    std::optional<bool> isCoveredAt(QWindow& window, QPointF point) const override;
 
     // How many rectangles make a window's input shape (0: it takes no input); none when the
     // server cannot tell.

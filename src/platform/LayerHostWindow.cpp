@@ -25,6 +25,14 @@ LayerHostWindow::LayerHostWindow(CGRect frame)
     setGeometry(QtScreenSpace::toQt(CGRect(std::floor(frame.minX()), std::floor(frame.minY()),
                                            std::ceil(frame.width()), std::ceil(frame.height()))));
     setTitle(QStringLiteral("Quorvane desktop layer"));
+    auto& center = NotificationCenter::defaultCenter();
+    cutoutsObserver_ =
+        ScopedObserver(center, center.addObserver(WindowCompositingCutoutsDidChangeNotification,
+                                                  Delivery::mainQueue, [this](const Notification&) {
+                                                      if (isVisible()) {
+                                                          updateShape();
+                                                      }
+                                                  }));
 }
 
 LayerHostWindow::~LayerHostWindow() = default;
@@ -103,19 +111,24 @@ void LayerHostWindow::paintEvent(QPaintEvent* event) {
 
 void LayerHostWindow::updateShape() {
     compositing_ = WindowCompositing::current().isCompositingManagerRunning();
-    if (compositing_) {
+    const QRegion cutouts = WindowCompositing::current().overlayCutouts(*this);
+    if (compositing_ && cutouts.isEmpty()) {
         if (!mask().isEmpty()) {
             setMask(QRegion());
         }
         return;
     }
-    QRegion region =
-        LayerRenderer::coveredRegion(*contentView_->layer(), height(), translucentOnly_);
+    QRegion region = compositing_ ? QRegion(QRect(QPoint(0, 0), size()))
+                                  : LayerRenderer::coveredRegion(*contentView_->layer(), height(),
+                                                                 translucentOnly_);
+    region -= cutouts;
     if (region.isEmpty()) {
         // An empty mask means no shape at all; one pixel off screen stands for "nothing".
         region = QRegion(-1, -1, 1, 1);
     }
-    setMask(region);
+    if (region != mask()) {
+        setMask(region);
+    }
 }
 
 } // namespace platform

@@ -8,10 +8,12 @@
 //
 // Translucency needs a compositing manager. Without one the window would cover the desktop with
 // opaque black wherever it is transparent, so it is cut to the shape of what it paints and
-// `translucentOnly` (typically the dimming) is left out.
+// `translucentOnly` (typically the dimming) is left out. Where the window system shows windows of
+// ours behind it that belong in front (WindowCompositing::overlayCutouts), it is cut around them.
 
 #include "platform/Geometry.h"
 #include "platform/NSView.h"
+#include "platform/NotificationCenter.h"
 
 #include <QRasterWindow>
 
@@ -58,6 +60,8 @@ private:
     const CALayer* translucentOnly_ = nullptr;
     bool compositing_ = true;
     bool prepared_ = false;
+    // Where a window manager shows windows of ours behind the overlay, the shape follows them.
+    ScopedObserver cutoutsObserver_;
     uint64_t displayRequests_ = 0;
     uint64_t paintedRequests_ = 0;
     uint64_t paints_ = 0;

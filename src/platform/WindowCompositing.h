@@ -9,6 +9,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,11 @@ namespace platform {
 // window switches between its full and its opaque-only shape at once (not at its next paint).
 inline constexpr const char* WindowCompositingDidChangeNotification =
     "QvnWindowCompositingDidChangeNotification";
+
+// Posted on the default centre when the parts of an overlay window that other windows must show
+// through (overlayCutouts) changed.
+inline constexpr const char* WindowCompositingCutoutsDidChangeNotification =
+    "QvnWindowCompositingCutoutsDidChangeNotification";
 
 class WindowCompositing {
 public:
@@ -58,6 +64,11 @@ public:
     virtual std::optional<bool> isCoveredAt(QWindow& /*window*/, QPointF /*point*/) const {
         return std::nullopt;
     }
+    // Where an overlay window (one raised with raiseWithoutFocus) leaves the screen to windows of
+    // ours that belong in front of it but that the window system shows behind it, in the
+    // overlay's own coordinates: some window managers keep every window they do not manage above
+    // all they manage. Empty where the stacking puts them in front.
+    virtual QRegion overlayCutouts(const QWindow& /*overlay*/) const { return {}; }
 
     static WindowCompositing& current();
     // Installs the window system's own answers; null goes back to the default.

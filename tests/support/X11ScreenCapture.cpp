@@ -178,8 +178,9 @@ QImage saveScreenshot(const std::string& name, const std::string& display) {
     return savePicture(screen, name) ? screen : QImage();
 }
 
-ScreenWatch::ScreenWatch(std::string name)
-    : name_(std::move(name)) {}
+ScreenWatch::ScreenWatch(std::string name, std::string display)
+    : name_(std::move(name))
+    , display_(std::move(display)) {}
 
 ScreenWatch::~ScreenWatch() {
     if (picture_.isNull()) {
@@ -194,7 +195,7 @@ bool ScreenWatch::take() {
         return false;
     }
     sinceTaken_.start();
-    picture_ = grabScreen();
+    picture_ = grabScreen(std::nullopt, display_);
     return !picture_.isNull();
 }
 

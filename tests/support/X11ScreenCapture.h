@@ -39,7 +39,8 @@ QImage saveScreenshot(const std::string& name, const std::string& display = {});
 // goes (a failure of the test when it never read one).
 class ScreenWatch {
 public:
-    explicit ScreenWatch(std::string name);
+    // The screen of `display` (the test display unless named).
+    explicit ScreenWatch(std::string name, std::string display = {});
     ~ScreenWatch();
     ScreenWatch(const ScreenWatch&) = delete;
     ScreenWatch& operator=(const ScreenWatch&) = delete;
@@ -52,6 +53,7 @@ public:
 
 private:
     std::string name_;
+    std::string display_;
     QImage picture_;
     QElapsedTimer sinceTaken_;
 };

@@ -32,7 +32,8 @@
 //
 // Commands (window index first, 0 for the first window):
 //   title I TEXT | move I X Y | resize I W H | map I | unmap I | iconify I | destroy I |
-//   raise I | color I RRGGBB (the window drawn anew in that colour) |
+//   raise I | above I (kept above the others, as wmctrl's "-b add,above") |
+//   color I RRGGBB (the window drawn anew in that colour) |
 //   icon I RRGGBB (a 16x16 _NET_WM_ICON of that colour) | quit
 
 #include <xcb/xcb.h>
@@ -187,7 +188,9 @@ public:
                                "_NET_WM_WINDOW_TYPE_TOOLBAR",
                                "_NET_WM_WINDOW_TYPE_MENU",
                                "_NET_WM_ICON",
-                               "_MOTIF_WM_HINTS"};
+                               "_MOTIF_WM_HINTS",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_ABOVE"};
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const char* name : names) {
             cookies.push_back(xcb_intern_atom(connection_, 0, std::strlen(name), name));
@@ -286,6 +289,8 @@ private:
         typeNormal,
         netWmIcon = typeNormal + 7,
         motifWmHints,
+        netWmState,
+        netWmStateAbove,
     };
 
     xcb_atom_t typeAtom(const std::string& type) const {
@@ -547,6 +552,20 @@ private:
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_[netWmIcon],
                                 XCB_ATOM_CARDINAL, 32, static_cast<uint32_t>(icon.size()),
                                 icon.data());
+        } else if (verb == "above") {
+            // As `wmctrl -b add,above` asks the window manager to keep the window above others.
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = atoms_[netWmState];
+            message.data.data32[0] = 1; // add
+            message.data.data32[1] = atoms_[netWmStateAbove];
+            message.data.data32[3] = 2; // from a pager
+            xcb_send_event(connection_, 0, screen_->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&message));
         } else if (verb == "raise") {
             const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
             xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, values);

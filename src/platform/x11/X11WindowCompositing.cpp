@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/x11/BlurBehind.h"
 #include "platform/x11/FrontmostForeignWindow.h"
+#include "platform/x11/OverlayStacking.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
 #include "platform/x11/RootSpace.h"
@@ -11,6 +12,7 @@
 #include "platform/x11/XcbReply.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QRectF>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -42,6 +44,14 @@ struct X11WindowCompositing::Impl {
     // The compositor selection's changes come on this connection, and errors: read, each
     // change is posted, each error logged.
     std::unique_ptr<QSocketNotifier> notifier;
+    // The overlay raised last, kept where it was put.
+    std::unique_ptr<OverlayStacking> stacking;
+    QPointer<QWindow> overlay;
+    QRegion cutouts;
+    // A change of the cutouts is told at once, and a shape made anew asks for events again:
+    // the following is never entered twice, and runs again for what came meanwhile.
+    bool following = false;
+    bool followAgain = false;
 
     bool usable() const { return connection && xcb_connection_has_error(connection) == 0; }
 
@@ -56,7 +66,11 @@ struct X11WindowCompositing::Impl {
             return;
         }
         bool changed = false;
+        bool restacked = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            if (stacking && stacking->take(*event)) {
+                restacked = true;
+            }
             if (event->response_type == 0) {
                 logQueuedError(connection, kWho, *reinterpret_cast<xcb_generic_error_t*>(event));
             } else if (xfixesFirstEvent != 0 &&
@@ -69,6 +83,68 @@ struct X11WindowCompositing::Impl {
         if (changed) {
             NotificationCenter::defaultCenter().post(WindowCompositingDidChangeNotification);
         }
+        if (restacked) {
+            follow();
+        }
+    }
+
+    void follow() {
+        followAgain = true;
+        if (following) {
+            return;
+        }
+        following = true;
+        while (followAgain) {
+            followAgain = false;
+            followWindowManager();
+        }
+        following = false;
+    }
+
+    // Puts the overlay back where the window manager's restacks moved it from, or, where the
+    // window manager shows it in front of every window it manages, cuts it around ours.
+    void followWindowManager() {
+        if (const std::optional<xcb_window_t> sibling = stacking->misplaced(); sibling && overlay) {
+            const auto id = static_cast<xcb_window_t>(overlay->winId());
+            const uint32_t values[] = {*sibling, XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(connection, id,
+                                 XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+            xcb_flush(connection);
+        }
+        QRegion region;
+        if (stacking->keepsUnmanagedAbove() && overlay && overlay->isVisible()) {
+            region = ownWindowsOver(*overlay);
+        }
+        if (region != cutouts) {
+            cutouts = region;
+            NotificationCenter::defaultCenter().post(WindowCompositingCutoutsDidChangeNotification);
+        }
+    }
+
+    // Where the program's own managed windows, and the other programs' windows that belong in
+    // front (docks, windows kept above), stand over the overlay, in its coordinates.
+    QRegion ownWindowsOver(const QWindow& over) {
+        std::vector<xcb_window_t> ours;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            // Windows no window manager stacks (menus, tooltips, other overlays) go in front of
+            // the overlay when they are shown.
+            const bool unmanaged = window->flags().testFlag(Qt::BypassWindowManagerHint) ||
+                                   window->type() == Qt::Popup || window->type() == Qt::ToolTip;
+            if (window != &over && window->handle() != nullptr && window->isVisible() &&
+                !unmanaged) {
+                ours.push_back(static_cast<xcb_window_t>(window->winId()));
+            }
+        }
+        std::vector<QRect> places = stacking->placesOf(ours);
+        const std::vector<QRect> others = stacking->placesKeptInFront();
+        places.insert(places.end(), others.begin(), others.end());
+        // The X server's pixels become Qt's, then the overlay's own.
+        const RootSpace space = RootSpace::ofQtScreens();
+        QRegion region;
+        for (const QRect& place : places) {
+            region += space.toQt(QRectF(place)).toAlignedRect().translated(-over.position());
+        }
+        return region;
     }
 
     // A compositing manager owns the selection while it runs; XFixes reports each new owner
@@ -192,6 +268,18 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
         xcb_configure_window(own, id, XCB_CONFIG_WINDOW_STACK_MODE, &below);
     }
     xcb_flush(own);
+    // From here on the window manager's restacks are followed.
+    if (!impl_->stacking) {
+        impl_->stacking = std::make_unique<OverlayStacking>(impl_->connection, impl_->root);
+    }
+    impl_->stacking->start();
+    impl_->overlay = &window;
+    impl_->stacking->placed(id, sibling);
+    impl_->follow();
+}
+
+QRegion X11WindowCompositing::overlayCutouts(const QWindow& overlay) const {
+    return &overlay == impl_->overlay.data() ? impl_->cutouts : QRegion();
 }
 
 void X11WindowCompositing::raise(QWindow& window) {

@@ -5,7 +5,8 @@
 // taskbars and pagers (`_NET_WM_STATE` sticky, skip taskbar, skip pager; `_NET_WM_DESKTOP`
 // all); it is raised without focus. A window the window manager leaves alone (override-redirect)
 // is stacked here, just in front of the other programs' windows. The selection's owner is
-// watched (XFixes): each change posts `WindowCompositingDidChangeNotification`. Where a window
+// watched (XFixes): each change posts `WindowCompositingDidChangeNotification`. Once placed, the
+// overlay is kept there through the window manager's restacks (OverlayStacking). Where a window
 // of ours shows is asked of the server, which knows the windows it sits in.
 
 #include "platform/WindowCompositing.h"
@@ -31,6 +32,7 @@ public:
     void fillWithColor(QWindow& window, const QColor& color) override;
     QRect geometryOnScreen(QWindow& window) const override;
     std::optional<bool> isCoveredAt(QWindow& window, QPointF point) const override;
+    QRegion overlayCutouts(const QWindow& overlay) const override;
 
     // How many rectangles make a window's input shape (0: it takes no input); none when the
     // server cannot tell.

@@ -1,0 +1,463 @@
+#include "platform/x11/OverlayStacking.h"
+
+#include "platform/x11/FrontmostForeignWindow.h"
+#include "platform/x11/XcbReply.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace platform::x11 {
+
+// Named, so that these helpers cannot meet their namesakes of other files of a unity build.
+namespace overlay {
+
+constexpr const char* kWho = "X11 overlay stacking";
+// The most places in a row before a window manager that restacks in answer is left alone.
+constexpr int kMostPlacesInARow = 8;
+// _NET_WM_STATE actions.
+constexpr uint32_t kStateAdd = 1;
+constexpr uint32_t kStateToggle = 2;
+
+// Window managers that keep the windows they do not manage above every one they manage, seen on
+// each of them: whatever the overlay's place in the X order, it shows in front of all frames.
+bool keepsUnmanagedAbove(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // Marco calls itself "Metacity (Marco)" but stacks as the others do.
+    for (const char* known : {"metacity", "mutter", "gnome shell", "kwin"}) {
+        if (name == known) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QRect placeOf(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t border) {
+    return QRect(x, y, width + 2 * border, height + 2 * border);
+}
+
+} // namespace overlay
+
+OverlayStacking::OverlayStacking(xcb_connection_t* connection, xcb_window_t root)
+    : connection_(connection)
+    , root_(root) {}
+
+void OverlayStacking::start() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    restackWindow_ = internAtom(connection_, "_NET_RESTACK_WINDOW");
+    activeWindow_ = internAtom(connection_, "_NET_ACTIVE_WINDOW");
+    wmState_ = internAtom(connection_, "_NET_WM_STATE");
+    above_ = internAtom(connection_, "_NET_WM_STATE_ABOVE");
+    supportingCheck_ = internAtom(connection_, "_NET_SUPPORTING_WM_CHECK");
+    clientList_ = internAtom(connection_, "_NET_CLIENT_LIST");
+    // Selected before the tree is read: a change meanwhile comes as an event, and each event
+    // puts a window where it is, whatever was read before.
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+    const auto tree =
+        takeReply(connection_, xcb_query_tree_reply, xcb_query_tree(connection_, root_),
+                  overlay::kWho, "listing windows", root_);
+    if (tree) {
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        const int count = xcb_query_tree_children_length(tree.get());
+        std::vector<xcb_get_window_attributes_cookie_t> attributes;
+        std::vector<xcb_get_geometry_cookie_t> geometries;
+        for (int i = 0; i < count; ++i) {
+            attributes.push_back(xcb_get_window_attributes(connection_, children[i]));
+            geometries.push_back(xcb_get_geometry(connection_, children[i]));
+        }
+        for (int i = 0; i < count; ++i) {
+            xcb_generic_error_t* error = nullptr;
+            const Reply<xcb_get_window_attributes_reply_t> attribute(
+                xcb_get_window_attributes_reply(connection_, attributes[static_cast<size_t>(i)],
+                                                &error));
+            std::free(error);
+            error = nullptr;
+            const Reply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(connection_, geometries[static_cast<size_t>(i)], &error));
+            std::free(error); // a window that went meanwhile
+            if (!attribute || !geometry || find(children[i]) != order_.end()) {
+                continue;
+            }
+            order_.push_back({children[i], attribute->map_state == XCB_MAP_STATE_VIEWABLE,
+                              attribute->override_redirect != 0,
+                              overlay::placeOf(geometry->x, geometry->y, geometry->width,
+                                               geometry->height, geometry->border_width)});
+        }
+    }
+    readWindowManager();
+}
+
+void OverlayStacking::readWindowManager() {
+    windowManagerName_.clear();
+    const auto check =
+        takeReply(connection_, xcb_get_property_reply,
+                  xcb_get_property(connection_, 0, root_, supportingCheck_, XCB_ATOM_WINDOW, 0, 1),
+                  overlay::kWho, "finding the window manager", root_);
+    const std::vector<uint32_t> words = propertyWords(check.get());
+    if (!words.empty()) {
+        const xcb_atom_t name = internAtom(connection_, "_NET_WM_NAME");
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, words.front(), name, XCB_ATOM_ANY, 0, 64),
+            &error));
+        std::free(error); // a window manager that went meanwhile
+        windowManagerName_ = propertyBytes(reply.get());
+    }
+    unmanagedAbove_ = overlay::keepsUnmanagedAbove(windowManagerName_);
+}
+
+std::vector<OverlayStacking::TopLevel>::iterator OverlayStacking::find(xcb_window_t window) {
+    return std::find_if(order_.begin(), order_.end(),
+                        [window](const TopLevel& top) { return top.window == window; });
+}
+
+void OverlayStacking::insertOnTop(const TopLevel& topLevel) {
+    if (find(topLevel.window) == order_.end()) {
+        order_.push_back(topLevel);
+    }
+}
+
+void OverlayStacking::restack(xcb_window_t window, xcb_window_t sibling) {
+    auto it = find(window);
+    if (it == order_.end()) {
+        return;
+    }
+    const TopLevel moved = *it;
+    order_.erase(it);
+    const auto under = sibling == XCB_WINDOW_NONE ? order_.end() : find(sibling);
+    order_.insert(under == order_.end() ? order_.begin() : under + 1, moved);
+}
+
+void OverlayStacking::placed(xcb_window_t overlay, std::optional<xcb_window_t> sibling) {
+    if (!started_) {
+        return;
+    }
+    overlay_ = overlay;
+    if (find(overlay) == order_.end()) {
+        order_.push_back({overlay, true, true, {}});
+    }
+    find(overlay)->mapped = true;
+    restack(overlay, sibling.value_or(XCB_WINDOW_NONE));
+    behind_ = below();
+    inFront_.clear();
+    placesInARow_ = 0;
+}
+
+void OverlayStacking::forget() {
+    overlay_ = XCB_WINDOW_NONE;
+    behind_.clear();
+    raised_.clear();
+    inFront_.clear();
+}
+
+std::unordered_set<xcb_window_t> OverlayStacking::below() const {
+    std::unordered_set<xcb_window_t> windows;
+    for (const TopLevel& top : order_) {
+        if (top.window == overlay_) {
+            break;
+        }
+        // Also windows no window manager stacks: some window managers make their frames so.
+        if (top.mapped) {
+            windows.insert(top.window);
+        }
+    }
+    return windows;
+}
+
+std::optional<xcb_window_t> OverlayStacking::topLevelOf(xcb_window_t window) {
+    // A client lies a few windows deep in its frame: one round trip per level.
+    for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
+        if (window == root_) {
+            return std::nullopt;
+        }
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), &error));
+        std::free(error); // a window that went meanwhile
+        if (!tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == root_) {
+            return window;
+        }
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+void OverlayStacking::raisedForItself(xcb_window_t client) {
+    if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
+        return;
+    }
+    const auto top = topLevelOf(client);
+    if (top && behind_.contains(*top)) {
+        raised_.insert(*top);
+    }
+    if (top && unmanagedAbove_) {
+        inFront_.insert(*top);
+    }
+}
+
+bool OverlayStacking::take(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7f) {
+    case XCB_CREATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+        if (e.parent == root_) {
+            insertOnTop({e.window, false, e.override_redirect != 0,
+                         overlay::placeOf(e.x, e.y, e.width, e.height, e.border_width)});
+        }
+        return false;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (e.event != root_) {
+            return false;
+        }
+        std::erase_if(order_, [&](const TopLevel& top) { return top.window == e.window; });
+        behind_.erase(e.window);
+        raised_.erase(e.window);
+        inFront_.erase(e.window);
+        coverable_.erase(e.window);
+        if (e.window == overlay_) {
+            forget();
+        }
+        return true;
+    }
+    case XCB_MAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
+        if (const auto it = find(e.window); e.event == root_ && it != order_.end()) {
+            it->mapped = true;
+            it->overrideRedirect = e.override_redirect != 0;
+            if (unmanagedAbove_ && overlay_ != XCB_WINDOW_NONE && !it->overrideRedirect) {
+                inFront_.insert(e.window);
+            }
+            return true;
+        }
+        return false;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
+        if (const auto it = find(e.window); e.event == root_ && it != order_.end()) {
+            it->mapped = false;
+            // Shown again later, it comes in front as a new window does.
+            behind_.erase(e.window);
+            inFront_.erase(e.window);
+            if (e.window == overlay_) {
+                forget();
+            }
+            return true;
+        }
+        return false;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (e.event != root_) {
+            return false;
+        }
+        if (e.parent == root_) {
+            insertOnTop({e.window, false, e.override_redirect != 0, QRect(e.x, e.y, 0, 0)});
+        } else {
+            std::erase_if(order_, [&](const TopLevel& top) { return top.window == e.window; });
+            behind_.erase(e.window);
+            coverable_.erase(e.window);
+        }
+        return true;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (e.event != root_ || find(e.window) == order_.end()) {
+            return false;
+        }
+        const auto it = find(e.window);
+        it->place = overlay::placeOf(e.x, e.y, e.width, e.height, e.border_width);
+        it->overrideRedirect = e.override_redirect != 0;
+        const xcb_window_t under =
+            it == order_.begin() ? xcb_window_t{XCB_WINDOW_NONE} : (it - 1)->window;
+        if (under != e.above_sibling && e.window != overlay_) {
+            restackedSince_.insert(e.window);
+        }
+        restack(e.window, e.above_sibling);
+        return true;
+    }
+    case XCB_CIRCULATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
+        if (e.event != root_ || find(e.window) == order_.end()) {
+            return false;
+        }
+        if (e.place == XCB_PLACE_ON_TOP) {
+            const TopLevel moved = *find(e.window);
+            std::erase_if(order_, [&](const TopLevel& top) { return top.window == e.window; });
+            order_.push_back(moved);
+        } else {
+            restack(e.window, XCB_WINDOW_NONE);
+        }
+        return true;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        // Requests to the window manager, sent to the root window for every client that
+        // follows its children to see.
+        const auto& e = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        if (e.format != 32) {
+            return false;
+        }
+        if (e.type == restackWindow_ || e.type == activeWindow_) {
+            raisedForItself(e.window);
+        } else if (e.type == wmState_) {
+            coverable_.clear();
+            const uint32_t action = e.data.data32[0];
+            if ((action == overlay::kStateAdd || action == overlay::kStateToggle) &&
+                (e.data.data32[1] == above_ || e.data.data32[2] == above_)) {
+                raisedForItself(e.window);
+            }
+        }
+        return false;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.window != root_) {
+            return false;
+        }
+        if (e.atom == supportingCheck_) {
+            readWindowManager();
+            return true;
+        }
+        if (e.atom == clientList_) {
+            // A frame is told by the client the window manager lists in it.
+            coverable_.clear();
+            return true;
+        }
+        if (e.atom == activeWindow_ && overlay_ != XCB_WINDOW_NONE) {
+            // A window a person clicks is raised and activated by the window manager, which
+            // asked nobody.
+            const auto active = takeReply(
+                connection_, xcb_get_property_reply,
+                xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1),
+                overlay::kWho, "reading the active window", root_);
+            const std::vector<uint32_t> words = propertyWords(active.get());
+            if (!words.empty()) {
+                raisedForItself(words.front());
+            }
+            return true;
+        }
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+std::optional<xcb_window_t> OverlayStacking::misplaced() {
+    const auto overlay = find(overlay_);
+    if (overlay_ == XCB_WINDOW_NONE || overlay == order_.end() || !overlay->mapped ||
+        unmanagedAbove_) {
+        restackedSince_.clear();
+        return std::nullopt;
+    }
+    std::vector<xcb_window_t> crossed;
+    for (auto it = overlay + 1; it != order_.end(); ++it) {
+        if (it->mapped && behind_.contains(it->window) && !raised_.contains(it->window)) {
+            crossed.push_back(it->window);
+        }
+    }
+    // Those raised for themselves stand in front from now on.
+    for (auto it = overlay + 1; it != order_.end(); ++it) {
+        if (std::find(crossed.begin(), crossed.end(), it->window) == crossed.end()) {
+            raised_.erase(it->window);
+            behind_.erase(it->window);
+        }
+    }
+    // A window that moved alone raised itself (a program's own raise goes to the window manager
+    // unseen); a restack of the whole list moves many at once.
+    if (crossed.size() == 1 && restackedSince_.size() == 1 &&
+        restackedSince_.contains(crossed.front())) {
+        behind_.erase(crossed.front());
+    }
+    restackedSince_.clear();
+    if (!crossed.empty()) {
+        // Ours, docks and windows kept above belong in front whatever carried them there.
+        const std::vector<bool> coverable = coverableByOverlay(connection_, root_, crossed);
+        for (size_t i = 0; i < crossed.size(); ++i) {
+            if (!coverable[i]) {
+                behind_.erase(crossed[i]);
+            }
+        }
+    }
+    const bool wrong = std::any_of(crossed.begin(), crossed.end(), [this](xcb_window_t window) {
+        return behind_.contains(window);
+    });
+    if (!wrong) {
+        behind_ = below();
+        placesInARow_ = 0;
+        return std::nullopt;
+    }
+    if (++placesInARow_ > overlay::kMostPlacesInARow) {
+        if (placesInARow_ == overlay::kMostPlacesInARow + 1) {
+            qInfo("X11 overlay stacking: the window manager restacks the desktop layer's windows "
+                  "again at each place; it is left where the window manager puts it");
+        }
+        return std::nullopt;
+    }
+    // Just in front of the frontmost window that belongs behind it.
+    std::optional<xcb_window_t> sibling;
+    for (const TopLevel& top : order_) {
+        if (behind_.contains(top.window)) {
+            sibling = top.window;
+        }
+    }
+    // The new place, so that the events of the request move nothing twice.
+    restack(overlay_, sibling.value_or(XCB_WINDOW_NONE));
+    const int places = placesInARow_;
+    behind_ = below();
+    placesInARow_ = places;
+    return sibling;
+}
+
+std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& clients) {
+    std::vector<QRect> places;
+    for (const xcb_window_t client : clients) {
+        const auto top = topLevelOf(client);
+        if (!top) {
+            continue;
+        }
+        const auto it = find(*top);
+        if (it != order_.end() && it->mapped) {
+            places.push_back(it->place);
+        }
+    }
+    return places;
+}
+
+std::vector<QRect> OverlayStacking::placesKeptInFront() {
+    std::vector<xcb_window_t> unread;
+    for (const TopLevel& top : order_) {
+        if (top.window != overlay_ && top.mapped && !top.overrideRedirect &&
+            !coverable_.contains(top.window)) {
+            unread.push_back(top.window);
+        }
+    }
+    if (!unread.empty()) {
+        const std::vector<bool> answers = coverableByOverlay(connection_, root_, unread);
+        for (size_t i = 0; i < unread.size(); ++i) {
+            coverable_[unread[i]] = answers[i];
+        }
+    }
+    std::vector<QRect> places;
+    for (const TopLevel& top : order_) {
+        const auto known = coverable_.find(top.window);
+        const bool keptInFront = known != coverable_.end() && !known->second;
+        if (top.window != overlay_ && top.mapped && !top.overrideRedirect &&
+            (keptInFront || inFront_.contains(top.window))) {
+            places.push_back(top.place);
+        }
+    }
+    return places;
+}
+
+} // namespace platform::x11

@@ -1,0 +1,120 @@
+#pragma once
+
+// Keeps an overlay of ours that no window manager stacks (the desktop layer) where the program
+// put it, whatever the window manager restacks afterwards. Start reading at `take`.
+//
+// Window managers restack their frames in ways that move an unmanaged window without meaning
+// to: several restack their whole list of frames at each raise (each frame placed just below the
+// one before it, which carries every frame that stood behind the overlay in front of it), and
+// some do so when a window of ours goes. The overlay is placed once by the program; from then on
+// the root window's children are followed (their order, place and map state, from the root's
+// structure events), and a window that stood behind the overlay and now stands in front of it
+// without having been raised for itself sends the overlay back in front of it. A window is
+// raised for itself when someone asks the window manager to (a restack or activation request,
+// also ours for the panels' windows), when it becomes the active window, when it is kept above
+// the others, or when it alone moved (a program raising its own window); a new window comes in
+// front as it is.
+//
+// Some window managers keep every window they do not manage above all they manage (metacity,
+// mutter, kwin): no restack puts the overlay behind a window, so the overlay leaves out where the
+// program's own windows stand instead (`cutouts`).
+
+#include <xcb/xcb.h>
+
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace platform::x11 {
+
+class OverlayStacking {
+public:
+    // `connection` is a connection of the program's own, whose events come to `take`.
+    OverlayStacking(xcb_connection_t* connection, xcb_window_t root);
+
+    // Starts following the root window's children (once): selects their events and reads them.
+    void start();
+    bool started() const { return started_; }
+
+    // The program placed `overlay` just in front of `sibling` (at the bottom without one): what
+    // stands behind it now belongs behind it.
+    void placed(xcb_window_t overlay, std::optional<xcb_window_t> sibling);
+    // The overlay left the screen: nothing to keep until it is placed again.
+    void forget();
+
+    // Takes one event of the connection; true when it may change the stacking.
+    bool take(const xcb_generic_event_t& event);
+
+    // After the events that arrived: the window the overlay must go just in front of again, when
+    // the window manager put windows in front of it that belong behind it; none when its place
+    // is right. A returned place is taken as the overlay's new place.
+    std::optional<xcb_window_t> misplaced();
+
+    // Whether the window manager keeps windows it does not manage above all others (by its name).
+    bool keepsUnmanagedAbove() const { return unmanagedAbove_; }
+    // Where the top-levels holding `clients` (windows of ours) stand on the screen, as the X
+    // server has them, in root coordinates; windows not shown are left out.
+    std::vector<QRect> placesOf(const std::vector<xcb_window_t>& clients);
+    // Where the other programs' windows that belong in front of the overlay stand (docks,
+    // windows kept above the others, and where the window manager shows the overlay in front of
+    // all it manages, those raised for themselves or shown since it was placed), in root
+    // coordinates.
+    std::vector<QRect> placesKeptInFront();
+
+    // The window manager's name, as it announces itself; empty without one.
+    const std::string& windowManagerName() const { return windowManagerName_; }
+
+private:
+    struct TopLevel {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        bool mapped = false;
+        bool overrideRedirect = false;
+        QRect place;
+    };
+
+    std::vector<TopLevel>::iterator find(xcb_window_t window);
+    void restack(xcb_window_t window, xcb_window_t sibling);
+    void insertOnTop(const TopLevel& topLevel);
+    // The root window's child holding `window`; none when it is not on the screen.
+    std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
+    void readWindowManager();
+    // The windows stacked below the overlay now.
+    std::unordered_set<xcb_window_t> below() const;
+    void raisedForItself(xcb_window_t client);
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    bool started_ = false;
+    xcb_atom_t restackWindow_ = XCB_ATOM_NONE;
+    xcb_atom_t activeWindow_ = XCB_ATOM_NONE;
+    xcb_atom_t wmState_ = XCB_ATOM_NONE;
+    xcb_atom_t above_ = XCB_ATOM_NONE;
+    xcb_atom_t supportingCheck_ = XCB_ATOM_NONE;
+    // Back to front.
+    std::vector<TopLevel> order_;
+    xcb_window_t overlay_ = XCB_WINDOW_NONE;
+    std::unordered_set<xcb_window_t> behind_;
+    std::unordered_set<xcb_window_t> raised_;
+    // Where the window manager shows the overlay in front of all it manages: the windows raised
+    // for themselves or shown since the overlay was placed, which a window manager that stacks
+    // it would show in front of it.
+    std::unordered_set<xcb_window_t> inFront_;
+    // The windows whose place in the order changed since the last look.
+    std::unordered_set<xcb_window_t> restackedSince_;
+    // Whether the overlay may cover each top-level, as read last; read again when the window
+    // manager's list of clients or a window's state changes.
+    std::unordered_map<xcb_window_t, bool> coverable_;
+    xcb_atom_t clientList_ = XCB_ATOM_NONE;
+    // Places in a row without a right one between: a window manager that answers each place
+    // with a restack of its own is left alone instead of fought.
+    int placesInARow_ = 0;
+    bool unmanagedAbove_ = false;
+    std::string windowManagerName_;
+};
+
+} // namespace platform::x11

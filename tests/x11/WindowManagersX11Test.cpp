@@ -1,0 +1,323 @@
+// The desktop layer under the window managers people use, each on a private X server of its own
+// (scripts/x11-session with QUORVANE_X11_WM) with the real program: the windows outside the panels
+// are dimmed, the panels' windows are not, a window the person keeps above the others stays above
+// the dimming, and the Explorer stands in front of it, also once it went again. Window managers
+// stack a window they do not manage each in their own way (behind all their frames, in front of
+// all of them, or wherever their last restack of their whole list left it); what the screen shows
+// is the same on each. Screenshots go to build/screenshots/x11-window-manager-<name>-*.png.
+
+#include "support/ProgramUnderTest.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include "ExplorerTabs/SidebarItem.h"
+#include "Managers/SettingsManager.h"
+#include "Windows/ExplorerView.h"
+#include "app/QuorvaneAppDelegate.h"
+#include "qvncore/Core.h"
+#include "qvncore/Settings.h"
+
+#include <QColor>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace quorvane::testing::x11;
+
+namespace windowmanagers {
+
+constexpr int kWhite = 0xffffff;
+
+// A private X server (1600x1000) with the window manager `name` and, where the window manager
+// does not composite itself, xcompmgr: scripts/x11-session holding a command that waits for its
+// input to close.
+class WindowManagerSession {
+public:
+    explicit WindowManagerSession(const QString& name) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QUORVANE_X11_WM", name);
+        environment.insert("QUORVANE_X11_SCREEN", "1600x1000x24");
+        environment.remove("QUORVANE_X11_NO_WM");
+        environment.remove("QUORVANE_X11_NO_COMPOSITOR");
+        session_.setProcessEnvironment(environment);
+        session_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        session_.start(QUORVANE_TEST_DATA_DIR "/../../scripts/x11-session",
+                       {"sh", "-c", "echo \"$DISPLAY\"; exec cat >/dev/null"});
+    }
+    ~WindowManagerSession() {
+        // The session ends with its command, and takes the server and the window manager along.
+        session_.closeWriteChannel();
+        if (!session_.waitForFinished(10000)) {
+            session_.kill();
+            session_.waitForFinished(5000);
+        }
+    }
+    WindowManagerSession(const WindowManagerSession&) = delete;
+    WindowManagerSession& operator=(const WindowManagerSession&) = delete;
+
+    // ":N" once the window manager runs; empty when the session did not start.
+    std::string display() {
+        while (display_.empty() && session_.state() != QProcess::NotRunning &&
+               (session_.canReadLine() || session_.waitForReadyRead(30000))) {
+            const std::string line = session_.readLine().trimmed().toStdString();
+            if (line.starts_with(':')) {
+                display_ = line;
+            }
+        }
+        return display_;
+    }
+
+private:
+    QProcess session_;
+    std::string display_;
+};
+
+int brightest(QRgb pixel) {
+    return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+}
+
+bool nearColour(QRgb pixel, int rgb, int tolerance = 8) {
+    return std::abs(qRed(pixel) - ((rgb >> 16) & 0xff)) <= tolerance &&
+           std::abs(qGreen(pixel) - ((rgb >> 8) & 0xff)) <= tolerance &&
+           std::abs(qBlue(pixel) - (rgb & 0xff)) <= tolerance;
+}
+
+class WindowManagersX11Test : public quorvane::testing::QuorvaneTest,
+                              public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override {
+        if (program) {
+            program->killIfRunning();
+        }
+        program.reset();
+        clients.clear();
+        probe.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    TestClient& startClient(QStringList options) {
+        auto client = std::make_unique<TestClient>(options, display);
+        EXPECT_TRUE(client->start()) << options.join(' ').toStdString();
+        clients.push_back(std::move(client));
+        return *clients.back();
+    }
+
+    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
+        SettingsManager::shared()
+            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
+                        key)
+            .setValue<std::string>(on ? "1" : "0");
+    }
+
+    // Straight to the desktop: no movie, no start-up choice, no adapter dialog.
+    bool startProgram() {
+        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
+        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, false);
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+        // Every write in the database before the program reads it.
+        qvncore::Core::deinit();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display));
+        program = std::make_unique<ProgramUnderTest>(*probe);
+        return program->launch(environment) &&
+               program->waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 30s);
+    }
+
+    bool pressKeys(const QString& keys) {
+        return runCommand("xdotool", {"key", "--clearmodifiers", keys}, display).exitCode == 0;
+    }
+
+    // Steps the panel count by its hotkey until every window of `inPanels` left its place.
+    bool arrangePanels(const std::vector<uint32_t>& inPanels) {
+        std::map<uint32_t, Rect> before;
+        for (const uint32_t window : inPanels) {
+            before[window] = probe->clientRect(window).value_or(Rect{});
+        }
+        const auto allMoved = [&] {
+            return std::all_of(inPanels.begin(), inPanels.end(), [&](uint32_t window) {
+                const auto now = probe->clientRect(window);
+                return now && !nearlyEqual(*now, before.at(window));
+            });
+        };
+        for (int press = 0; press < 6 && !allMoved(); ++press) {
+            pressKeys("ctrl+alt+p");
+            waitUntil(allMoved, 2s, probe.get());
+        }
+        return allMoved();
+    }
+
+    std::optional<uint32_t> explorerWindow() {
+        const auto pid = program->processId();
+        for (const uint32_t window : probe->clientList()) {
+            if (probe->netWmPid(window) != pid || !probe->isViewable(window)) {
+                continue;
+            }
+            const QString title = QString::fromStdString(probe->title(window));
+            for (const SidebarItem& item : SidebarItem::allCases()) {
+                if (title == ExplorerView::navigationTitle(item, 0)) {
+                    return window;
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The middle of a window's client area on the screen.
+    std::optional<QPoint> middleOf(uint32_t window) {
+        const auto rect = probe->clientRect(window);
+        if (!rect) {
+            return std::nullopt;
+        }
+        return QPoint(rect->x + rect->width / 2, rect->y + rect->height / 2);
+    }
+
+    std::string display;
+    std::unique_ptr<X11Probe> probe;
+    std::unique_ptr<ProgramUnderTest> program;
+    std::vector<std::unique_ptr<TestClient>> clients;
+};
+
+TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOurs) {
+    const std::string wm = GetParam();
+    WindowManagerSession session(QString::fromStdString(wm));
+    display = session.display();
+    ASSERT_FALSE(display.empty()) << wm << " did not start";
+    probe = std::make_unique<X11Probe>(display);
+    ASSERT_TRUE(probe->connected());
+    ASSERT_TRUE(waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get()))
+        << "no compositing manager with " << wm;
+
+    // Two windows for the panels; two dialogs, which no panel takes, white on the right: one
+    // as it is, one kept above the others by the person.
+    const uint32_t first =
+        startClient({"--title", "Panel one", "--geometry", "400x300+100+200", "--color", "c62828"})
+            .window();
+    const uint32_t second =
+        startClient({"--title", "Panel two", "--geometry", "400x300+550+200", "--color", "2e7d32"})
+            .window();
+    const uint32_t outside = startClient({"--title", "Outside", "--type", "dialog", "--geometry",
+                                          "220x160+1300+560", "--color", "ffffff"})
+                                 .window();
+    TestClient& keptAbove = startClient({"--title", "Kept above", "--type", "dialog", "--geometry",
+                                         "220x160+1300+780", "--color", "ffffff"});
+    keptAbove.send("above 0");
+    const uint32_t above = keptAbove.window();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::vector<std::string> states = probe->netWmState(above);
+            return std::find(states.begin(), states.end(), "_NET_WM_STATE_ABOVE") != states.end();
+        },
+        5s, probe.get()))
+        << wm << " did not keep the window above";
+
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+    ASSERT_TRUE(arrangePanels({first, second})) << probe->describeStacking();
+
+    const std::string shots = "x11-window-manager-" + wm;
+    const auto outsidePoint = middleOf(outside);
+    const auto abovePoint = middleOf(above);
+    const auto panelPoint = middleOf(first);
+    ASSERT_TRUE(outsidePoint && abovePoint && panelPoint);
+    // What a person sees with the panels up: the window outside dimmed, the one kept above and
+    // the panel's window as they are.
+    // The panels' windows may share one panel: the one in front shows there.
+    const auto panelsRight = [&](const QImage& screen) {
+        const QRgb panel = screen.pixel(*panelPoint);
+        return brightest(screen.pixel(*outsidePoint)) < 0xe0 &&
+               nearColour(screen.pixel(*abovePoint), kWhite) &&
+               (nearColour(panel, 0xc62828) || nearColour(panel, 0x2e7d32));
+    };
+    {
+        ScreenWatch screen(shots + "-panels", display);
+        EXPECT_TRUE(waitUntil([&] { return screen.take() && panelsRight(screen.picture()); }, 15s,
+                              probe.get()))
+            << wm << ": outside "
+            << QColor(screen.picture().pixel(*outsidePoint)).name().toStdString() << ", kept above "
+            << QColor(screen.picture().pixel(*abovePoint)).name().toStdString() << ", panel "
+            << QColor(screen.picture().pixel(*panelPoint)).name().toStdString() << "\n"
+            << probe->describeStacking();
+    }
+
+    // The Explorer in front of the dimming: the screen shows what it holds itself.
+    std::optional<uint32_t> explorer;
+    for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+        pressKeys("ctrl+alt+e");
+        waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
+    }
+    ASSERT_TRUE(explorer) << wm << ": no Explorer";
+    const auto explorerRect = probe->clientRect(*explorer);
+    ASSERT_TRUE(explorerRect);
+    // A point of its sidebar, one of its content, and those where the panels' chrome lies
+    // under it: just outside the panels' windows, where the layer draws their frames.
+    const QRect explorerArea(explorerRect->x, explorerRect->y, explorerRect->width,
+                             explorerRect->height);
+    std::vector<QPoint> inside{
+        QPoint(explorerRect->x + 60, explorerRect->y + explorerRect->height / 2),
+        QPoint(explorerRect->x + explorerRect->width * 2 / 3,
+               explorerRect->y + explorerRect->height / 2)};
+    for (const uint32_t window : {first, second}) {
+        if (const auto frame = probe->frameRect(window)) {
+            const int middleY = frame->y + frame->height / 2;
+            for (const QPoint& point :
+                 {QPoint(frame->x - 5, middleY), QPoint(frame->x + frame->width + 4, middleY),
+                  QPoint(frame->x + frame->width / 2, frame->y - 5)}) {
+                if (explorerArea.adjusted(4, 4, -4, -4).contains(point)) {
+                    inside.push_back(point);
+                }
+            }
+        }
+    }
+    const auto explorerUndimmed = [&](const QImage& screen) {
+        return std::all_of(inside.begin(), inside.end(), [&](const QPoint& point) {
+            const auto own = probe->ownPixel(*explorer, point.x(), point.y());
+            return own && nearColour(screen.pixel(point), static_cast<int>(*own & 0xffffff), 12);
+        });
+    };
+    const auto shownAgainstOwn = [&](const QImage& screen) {
+        std::string text;
+        for (const QPoint& point : inside) {
+            const auto own = probe->ownPixel(*explorer, point.x(), point.y());
+            text += "(" + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ") " +
+                    QColor(screen.pixel(point)).name().toStdString() + " where it holds " +
+                    QColor(static_cast<QRgb>(own.value_or(0))).name().toStdString() + "; ";
+        }
+        return text;
+    };
+    {
+        ScreenWatch screen(shots + "-explorer", display);
+        EXPECT_TRUE(waitUntil([&] { return screen.take() && explorerUndimmed(screen.picture()); },
+                              15s, probe.get()))
+            << wm << ": the Explorer shows " << shownAgainstOwn(screen.picture()) << "\n"
+            << probe->describeStacking();
+    }
+
+    // Once the Explorer went, the window outside is dimmed again.
+    pressKeys("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));
+    {
+        ScreenWatch screen(shots + "-after-explorer", display);
+        EXPECT_TRUE(waitUntil([&] { return screen.take() && panelsRight(screen.picture()); }, 15s,
+                              probe.get()))
+            << wm << ": outside "
+            << QColor(screen.picture().pixel(*outsidePoint)).name().toStdString() << "\n"
+            << probe->describeStacking();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test,
+                         ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
+                                           "metacity", "mutter", "kwin_x11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace windowmanagers

@@ -29,10 +29,7 @@ protected:
         ASSERT_EQ(xcb_connection_has_error(connection_), 0);
         root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
         warp(100, 100);
-        poll_ = PointerPoll::start([this](int x, int y, bool) {
-            std::lock_guard lock(mutex_);
-            reported_ = std::pair{x, y};
-        });
+        poll_ = startPoll();
         ASSERT_TRUE(poll_);
         // The poll's first answer only tells it where the pointer starts: it reports once it
         // has one, and the pointer moves between its answers.
@@ -48,6 +45,13 @@ protected:
     void TearDown() override {
         poll_.reset();
         xcb_disconnect(connection_);
+    }
+
+    std::unique_ptr<PointerPoll> startPoll() {
+        return PointerPoll::start([this](int x, int y, bool) {
+            std::lock_guard lock(mutex_);
+            reported_ = std::pair{x, y};
+        });
     }
 
     // As `xdotool mousemove` does it: no input event tells of it.
@@ -108,6 +112,26 @@ TEST_F(PointerPollTest, InputEventsWakeARestingPollToFollow) {
     poll_->noteEventMovement();
     EXPECT_TRUE(waitUntil([&] { return reported(100, 100); }));
     EXPECT_TRUE(paceIs(Pace::following));
+}
+
+// A poll unwanted from its start (no hovering to follow) and first wanted when a press is held
+// has found the pointer nowhere yet: the input events noted before it asks are reported with its
+// first answer, or a drag made only of warps that ended before that answer is never seen.
+TEST_F(PointerPollTest, InputEventsNotedBeforeAPollsFirstAnswerAreReportedWithIt) {
+    poll_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        reported_.reset();
+    }
+    poll_ = startPoll();
+    ASSERT_TRUE(poll_);
+    poll_->setWanted(false);
+    ASSERT_TRUE(paceIs(Pace::stopped));
+
+    warp(500, 300);
+    poll_->noteEventMovement();
+    poll_->setWanted(true);
+    EXPECT_TRUE(waitUntil([&] { return reported(500, 300); }));
 }
 
 } // namespace

@@ -123,7 +123,11 @@ struct PointerPoll::Impl {
                 if (last && now != *last) {
                     lastMovement = Clock::now();
                 }
-                if (last && (now != *last || movedByEvents)) {
+                // The very first answer only tells where the pointer starts, unless input
+                // events were noted: those are reported whatever came before (a poll first
+                // wanted at a held press has nothing to compare the pointer's place with, and a
+                // drag made only of warps may have ended before this answer).
+                if ((last && now != *last) || movedByEvents) {
                     moved(now.x, now.y, (reply->mask & kAnyPolledButton) != 0);
                 }
                 last = now;

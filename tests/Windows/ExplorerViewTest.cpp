@@ -1,8 +1,10 @@
 #include "Windows/ExplorerView.h"
 
+#include "Components/AsyncActionButton.h"
 #include "Components/BadgeComponentView.h"
 #include "Components/DesignSystem/Appearance.h"
 #include "Components/HotkeyRecorderView.h"
+#include "Components/WorkspaceThumbnailView.h"
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/BrowserDetection.h"
@@ -17,6 +19,9 @@
 #include "Windows/ExplorerWindow.h"
 #include "Windows/Settings/SettingsTabView.h"
 #include "Windows/SidebarView.h"
+#include "Windows/Workspaces/CurrentWorkspaceView.h"
+#include "Windows/Workspaces/WorkspaceTagsField.h"
+#include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/URLOpener.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/AudioPlayer.h"
@@ -86,6 +91,18 @@ protected:
             }
         }
         return nullptr;
+    }
+
+    // A screen lays itself out over a few rounds of posted events (nested layouts, rows loaded
+    // after it shows), which the event loop would run before the window is painted.
+    static void settle() {
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
+        runUntilIdle();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+        }
     }
 
     static void registerHotkeys() {
@@ -504,17 +521,6 @@ TEST_F(ExplorerViewTest, TheScrollBarsThumbStandsOutWhereTheListIs) {
 }
 
 TEST_F(ExplorerViewTest, ScreenshotsOfEveryTab) {
-    // A screen lays itself out over a few rounds of posted events (nested layouts, rows loaded
-    // after it shows), which the event loop would run before the window is painted.
-    const auto settle = [] {
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents();
-        }
-        runUntilIdle();
-        for (int round = 0; round < 3; ++round) {
-            QCoreApplication::sendPostedEvents();
-        }
-    };
     registerHotkeys();
     explorer().show();
     runUntilIdle();
@@ -535,6 +541,61 @@ TEST_F(ExplorerViewTest, ScreenshotsOfEveryTab) {
             EXPECT_EQ(image.size(), explorer().window()->size());
         }
     }
+}
+
+// A scaled screen can hold little (3200x2000 pixels at four times scale: 800x500), and the
+// Explorer is then given 0.9 of it. The Workspaces screen shows all of its upper panel there:
+// the buttons go below the title and the name below the preview rather than off the right edge.
+TEST_F(ExplorerViewTest, TheCurrentWorkspacePanelFitsASmallWindow) {
+    explorer().show();
+    runUntilIdle();
+    QWidget& window = *explorer().window();
+    window.resize(720, 450);
+    model().setSelectedTab(SidebarItem::workspaces());
+    settle();
+    ASSERT_EQ(window.width(), 720);
+    // The sidebar's rows do not scroll: they keep the window a little higher, which the 500 of
+    // such a screen still hold.
+    ASSERT_LE(window.height(), 500);
+    auto* tab = window.findChild<WorkspacesTabView*>();
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(tab->isVisible());
+    auto* current = tab->findChild<CurrentWorkspaceView*>();
+    ASSERT_NE(current, nullptr);
+    const QRect visible = tab->viewport()->rect();
+    const auto shownRect = [&](const QWidget* widget) {
+        return QRect(widget->mapTo(tab->viewport(), QPoint()), widget->size());
+    };
+    // Without a name Save opens the sheet; with one it saves: each form has its own button.
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        WorkspacesTabViewModel::shared().setNameTextField(named ? QStringLiteral("Research")
+                                                                : QString());
+        settle();
+        QWidget* save = named ? static_cast<QWidget*>(current->saveActionButton())
+                              : static_cast<QWidget*>(current->saveSheetButton());
+        const std::vector<std::pair<std::string, QWidget*>> buttons = {
+            {"New", current->newButton()},
+            {"Duplicate", current->duplicateButton()},
+            {"Save", save}};
+        for (const auto& [name, button] : buttons) {
+            ASSERT_TRUE(button->isVisible()) << name;
+            const QRect shown = shownRect(button);
+            EXPECT_TRUE(visible.contains(shown))
+                << name << " at " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                << shown.height() << " in " << visible.width() << "x" << visible.height();
+            EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+        }
+        // The rest of the panel scrolls into view upwards and downwards, never sideways.
+        for (const QWidget* part : {static_cast<const QWidget*>(current->preview()),
+                                    static_cast<const QWidget*>(current->nameField()),
+                                    static_cast<const QWidget*>(current->tagsField())}) {
+            const QRect shown = shownRect(part);
+            EXPECT_GE(shown.left(), visible.left()) << part->metaObject()->className();
+            EXPECT_LE(shown.right(), visible.right()) << part->metaObject()->className();
+        }
+    }
+    quorvane::testing::saveWindowScreenshot(window, QStringLiteral("explorer-workspaces-small"));
 }
 
 } // namespace

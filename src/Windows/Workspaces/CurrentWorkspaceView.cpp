@@ -17,6 +17,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Windows/Workspaces/BrowserSessionWarning.h"
+#include "Windows/Workspaces/FoldingRow.h"
 #include "Windows/Workspaces/TextFieldSelector.h"
 #include "Windows/Workspaces/WorkspacePainting.h"
 #include "Windows/Workspaces/WorkspaceTagsField.h"
@@ -128,9 +129,9 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     auto* header = new HeaderStrip(this);
     conditionalHelp(header, QStringLiteral("The workspace on the desktop now: name it, tag it and "
                                            "save it, or start a new one."));
-    auto* headerRow = new QHBoxLayout(header);
+    // The buttons go below the title where a narrow window cannot hold both on one line.
+    auto* headerRow = new FoldingRow(12, header);
     headerRow->setContentsMargins(16, 12, 16, 12);
-    headerRow->setSpacing(12);
     auto* title = new QHBoxLayout();
     title->setSpacing(8);
     auto* symbol = new SymbolView(QStringLiteral("square.on.square.dashed"), 16, header);
@@ -140,8 +141,7 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
                                      DesignSystem::Typography::title2(),
                                      DesignSystem::Colors::primary(), header),
                      0, Qt::AlignVCenter);
-    headerRow->addLayout(title);
-    headerRow->addStretch(1);
+    headerRow->addSubLayout(title);
 
     actions_ = new QHBoxLayout();
     actions_->setSpacing(4);
@@ -193,14 +193,14 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     connect(saveSheet_, &QPushButton::clicked, this,
             [] { WorkspacesTabViewModel::shared().setIsSaveWorkspaceDialogActive(true); });
     actions_->addWidget(saveSheet_);
-    headerRow->addLayout(actions_);
+    headerRow->addSubLayout(actions_);
     column->addWidget(header);
     column->addWidget(divider(this));
 
     // Body.
-    auto* body = new QHBoxLayout();
+    // The name and tags go below the preview where a narrow window cannot hold them beside it.
+    auto* body = new FoldingRow(16);
     body->setContentsMargins(16, 16, 16, 16);
-    body->setSpacing(16);
     auto* frame = new PreviewFrame(this);
     frame->setFixedSize(400, 225);
     auto* frameLayout = new QVBoxLayout(frame);
@@ -213,7 +213,8 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     frameLayout->addWidget(preview_);
     // Its shadow is painted beneath it by this panel (paintEvent).
     previewFrame_ = frame;
-    body->addWidget(frame, 0, Qt::AlignVCenter);
+    body->addWidget(frame);
+    body->setAlignment(frame, Qt::AlignVCenter);
 
     auto* details = new QVBoxLayout();
     details->setSpacing(12);
@@ -253,7 +254,7 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
         this);
     details->addWidget(tagsField_);
     details->addStretch(1);
-    body->addLayout(details, 1);
+    body->addSubLayout(details);
     column->addLayout(body);
 
     connect(&model, &WorkspacesTabViewModel::nameTextFieldChanged, this, [this] {

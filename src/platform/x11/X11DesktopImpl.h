@@ -126,6 +126,13 @@ struct Win {
     // shown), kAllDesktops when it is on every one.
     std::optional<uint32_t> desktop;
     bool viewable = false;
+    // WM_STATE as last read is IconicState.
+    bool iconic = false;
+    // Iconic since it stood on a desktop not shown: some window managers (openbox) keep the
+    // windows of the other desktops iconic, and give them their normal state back only after
+    // mapping them at a switch. That is no minimising, and a window shown by a switch is not
+    // to be taken for one that was minimised before it has even been mapped.
+    bool iconicOffDesktop = false;
     // The size the window had full screen, from the moment it leaves full screen until the
     // window manager has given it another one: announced with that size, it would be taken for
     // a window that covers the screen.

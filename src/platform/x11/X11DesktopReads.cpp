@@ -426,9 +426,9 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
     }
     const auto states = propertyWords(netReply.get());
     const auto wm = propertyWords(wmReply.get());
-    const bool hidden =
-        std::find(states.begin(), states.end(), atoms[NET_WM_STATE_HIDDEN]) != states.end() ||
-        (!wm.empty() && wm[0] == XCB_ICCCM_WM_STATE_ICONIC);
+    const bool netHidden =
+        std::find(states.begin(), states.end(), atoms[NET_WM_STATE_HIDDEN]) != states.end();
+    const bool iconic = !wm.empty() && wm[0] == XCB_ICCCM_WM_STATE_ICONIC;
     Win& win = it->second;
     const bool wasInView = inView(win);
     const auto hasState = [&](Atom state) {
@@ -453,6 +453,15 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
     const auto desktops = propertyWords(desktopReply.get());
     win.desktop = desktops.empty() ? std::nullopt : std::optional<uint32_t>(desktops[0]);
     win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    const bool onOtherDesktop = win.desktop && currentDesktop && *win.desktop != kAllDesktops &&
+                                *win.desktop != *currentDesktop;
+    if (!iconic) {
+        win.iconicOffDesktop = false;
+    } else if (!win.iconic && onOtherDesktop) {
+        win.iconicOffDesktop = true;
+    }
+    win.iconic = iconic;
+    const bool hidden = netHidden || (iconic && !win.iconicOffDesktop);
     withdrawFromView(win);
     if (inView(win) != wasInView) {
         // The application in front is the one of the active window in view.

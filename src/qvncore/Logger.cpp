@@ -9,6 +9,7 @@
 #include <spdlog/spdlog.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -54,13 +55,37 @@ struct LoggerState {
     }
 };
 
+// Held around every write and flush that goes into spdlog's sinks. A process forked while
+// another thread is inside a sink (the flusher's periodic flush, a socket thread's line) would
+// inherit that sink's lock taken, and its first line would wait for good: the fork waits for
+// this instead, so the child starts with every sink free. Never destroyed, like the state.
+std::mutex& sinkMutex() {
+    static auto* m = new std::mutex();
+    return *m;
+}
+
+void lockBeforeFork();
+void unlockAfterFork();
+
 LoggerState& state() {
     static LoggerState* s = [] {
         auto* created = new LoggerState();
         created->rebuild();
+        ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork);
         return created;
     }();
     return *s;
+}
+
+// The order every thread takes them in: the state first, then the sinks.
+void lockBeforeFork() {
+    state().mutex.lock();
+    sinkMutex().lock();
+}
+
+void unlockAfterFork() {
+    sinkMutex().unlock();
+    state().mutex.unlock();
 }
 
 // Only after lines were written: spdlog's own periodic flush would wake the program every
@@ -72,6 +97,7 @@ LogFlusher& flusher() {
             std::lock_guard lock(state().mutex);
             logger = state().logger;
         }
+        std::lock_guard sinks(sinkMutex());
         logger->flush();
     });
     return *f;
@@ -106,8 +132,11 @@ void Logger::write(spdlog::level::level_enum level, std::string_view text) {
         std::lock_guard lock(state().mutex);
         logger = state().logger;
     }
-    // The string_view overload logs the text verbatim, without formatting.
-    logger->log(level, spdlog::string_view_t(line.data(), line.size()));
+    {
+        std::lock_guard sinks(sinkMutex());
+        // The string_view overload logs the text verbatim, without formatting.
+        logger->log(level, spdlog::string_view_t(line.data(), line.size()));
+    }
     flusher().written();
 }
 
@@ -156,6 +185,7 @@ void Logger::close() {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     if (s.logger) {
+        std::lock_guard sinks(sinkMutex());
         s.logger->flush();
     }
     s.fileSink.reset();

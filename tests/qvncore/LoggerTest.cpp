@@ -4,6 +4,15 @@
 #include <QDir>
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using quorvane::testing::QuorvaneTest;
 using qvncore::Logger;
 
@@ -53,6 +62,51 @@ TEST_F(LoggerTest, WritesToTheLogFolderOfTheApplicationSupportDirectory) {
     QFile file(folder + "/" + files.first());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("written to disk"));
+}
+
+// A child forked while another thread writes and flushes (the flusher, a socket thread) logs
+// and ends: a sink lock it inherited taken would hold its first line for good. Forked children
+// log where the program ends in one (the handler of a lost X server, its tests).
+TEST_F(LoggerTest, AChildForkedWhileAnotherThreadWritesCanLog) {
+    // The lines go to stderr too; thousands of them would bury a failure's report.
+    const int savedStderr = ::dup(STDERR_FILENO);
+    const int devNull = ::open("/dev/null", O_WRONLY);
+    ASSERT_GE(devNull, 0);
+    ::dup2(devNull, STDERR_FILENO);
+    std::atomic<bool> writing{true};
+    // Warnings are flushed as they are written, so the sinks are locked most of the time.
+    std::thread writer([&writing] {
+        while (writing) {
+            Logger::warn("from another thread");
+        }
+    });
+    int stuck = 0;
+    for (int i = 0; i < 200 && stuck == 0; ++i) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            Logger::warn("from the child");
+            ::_exit(0);
+        }
+        ASSERT_GT(child, 0);
+        // A child that logs ends within milliseconds; one that waits on a lock never does.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                stuck = i + 1;
+                break;
+            }
+            std::this_thread::yield();
+        }
+    }
+    writing = false;
+    writer.join();
+    ::dup2(savedStderr, STDERR_FILENO);
+    ::close(savedStderr);
+    ::close(devNull);
+    EXPECT_EQ(stuck, 0) << "child " << stuck << " never got to log its line";
 }
 
 } // namespace

@@ -86,8 +86,15 @@ void follow(SettingControlView& view) {
     if (isDimLevel(setting)) {
         new CompositorFollower(view);
     } else if (isHotkey(setting)) {
+        // A recorder that ends with the view changes the hotkeys' state while the view is
+        // being destroyed: only a view that is still whole takes the notice.
+        QObject* const viewObject = &view;
         QObject::connect(&HotkeyManager::shared(), &HotkeyManager::stateChanged, &view,
-                         [&view] { view.row()->setNotice(text(*view.setting())); });
+                         [viewObject] {
+                             if (auto* live = qobject_cast<SettingControlView*>(viewObject)) {
+                                 live->row()->setNotice(text(*live->setting()));
+                             }
+                         });
     } else {
         return;
     }

@@ -9,6 +9,7 @@
 #include "Components/ElidingLineEdit.h"
 #include "Components/FieldUnderline.h"
 #include "Components/ProminentButton.h"
+#include "Components/SeparatorLine.h"
 #include "Components/SoftShadow.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
@@ -43,17 +44,6 @@ QCoro::Task<void> renameCurrentWorkspace(QString name) {
     // Awaited from its own statement: GCC 12 destroys a temporary in a co_await twice.
     auto renaming = WorkspacesTabViewModel::shared().renameCurrentWorkspace(std::move(name));
     co_await renaming;
-}
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, DesignSystem::Colors::separator().resolve(p));
-    line->setPalette(p);
-    return line;
 }
 
 QIcon symbolIcon(const QString& symbol, const QColor& color, qreal ratio) {
@@ -195,7 +185,7 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     actions_->addWidget(saveSheet_);
     headerRow->addSubLayout(actions_);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(separatorLine(this));
 
     // Body.
     // The name and tags go below the preview where a narrow window cannot hold them beside it.

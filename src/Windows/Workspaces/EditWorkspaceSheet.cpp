@@ -5,6 +5,7 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/SeparatorLine.h"
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/Workspaces/SymbolButton.h"
@@ -23,17 +24,6 @@
 #include <stdexcept>
 
 namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, DesignSystem::Colors::separator().resolve(p));
-    line->setPalette(p);
-    return line;
-}
 
 void playExplorerSound(qvncore::SystemSound sound) {
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(sound));
@@ -71,7 +61,7 @@ EditWorkspaceSheet::EditWorkspaceSheet(QWidget* parent)
             [] { WorkspacesTabViewModel::shared().cancelEditingWorkspace(); });
     headerRow->addWidget(close_);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(separatorLine(this));
 
     auto* content = new QVBoxLayout();
     content->setContentsMargins(16, 16, 16, 16);
@@ -92,7 +82,7 @@ EditWorkspaceSheet::EditWorkspaceSheet(QWidget* parent)
     connect(nameField_, &QLineEdit::returnPressed, this,
             [] { playExplorerSound(qvncore::SystemSound::workspaceAction); });
     nameBlock->addWidget(nameField_);
-    nameBlock->addWidget(divider(this));
+    nameBlock->addWidget(separatorLine(this));
     content->addLayout(nameBlock);
     tagsField_ = new WorkspaceTagsField({}, QString(),
                                         {[this](const QString& text) { tagTextField_ = text; },
@@ -108,7 +98,7 @@ EditWorkspaceSheet::EditWorkspaceSheet(QWidget* parent)
     error_->hide();
     content->addWidget(error_);
     column->addLayout(content);
-    column->addWidget(divider(this));
+    column->addWidget(separatorLine(this));
 
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(16, 16, 16, 16);

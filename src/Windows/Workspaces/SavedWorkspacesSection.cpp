@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/SeparatorLine.h"
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
@@ -20,21 +21,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, DesignSystem::Colors::separator().resolve(p));
-    line->setPalette(p);
-    return line;
-}
-
-} // namespace
 
 SavedWorkspacesSection::SavedWorkspacesSection(qvncore::Screenshot currentScreenshot,
                                                QWidget* parent)
@@ -92,7 +78,7 @@ SavedWorkspacesSection::SavedWorkspacesSection(qvncore::Screenshot currentScreen
     auto* dividerBox = new QWidget(this);
     auto* dividerRow = new QHBoxLayout(dividerBox);
     dividerRow->setContentsMargins(16, 0, 16, 0);
-    dividerRow->addWidget(divider(dividerBox));
+    dividerRow->addWidget(separatorLine(dividerBox));
     column->addWidget(dividerBox);
 
     // Body.

@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/ElidedLabel.h"
+#include "Components/SeparatorLine.h"
 #include "Components/StyledLabel.h"
 #include "Components/WorkspaceThumbnailView.h"
 #include "Utilities/Graphemes.h"
@@ -45,17 +46,6 @@ protected:
             Qt::transparent, 0);
     }
 };
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, DesignSystem::Colors::separator().resolve(p));
-    line->setPalette(p);
-    return line;
-}
 
 StyledLabel* secondaryText(const QString& text, QWidget* parent) {
     return new StyledLabel(text, DesignSystem::Typography::body(),
@@ -131,7 +121,7 @@ WorkspaceInfoView::WorkspaceInfoView(const WorkspaceData& workspace, QWidget* pa
     conditionalHelp(name_, workspace_.name);
     headerColumn->addWidget(name_);
     column->addWidget(header);
-    column->addWidget(divider(this));
+    column->addWidget(separatorLine(this));
 
     // Details.
     auto* details = new QWidget(this);

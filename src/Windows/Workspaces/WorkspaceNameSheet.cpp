@@ -6,6 +6,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
 #include "Components/DesignSystem/SystemFont.h"
+#include "Components/SeparatorLine.h"
 #include "Components/StyledLabel.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Windows/Workspaces/BrowserSessionWarning.h"
@@ -172,14 +173,7 @@ WorkspaceNameSheet::WorkspaceNameSheet(WorkspaceNameSheetMode mode, QString defa
     auto* buttons = new QVBoxLayout();
     buttons->setContentsMargins(0, 0, 0, 20);
     buttons->setSpacing(0);
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    QPalette lp = line->palette();
-    lp.setColor(QPalette::WindowText, DesignSystem::Colors::separator().resolve(lp));
-    line->setPalette(lp);
-    buttons->addWidget(line);
+    buttons->addWidget(separatorLine(this));
     buttons->addSpacing(16);
     auto* row = new QHBoxLayout();
     row->setContentsMargins(32, 0, 32, 0);

@@ -6,6 +6,7 @@
 #include "Managers/MenuBarManager.h"
 #include "Managers/PermissionManager.h"
 #include "Managers/SettingsManager.h"
+#include "NativeDesktopLayer/DesktopControl/FullScreenKeyboard.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Updates/SoftwareUpdaterController.h"
 #include "Updates/UpdaterWindowLevelManager.h"
@@ -62,6 +63,11 @@ QCoro::Task<void> firstWindowScan() {
     try {
         auto scanning = StartupNeighbours::current().scanForAppsAndWindows();
         co_await scanning;
+        // The windows found went into the panels meanwhile: the start ends on the desktop, where
+        // a full-screen window that kept the keyboard through it would stand in front of them.
+        if (qvncore::FeatureFlags::isEnabled(qvncore::Feature::desktopPanels)) {
+            FullScreenKeyboard::handToThePanels();
+        }
     } catch (const std::exception& error) {
         qvncore::Logger::critical(std::string("Failed to scan for apps and windows: ") +
                                   error.what());

@@ -65,6 +65,11 @@ public:
     virtual bool hide(int32_t pid) = 0;
     virtual bool unhide(int32_t pid) = 0;
     virtual bool terminate(int32_t pid) = 0;
+    // Whether a full-screen window has the keyboard, or had it last before the program's own
+    // window took it (and gets it back when that window goes). A window system that keeps such
+    // a window in front of every other (X11 window managers do) shows it over the desktop
+    // layer. None here unless a backend knows better.
+    virtual bool fullScreenWindowHasKeyboard() { return false; }
 
     // Windows.
     virtual std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) = 0;

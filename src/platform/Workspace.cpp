@@ -8,6 +8,10 @@ std::vector<RunningApplication> Workspace::runningApplications() {
     return Desktop::backend().runningApplications();
 }
 
+bool Workspace::fullScreenWindowHasKeyboard() {
+    return Desktop::backend().fullScreenWindowHasKeyboard();
+}
+
 std::optional<RunningApplication> Workspace::application(const QVariantMap& userInfo) {
     const auto it = userInfo.constFind(QString::fromLatin1(NSWorkspaceApplicationKey));
     if (it == userInfo.constEnd() || it->metaType() != QMetaType::fromType<RunningApplication>()) {

@@ -27,6 +27,10 @@ struct Workspace {
     // In launch order.
     static std::vector<RunningApplication> runningApplications();
 
+    // Whether a full-screen window has the keyboard, or gets it back when the program's own
+    // window that took it goes (DesktopBackend::fullScreenWindowHasKeyboard).
+    static bool fullScreenWindowHasKeyboard();
+
     // The application a workspace notification carries, or none when it carries none.
     static std::optional<RunningApplication> application(const QVariantMap& userInfo);
     static QVariantMap userInfo(const RunningApplication& application);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -270,6 +271,75 @@ TEST_F(ContinuedSessionX11Test, APanelEdgeDraggedJustBeforeTheQuitComesBackWithT
         << before.width << " before it";
     saveScreenshot("x11-continued-edge-after-continue");
     ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+}
+
+// A full-screen window that has the keyboard when the program starts (a film playing) is left as
+// it is, out of the panels, but no longer stands in front of them: after "Proceed to the
+// Desktop" the panels and the dimming are seen where it covered the screen, the window a panel
+// shows in front has the keyboard, and the full-screen window keeps its full screen behind the
+// desktop layer.
+TEST_F(ContinuedSessionX11Test, AFullScreenWindowWithTheKeyboardAtStartStandsBehindThePanels) {
+    constexpr uint32_t kFilmColour = 0x6a1b9a;
+    clients.push_back(startClient("Left client", "400x300+200+350", "2e7d32"));
+    clients.push_back(startClient("Right client", "400x300+1100+350", "1565c0"));
+    clients.push_back(startClient("Film", "500x400+600+200", "6a1b9a"));
+    const uint32_t film = clients.back()->window();
+    probe.changeWindowState(film, true, {"_NET_WM_STATE_FULLSCREEN"});
+    runCommand("xdotool", {"windowactivate", QString::number(film)});
+    const QImage before = grabScreen();
+    const Rect screen{0, 0, before.width(), before.height()};
+    const auto filmCoversTheScreen = [&] {
+        const auto states = probe.netWmState(film);
+        return std::find(states.begin(), states.end(), "_NET_WM_STATE_FULLSCREEN") !=
+                   states.end() &&
+               probe.clientRect(film) == screen;
+    };
+    ASSERT_TRUE(waitUntil([&] { return filmCoversTheScreen() && probe.activeWindow() == film; }, 5s,
+                          &probe));
+
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    const std::vector<uint32_t> panelWindows = {clients[0]->window(), clients[1]->window()};
+    const auto panelHasTheKeyboard = [&] {
+        return std::find(panelWindows.begin(), panelWindows.end(), probe.activeWindow()) !=
+               panelWindows.end();
+    };
+    EXPECT_TRUE(waitUntil(panelHasTheKeyboard, 10s, &probe))
+        << "the keyboard is with " << probe.activeWindow() << "\n"
+        << program.logText().toStdString();
+    const auto layer = desktopLayer();
+    ASSERT_TRUE(layer.has_value());
+    EXPECT_TRUE(
+        waitUntil([&] { return probe.isInFront(*layer, probe.topLevel(film)); }, 10s, &probe))
+        << probe.describeStacking();
+    // Where only the film showed: the dimmed desktop in the bottom-left corner, far from the
+    // panels, and each panel's window in its cut-out.
+    const std::vector<uint32_t> colours = {0x2e7d32, 0x1565c0};
+    const auto panelWindowShows = [&](const QImage& picture, size_t i) {
+        const Rect place = probe.clientRect(panelWindows[i]).value_or(Rect{});
+        return nearColour(picture.pixel(place.x + place.width / 2, place.y + place.height / 2),
+                          colours[i], 8);
+    };
+    ScreenWatch watch("x11-full-screen-window-behind-the-panels");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            if (!watch.take()) {
+                return false;
+            }
+            const QImage& picture = watch.picture();
+            const QRgb corner = picture.pixel(12, picture.height() - 12);
+            return !nearColour(corner, kFilmColour, 24) && !nearColour(corner, kDesktopColour) &&
+                   panelWindowShows(picture, 0) && panelWindowShows(picture, 1);
+        },
+        10s, &probe))
+        << "the corner reads " << std::hex << desktopPixel() << "\n"
+        << probe.describeStacking();
+    // Nothing brings the film forward later either.
+    EXPECT_FALSE(
+        waitUntil([&] { return probe.isInFront(probe.topLevel(film), *layer); }, 2s, &probe));
+    EXPECT_TRUE(filmCoversTheScreen()) << "the film keeps its full screen";
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+    EXPECT_TRUE(filmCoversTheScreen()) << "the quit leaves the film as it is";
 }
 
 // After "Reopen Your Previous Workspace" and "Continue Where You Left Off" a window of no panel

@@ -219,7 +219,7 @@ std::vector<uint32_t> PanelWindowRestore::place(const std::vector<uint32_t>& can
     return left;
 }
 
-void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
+std::set<uint32_t> PanelWindowRestore::windowsThePanelsShow() {
     std::set<uint32_t> panelWindows;
     for (const uint64_t key : PanInfo::getAllArrangementKeys()) {
         if (!PanInfo::doesExist(key)) {
@@ -236,6 +236,11 @@ void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
             panelWindows.insert(windowID);
         }
     }
+    return panelWindows;
+}
+
+void PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer() {
+    const std::set<uint32_t> panelWindows = windowsThePanelsShow();
     // The panels' windows come in front of every other window, back to front so that they keep
     // their order: a window outside the panels that reaches into a panel's place is then
     // covered there by the panel's window rather than shown undimmed through the layer's

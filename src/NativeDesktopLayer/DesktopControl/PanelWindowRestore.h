@@ -59,6 +59,8 @@ public:
     // No application is activated (a raised window takes the keyboard only from a window of its
     // own application, when that one has it).
     static void putWindowsOutsideThePanelsBeneathTheLayer();
+    // The window each arrangement panel shows in front (none for an empty panel).
+    static std::set<uint32_t> windowsThePanelsShow();
 
     // Whether the window stays where it is: passes that pull loose windows into panels leave it.
     bool holdsWhereItIs(uint32_t windowID) const { return held_.contains(windowID); }

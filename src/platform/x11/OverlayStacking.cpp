@@ -155,6 +155,7 @@ void OverlayStacking::forget() {
     behind_.clear();
     raised_.clear();
     inFront_.clear();
+    letDown_.clear();
 }
 
 std::unordered_set<xcb_window_t> OverlayStacking::below() const {
@@ -203,6 +204,21 @@ void OverlayStacking::raisedForItself(xcb_window_t client) {
     if (top && unmanagedAbove_) {
         inFront_.insert(*top);
     }
+    if (top) {
+        letDown_.erase(*top);
+    }
+}
+
+void OverlayStacking::letDown(xcb_window_t client) {
+    if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
+        return;
+    }
+    if (const auto top = topLevelOf(client)) {
+        raised_.erase(*top);
+        inFront_.erase(*top);
+        behind_.insert(*top);
+        letDown_.insert(*top);
+    }
 }
 
 bool OverlayStacking::take(const xcb_generic_event_t& event) {
@@ -224,6 +240,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         behind_.erase(e.window);
         raised_.erase(e.window);
         inFront_.erase(e.window);
+        letDown_.erase(e.window);
         coverable_.erase(e.window);
         if (e.window == overlay_) {
             forget();
@@ -249,6 +266,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
             // Shown again later, it comes in front as a new window does.
             behind_.erase(e.window);
             inFront_.erase(e.window);
+            letDown_.erase(e.window);
             if (e.window == overlay_) {
                 forget();
             }
@@ -307,7 +325,9 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         if (e.format != 32) {
             return false;
         }
-        if (e.type == restackWindow_ || e.type == activeWindow_) {
+        if (e.type == restackWindow_ && e.data.data32[2] == XCB_STACK_MODE_BELOW) {
+            letDown(e.window);
+        } else if (e.type == restackWindow_ || e.type == activeWindow_) {
             raisedForItself(e.window);
         } else if (e.type == wmState_) {
             coverable_.clear();
@@ -376,7 +396,7 @@ std::optional<xcb_window_t> OverlayStacking::misplaced() {
     // A window that moved alone raised itself (a program's own raise goes to the window manager
     // unseen); a restack of the whole list moves many at once.
     if (crossed.size() == 1 && restackedSince_.size() == 1 &&
-        restackedSince_.contains(crossed.front())) {
+        restackedSince_.contains(crossed.front()) && !letDown_.contains(crossed.front())) {
         behind_.erase(crossed.front());
     }
     restackedSince_.clear();

@@ -15,6 +15,9 @@
 // the others, or when it alone moved (a program raising its own window); a new window comes in
 // front as it is.
 //
+// A window someone asks the window manager to put behind the others (a pager's restack "below")
+// belongs behind the overlay from then on, wherever it stood.
+//
 // Some window managers keep every window they do not manage above all they manage (metacity,
 // mutter, kwin): no restack puts the overlay behind a window, so the overlay leaves out where the
 // program's own windows stand instead (`cutouts`).
@@ -86,6 +89,9 @@ private:
     // The windows stacked below the overlay now.
     std::unordered_set<xcb_window_t> below() const;
     void raisedForItself(xcb_window_t client);
+    // Someone asked the window manager to put the client behind the others (a full-screen
+    // window that gave up the keyboard): it no longer belongs in front.
+    void letDown(xcb_window_t client);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
@@ -100,6 +106,8 @@ private:
     xcb_window_t overlay_ = XCB_WINDOW_NONE;
     std::unordered_set<xcb_window_t> behind_;
     std::unordered_set<xcb_window_t> raised_;
+    // Put behind the others on request: what moves them in front of the overlay is no raise.
+    std::unordered_set<xcb_window_t> letDown_;
     // Where the window manager shows the overlay in front of all it manages: the windows raised
     // for themselves or shown since the overlay was placed, which a window manager that stacks
     // it would show in front of it.

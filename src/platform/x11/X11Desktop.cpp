@@ -473,6 +473,17 @@ bool X11Desktop::isActive(int32_t pid) {
     return impl_->activePid == pid && impl_->apps.contains(pid);
 }
 
+bool X11Desktop::fullScreenWindowHasKeyboard() {
+    Impl::Locked locked(*impl_);
+    Impl& self = *impl_;
+    self.takeInArrived();
+    const auto active = self.windows.find(self.activeWindow);
+    const bool ownActive = active != self.windows.end() && active->second.pid == self.ownPid;
+    const auto holder = self.windows.find(ownActive ? self.keyboardBeforeOwn : self.activeWindow);
+    return holder != self.windows.end() && holder->second.pid != self.ownPid &&
+           holder->second.fullScreen && holder->second.viewable;
+}
+
 std::optional<QImage> X11Desktop::icon(int32_t pid) {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;

@@ -86,6 +86,7 @@ public:
     bool hide(int32_t pid) override;
     bool unhide(int32_t pid) override;
     bool terminate(int32_t pid) override;
+    bool fullScreenWindowHasKeyboard() override;
     std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) override;
     SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) override;
     std::vector<NSScreen> screens() override;

@@ -120,6 +120,8 @@ struct Win {
     uint32_t borderWidth = 0;           // the X border around the client area
     bool minimized = false;
     bool fullScreen = false;
+    // Full screen and put behind the other windows since it last had the keyboard.
+    bool letDown = false;
     bool maximizedVertically = false;
     bool maximizedHorizontally = false;
     // _NET_WM_DESKTOP: none when the window does not say (it is then on whichever desktop is
@@ -225,6 +227,9 @@ struct X11Desktop::Impl {
     std::map<int32_t, std::set<xcb_window_t>> iconifiedByHide;
     uint64_t nextLaunchOrder = 1;
     xcb_window_t activeWindow = XCB_NONE;
+    // The window that had the keyboard last other than the program's own: the one the window
+    // manager gives it back to when the program's window that took it goes.
+    xcb_window_t keyboardBeforeOwn = XCB_NONE;
     std::optional<int32_t> activePid;
     // The application the program last asked to activate, until another one becomes active: a
     // window of it that the program raises meanwhile takes the focus along.
@@ -479,6 +484,11 @@ struct X11Desktop::Impl {
     void raise(xcb_window_t id);
 
     void focus(xcb_window_t id);
+    // A full-screen window stands apart from the desktop. Window managers keep one in front of
+    // every window while it has the keyboard, and once another program's window takes it let it
+    // down just behind that window, where it would still cover every other: it goes behind them
+    // all, keeping its full screen, until it has the keyboard again.
+    void letDownFullScreenWindows();
 
     // ---- lookups
 

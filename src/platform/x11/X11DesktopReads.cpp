@@ -555,6 +555,11 @@ void X11Desktop::Impl::readActiveWindow() {
                                "reading the active window", root);
     const auto values = propertyWords(reply.get());
     activeWindow = values.empty() ? XCB_NONE : values[0];
+    if (const auto it = windows.find(activeWindow);
+        it == windows.end() || it->second.pid != ownPid) {
+        keyboardBeforeOwn = activeWindow;
+    }
+    letDownFullScreenWindows();
     std::optional<int32_t> pid;
     // A full-screen window stands apart from the desktop: its application does not become
     // the desktop's application in front.

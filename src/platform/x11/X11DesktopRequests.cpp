@@ -398,4 +398,26 @@ void X11Desktop::Impl::focus(xcb_window_t id) {
     xcb_flush(connection);
 }
 
+void X11Desktop::Impl::letDownFullScreenWindows() {
+    const auto active = windows.find(activeWindow);
+    if (active == windows.end()) {
+        return;
+    }
+    active->second.letDown = false;
+    // A window of ours in front of it (the Explorer over a film) gives the keyboard back.
+    if (!windowManager || active->second.pid == ownPid || active->second.pid == 0) {
+        return;
+    }
+    for (auto& [id, win] : windows) {
+        if (id == activeWindow || !win.fullScreen || !win.viewable || win.letDown ||
+            win.pid == ownPid) {
+            continue;
+        }
+        win.letDown = true;
+        sendToRoot(id, atoms[NET_RESTACK_WINDOW],
+                   {kSourcePager, XCB_NONE, XCB_STACK_MODE_BELOW, 0, 0});
+    }
+    xcb_flush(connection);
+}
+
 } // namespace platform::x11

@@ -3,6 +3,7 @@
 #include "Components/DialogKeys.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/BrowserExtensionDialog.h"
+#include "Windows/ScreenFittedDialog.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/AudioPlayer.h"
@@ -10,6 +11,12 @@
 
 #include <QPointer>
 #include <QPushButton>
+
+namespace {
+
+const QSize kDesign(BrowserExtensionDialog::kWidth, BrowserExtensionDialog::kHeight);
+
+} // namespace
 
 BrowserExtensionDialogWindow& BrowserExtensionDialogWindow::shared() {
     return platform::SharedInstances::get<BrowserExtensionDialogWindow>();
@@ -22,16 +29,13 @@ BrowserExtensionDialogWindow::BrowserExtensionDialogWindow()
     auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setObjectName("BrowserExtensionDialogWindow");
     window->setWindowTitle("Quorvane");
-    window->setFixedSize(BrowserExtensionDialog::kWidth, BrowserExtensionDialog::kHeight);
     QPointer<QWidget> guard(window);
-    dialog_ = new BrowserExtensionDialog(
-        [this, guard] {
-            if (guard) {
-                handleCompletion();
-            }
-        },
-        window);
-    dialog_->setGeometry(0, 0, BrowserExtensionDialog::kWidth, BrowserExtensionDialog::kHeight);
+    dialog_ = new BrowserExtensionDialog([this, guard] {
+        if (guard) {
+            handleCompletion();
+        }
+    });
+    scroll_ = ScreenFittedDialog::wrap(*window, dialog_, kDesign);
     DialogKeys::attach(*window, dialog_->continueButton(), dialog_->skipButton());
     WindowFrame::setLevel(*window, platform::NSWindowLevel::normal);
     WindowFrame::setAlpha(*window, 0.0);
@@ -52,6 +56,7 @@ void BrowserExtensionDialogWindow::show(std::function<void()> onDismiss) {
     qvncore::AudioPlayer::playExplorerSound(qvncore::toInt(qvncore::SystemSound::dialogNotice));
     // The browsers as they are now, also when the preload detected them long ago.
     dialog_->refreshBrowserStatus();
+    ScreenFittedDialog::fit(*window(), *scroll_, kDesign);
     Window::show();
 }
 

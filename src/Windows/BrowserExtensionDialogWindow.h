@@ -11,6 +11,7 @@
 #include <functional>
 
 class BrowserExtensionDialog;
+class QScrollArea;
 
 class BrowserExtensionDialogWindow : public Window {
 public:
@@ -29,4 +30,5 @@ private:
     std::function<void()> onDismiss_;
     bool isActive_ = false;
     BrowserExtensionDialog* dialog_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
 };

@@ -10,12 +10,12 @@
 #include "Components/WorkspaceThumbnailView.h"
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
+#include "Windows/ScreenFittedDialog.h"
 #include "Windows/StartupSession.h"
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
 #include "platform/DispatchAwaitables.h"
 #include "platform/NSApplication.h"
-#include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowLevels.h"
 #include "qvncore/AudioPlayer.h"
@@ -28,7 +28,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -275,15 +274,8 @@ StartupDialogWindow::StartupDialogWindow()
     auto* window = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
     window->setObjectName("StartupDialogWindow");
     window->setWindowTitle("Quorvane");
-    scroll_ = new QScrollArea(window);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    // The cards are the tab stops; the area only scrolls to the one with the focus.
-    scroll_->setFocusPolicy(Qt::NoFocus);
     auto* content = new DialogContent();
-    // The design's size, whatever the window's: a window smaller than it scrolls, one of its
-    // size shows it as it is.
-    content->setFixedSize(kWidth, kHeight);
-    scroll_->setWidget(content);
+    scroll_ = ScreenFittedDialog::wrap(*window, content, QSize(kWidth, kHeight));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -346,7 +338,6 @@ StartupDialogWindow::StartupDialogWindow()
     WindowFrame::setLevel(*window, platform::NSWindowLevel::statusBar + 1);
     WindowFrame::setAlpha(*window, 0.0);
     setWindow(window);
-    fitToScreen();
     preloadViewHierarchy();
     platform::startDetached(captureDesktop(), "start-up desktop picture");
 }
@@ -368,33 +359,9 @@ StartupWorkspaceCard* StartupDialogWindow::card(StartupOption option) const {
     return cards_[static_cast<size_t>(option)];
 }
 
-// A screen that Qt scales up (a HiDPI desktop) can hold less than the dialog in Qt's pixels:
-// the dialog then takes what the screen's visible area holds, as a window centred on the screen
-// does (Window::centerWindow), and its content scrolls.
-void StartupDialogWindow::fitToScreen() {
-    QSize size(kWidth, kHeight);
-    if (const auto screen = platform::NSScreen::main()) {
-        const platform::CGRect area = screen->visibleFrame;
-        if (area.width() < size.width()) {
-            size.setWidth(std::max(1, static_cast<int>(0.9 * area.width())));
-        }
-        if (area.height() < size.height()) {
-            size.setHeight(std::max(1, static_cast<int>(0.9 * area.height())));
-            // Room for the scroll bar beside the content where the screen has it, so that the
-            // content does not scroll sideways too.
-            const int withBar = size.width() + scroll_->verticalScrollBar()->sizeHint().width();
-            if (withBar <= 0.9 * area.width()) {
-                size.setWidth(withBar);
-            }
-        }
-    }
-    window()->setFixedSize(size);
-    scroll_->setGeometry(0, 0, size.width(), size.height());
-}
-
 void StartupDialogWindow::show() {
     if (window()) {
-        fitToScreen();
+        ScreenFittedDialog::fit(*window(), *scroll_, QSize(kWidth, kHeight));
     }
     Window::show();
     // The entry: the logo and texts first, then the cards one after another.

@@ -111,8 +111,6 @@ public:
 
 private:
     QCoro::Task<void> carryOut(StartupOption option);
-    // The dialog's size on the main screen as it is now.
-    void fitToScreen();
     QCoro::Task<void> captureDesktop();
 
     StartupDialogViewModel viewModel_;

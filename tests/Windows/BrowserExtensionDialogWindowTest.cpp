@@ -7,12 +7,15 @@
 #include "Components/ComponentTest.h"
 #include "Windows/BrowserExtensionDialog.h"
 #include "Windows/DialogScreenshot.h"
+#include "Windows/SmallScreen.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/SystemSound.h"
 #include "support/FakeBrowsers.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace quorvane::testing {
 namespace {
@@ -136,6 +139,26 @@ TEST_F(BrowserExtensionDialogWindowTest, WithoutBrowsersOnlyTheHeaderAndButtonsS
     window().show([] {});
     EXPECT_TRUE(dialog().sectionTitles().isEmpty());
     EXPECT_TRUE(dialog().continueButton()->isVisibleTo(window().window()));
+}
+
+// On a screen that holds less than the dialog (a HiDPI screen scaled by 4), the dialog fits on
+// it and scrolls: its buttons at the bottom can be reached.
+TEST_F(BrowserExtensionDialogWindowTest, OnASmallScreenTheDialogFitsAndItsButtonsCanBeReached) {
+    browsers().report({browsers().installed("chrome", true), browsers().installed("firefox")});
+    useSmallMainScreen();
+    runUntilIdle();
+    window().show([] {});
+    QWidget& shown = *window().window();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_LE(shown.width(), 800);
+    EXPECT_LE(shown.height(), 475);
+
+    auto* scroll = shown.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr) << "the dialog does not scroll";
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(wholeInView(*dialog().continueButton()));
+    EXPECT_TRUE(wholeInView(*dialog().skipButton()));
+    saveWindowScreenshot(shown, "browser-extension-dialog-small-screen");
 }
 
 } // namespace

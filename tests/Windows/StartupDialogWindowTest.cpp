@@ -7,6 +7,7 @@
 #include "QvnShared/QvnNotifications.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/DialogScreenshot.h"
+#include "Windows/SmallScreen.h"
 #include "Windows/StartupSession.h"
 #include "platform/DispatchAwaitables.h"
 #include "platform/NSApplication.h"
@@ -17,10 +18,12 @@
 #include "support/BusRecorder.h"
 #include "support/QuorvaneTest.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QImage>
+#include <QScrollArea>
 #include <QTest>
 
 #include <map>
@@ -110,6 +113,26 @@ TEST_F(StartupDialogWindowTest, AFreshInstallationOffersOnlyTheDesktop) {
     runUntilIdle();
     EXPECT_TRUE(session->calls.empty()) << "a disabled card cannot be pressed";
     EXPECT_EQ(dismissed, 0);
+}
+
+// On a screen that holds less than the dialog (a HiDPI screen scaled by 4), the dialog fits on
+// it and scrolls, and the card that Return takes, the last one, is in view when it shows.
+TEST_F(StartupDialogWindowTest, OnASmallScreenTheDialogFitsAndTheKeyboardsCardIsInView) {
+    quorvane::testing::useSmallMainScreen();
+    runUntilIdle();
+    auto& dialog = shownDialog();
+    QWidget& window = *dialog.window();
+    // The window manager activates it: the window gives its first tab stop the focus.
+    QApplication::setActiveWindow(&window);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_LE(window.width(), 800);
+    EXPECT_LE(window.height(), 475);
+    ASSERT_NE(window.findChild<QScrollArea*>(), nullptr);
+
+    StartupWorkspaceCard* proceed = dialog.card(StartupOption::createNew);
+    EXPECT_EQ(QApplication::focusWidget(), proceed);
+    EXPECT_TRUE(quorvane::testing::wholeInView(*proceed));
+    quorvane::testing::saveWindowScreenshot(window, "startup-dialog-small-screen");
 }
 
 TEST_F(StartupDialogWindowTest, ThePicturesAreMadeOffTheMainThreadOnceTheDialogExists) {

@@ -99,10 +99,10 @@ protected:
         resourcesBefore.reset();
     }
 
-    void startProgram(Scaling scaling, bool startupChoice) {
+    void startProgram(Scaling scaling, bool startupChoice, bool adapterDialog = false) {
         setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
         setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, startupChoice);
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", !adapterDialog);
         // Every write in the database before the program reads it.
         qvncore::Core::deinit();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -111,6 +111,17 @@ protected:
              {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
               "QT_USE_PHYSICAL_DPI", "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_FONT_DPI"}) {
             environment.remove(name);
+        }
+        if (adapterDialog) {
+            // A browser of the test's own, without its adapter: the dialog offers one.
+            const QString bin = homePath() + "/bin";
+            QDir().mkpath(bin);
+            QFile browser(bin + "/chromium");
+            ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+            browser.write("#!/bin/sh\n");
+            browser.close();
+            browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            environment.insert("PATH", bin + ":" + environment.value("PATH"));
         }
         if (scaling == Scaling::scaleFactor) {
             environment.insert("QT_SCALE_FACTOR", "2");
@@ -304,6 +315,33 @@ TEST_F(ScaledScreenX11Test, TheStartupChoiceAndTheExplorerFitOnTheScreen) {
     })) << program.logText().toStdString();
     saveScreenshot("x11-scaled-screen-explorer");
     EXPECT_TRUE(fitsOnScreen(probe.frameRect(*explorer))) << onScreen(probe.frameRect(*explorer));
+}
+
+// The adapter dialog of the first start, taller than the scaled screen holds: it fits on it and
+// scrolls, so that its buttons can be reached.
+TEST_F(ScaledScreenX11Test, TheAdapterDialogFitsOnTheScreen) {
+    startProgram(Scaling::resources, /*startupChoice*/ true, /*adapterDialog*/ true);
+    std::optional<uint32_t> dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto shown = programWindows();
+            if (!shown.empty()) {
+                dialog = shown.front();
+            }
+            return dialog.has_value();
+        },
+        60s, &probe))
+        << program.logText().toStdString();
+    // Laid out at twice its size: wider than the design's 600.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto rect = probe.clientRect(*dialog);
+            return rect && rect->width > 600;
+        },
+        5s, &probe))
+        << probe.clientRect(*dialog).value_or(Rect{}) << "; is the screen scaled?";
+    saveScreenshot("x11-scaled-screen-adapter-dialog");
+    EXPECT_TRUE(fitsOnScreen(probe.frameRect(*dialog))) << onScreen(probe.frameRect(*dialog));
 }
 
 } // namespace

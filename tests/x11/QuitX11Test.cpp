@@ -613,48 +613,42 @@ bool cardDragged(Test& t, bool release) {
     if (!desktop(t)) {
         return false;
     }
-    // The window is a card once the program has minimised it while the button is held. A press
-    // that comes while the program still places the windows may be taken for the end of a drag
-    // of its own: the button is let go and the drag begins again.
+    // The window is a card once the program has minimised it while the button is held.
     const auto anyCard = [&] {
         return std::any_of(t.clients.begin(), t.clients.end(),
                            [&](const auto& c) { return t.probe.wmState(c->window()) == 3u; });
     };
-    bool following = false;
-    int x = 0;
-    int y = 0;
-    for (int attempt = 0; attempt < 3 && !following; ++attempt) {
-        if (!waitUntil([&] { return !anyCard(); }, 5s, &t.probe)) {
-            break;
-        }
-        // The frontmost of the windows (in one panel they lie on top of each other).
-        uint32_t window = t.clients.front()->window();
-        for (const auto& c : t.clients) {
-            if (t.probe.isInFront(t.probe.topLevel(c->window()), t.probe.topLevel(window))) {
-                window = c->window();
-            }
-        }
-        const auto frame = t.probe.frameRect(window);
-        const auto client = t.probe.clientRect(window);
-        if (!frame || !client) {
-            break;
-        }
-        x = frame->x + frame->width / 2;
-        y = frame->y + (client->y - frame->y) / 2;
-        t.probe.movePointer(x, y);
-        t.probe.pressLeftButton();
-        for (int nudge = 0; nudge < 60 && !following; ++nudge) {
-            x -= 4;
-            y += 2;
-            t.probe.movePointer(x, y);
-            following = waitUntil(anyCard, 200ms, &t.probe);
-        }
-        if (!following) {
-            t.probe.releaseLeftButton();
+    // The frontmost of the windows (in one panel they lie on top of each other).
+    uint32_t window = t.clients.front()->window();
+    for (const auto& c : t.clients) {
+        if (t.probe.isInFront(t.probe.topLevel(c->window()), t.probe.topLevel(window))) {
+            window = c->window();
         }
     }
+    const auto frame = t.probe.frameRect(window);
+    const auto client = t.probe.clientRect(window);
+    if (!frame || !client) {
+        ADD_FAILURE() << "the window in front is not on the screen";
+        return false;
+    }
+    // Low in the title bar, where a hand takes a window: the panel's top edge runs along the top
+    // of its window's frame, and a press on the title bar's upper part drags that edge instead
+    // (the panel is resized and the window stays where it is).
+    int x = frame->x + frame->width / 2;
+    int y = client->y - 3;
+    t.probe.movePointer(x, y);
+    t.probe.pressLeftButton();
+    bool following = false;
+    for (int nudge = 0; nudge < 60 && !following; ++nudge) {
+        x -= 4;
+        y += 2;
+        t.probe.movePointer(x, y);
+        following = waitUntil(anyCard, 200ms, &t.probe);
+    }
     if (!following) {
-        ADD_FAILURE() << "the window did not become a card that follows the pointer";
+        t.probe.releaseLeftButton();
+        ADD_FAILURE() << "the window did not become a card that follows the pointer\n"
+                      << t.program.logText().toStdString();
         return false;
     }
     // Left of every panel window, in the middle of the screen's height.

@@ -197,6 +197,45 @@ TEST_F(WindowStateX11Test, AFullScreenWindowStaysOutOfThePanelsUntilItLeavesFull
         << frame(full);
 }
 
+// The window manager keeps a full-screen window with the keyboard in front of every window, and
+// when another program's window takes the keyboard lets it down only just behind that one, over
+// all the others: it goes behind them all, keeping its full screen, and comes in front again
+// once it has the keyboard again.
+TEST_F(WindowStateX11Test, AFullScreenWindowThatGivesUpTheKeyboardGoesBehindTheOthers) {
+    ASSERT_NO_FATAL_FAILURE(openDesktop());
+    const uint32_t left = open("Left", 1, "2e7d32");
+    const uint32_t right = open("Right", 2, "1565c0");
+    const uint32_t full = open("Full", 1, "6a1b9a");
+    probe_.changeWindowState(full, true, {kFullScreen});
+    const Rect fullScreen = screen();
+    const auto activate = [&](uint32_t window) {
+        runCommand("xdotool", {"windowactivate", QString::number(window)});
+        return waitFor([&] { return probe_.activeWindow() == window; });
+    };
+    ASSERT_TRUE(activate(full));
+    ASSERT_TRUE(waitFor([&] { return probe_.clientRect(full) == fullScreen; }));
+    const auto fullTop = [&] {
+        return probe_.topLevel(full);
+    };
+    ASSERT_TRUE(probe_.isInFront(fullTop(), probe_.topLevel(left)));
+
+    // A person switches to the window on the left.
+    ASSERT_TRUE(activate(left));
+    EXPECT_TRUE(waitFor([&] {
+        return probe_.isInFront(probe_.topLevel(left), fullTop()) &&
+               probe_.isInFront(probe_.topLevel(right), fullTop());
+    })) << probe_.describeStacking();
+    EXPECT_TRUE(hasState(full, kFullScreen));
+    EXPECT_EQ(probe_.clientRect(full), fullScreen);
+
+    // And back to the full-screen window.
+    ASSERT_TRUE(activate(full));
+    EXPECT_TRUE(waitFor([&] {
+        return probe_.isInFront(fullTop(), probe_.topLevel(left)) &&
+               probe_.isInFront(fullTop(), probe_.topLevel(right));
+    })) << probe_.describeStacking();
+}
+
 // A window made full screen while it sits in a panel leaves the panels' handling at once; the
 // quit does not pretend to have put it back, and says where its place is kept.
 TEST_F(WindowStateX11Test, AWindowMadeFullScreenInAPanelLeavesThePanelsAndTheQuitSaysSo) {

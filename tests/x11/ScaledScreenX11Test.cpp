@@ -32,7 +32,8 @@
 
 using namespace quorvane::testing::x11;
 
-namespace {
+// Named, so that its helpers cannot meet their namesakes of other tests in a unity batch.
+namespace scaledscreen {
 
 // The desktop's picture, as a wallpaper setter leaves it: the dimming shows on it.
 constexpr uint32_t kDesktopColour = 0x3a6ea5;
@@ -344,4 +345,4 @@ TEST_F(ScaledScreenX11Test, TheAdapterDialogFitsOnTheScreen) {
     EXPECT_TRUE(fitsOnScreen(probe.frameRect(*dialog))) << onScreen(probe.frameRect(*dialog));
 }
 
-} // namespace
+} // namespace scaledscreen

@@ -193,9 +193,9 @@ std::optional<xcb_window_t> OverlayStacking::topLevelOf(xcb_window_t window) {
     return std::nullopt;
 }
 
-void OverlayStacking::raisedForItself(xcb_window_t client) {
+std::optional<xcb_window_t> OverlayStacking::raisedForItself(xcb_window_t client) {
     if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
-        return;
+        return std::nullopt;
     }
     const auto top = topLevelOf(client);
     if (top && behind_.contains(*top)) {
@@ -207,6 +207,7 @@ void OverlayStacking::raisedForItself(xcb_window_t client) {
     if (top) {
         letDown_.erase(*top);
     }
+    return top;
 }
 
 void OverlayStacking::letDown(xcb_window_t client) {
@@ -361,8 +362,16 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
                 xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1),
                 overlay::kWho, "reading the active window", root_);
             const std::vector<uint32_t> words = propertyWords(active.get());
+            // A window that was given the keyboard without being raised (the focus passed on
+            // as a window closed, as xfwm4 does) and is still waiting for its raise when another
+            // window becomes active was never raised: the next restack of the whole list, which
+            // carries it in front with the window now active, is not its raise.
+            if (activated_ != XCB_WINDOW_NONE && behind_.contains(activated_)) {
+                raised_.erase(activated_);
+            }
+            activated_ = XCB_WINDOW_NONE;
             if (!words.empty()) {
-                raisedForItself(words.front());
+                activated_ = raisedForItself(words.front()).value_or(XCB_WINDOW_NONE);
             }
             return true;
         }

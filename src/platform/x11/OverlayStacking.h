@@ -88,7 +88,9 @@ private:
     void readWindowManager();
     // The windows stacked below the overlay now.
     std::unordered_set<xcb_window_t> below() const;
-    void raisedForItself(xcb_window_t client);
+    // The top-level of `client`, noted as raised for itself when the overlay stands in front of
+    // it; none when it is not on the screen.
+    std::optional<xcb_window_t> raisedForItself(xcb_window_t client);
     // Someone asked the window manager to put the client behind the others (a full-screen
     // window that gave up the keyboard): it no longer belongs in front.
     void letDown(xcb_window_t client);
@@ -108,6 +110,8 @@ private:
     std::unordered_set<xcb_window_t> raised_;
     // Put behind the others on request: what moves them in front of the overlay is no raise.
     std::unordered_set<xcb_window_t> letDown_;
+    // The window noted in `raised_` for its activation, until another window becomes active.
+    xcb_window_t activated_ = XCB_WINDOW_NONE;
     // Where the window manager shows the overlay in front of all it manages: the windows raised
     // for themselves or shown since the overlay was placed, which a window manager that stacks
     // it would show in front of it.

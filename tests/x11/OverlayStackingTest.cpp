@@ -1,0 +1,129 @@
+// How the desktop layer follows a window manager's restacks, on a bare X server where the test
+// plays the window manager: it sets the active window and restacks its whole list of windows in
+// front of the layer, as xfwm4 does at a click. A window raised for itself stays in front of the
+// layer; one carried there by the restack of the whole list goes back behind it.
+
+#include "platform/x11/OverlayStacking.h"
+#include "platform/x11/XcbReply.h"
+
+#include "support/X11TestSupport.h"
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+using namespace quorvane::testing::x11;
+
+namespace {
+
+class OverlayStackingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.start());
+        wm_ = xcb_connect(server_.display().c_str(), nullptr);
+        ours_ = xcb_connect(server_.display().c_str(), nullptr);
+        ASSERT_EQ(xcb_connection_has_error(wm_), 0);
+        ASSERT_EQ(xcb_connection_has_error(ours_), 0);
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(wm_)).data->root;
+    }
+    void TearDown() override {
+        stacking_.reset();
+        xcb_disconnect(ours_);
+        xcb_disconnect(wm_);
+    }
+
+    // A mapped top-level, created in front of those before it.
+    xcb_window_t topLevel(bool overrideRedirect) {
+        const xcb_window_t window = xcb_generate_id(wm_);
+        const uint32_t values[] = {overrideRedirect ? 1u : 0u};
+        xcb_create_window(wm_, XCB_COPY_FROM_PARENT, window, root_, 0, 0, 200, 100, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                          XCB_CW_OVERRIDE_REDIRECT, values);
+        xcb_map_window(wm_, window);
+        settle();
+        return window;
+    }
+
+    void restackAbove(xcb_window_t window, xcb_window_t sibling) {
+        const uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
+        xcb_configure_window(wm_, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
+                             values);
+    }
+
+    void setActive(xcb_window_t window) {
+        xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, root_,
+                            platform::x11::internAtom(wm_, "_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW,
+                            32, 1, &window);
+    }
+
+    // Every request of the window manager done, and every event it caused taken by the layer's
+    // stacking, as the program's event loop would take them.
+    void settle() {
+        std::free(xcb_get_input_focus_reply(wm_, xcb_get_input_focus(wm_), nullptr));
+        std::free(xcb_get_input_focus_reply(ours_, xcb_get_input_focus(ours_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(ours_)) {
+            if (stacking_) {
+                stacking_->take(*event);
+            }
+            std::free(event);
+        }
+    }
+
+    PrivateXServer server_;
+    xcb_connection_t* wm_ = nullptr;
+    xcb_connection_t* ours_ = nullptr;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+    std::unique_ptr<platform::x11::OverlayStacking> stacking_;
+};
+
+// On xfwm4: the focus passed on to a window outside the panels as a window of ours went (it
+// stayed dimmed, nothing raised it); then a click into a panel's window raised that one with a
+// restack of the whole list, which carried the window outside in front of the dimming too.
+TEST_F(OverlayStackingTest, AWindowGivenTheKeyboardWithoutARaiseGoesBackBehindTheLayer) {
+    const xcb_window_t outside = topLevel(false);
+    const xcb_window_t inPanel = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
+    stacking_->start();
+    stacking_->placed(layer, inPanel);
+
+    setActive(outside);
+    settle();
+    EXPECT_EQ(stacking_->misplaced(), std::nullopt) << "nothing moved yet";
+
+    // The click: the whole list restacked in front of the layer, the clicked window on top,
+    // then the clicked window made active.
+    restackAbove(outside, layer);
+    restackAbove(inPanel, outside);
+    setActive(inPanel);
+    settle();
+    // The layer goes back just in front of the window outside, behind the one clicked.
+    EXPECT_EQ(stacking_->misplaced(), std::optional<xcb_window_t>(outside));
+    settle();
+    EXPECT_EQ(stacking_->misplaced(), std::nullopt) << "the layer's new place holds";
+}
+
+// A window activated and raised by the window manager (a click on a dimmed window) stays in
+// front, also when the restack of the whole list carried others with it.
+TEST_F(OverlayStackingTest, AWindowActivatedAndRaisedStaysInFrontOfTheLayer) {
+    const xcb_window_t other = topLevel(false);
+    const xcb_window_t clicked = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
+    stacking_->start();
+    stacking_->placed(layer, clicked);
+
+    restackAbove(other, layer);
+    restackAbove(clicked, other);
+    setActive(clicked);
+    settle();
+    // In front of `other`, which the restack carried along: behind `clicked`.
+    EXPECT_EQ(stacking_->misplaced(), std::optional<xcb_window_t>(other));
+}
+
+} // namespace

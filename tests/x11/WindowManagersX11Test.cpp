@@ -247,7 +247,12 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
             << probe->describeStacking();
     }
 
-    // The Explorer in front of the dimming: the screen shows what it holds itself.
+    // The Explorer in front of the dimming: the screen shows what it holds itself, and that is
+    // the Explorer's own picture. A window just shown holds, until it paints, what the screen
+    // showed under it, and while it fades in the screen shows what lies behind it: the screen
+    // then agrees with the window's pixels without any Explorer on it.
+    const QImage beforeExplorer = grabScreen(std::nullopt, display);
+    ASSERT_FALSE(beforeExplorer.isNull());
     std::optional<uint32_t> explorer;
     for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
         pressKeys("ctrl+alt+e");
@@ -277,10 +282,16 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
         }
     }
     const auto explorerUndimmed = [&](const QImage& screen) {
-        return std::all_of(inside.begin(), inside.end(), [&](const QPoint& point) {
-            const auto own = probe->ownPixel(*explorer, point.x(), point.y());
-            return own && nearColour(screen.pixel(point), static_cast<int>(*own & 0xffffff), 12);
-        });
+        return probe->opacity(*explorer) == 1.0 &&
+               std::all_of(inside.begin(), inside.end(), [&](const QPoint& point) {
+                   const auto own = probe->ownPixel(*explorer, point.x(), point.y());
+                   if (!own) {
+                       return false;
+                   }
+                   const int colour = static_cast<int>(*own & 0xffffff);
+                   return !nearColour(beforeExplorer.pixel(point), colour, 12) &&
+                          nearColour(screen.pixel(point), colour, 12);
+               });
     };
     const auto shownAgainstOwn = [&](const QImage& screen) {
         std::string text;
@@ -288,9 +299,11 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
             const auto own = probe->ownPixel(*explorer, point.x(), point.y());
             text += "(" + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ") " +
                     QColor(screen.pixel(point)).name().toStdString() + " where it holds " +
-                    QColor(static_cast<QRgb>(own.value_or(0))).name().toStdString() + "; ";
+                    QColor(static_cast<QRgb>(own.value_or(0))).name().toStdString() +
+                    " and the screen showed " +
+                    QColor(beforeExplorer.pixel(point)).name().toStdString() + " before; ";
         }
-        return text;
+        return text + "opacity " + std::to_string(probe->opacity(*explorer));
     };
     {
         ScreenWatch screen(shots + "-explorer", display);

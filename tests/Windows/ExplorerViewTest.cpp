@@ -19,7 +19,9 @@
 #include "Windows/ExplorerWindow.h"
 #include "Windows/Settings/SettingsTabView.h"
 #include "Windows/SidebarView.h"
+#include "Windows/SmallScreen.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
+#include "Windows/Workspaces/SavedWorkspacesSection.h"
 #include "Windows/Workspaces/WorkspaceTagsField.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/URLOpener.h"
@@ -599,3 +601,27 @@ TEST_F(ExplorerViewTest, TheCurrentWorkspacePanelFitsASmallWindow) {
 }
 
 } // namespace
+
+// On a screen that holds little in Qt's pixels (3200x2000 scaled by 4), the Workspaces screen
+// is as wide as its view: the preview narrows and the sort controls go below their title,
+// instead of both panels running past the view's right edge.
+TEST_F(ExplorerViewTest, OnASmallScreenTheWorkspacesScreenIsNotCutAtTheRight) {
+    quorvane::testing::useSmallMainScreen();
+    runUntilIdle();
+    explorer().show();
+    QCoreApplication::sendPostedEvents();
+    auto* screen = explorer().window()->findChild<WorkspacesTabView*>();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->widget(), nullptr);
+    EXPECT_LE(screen->widget()->width(), screen->viewport()->width());
+    for (QWidget* panel :
+         {static_cast<QWidget*>(screen->widget()->findChild<CurrentWorkspaceView*>()),
+          static_cast<QWidget*>(screen->widget()->findChild<SavedWorkspacesSection*>())}) {
+        ASSERT_NE(panel, nullptr);
+        // Its right edge, rounded corners and all, inside the view (above or below it the
+        // view scrolls to it).
+        const int right = panel->mapTo(screen->viewport(), QPoint(panel->width(), 0)).x();
+        EXPECT_LE(right, screen->viewport()->width()) << panel->metaObject()->className();
+    }
+    quorvane::testing::saveWindowScreenshot(*explorer().window(), "explorer-small-screen");
+}

@@ -87,9 +87,28 @@ protected:
 };
 
 // The preview's frame: a faint rounded backdrop behind the thumbnail.
+// The preview at the design's 400 x 225 where the row holds it, narrower (at the same aspect)
+// where a narrow window does not: a scaled screen's Explorer otherwise cuts the panel's right
+// edge.
 class PreviewFrame : public QWidget {
 public:
-    using QWidget::QWidget;
+    static constexpr int kWidth = 400;
+    static constexpr int kMinimumWidth = 240;
+
+    explicit PreviewFrame(QWidget* parent)
+        : QWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        setMaximumSize(kWidth, heightForWidth(kWidth));
+    }
+
+    QSize sizeHint() const override { return {kWidth, heightForWidth(kWidth)}; }
+    QSize minimumSizeHint() const override {
+        return {kMinimumWidth, heightForWidth(kMinimumWidth)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return width * 9 / 16; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -192,7 +211,6 @@ CurrentWorkspaceView::CurrentWorkspaceView(qvncore::Screenshot* currentScreensho
     auto* body = new FoldingRow(16);
     body->setContentsMargins(16, 16, 16, 16);
     auto* frame = new PreviewFrame(this);
-    frame->setFixedSize(400, 225);
     auto* frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(0, 0, 0, 0);
     // Made empty, then given the capture: its encoding and decoding run off the main thread.

@@ -1,5 +1,7 @@
 #include "Windows/Workspaces/SavedWorkspacesSection.h"
 
+#include "Windows/Workspaces/FoldingRow.h"
+
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
@@ -8,6 +10,7 @@
 #include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
+#include "Windows/Workspaces/FoldingRow.h"
 #include "Windows/Workspaces/SavedWorkspaceListView.h"
 #include "Windows/Workspaces/TagLeaderboardView.h"
 #include "Windows/Workspaces/WorkspacePainting.h"
@@ -34,9 +37,9 @@ SavedWorkspacesSection::SavedWorkspacesSection(qvncore::Screenshot currentScreen
     auto* header = new QWidget(this);
     conditionalHelp(header, QStringLiteral("Your saved workspaces: search them, filter them by "
                                            "tag and sort them. Click a workspace to open it."));
-    auto* headerRow = new QHBoxLayout(header);
+    // The sort controls go below the title where a narrow window cannot hold them beside it.
+    auto* headerRow = new FoldingRow(12, header);
     headerRow->setContentsMargins(16, 16, 16, 12);
-    headerRow->setSpacing(12);
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(8);
     auto* folder = new SymbolView(QStringLiteral("folder.fill"), 16, header);
@@ -49,8 +52,7 @@ SavedWorkspacesSection::SavedWorkspacesSection(qvncore::Screenshot currentScreen
     count_ = new StyledLabel(QString(), DesignSystem::Typography::body(),
                              DesignSystem::Colors::secondary(), header);
     titleRow->addWidget(count_, 0, Qt::AlignVCenter);
-    headerRow->addLayout(titleRow);
-    headerRow->addStretch(1);
+    headerRow->addSubLayout(titleRow);
 
     auto* controls = new QHBoxLayout();
     controls->setSpacing(4);
@@ -72,7 +74,7 @@ SavedWorkspacesSection::SavedWorkspacesSection(qvncore::Screenshot currentScreen
     connect(directionButton_, &QPushButton::clicked, this,
             [] { WorkspacesTabViewModel::shared().toggleSortDirection(); });
     controls->addWidget(directionButton_, 0, Qt::AlignVCenter);
-    headerRow->addLayout(controls);
+    headerRow->addSubLayout(controls);
     column->addWidget(header);
 
     auto* dividerBox = new QWidget(this);

@@ -324,6 +324,41 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
             << QColor(screen.picture().pixel(*outsidePoint)).name().toStdString() << "\n"
             << probe->describeStacking();
     }
+
+    // The keyboard passed on to the window outside without a raise, as xfwm4 passes it on when
+    // a window closes, then a click into a panel's window: the window manager's restack of its
+    // whole list carries the window outside along, and the layer goes back in front of it.
+    // (Metacity, mutter and kwin_x11 raise the window they give the keyboard to: there it shows
+    // undimmed as one clicked.)
+    if (wm == "metacity" || wm == "mutter" || wm == "kwin_x11") {
+        return;
+    }
+    ASSERT_EQ(runCommand("xdotool", {"windowfocus", "--sync", QString::number(outside)}, display)
+                  .exitCode,
+              0);
+    ASSERT_TRUE(waitUntil([&] { return probe->activeWindow() == outside; }, 5s, probe.get()))
+        << wm << " did not make the window outside active";
+    ASSERT_EQ(runCommand("xdotool",
+                         {"mousemove", QString::number(panelPoint->x()),
+                          QString::number(panelPoint->y()), "click", "1"},
+                         display)
+                  .exitCode,
+              0);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const uint32_t active = probe->activeWindow();
+            return active == first || active == second;
+        },
+        5s, probe.get()))
+        << wm << ": the click did not activate the panel's window";
+    {
+        ScreenWatch screen(shots + "-after-click", display);
+        EXPECT_TRUE(waitUntil([&] { return screen.take() && panelsRight(screen.picture()); }, 15s,
+                              probe.get()))
+            << wm << ": after the click into the panel, outside "
+            << QColor(screen.picture().pixel(*outsidePoint)).name().toStdString() << "\n"
+            << probe->describeStacking();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test,

@@ -9,6 +9,7 @@
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "NativeDesktopLayer/DesktopControl/PopoutButtons.h"
+#include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
@@ -21,6 +22,7 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -376,6 +378,55 @@ TEST_F(PopOutX11Test, AfterATrayEntryAndAPopOutTheThumbnailButtonShowsTheWindowB
                        << seen.value_or(QColor()).name().toStdString() << "\n"
                        << probe.describeStacking();
     saveScreenshot("popout-x11-thumbnail-after-a-tray-entry");
+}
+
+// A window that stood behind the others when the program took it into a panel, after the
+// panel's window went in (a window the start-up's or an arrangement's pass takes in later, as
+// xclock at 1280x720), stays behind it: the pop-out button acts on the window the panel shows
+// in front, which goes to its own place, and the one taken in later stays in the panel.
+TEST_F(PopOutX11Test, AWindowTakenInBehindThePanelsWindowIsNotTheOnePoppedOut) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    // In the free strip right of the panels, behind the window opened later.
+    other_ = std::make_unique<TestClient>(QStringList{"--title", "Taken In Later", "--geometry",
+                                                      "170x220+1720+300", "--color", "bf3f8f"});
+    ASSERT_TRUE(other_->start());
+    const uint32_t later = other_->window();
+    ASSERT_TRUE(waitUntil([&] { return WinInfo::doesExist(later); }, 5s, &probe));
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    const auto came = openInto(probe, client_, "In Front", "484x316+1150+320", "4e62f2", right);
+    ASSERT_TRUE(came);
+    const uint32_t front = client_->window();
+    // Moved over the panel, behind its window, and seen there by the program.
+    other_->send("move 0 1200 400");
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(later);
+            return frame && frame->x < 1400 && WinInfo::getRect(later).origin.x < 1400;
+        },
+        5s, &probe));
+    ASSERT_TRUE(probe.isInFront(probe.topLevel(front), probe.topLevel(later)));
+
+    // The pass that takes the loose windows into the panels they stand over.
+    WindowSuckManager::shared().suckWindowsIntoPanels();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto tray = PanInfo::getTray(right);
+            return std::find(tray.begin(), tray.end(), later) != tray.end();
+        },
+        5s, &probe));
+    ASSERT_TRUE(probe.isInFront(probe.topLevel(front), probe.topLevel(later)))
+        << "taken in without coming in front\n"
+        << probe.describeStacking();
+
+    // The button's action: the pass has the row laid out afresh a moment later (these panels
+    // are not the planner's), which moves the button under a press (the tests above press it).
+    PopoutButtons::popOut(right);
+    EXPECT_TRUE(poppedOutTo(probe, front, *came))
+        << "the window in front popped out: " << probe.frameRect(front).value_or(Rect{});
+    EXPECT_EQ(WinInfo::getPanelID(later), right) << "the window behind stays in the panel";
+    saveScreenshot("popout-x11-taken-in-behind");
 }
 
 } // namespace

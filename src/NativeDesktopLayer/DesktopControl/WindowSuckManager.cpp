@@ -171,16 +171,41 @@ void WindowSuckManager::stampAsTheyStand(const std::vector<uint32_t>& moved) {
     // The pass stamps the windows in the registry's order, which is not the screen's: moving a
     // window into a panel does not raise it. Stamped again from the back to the front as they
     // stand, the window a person sees in front of a panel is the one the panel counts as in
-    // front: the one its title names, its buttons act on and the session keeps in front.
+    // front: the one its title names, its buttons act on and the session keeps in front. The
+    // windows the panels held already are stamped with them: a window taken in later (a window
+    // the pass reached after the others, one moved over a panel) may stand behind them, and
+    // stamped alone it would count as in front of them all.
     const auto list = platform::CGWindowListCopyWindowInfo(platform::CGWindowListOption::all,
                                                            platform::kCGNullWindowID);
     if (!list) {
         return;
     }
-    const std::set<uint32_t> wasMoved(moved.begin(), moved.end());
+    std::set<uint32_t> restamped(moved.begin(), moved.end());
+    std::set<uint64_t> panels;
+    for (const uint32_t windowID : moved) {
+        if (const auto panelID = trayPanelID(windowID)) {
+            panels.insert(*panelID);
+        }
+    }
+    for (const uint64_t panelID : panels) {
+        for (const unsigned int windowID : PanInfo::getTray(panelID)) {
+            // A minimised window stands nowhere; it keeps its place in the count.
+            if (!WinInfo::isMinimized(windowID)) {
+                restamped.insert(windowID);
+            }
+        }
+    }
     for (auto it = list->rbegin(); it != list->rend(); ++it) {
-        if (wasMoved.contains(it->number)) {
+        if (restamped.contains(it->number)) {
             WinInfo::bringToFront(it->number);
+        }
+    }
+    // The window the pass moved in last was named the panel's own: the one in front is, as the
+    // panel's window is raised whenever the panels' windows come in front again.
+    for (const uint64_t panelID : panels) {
+        const unsigned int front = PanInfo::getActiveWindowID(panelID);
+        if (front != 0 && PanInfo::getWindowID(panelID) != front) {
+            PanInfo::setWindowID(panelID, front);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "Utilities/UserDefaults.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
+#include "platform/WindowList.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
 #include "qvncore/SystemSound.h"
@@ -21,6 +22,9 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+
+#include <set>
+#include <vector>
 
 using platform::CGPoint;
 using platform::CGRect;
@@ -118,10 +122,32 @@ void showInsufficientSpaceWarning(const QString& action) {
 }
 
 std::optional<uint32_t> frontTrayWindow(uint64_t panelID) {
+    const std::vector<unsigned int> tray = PanInfo::getPanInfo(panelID).getTray();
+    std::set<uint32_t> candidates;
+    for (const unsigned int windowID : tray) {
+        if (isCandidate(windowID)) {
+            candidates.insert(windowID);
+        }
+    }
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    // The window the panel shows in front is the one the window system stacks in front: the
+    // count of the windows brought forward misses those that came in front without an
+    // activation (a window handed over from a panel that went, one left in front by the
+    // window manager), and a button would act on a window seen only in the tray.
+    if (const auto list = platform::CGWindowListCopyWindowInfo(
+            platform::CGWindowListOption::onScreenOnly, platform::kCGNullWindowID)) {
+        for (const platform::CGWindowInfo& info : *list) {
+            if (candidates.contains(info.number)) {
+                return info.number;
+            }
+        }
+    }
     std::optional<uint32_t> best;
     uint64_t bestStamp = 0;
-    for (const unsigned int windowID : PanInfo::getPanInfo(panelID).getTray()) {
-        if (!isCandidate(windowID)) {
+    for (const unsigned int windowID : tray) {
+        if (!candidates.contains(windowID)) {
             continue;
         }
         const uint64_t stamp = WinInfo::getZOrder(windowID);

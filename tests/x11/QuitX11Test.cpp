@@ -799,6 +799,9 @@ TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
             << program.logText().toStdString();
     }
     saveScreenshot("x11-quit-" + c.name + "-after");
+    // Every window stands at its place: the log says so of each, none stood elsewhere.
+    EXPECT_FALSE(program.logged("was sent back to its own place"))
+        << program.logText().toStdString();
     EXPECT_FALSE(QFile::exists(crashMarker())) << "a clean shutdown";
     if (c.quitBy == QuitBy::sigterm) {
         EXPECT_TRUE(program.logged("Quorvane: received signal 15, quitting"));

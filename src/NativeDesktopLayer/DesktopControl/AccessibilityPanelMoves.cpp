@@ -352,11 +352,17 @@ void Accessibility::restoreOriginalRequested() {
         const bool panelDecides = inPanel && (!moved || PanInfo::isArrangement(panel));
         const bool doPosition = panelDecides ? PanInfo::isVisible(panel) : true;
         const bool doSize = panelDecides ? PanInfo::isResizable(panel) : true;
-        const bool wentBack = moveWindow(window, place, doPosition, doSize);
+        bool wentBack = moveWindow(window, place, doPosition, doSize);
         // A card's window was minimised by the program: it must not stay hidden. Shown after the
-        // move, so that it appears at its place.
+        // move, so that it appears at its place. The window manager takes the move of a
+        // minimised window only as it shows it again, and the place read back before that is
+        // the one it had while minimised: moved once more now that it is shown, so that the
+        // place read back is where it stands.
         if (moved && WinInfo::isMinimized(window)) {
             WinInfo::unminimize(window);
+            if (wentBack) {
+                wentBack = moveWindow(window, place, doPosition, doSize);
+            }
         }
         if (!wentBack) {
             continue;

@@ -85,6 +85,29 @@ protected:
         clickPanelButton(probe, panel, TrackingAreas::restoreButton);
     }
 
+    // A real click on the panel's tray entry of `window` (one of `entries`), repeated until the
+    // window has the keyboard: the tray lays out its entries when the layer draws.
+    static void pressTrayEntry(X11Probe& probe, uint64_t panel, uint32_t window, size_t entries) {
+        const auto background = BackgroundLayerController::shared().window;
+        ASSERT_TRUE(waitUntil([&] { return PanInfo::getWindowsInTray(panel).size() == entries; },
+                              5s, &probe));
+        std::optional<platform::CGRect> entry;
+        for (size_t index = 0; index < entries; ++index) {
+            if (background->getTrayWindowID(panel, static_cast<int>(index)) == window) {
+                entry = PanInfo::getWindowsInTray(panel).at(index);
+            }
+        }
+        ASSERT_TRUE(entry);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                runCommand("xdotool", {"mousemove", QString::number(int(entry->midX())),
+                                       QString::number(int(entry->midY())), "click", "1"});
+                return probe.activeWindow() == window;
+            },
+            10s, &probe))
+            << "active " << probe.activeWindow();
+    }
+
     // Waits until the screen shows `colour` at (x, y); what it showed otherwise.
     static std::optional<QColor> unlessShown(X11Probe& probe, int x, int y, const QColor& colour) {
         QColor seen;
@@ -346,24 +369,7 @@ TEST_F(PopOutX11Test, AfterATrayEntryAndAPopOutTheThumbnailButtonShowsTheWindowB
     const uint32_t popped = client_->window();
 
     // Its tray entry brings the window that pops out later in front.
-    const auto background = BackgroundLayerController::shared().window;
-    ASSERT_TRUE(
-        waitUntil([&] { return PanInfo::getWindowsInTray(right).size() == 3; }, 5s, &probe));
-    std::optional<platform::CGRect> entry;
-    for (int index = 0; index < 3; ++index) {
-        if (background->getTrayWindowID(right, index) == popped) {
-            entry = PanInfo::getWindowsInTray(right).at(static_cast<size_t>(index));
-        }
-    }
-    ASSERT_TRUE(entry);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            runCommand("xdotool", {"mousemove", QString::number(int(entry->midX())),
-                                   QString::number(int(entry->midY())), "click", "1"});
-            return probe.activeWindow() == popped;
-        },
-        10s, &probe))
-        << "active " << probe.activeWindow();
+    ASSERT_NO_FATAL_FAILURE(pressTrayEntry(probe, right, popped, 3));
 
     ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
     ASSERT_TRUE(poppedOutTo(probe, popped, *came));
@@ -427,6 +433,58 @@ TEST_F(PopOutX11Test, AWindowTakenInBehindThePanelsWindowIsNotTheOnePoppedOut) {
         << "the window in front popped out: " << probe.frameRect(front).value_or(Rect{});
     EXPECT_EQ(WinInfo::getPanelID(later), right) << "the window behind stays in the panel";
     saveScreenshot("popout-x11-taken-in-behind");
+}
+
+// A pop-out acts on its own panel only: the other panel keeps in front the window its tray entry
+// brought forward, not the window it took in last, which it goes on naming as its own.
+TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t left = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    ASSERT_TRUE(openInto(probe, other_, "Brought Forward", "400x300+320+300", "3fbf5f", left));
+    ASSERT_TRUE(openInto(probe, second_, "Taken In Last", "400x300+350+320", "d9a441", left));
+    const uint32_t forward = other_->window();
+    const uint32_t last = second_->window();
+    // As the X server stacks their frames.
+    const auto inFront = [&](uint32_t front, uint32_t back) {
+        return probe.isInFront(probe.topLevel(front), probe.topLevel(back));
+    };
+    ASSERT_NO_FATAL_FAILURE(pressTrayEntry(probe, left, forward, 2));
+    ASSERT_TRUE(waitUntil([&] { return inFront(forward, last); }, 5s, &probe))
+        << probe.describeStacking();
+
+    // Its own place reaches over the left panel too: once the panels' windows come in front
+    // of it again, the pop-out is through.
+    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+    ASSERT_TRUE(came);
+    const uint32_t popped = client_->window();
+    // A click into it raises it over the left panel's windows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runCommand("xdotool", {"mousemove", "1300", "400", "click", "1"});
+            return inFront(popped, forward) && inFront(popped, last);
+        },
+        5s, &probe))
+        << probe.describeStacking();
+    ASSERT_EQ(PanInfo::getWindowID(left), last) << "the left panel names its own window";
+    const int x = 600;
+    const int y = came->y + came->height / 2;
+    ASSERT_FALSE(unlessShown(probe, x, y, QColor("#3fbf5f"))) << probe.describeStacking();
+
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
+    ASSERT_TRUE(poppedOutTo(probe, popped, *came));
+    ASSERT_TRUE(
+        waitUntil([&] { return !inFront(popped, forward) || !inFront(popped, last); }, 5s, &probe))
+        << "the left panel's windows come in front of the popped-out one\n"
+        << probe.describeStacking();
+    EXPECT_TRUE(inFront(forward, last)) << "the window brought forward stays in front\n"
+                                        << probe.describeStacking();
+    const auto seen = unlessShown(probe, x, y, QColor("#3fbf5f"));
+    EXPECT_FALSE(seen) << "the window brought forward (#3fbf5f) shows at (" << x << ", " << y
+                       << "), not " << seen.value_or(QColor()).name().toStdString();
+    saveScreenshot("popout-x11-the-other-panel-keeps-its-front");
 }
 
 } // namespace

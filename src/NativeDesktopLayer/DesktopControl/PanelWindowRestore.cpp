@@ -225,12 +225,17 @@ std::set<uint32_t> PanelWindowRestore::windowsThePanelsShow() {
         if (!PanInfo::doesExist(key)) {
             continue;
         }
-        // A panel goes on naming a window popped out of it until another takes its place, and
-        // names none once its window became a card; either way the panel shows the front window
-        // of its tray.
-        uint32_t windowID = PanInfo::getWindowID(key);
-        if (windowID == 0 || WinInfo::getPanelID(windowID) != key) {
-            windowID = PopoutButtons::frontTrayWindow(key).value_or(0);
+        // The front window of its tray, as the layer draws it: the window the panel names as
+        // its own is only the one it took in last, and a tray entry or a click may have brought
+        // another forward since. A panel also goes on naming a window popped out of it until
+        // another takes its place, and names none once its window became a card.
+        uint32_t windowID = PopoutButtons::frontTrayWindow(key).value_or(0);
+        // A panel without a tray shows the window it names, while that is still in it.
+        if (windowID == 0 && PanInfo::getTray(key).empty()) {
+            const uint32_t own = PanInfo::getWindowID(key);
+            if (own != 0 && WinInfo::getPanelID(own) == key) {
+                windowID = own;
+            }
         }
         if (windowID != 0) {
             panelWindows.insert(windowID);

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -66,12 +67,18 @@ std::mutex& sinkMutex() {
 
 void lockBeforeFork();
 void unlockAfterFork();
+void unlockInChild();
+
+// Set in a forked child. The child has no flusher thread, and the flusher's own lock may have
+// been held at the fork by a thread that does not exist in it (a writer telling it a line was
+// written): the child writes each line out itself instead.
+std::atomic<bool> inForkedChild{false};
 
 LoggerState& state() {
     static LoggerState* s = [] {
         auto* created = new LoggerState();
         created->rebuild();
-        ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork);
+        ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockInChild);
         return created;
     }();
     return *s;
@@ -86,6 +93,11 @@ void lockBeforeFork() {
 void unlockAfterFork() {
     sinkMutex().unlock();
     state().mutex.unlock();
+}
+
+void unlockInChild() {
+    inForkedChild.store(true, std::memory_order_relaxed);
+    unlockAfterFork();
 }
 
 // Only after lines were written: spdlog's own periodic flush would wake the program every
@@ -136,8 +148,13 @@ void Logger::write(spdlog::level::level_enum level, std::string_view text) {
         std::lock_guard sinks(sinkMutex());
         // The string_view overload logs the text verbatim, without formatting.
         logger->log(level, spdlog::string_view_t(line.data(), line.size()));
+        if (inForkedChild.load(std::memory_order_relaxed)) {
+            logger->flush();
+        }
     }
-    flusher().written();
+    if (!inForkedChild.load(std::memory_order_relaxed)) {
+        flusher().written();
+    }
 }
 
 void Logger::info(std::string_view text) {

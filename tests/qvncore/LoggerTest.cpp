@@ -64,9 +64,9 @@ TEST_F(LoggerTest, WritesToTheLogFolderOfTheApplicationSupportDirectory) {
     EXPECT_TRUE(file.readAll().contains("written to disk"));
 }
 
-// A child forked while another thread writes and flushes (the flusher, a socket thread) logs
-// and ends: a sink lock it inherited taken would hold its first line for good. Forked children
-// log where the program ends in one (the handler of a lost X server, its tests).
+// A child forked while other threads write and flush (the flusher, a socket thread) logs and
+// ends: a sink's or the flusher's lock it inherited taken would hold its first line for good.
+// Forked children log where the program ends in one (the handler of a lost X server, its tests).
 TEST_F(LoggerTest, AChildForkedWhileAnotherThreadWritesCanLog) {
     // The lines go to stderr too; thousands of them would bury a failure's report.
     const int savedStderr = ::dup(STDERR_FILENO);
@@ -74,10 +74,16 @@ TEST_F(LoggerTest, AChildForkedWhileAnotherThreadWritesCanLog) {
     ASSERT_GE(devNull, 0);
     ::dup2(devNull, STDERR_FILENO);
     std::atomic<bool> writing{true};
-    // Warnings are flushed as they are written, so the sinks are locked most of the time.
-    std::thread writer([&writing] {
+    // Warnings are flushed as they are written, so the sinks are locked most of the time; plain
+    // lines are only buffered, so their writer spends much of its time telling the flusher.
+    std::thread warner([&writing] {
         while (writing) {
             Logger::warn("from another thread");
+        }
+    });
+    std::thread writer([&writing] {
+        while (writing) {
+            Logger::info("from a third thread");
         }
     });
     int stuck = 0;
@@ -102,6 +108,7 @@ TEST_F(LoggerTest, AChildForkedWhileAnotherThreadWritesCanLog) {
         }
     }
     writing = false;
+    warner.join();
     writer.join();
     ::dup2(savedStderr, STDERR_FILENO);
     ::close(savedStderr);

@@ -332,6 +332,20 @@ TEST_F(ThumbnailCardsTest, AWindowUnminimizedFromTheDockClosesItsCard) {
     EXPECT_EQ(PanInfo::getWindowID(slot(1)), window) << "back in its tray owner";
 }
 
+// An application that ends takes its windows with it, and their cards, without a window scan.
+TEST_F(ThumbnailCardsTest, AnApplicationThatEndsClosesTheCardsOfItsWindows) {
+    makeArrangement({kLeft});
+    const uint32_t window = windowInPanel(slot(1));
+    clickButton(slot(1), TrackingAreas::thumbnailButton);
+    ASSERT_TRUE(cards().isDetached(window));
+
+    ASSERT_TRUE(desktop().terminateApplication(kPid));
+    runUntilIdle();
+
+    EXPECT_FALSE(cards().isDetached(window));
+    EXPECT_TRUE(logHas("has closed; closing its card"));
+}
+
 // ---- Dragging cards
 
 class CardDragTest : public ThumbnailCardsTest {

@@ -441,38 +441,34 @@ void DetachedWindowManager::setupObservers() {
                                                 });
                                             }));
     // An application that ends takes its windows with it, without a window scan.
+    observeApplication(
+        platform::NSWorkspaceDidTerminateApplicationNotification,
+        [](DetachedWindowManager& manager, int32_t pid) { manager.dropGoneWindows(pid); });
+    observeApplication(
+        platform::NSWorkspaceDidUnhideApplicationNotification,
+        [](DetachedWindowManager& manager, int32_t pid) { manager.handleAppUnhidden(pid); });
+}
+
+void DetachedWindowManager::observeApplication(
+    const char* name, std::function<void(DetachedWindowManager&, int32_t)> react) {
+    platform::NotificationCenter& bus = platform::NotificationCenter::workspaceCenter();
+    const std::weak_ptr<int> alive = lifetime_;
     observers_.emplace_back(
-        bus, bus.addObserver(platform::NSWorkspaceDidTerminateApplicationNotification,
-                             platform::Delivery::inlineOnPostingThread,
-                             [this, alive](const platform::Notification& notification) {
-                                 const auto application =
-                                     platform::Workspace::application(notification.userInfo);
-                                 if (!application) {
-                                     return;
-                                 }
-                                 const int32_t pid = application->processIdentifier();
-                                 platform::dispatch::MainQueue::async([this, alive, pid] {
-                                     if (!alive.expired()) {
-                                         dropGoneWindows(pid);
-                                     }
-                                 });
-                             }));
-    observers_.emplace_back(
-        bus, bus.addObserver(platform::NSWorkspaceDidUnhideApplicationNotification,
-                             platform::Delivery::inlineOnPostingThread,
-                             [this, alive](const platform::Notification& notification) {
-                                 const auto application =
-                                     platform::Workspace::application(notification.userInfo);
-                                 if (!application) {
-                                     return;
-                                 }
-                                 const int32_t pid = application->processIdentifier();
-                                 platform::dispatch::MainQueue::async([this, alive, pid] {
-                                     if (!alive.expired()) {
-                                         handleAppUnhidden(pid);
-                                     }
-                                 });
-                             }));
+        bus,
+        bus.addObserver(
+            name, platform::Delivery::inlineOnPostingThread,
+            [this, alive, react = std::move(react)](const platform::Notification& notification) {
+                const auto application = platform::Workspace::application(notification.userInfo);
+                if (!application) {
+                    return;
+                }
+                const int32_t pid = application->processIdentifier();
+                platform::dispatch::MainQueue::async([this, alive, react, pid] {
+                    if (!alive.expired()) {
+                        react(*this, pid);
+                    }
+                });
+            }));
 }
 
 void DetachedWindowManager::dropGoneWindows(std::optional<int32_t> endedProcess) {

@@ -19,6 +19,7 @@
 #include "platform/NotificationCenter.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -163,6 +164,10 @@ public:
 
 private:
     void setupObservers();
+    // Runs `react` on the main queue with the process of the application a workspace
+    // notification `name` tells of.
+    void observeApplication(const char* name,
+                            std::function<void(DetachedWindowManager&, int32_t)> react);
     void remove(uint32_t windowID, bool restoreSourceVisibility);
     std::optional<std::pair<uint32_t, DetachedWindowView*>>
     detachedWindow(platform::CGPoint point) const;

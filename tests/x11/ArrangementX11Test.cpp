@@ -14,6 +14,7 @@
 #include "platform/x11/X11Desktop.h"
 #include "support/BusRecorder.h"
 #include "support/ClientInPanel.h"
+#include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
@@ -67,10 +68,7 @@ TEST_F(ArrangementX11Test, FewerPanelsGatherTheRealWindowsInTheFirst) {
     plan.fill1();
     const qvnshared::Rect one = plan.getAdjusted().front();
     ASSERT_EQ(two.size(), 2u);
-    PanInfo::setArrangementCount(2);
-    for (size_t i = 0; i < two.size(); ++i) {
-        PanInfo(0, 0, i + 1, true, true, two[i]);
-    }
+    quorvane::testing::registerPanels(two);
     // The desktop layer whose bus handler carries out the change.
     BackgroundLayerController::shared();
     runUntilIdle();

@@ -7,6 +7,7 @@
 // layer.
 
 #include "support/ClientInPanel.h"
+#include "support/PanelRegistration.h"
 #include "support/X11ScreenCapture.h"
 #include "x11/WorkspacesScreenX11Fixture.h"
 
@@ -221,10 +222,7 @@ TEST_F(WorkspacesScreenX11Test, ASavedWorkspaceOpenedFromItsCardBringsItsPanelsB
     plan.fill2();
     const std::vector<qvnshared::Rect> two = plan.getAdjusted();
     ASSERT_EQ(two.size(), 2u);
-    PanInfo::setArrangementCount(2);
-    for (size_t i = 0; i < two.size(); ++i) {
-        PanInfo(0, 0, i + 1, true, true, two[i]);
-    }
+    quorvane::testing::registerPanels(two);
     BackgroundLayerController::shared();
     runUntilIdle();
     const uint32_t left = clientInPanel(slot(1), "Left client", "f2c14e");
@@ -308,10 +306,7 @@ TEST_F(WorkspacesScreenX11Test,
     plan.fill2();
     const std::vector<qvnshared::Rect> two = plan.getAdjusted();
     ASSERT_EQ(two.size(), 2u);
-    PanInfo::setArrangementCount(2);
-    for (size_t i = 0; i < two.size(); ++i) {
-        PanInfo(0, 0, i + 1, true, true, two[i]);
-    }
+    quorvane::testing::registerPanels(two);
     BackgroundLayerController::shared().dimStepper.setCurrentStep(60);
     runUntilIdle();
     const uint32_t left = clientInPanel(slot(1), "Left client", "f2c14e");

@@ -8,6 +8,7 @@
 // wholly within the window beneath it (a short one over the Explorer) it shows black there, or
 // with a compositor what lies beneath; a tooltip reaching past that window's edge it shows.
 
+#include "support/PanelRegistration.h"
 #include "support/X11ScreenCapture.h"
 #include "x11/WorkspacesScreenX11Fixture.h"
 
@@ -80,10 +81,7 @@ TEST_F(WorkspacesTooltipsX11Test, ShortAndLongTooltipsShowOnTheScreenWhereTheySt
     plan.fill2();
     const std::vector<qvnshared::Rect> two = plan.getAdjusted();
     ASSERT_EQ(two.size(), 2u);
-    PanInfo::setArrangementCount(2);
-    for (size_t i = 0; i < two.size(); ++i) {
-        PanInfo(0, 0, i + 1, true, true, two[i]);
-    }
+    quorvane::testing::registerPanels(two);
     BackgroundLayerController::shared();
     runUntilIdle();
 

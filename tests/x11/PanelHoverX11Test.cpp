@@ -6,6 +6,10 @@
 // warp, which makes no input event at all): each time the buttons show their hover and the
 // flyout, and each time they go again.
 //
+// A press on a button of a panel's bars dragged away and released, with no movement after it:
+// the bars show as the place of the release says, hidden away from the chrome, that of another
+// panel over its buttons.
+//
 // And a press on "+" while the main thread is busy: the tap holds it until the handlers have
 // run, however long that takes up to its last-resort limit, so the press is never lost to
 // whatever lies under the layer.
@@ -295,5 +299,144 @@ INSTANTIATE_TEST_SUITE_P(Controls, PanelHoverAfterAPressX11Test, ::testing::Valu
                          [](const ::testing::TestParamInfo<Control>& info) {
                              return std::string(info.param.name);
                          });
+
+// The flyouts of the chrome that the layer draws now, by their views' names: the bars of
+// buttons above and beside each panel and the left column.
+std::vector<std::string> shownFlyouts() {
+    std::vector<std::string> shown;
+    const platform::NSView& content = BackgroundLayerController::shared().window->contentView();
+    for (const uint64_t panel : PanInfo::getAllArrangementKeys()) {
+        for (const char* glass :
+             {"topFlyoutGlass_", "rightBottomFlyoutGlass_", "leftFlyoutGlass_"}) {
+            const std::string name = glass + std::to_string(panel);
+            if (const auto view = content.subviewWithIdentifier(name); view && !view->isHidden()) {
+                shown.push_back(name);
+            }
+        }
+    }
+    return shown;
+}
+
+std::string flyoutOf(uint64_t panel, TrackingAreas button) {
+    const bool beside =
+        button == TrackingAreas::splitButton || button == TrackingAreas::removePanelButton;
+    return (beside ? "rightBottomFlyoutGlass_" : "topFlyoutGlass_") + std::to_string(panel);
+}
+
+std::string describe(const std::vector<std::string>& flyouts) {
+    std::string text = "flyouts shown:";
+    for (const std::string& name : flyouts) {
+        text += " " + name;
+    }
+    return text;
+}
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A button of a panel's bars, whatever a press on it does: the pin, pop-out and thumbnail
+// buttons do nothing for a panel without a window; "+" adds a panel and "−" takes one away.
+struct BarButton {
+    const char* name;
+    TrackingAreas tracking;
+};
+
+void PrintTo(const BarButton& button, std::ostream* out) {
+    *out << button.name;
+}
+
+const BarButton kBarButtons[] = {
+    {"Pin", TrackingAreas::pinButton},
+    {"PopOut", TrackingAreas::restoreButton},
+    {"Thumbnail", TrackingAreas::thumbnailButton},
+    {"Plus", TrackingAreas::splitButton},
+    {"Minus", TrackingAreas::removePanelButton},
+};
+
+class BarButtonReleasedFarOffX11Test : public PanelHoverX11Test,
+                                       public ::testing::WithParamInterface<BarButton> {};
+
+// The drag of a press is the press's, not a hover: released away from the chrome, the bars go
+// at once, with no further movement of the pointer to tell the program where it is.
+TEST_P(BarButtonReleasedFarOffX11Test, TheBarsGoAtTheRelease) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    arrange();
+    // The last panel has every button of the bars.
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(2);
+    const auto at = middle(panel, GetParam().tracking);
+    ASSERT_TRUE(at);
+    const PanelButtonHandler& chrome = PanelButtonHandler::shared();
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, at->first, at->second));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return chrome.isButtonHovered(panel, GetParam().tracking) &&
+                   contains(shownFlyouts(), flyoutOf(panel, GetParam().tracking));
+        },
+        5s, &probe))
+        << "the button's bar shows under the pointer; " << describe(shownFlyouts());
+
+    pointer_.press();
+    ASSERT_TRUE(waitUntil([&] { return MouseEventTapManager::shared().activeHandler() == &chrome; },
+                          5s, &probe))
+        << "the program took the press";
+    // Far off over the empty desktop, as `xdotool mousemove` puts it.
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, 1880, 1040));
+    pointer_.release();
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe))
+        << "the release ended the press";
+
+    // At once, as the press ends: the pointer's poll may yet come upon the warp and set the
+    // hover by itself, but a person who held still before letting go makes no movement after it.
+    EXPECT_FALSE(chrome.hoveredButton);
+    EXPECT_TRUE(chrome.hoverRegions == HoverRegions());
+    EXPECT_TRUE(waitUntil([] { return shownFlyouts().empty(); }, 5s, &probe))
+        << describe(shownFlyouts());
+    saveScreenshot(std::string("panel-bar-released-far-off-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, BarButtonReleasedFarOffX11Test, ::testing::ValuesIn(kBarButtons),
+                         [](const ::testing::TestParamInfo<BarButton>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Released over another panel's buttons, the bar of that panel shows and the pressed one's goes,
+// as the pointer's place says.
+TEST_F(PanelHoverX11Test, APinPressReleasedOverAnotherPanelsButtonsShowsThatPanelsBar) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    arrange();
+    const uint64_t pressed = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t other = PanInfo::panelIDFromArrangementID(2);
+    const auto pin = middle(pressed, TrackingAreas::pinButton);
+    const auto popOut = middle(other, TrackingAreas::restoreButton);
+    ASSERT_TRUE(pin && popOut);
+    const PanelButtonHandler& chrome = PanelButtonHandler::shared();
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, pin->first, pin->second));
+    ASSERT_TRUE(waitUntil([&] { return chrome.isButtonHovered(pressed, TrackingAreas::pinButton); },
+                          5s, &probe));
+
+    pointer_.press();
+    ASSERT_TRUE(waitUntil([&] { return MouseEventTapManager::shared().activeHandler() == &chrome; },
+                          5s, &probe));
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, popOut->first, popOut->second));
+    pointer_.release();
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe));
+
+    EXPECT_TRUE(chrome.isButtonHovered(other, TrackingAreas::restoreButton));
+    EXPECT_EQ(chrome.hoverRegions.winGroupPanelID, other);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto shown = shownFlyouts();
+            return contains(shown, flyoutOf(other, TrackingAreas::restoreButton)) &&
+                   !contains(shown, flyoutOf(pressed, TrackingAreas::pinButton));
+        },
+        5s, &probe))
+        << describe(shownFlyouts());
+    saveScreenshot("panel-bar-pin-released-over-another-panel");
+}
 
 } // namespace

@@ -230,6 +230,13 @@ std::vector<CGRect> PanelButtonHandler::pressRegions() {
 // ---- Hover
 
 bool PanelButtonHandler::handleMouseMoved(CGPoint point) {
+    if (updateHover(point)) {
+        updateTooltip(point);
+    }
+    return false;
+}
+
+bool PanelButtonHandler::updateHover(CGPoint point) {
     if (Panels::isOutside(point)) {
         clearAndRedrawIfHovering();
         return false;
@@ -266,8 +273,7 @@ bool PanelButtonHandler::handleMouseMoved(CGPoint point) {
     if (itemChanged || regionsChanged) {
         requestHoverRedraw();
     }
-    updateTooltip(point);
-    return false;
+    return true;
 }
 
 void PanelButtonHandler::clearAndRedrawIfHovering() {

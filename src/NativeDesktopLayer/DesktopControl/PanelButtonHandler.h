@@ -68,6 +68,7 @@ public:
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;
+    bool handleLostMouseUp(platform::CGPoint lastSeen) override;
     // The hover update; never consumes the movement.
     bool handleMouseMoved(platform::CGPoint point) override;
 
@@ -118,6 +119,9 @@ private:
     void handleThumbnailButton(uint64_t panelID);
 
     bool hasHoverState() const { return hoverLocation || hoveredButton || hoveredTrayItem; }
+    // Sets the hover state from the pointer at `point` and asks for a redraw when it changed;
+    // whether the point is on the chrome. The help text is left to the caller.
+    bool updateHover(platform::CGPoint point);
     void clearAndRedrawIfHovering();
 
     // The chrome's help text under the pointer, shown after a pause; none hides it.

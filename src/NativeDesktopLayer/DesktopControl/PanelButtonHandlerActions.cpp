@@ -163,10 +163,21 @@ bool PanelButtonHandler::handleMouseDragged(CGPoint /*point*/) {
     return isTrackingClickSequence;
 }
 
-bool PanelButtonHandler::handleMouseUp(CGPoint /*point*/) {
+bool PanelButtonHandler::handleMouseUp(CGPoint point) {
     if (!isTrackingClickSequence) {
         return false;
     }
+    isTrackingClickSequence = false;
+    // The drag was the press's, so the hover still holds the place of the press; a pointer
+    // that stays still after the release would leave the bars shown where it no longer is.
+    // The help text stays away, as the press put it: a click does not bring it back.
+    updateHover(point);
+    return true;
+}
+
+bool PanelButtonHandler::handleLostMouseUp(CGPoint /*lastSeen*/) {
+    // Where the pointer was last seen in the press is not where it is now: the next movement
+    // sets the hover.
     isTrackingClickSequence = false;
     return true;
 }

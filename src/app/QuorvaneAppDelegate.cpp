@@ -29,6 +29,7 @@
 #include "qvncore/Logger.h"
 #include "qvncore/Settings.h"
 #include "qvncore/SystemSound.h"
+#include "qvncore/WorkspaceManager.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -466,6 +467,8 @@ void QuorvaneAppDelegate::applicationShouldTerminate() {
     for (QWindow* window : QGuiApplication::topLevelWindows()) {
         window->hide();
     }
+    // Before the windows go back: the picture shows the desktop as the user left it.
+    qvncore::WorkspaceManager::pictureSessionAtQuit();
     platform::NotificationCenter::workspaceCenter().post(
         qvnshared::notifications::restoreOriginalNotification);
     CrashHandler::markCleanShutdown();

@@ -81,9 +81,10 @@ public:
     void userNotificationCenterDidReceive(const std::string& requestIdentifier,
                                           const std::function<void()>& completionHandler);
 
-    // Hides every window of the program, puts every panel window back where it was found
-    // (through "qvnRestoreOriginal", whose observer moves them before the post returns), marks a
-    // clean shutdown and shuts the core library down, in that order.
+    // Hides every window of the program, gives an unsaved session its picture of the desktop,
+    // puts every panel window back where it was found (through "qvnRestoreOriginal", whose
+    // observer moves them before the post returns), marks a clean shutdown and shuts the core
+    // library down, in that order.
     void applicationShouldTerminate();
 
 private:

@@ -1105,6 +1105,38 @@ std::optional<Workspace> WorkspaceManager::autoSavedWorkspace() {
     return state().autoSaved;
 }
 
+namespace {
+
+// The session written at exit is this run's, an unsaved workspace that holds something.
+bool sessionWantsPictureLocked(const ManagerState& s) {
+    return s.attached && writableLocked(s) && !keepsPreviousSessionLocked(s) &&
+           !indexOf(s, s.current.id) && !holdsNothing(s.current);
+}
+
+} // namespace
+
+bool WorkspaceManager::pictureSessionAtQuit() {
+    ManagerState& s = state();
+    {
+        std::lock_guard lock(s.mutex);
+        if (!sessionWantsPictureLocked(s)) {
+            return false;
+        }
+    }
+    // Taken outside the lock: other threads read the current workspace meanwhile.
+    const auto screenshot = grabDesktop();
+    if (!screenshot) {
+        Logger::warn("Core: could not take a picture of the desktop for the session");
+        return false;
+    }
+    std::lock_guard lock(s.mutex);
+    if (!sessionWantsPictureLocked(s)) {
+        return false;
+    }
+    s.current.setScreenshot(screenshot);
+    return true;
+}
+
 bool WorkspaceManager::pickUpWhereYouLeftOff() {
     ManagerState& s = state();
     std::lock_guard lock(s.mutex);

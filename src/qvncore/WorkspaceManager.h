@@ -113,6 +113,13 @@ public:
     static std::optional<Workspace> autoSavedWorkspace();
     // Makes the auto-saved workspace current.
     static bool pickUpWhereYouLeftOff();
+    // Called at quit while the windows still stand where the user left them: an unsaved current
+    // workspace takes a picture of the desktop, which the exit's auto-save keeps with the
+    // session, so that the next start can show what continuing brings back. Such a workspace
+    // (a new session, or the fresh one after the open workspace was deleted) has no picture of
+    // its own otherwise. A saved workspace keeps its saved picture; a fresh one that holds
+    // nothing, or a run that took no session of its own, gets none. True when it took one.
+    static bool pictureSessionAtQuit();
 
     // Core internals: load from the database at start (none: memory only), and auto-save the
     // session and forget everything at a clean shutdown.

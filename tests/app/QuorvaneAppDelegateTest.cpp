@@ -17,7 +17,11 @@
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "NativeDesktopLayer/WindowTrackingTest.h"
 #include "QvnShared/QvnNotifications.h"
+#include "Windows/StartupDialogWindow.h"
+#include "Windows/StartupSession.h"
 #include "Windows/Window.h"
+#include "platform/DetachedTask.h"
+#include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
 #include "platform/sim/SimulatedDesktop.h"
@@ -25,7 +29,9 @@
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/Core.h"
 #include "qvncore/FeatureFlags.h"
+#include "qvncore/Screenshot.h"
 #include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 
 #include <QFile>
 #include <QWidget>
@@ -188,6 +194,60 @@ TEST_F(TerminationTest, PutsPanelWindowsBackThenMarksACleanShutdownAndStopsTheCo
     EXPECT_FALSE(shown.isVisible());
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(qvncore::Core::isInitialized());
+}
+
+QCoro::Task<void> awaitOperation(QCoro::Task<bool> task, std::optional<bool>* result) {
+    *result = co_await std::move(task);
+}
+
+// The open workspace deleted in the Explorer leaves a fresh, unsaved session with the windows in
+// its panels; after the quit, the next start's "Continue Where You Left Off" shows that desktop
+// as it was left (not the placeholder, nor the desktop after the windows went back).
+TEST_F(TerminationTest, TheNextStartShowsTheSessionLeftAfterTheOpenWorkspaceWasDeleted) {
+    QuorvaneAppDelegate::shared().preloadSharedResources();
+    launch(6001, "com.example.editor", "Editor");
+    auto& model = WorkspacesTabViewModel::shared();
+    std::optional<bool> saved;
+    platform::startDetached(awaitOperation(model.saveAs(QString("Desk")), &saved), "save");
+    runUntilIdle();
+    ASSERT_EQ(saved, true);
+    const std::string desk = model.currentWorkspaceId();
+    std::optional<bool> deleted;
+    platform::startDetached(awaitOperation(model.deleteWorkspace(desk), &deleted), "delete");
+    runUntilIdle();
+    ASSERT_EQ(deleted, true);
+    ASSERT_NE(qvncore::WorkspaceManager::currentWorkspace().id, desk);
+    // The fresh session's two panels take a window in; the desktop layer tells of them.
+    makeArrangement({qvnshared::Rect(277, 135, 432, 540), qvnshared::Rect(731, 135, 432, 540)});
+    const uint32_t window = open(6001, CGRect(800, 300, 300, 200));
+    ASSERT_EQ(PanInfo::getWindowID(slot(2)), window);
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::panelChangedNotification);
+    runUntilIdle();
+    ASSERT_FALSE(qvncore::WorkspaceManager::currentWorkspace().arrangement.empty());
+    const CGRect inPanel = liveFrame(window);
+    qvncore::Screenshot asLeft;
+    ASSERT_TRUE(asLeft.grab());
+
+    QuorvaneAppDelegate::shared().applicationShouldTerminate();
+    ASSERT_NE(liveFrame(window), inPanel) << "back at its own place";
+    qvncore::Screenshot afterQuit;
+    ASSERT_TRUE(afterQuit.grab());
+    ASSERT_NE(afterQuit.encoded(), asLeft.encoded());
+
+    platform::SharedInstances::resetAll();
+    platform::NSApplication::setTerminateHandler([] {});
+    restartCore();
+    StartupSession::setCurrent(nullptr);
+    auto& dialog = StartupDialogWindow::shared();
+    StartupWorkspaceCard* card = dialog.card(StartupOption::autoSaved);
+    EXPECT_TRUE(card->isEnabled());
+    EXPECT_TRUE(card->hasScreenshot()) << "the placeholder instead of the session's picture";
+    ASSERT_TRUE(dialog.viewModel().autoSavedScreenshot);
+    EXPECT_EQ(*dialog.viewModel().autoSavedScreenshot,
+              QByteArray(reinterpret_cast<const char*>(asLeft.encoded().data()),
+                         static_cast<qsizetype>(asLeft.encoded().size())));
+    EXPECT_FALSE(dialog.card(StartupOption::lastSaved)->isEnabled()) << "the deleted workspace";
 }
 
 TEST_F(TerminationTest, BringsBackWhatShowDesktopHid) {

@@ -386,6 +386,103 @@ TEST_F(WorkspaceManagerTest, TheSessionIsWrittenOverOnlyOnceThisRunTookOne) {
     }
 }
 
+// The picture the quit takes for the session: an unsaved workspace that holds something gets
+// the desktop as it is at the quit, and the next run's session shows it; a saved workspace keeps
+// its saved picture, a fresh one that holds nothing stays empty, and a run that took no session
+// of its own leaves the previous session's picture as it was.
+TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
+    const auto panels = [](Workspace& w) {
+        w.setArrangement({Panel(0, 0, 640, 480, "1"), Panel(640, 0, 640, 480, "2")});
+    };
+    const auto setWallpaper = [](QColor colour) {
+        QImage wallpaper(2880, 1800, QImage::Format_RGB32);
+        wallpaper.fill(colour);
+        platform::sim::SimulatedDesktop::shared().setDesktopBackground(wallpaper);
+    };
+    enum class Expect { desktop, saved, none, previous };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Expect expected;
+    };
+    std::vector<unsigned char> savedPicture;
+    std::vector<unsigned char> previousPicture;
+    const std::vector<Case> cases = {
+        {"the open workspace deleted, then panels",
+         [&] {
+             const std::string open = saveNew("Open");
+             ASSERT_TRUE(WorkspaceManager::deleteWorkspace(open));
+             WorkspaceManager::updateCurrentWorkspace(panels);
+         },
+         Expect::desktop},
+        {"a new session with panels",
+         [&] {
+             ASSERT_TRUE(WorkspaceManager::newSession());
+             WorkspaceManager::updateCurrentWorkspace(panels);
+         },
+         Expect::desktop},
+        {"a saved workspace open",
+         [&] {
+             saveNew("Saved");
+             savedPicture = WorkspaceManager::currentWorkspace().getScreenshot()->encoded();
+             WorkspaceManager::updateCurrentWorkspace(panels);
+             setWallpaper(QColor(0xa0, 0x30, 0x30));
+         },
+         Expect::saved},
+        {"a fresh session that holds nothing", [&] { ASSERT_TRUE(WorkspaceManager::newSession()); },
+         Expect::none},
+        {"no session taken in this run",
+         [&] {
+             ASSERT_TRUE(WorkspaceManager::newSession());
+             WorkspaceManager::updateCurrentWorkspace(panels);
+             ASSERT_TRUE(WorkspaceManager::pictureSessionAtQuit());
+             previousPicture = WorkspaceManager::currentWorkspace().getScreenshot()->encoded();
+             restartCore();
+             // The desktop differs from the one of that picture.
+             setWallpaper(QColor(0x30, 0xa0, 0xa0));
+         },
+         Expect::previous},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::sim::SimulatedDesktop::shared().setDesktopBackground(std::nullopt);
+        ASSERT_TRUE(WorkspaceManager::clearSession());
+        runUntilIdle();
+        restartCore();
+        c.arrange();
+        runUntilIdle();
+
+        EXPECT_EQ(WorkspaceManager::pictureSessionAtQuit(), c.expected == Expect::desktop);
+        Screenshot desktop;
+        ASSERT_TRUE(desktop.grab());
+        restartCore();
+
+        const auto session = WorkspaceManager::autoSavedWorkspace();
+        ASSERT_TRUE(session);
+        const auto picture = session->getScreenshot();
+        switch (c.expected) {
+        case Expect::desktop:
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->encoded(), desktop.encoded()) << "the desktop at the quit";
+            break;
+        case Expect::saved:
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->encoded(), savedPicture);
+            EXPECT_NE(picture->encoded(), desktop.encoded());
+            break;
+        case Expect::none:
+            EXPECT_FALSE(picture);
+            break;
+        case Expect::previous:
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->encoded(), previousPicture);
+            EXPECT_NE(picture->encoded(), desktop.encoded());
+            break;
+        }
+    }
+    platform::sim::SimulatedDesktop::shared().setDesktopBackground(std::nullopt);
+}
+
 TEST_F(WorkspaceManagerTest, ScreenshotOfTheDesktopGoesToTheCurrentAndItsSavedCopy) {
     const std::string a = saveNew("A");
     platform::sim::SimulatedDesktop::shared().setScreenRecordingAllowed(false);

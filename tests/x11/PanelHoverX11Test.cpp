@@ -136,6 +136,16 @@ public:
         return waitUntil([&] { return probe.wmState(window) == 3u; }, 5s, &probe) ? window : 0;
     }
 
+    // Far off over the empty desktop, below and to the right of the panels.
+    static constexpr std::pair<int, int> kAway{1880, 1040};
+
+    // Moves the pointer onto `at` from away from the chrome, as a mouse moves: a pointer that
+    // an earlier test left there would not move, and nothing would tell the program of it.
+    void moveOnto(std::pair<int, int> at) {
+        ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, kAway.first, kAway.second));
+        ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, at.first, at.second));
+    }
+
     // A press at `at` that goes on to `to` before its release (no drag when they are the same).
     void click(std::pair<int, int> at, std::pair<int, int> to) {
         ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::absolute, at.first, at.second));
@@ -368,7 +378,7 @@ TEST_P(BarButtonReleasedFarOffX11Test, TheBarsGoAtTheRelease) {
     const auto at = middle(panel, GetParam().tracking);
     ASSERT_TRUE(at);
     const PanelButtonHandler& chrome = PanelButtonHandler::shared();
-    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, at->first, at->second));
+    moveOnto(*at);
     ASSERT_TRUE(waitUntil(
         [&] {
             return chrome.isButtonHovered(panel, GetParam().tracking) &&
@@ -382,7 +392,7 @@ TEST_P(BarButtonReleasedFarOffX11Test, TheBarsGoAtTheRelease) {
                           5s, &probe))
         << "the program took the press";
     // Far off over the empty desktop, as `xdotool mousemove` puts it.
-    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, 1880, 1040));
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, kAway.first, kAway.second));
     pointer_.release();
     ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
                           5s, &probe))
@@ -414,7 +424,7 @@ TEST_F(PanelHoverX11Test, APinPressReleasedOverAnotherPanelsButtonsShowsThatPane
     const auto popOut = middle(other, TrackingAreas::restoreButton);
     ASSERT_TRUE(pin && popOut);
     const PanelButtonHandler& chrome = PanelButtonHandler::shared();
-    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, pin->first, pin->second));
+    moveOnto(*pin);
     ASSERT_TRUE(waitUntil([&] { return chrome.isButtonHovered(pressed, TrackingAreas::pinButton); },
                           5s, &probe));
 

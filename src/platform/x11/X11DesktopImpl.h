@@ -477,6 +477,10 @@ struct X11Desktop::Impl {
     bool frameReached(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
 
     bool setMinimized(xcb_window_t id, bool minimized);
+    // Ends the window manager's interactive move or resize (one the user started on a window's
+    // frame), which holds the pointer and the keyboard until the button comes up.
+    void cancelWindowManagerMove(xcb_window_t id);
+    bool isLeftButtonHeld();
     // Asks the window manager to maximise the window (on both axes), or to give it back its
     // own size on both, and waits (bounded) for it; false when it was not taken.
     bool setMaximized(xcb_window_t id, bool maximized);

@@ -281,8 +281,7 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // A window minimised while the user dragged it by its frame (taken out of a panel as a
         // card) can still be in the window manager's move, which would carry it on with the
         // pointer, over this move, until the button comes up.
-        constexpr uint32_t kMoveResizeCancel = 11;
-        sendToRoot(id, atoms[NET_WM_MOVERESIZE], {0, 0, kMoveResizeCancel, 1, kSourcePager});
+        cancelWindowManagerMove(id);
     }
     if (windowManager && managed.value_or(false)) {
         // North-west gravity: x and y are where the frame's top-left corner goes, whatever
@@ -362,6 +361,15 @@ bool X11Desktop::Impl::setMinimized(xcb_window_t id, bool minimized) {
             qInfo("X11 desktop: minimizing window 0x%x needs a window manager", id);
             return false;
         }
+        // A window the user drags by its frame (taken out of its panel as a card that follows
+        // the pointer) is in the window manager's move, whose grab of the keyboard outlasts
+        // the window's minimising until the button comes up: the keys pressed on the card
+        // meanwhile (the quit key) reached the window manager only. The card follows the
+        // pointer without that move. Only while the button is held: a window manager ends
+        // whichever move it is in, not only this window's.
+        if (isLeftButtonHeld()) {
+            cancelWindowManagerMove(id);
+        }
         sendToRoot(id, atoms[WM_CHANGE_STATE], {XCB_ICCCM_WM_STATE_ICONIC, 0, 0, 0, 0});
     } else if (windowManager) {
         sendToRoot(id, atoms[NET_ACTIVE_WINDOW], {kSourcePager, XCB_CURRENT_TIME, 0, 0, 0});
@@ -375,6 +383,17 @@ bool X11Desktop::Impl::setMinimized(xcb_window_t id, bool minimized) {
         },
         kAnswerTimeout);
     return true;
+}
+
+void X11Desktop::Impl::cancelWindowManagerMove(xcb_window_t id) {
+    constexpr uint32_t kMoveResizeCancel = 11;
+    sendToRoot(id, atoms[NET_WM_MOVERESIZE], {0, 0, kMoveResizeCancel, 1, kSourcePager});
+}
+
+bool X11Desktop::Impl::isLeftButtonHeld() {
+    Reply<xcb_query_pointer_reply_t> pointer(
+        xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr));
+    return pointer && (pointer->mask & XCB_BUTTON_MASK_1) != 0;
 }
 
 void X11Desktop::Impl::raise(xcb_window_t id) {

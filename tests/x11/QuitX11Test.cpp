@@ -273,6 +273,12 @@ public:
     static bool pressKeys(const QString& keys) {
         return runCommand("xdotool", {"key", "--clearmodifiers", keys}).exitCode == 0;
     }
+    // Keys pressed while the test holds the left button down, as a hand that still drags:
+    // xdotool's --clearmodifiers counts the mouse buttons among the modifiers, so it would
+    // release the button before the keys (ending the drag with a drop) and press it again after.
+    static bool pressKeysButtonHeld(const QString& keys) {
+        return runCommand("xdotool", {"key", keys}).exitCode == 0;
+    }
     static bool clickAt(QPoint point, int button = 1) {
         return runCommand("xdotool",
                           {"mousemove", QString::number(point.x()), QString::number(point.y())})
@@ -366,10 +372,16 @@ public:
             sinceAsked.start();
             ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
             break;
-        case QuitBy::ctrlQ:
+        case QuitBy::ctrlQ: {
+            const bool buttonHeld = probe.isLeftButtonDown();
             sinceAsked.start();
-            pressKeys("ctrl+q");
+            if (buttonHeld) {
+                pressKeysButtonHeld("ctrl+q");
+            } else {
+                pressKeys("ctrl+q");
+            }
             break;
+        }
         case QuitBy::contextMenu: {
             // A right-click on the sidebar's empty foot (or near a dialog's top left corner,
             // beside its content), then the menu's last entry.
@@ -779,6 +791,10 @@ TEST_P(QuitX11Test, EndsAtOnceWithEveryWindowBackAndNoCrashMarker) {
         probe.releaseLeftButton();
     }
     ASSERT_TRUE(ended) << program.logText().toStdString();
+    if (c.buttonHeld) {
+        // Quit in the middle of the drag: nothing released the button before it.
+        EXPECT_FALSE(program.logged("restoreFromDrag")) << program.logText().toStdString();
+    }
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     // Shown: a window the program minimised (a card's) is not left iconic.

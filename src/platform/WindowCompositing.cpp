@@ -56,4 +56,17 @@ void ScriptedWindowCompositing::raiseWithoutFocus(QWindow& window) {
     WindowCompositing::raiseWithoutFocus(window);
 }
 
+bool ScriptedWindowCompositing::park(QWindow& window) {
+    if (!parks || !window.isVisible()) {
+        return false;
+    }
+    std::erase(parked, &window);
+    parked.emplace_back(&window);
+    return true;
+}
+
+void ScriptedWindowCompositing::unpark(QWindow& window) {
+    std::erase(parked, &window);
+}
+
 } // namespace platform

@@ -8,15 +8,17 @@
 // installs its own.
 
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QColor;
-class QWindow;
 
 namespace platform {
 
@@ -52,6 +54,14 @@ public:
     // Has the window system fill the window with `color` wherever it shows, also each time it is
     // shown again, so the program sends it no picture. Only where fillsWithColor() holds.
     virtual void fillWithColor(QWindow& /*window*/, const QColor& /*color*/) {}
+    // Takes a shown window off the screen but keeps it with the window system, so that showing
+    // it again (unpark) costs no new native window, frame or buffers: while parked it shows
+    // nothing, takes no input and is left out of what stands in front of the program's other
+    // windows. Qt still counts it as shown. False where the window system cannot park a window;
+    // the caller then hides it.
+    virtual bool park(QWindow& /*window*/) { return false; }
+    // Shows a window parked with park() again, where it stands in the stacking.
+    virtual void unpark(QWindow& /*window*/) {}
     // Where the window lies on the screen as the window system shows it, in Qt's (top-left
     // based) screen space. Qt's own geometry is wrong for a window another program took into a
     // window of its own (our icon docked in a tray): it is the place inside that window.
@@ -80,10 +90,15 @@ class ScriptedWindowCompositing : public WindowCompositing {
 public:
     bool compositing = true;
     int raises = 0;
+    // Whether park() keeps windows, and those it keeps now.
+    bool parks = false;
+    std::vector<QPointer<QWindow>> parked;
     // As a compositing manager starting or ending: changes `compositing` and posts the change.
     void setCompositing(bool on);
     bool isCompositingManagerRunning() const override { return compositing; }
     void raiseWithoutFocus(QWindow& window) override;
+    bool park(QWindow& window) override;
+    void unpark(QWindow& window) override;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "Utilities/WindowFrame.h"
 #include "platform/NSScreen.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WindowCompositing.h"
 #include "platform/WindowLevels.h"
 #include "platform/sim/SimulatedDesktop.h"
 #include "support/QuorvaneTest.h"
@@ -14,6 +15,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -126,6 +129,42 @@ TEST_F(BlurWindowControllerTest, AShowAfterAHideTakesTheHiddenWindowsAgain) {
         EXPECT_EQ(WindowFrame::level(*again[i]), 24);
         EXPECT_NEAR(WindowFrame::alpha(*again[i]), 0.88, 1e-9);
     }
+}
+
+// Where the window system can park a window, a hide parks the backdrop instead: it stays shown
+// for Qt but leaves the order of our windows and takes no part in the Explorer's clicks; the next
+// show takes it out of the park, in front again.
+TEST_F(BlurWindowControllerTest, AHideParksTheWindowsWhereTheWindowSystemCan) {
+    auto compositing = std::make_shared<platform::ScriptedWindowCompositing>();
+    compositing->parks = true;
+    platform::WindowCompositing::install(compositing);
+    twoScreens();
+    blur().show(25);
+    const std::vector<QWidget*> shown = blur().windows();
+    ASSERT_EQ(shown.size(), 2u);
+    blur().hide();
+    EXPECT_TRUE(blur().windows().empty());
+    ASSERT_EQ(compositing->parked.size(), 2u);
+    const std::vector<QWindow*> ordered = platform::WindowLevels::shared().orderedWindows();
+    for (QWidget* window : shown) {
+        EXPECT_TRUE(window->isVisible()) << "parked, not hidden";
+        EXPECT_FALSE(blur().isBlurWindow(window));
+        EXPECT_EQ(std::count(ordered.begin(), ordered.end(), window->windowHandle()), 0)
+            << "a parked window is not raised with ours";
+    }
+
+    blur().show(24);
+    EXPECT_TRUE(compositing->parked.empty());
+    const std::vector<QWidget*> again = blur().windows();
+    EXPECT_EQ(std::set<QWidget*>(again.begin(), again.end()),
+              std::set<QWidget*>(shown.begin(), shown.end()));
+    const std::vector<QWindow*> orderedAgain = platform::WindowLevels::shared().orderedWindows();
+    for (QWidget* window : again) {
+        EXPECT_EQ(WindowFrame::level(*window), 24);
+        EXPECT_EQ(std::count(orderedAgain.begin(), orderedAgain.end(), window->windowHandle()), 1);
+    }
+    blur().hide();
+    platform::WindowCompositing::install(nullptr);
 }
 
 TEST_F(BlurWindowControllerTest, FollowsTheScreensOnlyWhileShown) {

@@ -16,6 +16,7 @@
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
+#include "platform/x11/ParkedWindow.h"
 #include "support/X11DamageCounter.h"
 #include "support/X11ScreenCapture.h"
 #include "x11/DockedTrayIcon.h"
@@ -26,6 +27,9 @@
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,17 @@ protected:
         const std::vector<QWidget*> windows = BlurWindowController::shared().windows();
         return !windows.empty() &&
                probe.isViewable(static_cast<uint32_t>(windows.front()->winId()));
+    }
+
+    // Whether the server shows nothing of the window: its bounding shape is empty.
+    static bool shapedToNothing(uint32_t window) {
+        xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+        auto* extents = xcb_shape_query_extents_reply(
+            connection, xcb_shape_query_extents(connection, window), nullptr);
+        const bool nothing = extents != nullptr && platform::x11::isShapedToNothing(*extents);
+        std::free(extents);
+        xcb_disconnect(connection);
+        return nothing;
     }
 
     // A real click where nothing but the desktop is, far from the Explorer.
@@ -164,6 +179,45 @@ TEST_F(ExplorerBackdropX11Test,
     EXPECT_GE(exposed, kShowings);
     EXPECT_LE(drawn.windowsDrawn(), exposed)
         << "the backdrop's picture was drawn more often than the server asked for it";
+}
+
+// A hidden backdrop stays with the X server, shaped to nothing: showing the Explorer again then
+// costs no new full-screen window, frame and buffers. Meanwhile nothing of it shows and a click
+// where it lies reaches the window under it.
+TEST_F(ExplorerBackdropX11Test, AHiddenBackdropIsKeptButShowsNothingAndTakesNoClick) {
+    TestClient under({"--title", "Under the backdrop", "--geometry", "300x200+40+760"});
+    ASSERT_TRUE(under.start());
+    // Started last, it has the keyboard: the click below must reach the other one by itself.
+    TestClient focused({"--title", "Has the keyboard", "--geometry", "300x200+1500+100"});
+    ASSERT_TRUE(focused.start());
+    // The first showing makes the backdrop's window.
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
+    const auto backdrop =
+        static_cast<uint32_t>(BlurWindowController::shared().windows().front()->winId());
+    const uint32_t frame = probe.topLevel(backdrop);
+    EXPECT_FALSE(shapedToNothing(frame));
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitFor([&] { return !explorer().isVisible() && !backdropShown(); }));
+
+    EXPECT_TRUE(probe.isViewable(backdrop)) << "kept on the server";
+    // What the window manager frames it in copies its shape: the server shows nothing of either.
+    EXPECT_TRUE(waitFor([&] { return shapedToNothing(backdrop) && shapedToNothing(frame); }));
+    EXPECT_FALSE(saveScreenshot("x11-explorer-backdrop-parked").isNull());
+    const int pressesBefore = under.presses();
+    probe.movePointer(190, 880);
+    probe.pressLeftButton();
+    probe.releaseLeftButton();
+    EXPECT_TRUE(waitFor([&] { return under.presses() > pressesBefore; }))
+        << "the click did not reach the window under the hidden backdrop";
+
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+    ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
+    EXPECT_EQ(BlurWindowController::shared().windows().front()->winId(), backdrop);
+    EXPECT_EQ(probe.topLevel(backdrop), frame) << "framed anew";
+    EXPECT_TRUE(waitFor([&] { return !shapedToNothing(backdrop) && !shapedToNothing(frame); }));
 }
 
 // The backdrop stands in front of the tray, yet one right press on the program's tray icon opens

@@ -9,6 +9,9 @@
 #include "platform/NSScreen.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
+#include "platform/WindowLevels.h"
+
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -47,12 +50,22 @@ std::unique_ptr<BlurContentView> makeBackdropWindow() {
 }
 
 void placeBackdropWindow(BlurContentView& window, const platform::NSScreen& screen, int level) {
+    platform::WindowCompositing& compositing = platform::WindowCompositing::current();
+    // A parked window is shown all along for Qt: the order-front of its level raises it.
+    const bool parked = window.isVisible();
     WindowFrame::setFrame(window, screen.frame);
     WindowFrame::setLevel(window, level);
-    platform::WindowCompositing::current().setBlurBehind(*WindowFrame::handle(window), true);
+    compositing.setBlurBehind(*WindowFrame::handle(window), true);
     window.updateFill();
-    WindowFrame::orderFrontRegardless(window);
+    // Before it shows: a change of opacity on screen has the whole screen drawn again.
     WindowFrame::setAlpha(window, stepperAlpha());
+    if (parked) {
+        compositing.unpark(*WindowFrame::handle(window));
+    } else {
+        // It stays with the window system while parked: on every desktop, out of taskbars.
+        compositing.prepareOverlayWindow(*WindowFrame::handle(window));
+        WindowFrame::orderFrontRegardless(window);
+    }
 }
 
 } // namespace
@@ -92,9 +105,15 @@ void BlurWindowController::show(int level) {
 
 void BlurWindowController::hide() {
     for (auto& window : windows_) {
-        // Ordered out, not closed: closing gives up the native window, and the next show would
-        // make the window system build a full-screen window and its buffer anew.
-        WindowFrame::orderOut(*window);
+        // Parked where the window system can, else ordered out; never closed: closing gives up
+        // the native window, and the next show would make the window system build a
+        // full-screen window and its buffers anew (a hidden one gets new buffers too).
+        QWindow* handle = window->windowHandle();
+        if (handle != nullptr && platform::WindowCompositing::current().park(*handle)) {
+            platform::WindowLevels::shared().orderOut(handle);
+        } else {
+            WindowFrame::orderOut(*window);
+        }
         spareWindows_.push_back(std::move(window));
     }
     windows_.clear();

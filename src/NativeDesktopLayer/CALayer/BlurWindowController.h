@@ -9,9 +9,11 @@
 // "qvnBlurLevel" ("value" in percent and "index" into the stepper, both clamped into range), and
 // follows screen changes while shown.
 //
-// A hide keeps its windows, hidden, for the next show: a full-screen translucent window made
-// anew for every showing of the Explorer cost its show more than the Explorer's own window (a
-// new window for the window manager and the compositor, a new screen-sized backing store).
+// A hide keeps its windows for the next show: a full-screen translucent window made anew for
+// every showing of the Explorer cost its show more than the Explorer's own window (a new window
+// for the window manager and the compositor, a new screen-sized backing store). Where the window
+// system can, they are parked (WindowCompositing::park: still mapped, showing nothing), since
+// even a window kept but hidden gets a new frame and new screen-sized buffers at each map.
 
 #include "NativeDesktopLayer/CALayer/BlurContentView.h"
 #include "platform/NotificationCenter.h"
@@ -32,7 +34,7 @@ public:
 
     // Shows the backdrop at `level`, or rebuilds it there when it is shown already.
     void show(int level);
-    // Closes every backdrop window; nothing when none is shown.
+    // Takes every backdrop window off the screen (parked or hidden); nothing when none is shown.
     void hide();
     bool isBlurWindow(const QWidget* window) const;
 

@@ -463,7 +463,14 @@ std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& cl
     return places;
 }
 
-std::vector<QRect> OverlayStacking::placesKeptInFront() {
+std::vector<QRect>
+OverlayStacking::placesKeptInFront(const std::vector<xcb_window_t>& leftOutClients) {
+    std::unordered_set<xcb_window_t> leftOut;
+    for (const xcb_window_t client : leftOutClients) {
+        if (const std::optional<xcb_window_t> top = topLevelOf(client)) {
+            leftOut.insert(*top);
+        }
+    }
     std::vector<xcb_window_t> unread;
     for (const TopLevel& top : order_) {
         if (top.window != overlay_ && top.mapped && !top.overrideRedirect &&
@@ -482,7 +489,7 @@ std::vector<QRect> OverlayStacking::placesKeptInFront() {
         const auto known = coverable_.find(top.window);
         const bool keptInFront = known != coverable_.end() && !known->second;
         if (top.window != overlay_ && top.mapped && !top.overrideRedirect &&
-            (keptInFront || inFront_.contains(top.window))) {
+            !leftOut.contains(top.window) && (keptInFront || inFront_.contains(top.window))) {
             places.push_back(top.place);
         }
     }

@@ -66,8 +66,9 @@ public:
     // Where the other programs' windows that belong in front of the overlay stand (docks,
     // windows kept above the others, and where the window manager shows the overlay in front of
     // all it manages, those raised for themselves or shown since it was placed), in root
-    // coordinates.
-    std::vector<QRect> placesKeptInFront();
+    // coordinates. The top-levels holding `leftOutClients` (windows of ours that show nothing)
+    // are left out.
+    std::vector<QRect> placesKeptInFront(const std::vector<xcb_window_t>& leftOutClients = {});
 
     // The window manager's name, as it announces itself; empty without one.
     const std::string& windowManagerName() const { return windowManagerName_; }

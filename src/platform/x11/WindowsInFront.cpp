@@ -1,9 +1,11 @@
 #include "platform/x11/WindowsInFront.h"
 
+#include "platform/x11/ParkedWindow.h"
 #include "platform/x11/XcbReply.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@ constexpr const char* kWho = "X11 stacking";
 struct Pending {
     xcb_get_window_attributes_cookie_t attributes;
     xcb_get_geometry_cookie_t geometry;
+    std::optional<xcb_shape_query_extents_cookie_t> shape;
 };
 
 // A window that went meanwhile answers an error, which says only that it shows no more.
@@ -98,10 +101,14 @@ std::optional<std::optional<xcb_window_t>> frontmostInFront(xcb_connection_t* c,
             windows.push_back(*child);
         }
     }
+    // A window shaped to nothing (one of ours parked, and the frame holding it) shows nothing.
+    const bool shapes = canPark(c);
     std::vector<Pending> pending;
     pending.reserve(windows.size());
     for (const xcb_window_t each : windows) {
-        pending.push_back({xcb_get_window_attributes(c, each), xcb_get_geometry(c, each)});
+        pending.push_back(
+            {xcb_get_window_attributes(c, each), xcb_get_geometry(c, each),
+             shapes ? std::optional(xcb_shape_query_extents(c, each)) : std::nullopt});
     }
     bool windowShows = false;
     std::optional<xcb_window_t> front;
@@ -110,9 +117,13 @@ std::optional<std::optional<xcb_window_t>> frontmostInFront(xcb_connection_t* c,
         const auto attributes =
             quietReply(c, xcb_get_window_attributes_reply, pending[i].attributes);
         const auto geometry = quietReply(c, xcb_get_geometry_reply, pending[i].geometry);
+        const auto shape = pending[i].shape
+                               ? quietReply(c, xcb_shape_query_extents_reply, *pending[i].shape)
+                               : nullptr;
+        const bool shapedToNothing = shape && isShapedToNothing(*shape);
         const bool shows = attributes && geometry &&
                            attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                           attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
+                           attributes->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT && !shapedToNothing;
         if (i == 0) {
             windowShows = shows;
             continue;

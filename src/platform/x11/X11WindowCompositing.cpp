@@ -4,6 +4,7 @@
 #include "platform/x11/BlurBehind.h"
 #include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/OverlayStacking.h"
+#include "platform/x11/ParkedWindow.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RaiseWindow.h"
 #include "platform/x11/RootSpace.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSocketNotifier>
+#include <QVariant>
 #include <QWindow>
 
 #include <xcb/shape.h>
@@ -32,6 +34,12 @@ namespace platform::x11 {
 namespace {
 
 constexpr const char* kWho = "X11 compositing";
+// Set on a window of ours while it is parked.
+constexpr const char* kParkedProperty = "qvnParked";
+
+bool isParked(const QWindow& window) {
+    return window.property(kParkedProperty).toBool();
+}
 
 } // namespace
 
@@ -88,6 +96,13 @@ struct X11WindowCompositing::Impl {
         }
     }
 
+    // A window of ours that came or went without a restack changes the cutouts all the same.
+    void followIfStarted() {
+        if (stacking) {
+            follow();
+        }
+    }
+
     void follow() {
         followAgain = true;
         if (following) {
@@ -125,18 +140,22 @@ struct X11WindowCompositing::Impl {
     // front (docks, windows kept above), stand over the overlay, in its coordinates.
     QRegion ownWindowsOver(const QWindow& over) {
         std::vector<xcb_window_t> ours;
+        // Parked ones show nothing, though their frames may be kept above the others.
+        std::vector<xcb_window_t> parked;
         for (QWindow* window : QGuiApplication::topLevelWindows()) {
             // Windows no window manager stacks (menus, tooltips, other overlays) go in front of
             // the overlay when they are shown.
             const bool unmanaged = window->flags().testFlag(Qt::BypassWindowManagerHint) ||
                                    window->type() == Qt::Popup || window->type() == Qt::ToolTip;
-            if (window != &over && window->handle() != nullptr && window->isVisible() &&
-                !unmanaged) {
-                ours.push_back(static_cast<xcb_window_t>(window->winId()));
+            if (window == &over || window->handle() == nullptr || !window->isVisible() ||
+                unmanaged) {
+                continue;
             }
+            (isParked(*window) ? parked : ours)
+                .push_back(static_cast<xcb_window_t>(window->winId()));
         }
         std::vector<QRect> places = stacking->placesOf(ours);
-        const std::vector<QRect> others = stacking->placesKeptInFront();
+        const std::vector<QRect> others = stacking->placesKeptInFront(parked);
         places.insert(places.end(), others.begin(), others.end());
         // The X server's pixels become Qt's, then the overlay's own.
         const RootSpace space = RootSpace::ofQtScreens();
@@ -285,6 +304,36 @@ QRegion X11WindowCompositing::overlayCutouts(const QWindow& overlay) const {
 void X11WindowCompositing::raise(QWindow& window) {
     // A restack the window manager gives no focus with.
     raiseWindow(window);
+}
+
+bool X11WindowCompositing::park(QWindow& window) {
+    xcb_connection_t* connection = qtConnection();
+    if (!window.isVisible() || connection == nullptr || !canPark(connection)) {
+        return false;
+    }
+    // Where the window manager's compositor draws every window it manages under the overlay,
+    // ours show through holes cut for them, and there it draws a parked window as it was.
+    if (impl_->stacking && impl_->stacking->keepsUnmanagedAbove()) {
+        return false;
+    }
+    // On Qt's connection, so the shape follows what Qt asked of the window before.
+    parkWindow(connection, static_cast<xcb_window_t>(window.winId()));
+    window.setProperty(kParkedProperty, true);
+    // Qt's own hit tests (which window of ours a press is over) leave it out too.
+    window.setFlag(Qt::WindowTransparentForInput, true);
+    impl_->followIfStarted();
+    return true;
+}
+
+void X11WindowCompositing::unpark(QWindow& window) {
+    xcb_connection_t* connection = qtConnection();
+    if (!isParked(window) || connection == nullptr) {
+        return;
+    }
+    window.setProperty(kParkedProperty, QVariant());
+    window.setFlag(Qt::WindowTransparentForInput, false);
+    unparkWindow(connection, static_cast<xcb_window_t>(window.winId()));
+    impl_->followIfStarted();
 }
 
 void X11WindowCompositing::setBlurBehind(QWindow& window, bool enabled) {

@@ -7,7 +7,8 @@
 // is stacked here, just in front of the other programs' windows. The selection's owner is
 // watched (XFixes): each change posts `WindowCompositingDidChangeNotification`. Once placed, the
 // overlay is kept there through the window manager's restacks (OverlayStacking). Where a window
-// of ours shows is asked of the server, which knows the windows it sits in.
+// of ours shows is asked of the server, which knows the windows it sits in. A parked window is
+// shaped to nothing (ParkedWindow).
 
 #include "platform/WindowCompositing.h"
 
@@ -27,6 +28,8 @@ public:
     void prepareOverlayWindow(QWindow& window) override;
     void raiseWithoutFocus(QWindow& window) override;
     void raise(QWindow& window) override;
+    bool park(QWindow& window) override;
+    void unpark(QWindow& window) override;
     void setBlurBehind(QWindow& window, bool enabled) override;
     bool fillsWithColor() const override;
     void fillWithColor(QWindow& window, const QColor& color) override;

@@ -9,10 +9,14 @@
 //     a second through _NET_WM_WINDOW_OPACITY, then unmapped;
 //   - parts:3, both, the window in front of the tint, as the Explorer shows;
 //   - parts:7, both over a full-screen translucent layer that stays mapped, as the program's
-//     dimmed desktop lies under every show.
+//     dimmed desktop lies under every show;
+//   and, for parts:7, among windows:N windows of the test client (360x240, spread over the screen
+//   by the window manager), as BM_HotkeyShowsExplorerAmongWindows opens them: what the compositor
+//   spends on the windows under each change it draws is no client's either.
 // Only plain X requests are made here; every pixel the compositor draws for them is its own
 // work, which no client can make cheaper than this.
 
+#include "TestClientProcess.h"
 #include "support/Mean.h"
 #include "support/ProcessCpu.h"
 
@@ -191,6 +195,13 @@ void BM_DesignedShowWithoutTheProgram(benchmark::State& state) {
         state.SkipWithError("the X server's process is not named: run under scripts/x11-session");
         return;
     }
+    TestClientProcess clients;
+    if (const int count = static_cast<int>(state.range(1));
+        count > 0 && !clients.start({"--title", "Open window", "--windows", QString::number(count),
+                                     "--geometry", "360x240"})) {
+        state.SkipWithError("the test client's windows did not open");
+        return;
+    }
     ShowWindows windows;
     if (!windows.make(parts)) {
         state.SkipWithError("no X server with a 32-bit visual");
@@ -219,11 +230,13 @@ void BM_DesignedShowWithoutTheProgram(benchmark::State& state) {
     state.counters["xserver_cpu_hide_ms"] = mean(serverHide);
 }
 BENCHMARK(BM_DesignedShowWithoutTheProgram)
-    ->ArgName("parts")
-    ->Arg(kBackdrop)
-    ->Arg(kFade)
-    ->Arg(kBackdrop | kFade)
-    ->Arg(kBackdrop | kFade | kLayer)
+    ->ArgNames({"parts", "windows"})
+    ->Args({kBackdrop, 0})
+    ->Args({kFade, 0})
+    ->Args({kBackdrop | kFade, 0})
+    ->Args({kBackdrop | kFade | kLayer, 0})
+    ->Args({kBackdrop | kFade | kLayer, 2})
+    ->Args({kBackdrop | kFade | kLayer, 100})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);

@@ -2,8 +2,7 @@
 // client window, dragged by its title bar with the real pointer (XTest, through the window
 // manager) from a free place on the desktop into a panel, comes back to that place at its own
 // size when the panel's pop-out button is pressed, though the panel's size would fit nowhere.
-// A window popped out over the panels stays behind their windows, and a panel emptied by a
-// pop-out dims what lies behind it as the rest of the desktop.
+// A window popped out over the panels stays behind their windows.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
@@ -53,7 +52,6 @@ protected:
         client_.reset();
         other_.reset();
         second_.reset();
-        behind_.reset();
         platform::SharedInstances::resetAll();
         x11_.reset();
         QuorvaneTest::TearDown();
@@ -159,7 +157,6 @@ protected:
     std::unique_ptr<TestClient> client_;
     std::unique_ptr<TestClient> other_;
     std::unique_ptr<TestClient> second_;
-    std::unique_ptr<TestClient> behind_;
 };
 
 TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
@@ -488,54 +485,6 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
     EXPECT_FALSE(seen) << "the window brought forward (#3fbf5f) shows at (" << x << ", " << y
                        << "), not " << seen.value_or(QColor()).name().toStdString();
     saveScreenshot("popout-x11-the-other-panel-keeps-its-front");
-}
-
-// A panel emptied by a pop-out shows its logo over the dimmed desktop: the window popped out,
-// whose own place lies in the panel, and another program's window that lay behind the panel all
-// along are dimmed there as everywhere outside the panels, not shown through a cut-out the
-// panel keeps for a window it no longer has. The other panel shows its window as it is.
-TEST_F(PopOutX11Test, APanelEmptiedByAPopOutDimsWhatLiesBehindIt) {
-    X11Probe probe;
-    ASSERT_TRUE(probe.hasWindowManager());
-    // White across the lower part of the right panel, behind the layer from the start: a
-    // dialog, which no panel takes.
-    behind_ = std::make_unique<TestClient>(QStringList{"--title", "Behind", "--type", "dialog",
-                                                       "--geometry", "640x280+1000+590", "--color",
-                                                       "ffffff"});
-    ASSERT_TRUE(behind_->start());
-    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
-    const uint64_t left = PanInfo::panelIDFromArrangementID(1);
-    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
-    // Its own place in the upper part of the right panel, clear of the logo's middle.
-    const auto came = openInto(probe, client_, "Own Place", "400x200+1120+200", "4e62f2", right);
-    ASSERT_TRUE(came);
-    const uint32_t window = client_->window();
-
-    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
-    ASSERT_TRUE(poppedOutTo(probe, window, *came))
-        << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
-    ASSERT_TRUE(PanInfo::getTray(right).empty()) << "the right panel is empty";
-
-    // Inside the right panel's window area: over the window popped out, and over the dialog.
-    const qvnshared::Rect area = PanInfo::getWindowRect(right);
-    const QPoint overPopped(came->x + came->width / 2, came->y + came->height / 2);
-    const QPoint overBehind(area.x + 40, area.y + area.height - 40);
-    ASSERT_TRUE(QRect(area.x, area.y, area.width, area.height).contains(overPopped));
-    // The dimming at 40 % lets 60 % of a colour through.
-    const auto dimmed = [](const QColor& colour) {
-        return QColor(colour.red() * 6 / 10, colour.green() * 6 / 10, colour.blue() * 6 / 10);
-    };
-    for (const auto& [point, colour] : {std::pair{overPopped, dimmed(QColor("#4e62f2"))},
-                                        std::pair{overBehind, dimmed(QColor("#ffffff"))},
-                                        std::pair{QPoint(520, 450), QColor("#3fbf5f")}}) {
-        const auto seen = unlessShown(probe, point.x(), point.y(), colour);
-        EXPECT_FALSE(seen) << "(" << point.x() << ", " << point.y() << ") shows "
-                           << seen.value_or(QColor()).name().toStdString() << ", not "
-                           << colour.name().toStdString() << "\n"
-                           << probe.describeStacking();
-    }
-    saveScreenshot("popout-x11-an-emptied-panel-is-dimmed");
 }
 
 } // namespace

@@ -18,10 +18,8 @@
 
 #include <QCoreApplication>
 #include <QPainter>
-#include <QRegion>
 
 #include <cmath>
-#include <optional>
 
 using platform::CALayer;
 using platform::CGPoint;
@@ -372,44 +370,15 @@ void BackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cut
     BackgroundBuild build{backgroundLayer.get(), mode, step, cutouts, size, mainScreenHeight(), {}};
     if (mode == BackgroundLayerMode::dim && cutouts) {
         for (int slot = 1; slot <= PanInfo::getArrangementCount(); ++slot) {
-            const PanInfo panel =
-                PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
-            // An empty panel shows its logo over the dimmed desktop: a cut-out there would show
-            // another program's window lying behind it undimmed.
-            if (countVisibleWindows(panel, 1) > 0) {
-                build.cutoutRects.push_back(panel.getWindowCGRect());
-            }
+            build.cutoutRects.push_back(
+                PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)))
+                    .getWindowCGRect());
         }
     }
     // A window closing in a panel asks for the cut-outs again; when they are the same the
     // screen-sized bitmap and its repaint are not made again.
     if (!opacityChanged && lastBackgroundBuild_ == build) {
         return;
-    }
-    // Where a cut-out lies in the bitmap, whose rows run top down as the window's do (the layer
-    // is bottom-left based).
-    const auto bitmapRect = [&](const BackgroundBuild& from, const CGRect& r) {
-        const double x = r.minX() - screenFrame->minX();
-        const double y = from.screenHeight - r.maxY() - screenFrame->minY();
-        return QRectF(x, height - (y + r.height()), r.width(), r.height());
-    };
-    // Only cut-outs that came or went (a panel's last window closed, a window came into an empty
-    // panel): the rest of the screen looks as before and is not repainted.
-    std::optional<QRegion> changed;
-    if (!opacityChanged && lastBackgroundBuild_ && mode == BackgroundLayerMode::dim) {
-        BackgroundBuild withNewCutouts = *lastBackgroundBuild_;
-        withNewCutouts.cutoutRects = build.cutoutRects;
-        if (withNewCutouts == build) {
-            QRegion before;
-            for (const CGRect& r : lastBackgroundBuild_->cutoutRects) {
-                before += bitmapRect(*lastBackgroundBuild_, r).toAlignedRect();
-            }
-            QRegion after;
-            for (const CGRect& r : build.cutoutRects) {
-                after += bitmapRect(build, r).toAlignedRect();
-            }
-            changed = before.xored(after);
-        }
     }
     lastBackgroundBuild_.reset();
     QImage bitmap(width, height, QImage::Format_ARGB32_Premultiplied);
@@ -420,7 +389,6 @@ void BackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cut
     }
     if (mode != BackgroundLayerMode::dim) {
         backgroundLayer->contents = QImage();
-        lastBackgroundBuild_ = std::move(build);
         setNeedsDisplay();
         return;
     }
@@ -428,18 +396,21 @@ void BackgroundWindow::rebuildBackgroundLayer(BackgroundLayerMode mode, bool cut
     if (cutouts) {
         QPainter painter(&bitmap);
         painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        const double screenHeight = build.screenHeight;
         for (const CGRect& r : build.cutoutRects) {
-            painter.fillRect(bitmapRect(build, r), Qt::transparent);
+            double x = r.minX();
+            double y = screenHeight - r.maxY();
+            x -= screenFrame->minX();
+            y -= screenFrame->minY();
+            // The bitmap is bottom-left based like the layer; QImage rows run top down.
+            painter.fillRect(QRectF(x, height - (y + r.height()), r.width(), r.height()),
+                             Qt::transparent);
         }
     }
     backgroundLayer->zPosition = -1;
     backgroundLayer->contents = bitmap;
     lastBackgroundBuild_ = std::move(build);
-    if (changed) {
-        setNeedsDisplay(*changed);
-    } else {
-        setNeedsDisplay();
-    }
+    setNeedsDisplay();
 }
 
 void BackgroundWindow::enforceBackgroundLayerOrdering() {

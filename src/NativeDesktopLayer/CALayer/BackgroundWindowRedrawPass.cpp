@@ -92,10 +92,7 @@ int BackgroundWindow::countVisibleWindows(const PanInfo& panelInfo, int atMost) 
     };
     int count = 0;
     const uint32_t main = panelInfo.getWindowID();
-    // A window popped out of the panel stays its main window until another comes in, but it no
-    // longer names the panel: the panel is empty then.
-    if (main != 0 && WinInfo::doesExist(main) &&
-        WinInfo::getPanelID(main) == panelInfo.getPanelID() && visible(main)) {
+    if (main != 0 && WinInfo::doesExist(main) && visible(main)) {
         ++count;
     }
     for (const uint32_t windowID : panelInfo.getTray()) {
@@ -158,11 +155,6 @@ void BackgroundWindow::redrawPanelLayer(bool hoverOnly) {
     // Hover-only and drag passes would open a transaction without implicit animations here;
     // nothing in this layer tree animates, so every pass shows its changes at once.
     lastPassDecisions_.clear();
-    if (!hoverOnly) {
-        // A panel that shows a window has its cut-out, an empty one none: the dimming follows
-        // the panels' windows as the logo does (the same bitmap again is not made anew).
-        BackgroundWindow::rebuildBackgroundLayer(backgroundMode_, backgroundCutouts_);
-    }
     std::vector<PanelRenderState> states = buildPanelRenderStates(!hoverOnly);
     if (states.empty()) {
         BackgroundWindow::cleanupAllPanels();

@@ -64,54 +64,22 @@ TEST_F(BackgroundWindowTest, LayersOfANewWindow) {
     EXPECT_TRUE(window().hostWindow().flags().testFlag(Qt::WindowDoesNotAcceptFocus));
 }
 
-// A panel that shows a window has its cut-out; an empty one, or one whose windows are all
-// minimised, shows its logo over the dimming, so that another program's window behind it stays
-// dimmed there. The dimming follows the panels' windows at each pass.
-TEST_F(BackgroundWindowTest, DimmingIsCutOutAtThePanelsThatShowAWindow) {
+TEST_F(BackgroundWindowTest, DimmingIsCutOutAtTheWindowOfEverySlot) {
     standardArrangement(3);
-    const uint32_t shown = windowInPanel(slot(1), 101, "Shown");
-    const uint32_t minimized = windowInPanel(slot(3), 103, "Minimized");
-    desktop().setMinimized(minimized, true);
     setDim(60);
     window().requestFullRedraw(true);
     advance(0.05);
 
     EXPECT_FLOAT_EQ(window().backgroundLayer->opacity, 0.6f);
-    // The alpha in the middle and at a corner of each panel's window area.
-    const auto alphas = [](uint64_t n) {
-        const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(n)).getWindowCGRect());
-        return std::pair{dimAlpha(windowRect.midX(), windowRect.midY()),
-                         dimAlpha(windowRect.minX() + 1, windowRect.minY() + 1)};
-    };
-    const std::pair cutOut{0, 0};
-    const std::pair dimmed{255, 255};
-    EXPECT_EQ(alphas(1), cutOut);
-    EXPECT_EQ(alphas(2), dimmed) << "an empty panel";
-    EXPECT_EQ(alphas(3), dimmed) << "a panel with only a minimised window";
     for (uint64_t n = 1; n <= 3; ++n) {
-        // The frame ring around the window stays dimmed.
+        const CGRect windowRect = flipped(PanInfo::getPanInfo(slot(n)).getWindowCGRect());
         const CGRect panelRect = flipped(PanInfo::getPanInfo(slot(n)).getPanelCGRect());
+        EXPECT_EQ(dimAlpha(windowRect.midX(), windowRect.midY()), 0) << n;
+        EXPECT_EQ(dimAlpha(windowRect.minX() + 1, windowRect.minY() + 1), 0) << n;
+        // The frame ring around the window stays dimmed.
         EXPECT_EQ(dimAlpha(panelRect.minX() + 2, panelRect.midY()), 255) << n;
     }
     EXPECT_EQ(dimAlpha(5, 5), 255);
-
-    // A window coming into the empty panel, and the minimised one shown again.
-    const uint32_t came = windowInPanel(slot(2), 102, "Came");
-    desktop().setMinimized(minimized, false);
-    pass();
-    for (uint64_t n = 1; n <= 3; ++n) {
-        EXPECT_EQ(alphas(n), cutOut) << n;
-    }
-
-    // The first panel's window popped out (it stays the panel's main window but names no panel
-    // any more), the second's closed.
-    PanInfo::delWindowID(slot(1), shown);
-    WinInfo::setPanelID(shown, 0);
-    WinInfo::eraseContainerEntry(came);
-    pass();
-    EXPECT_EQ(alphas(1), dimmed) << "a panel whose window popped out";
-    EXPECT_EQ(alphas(2), dimmed) << "a panel whose window closed";
-    EXPECT_EQ(alphas(3), cutOut);
 }
 
 TEST_F(BackgroundWindowTest, WithoutPanelsTheWholeScreenIsDimmed) {

@@ -91,32 +91,6 @@ TEST_F(RedrawPassTest, ASecondPassWithNothingChangedDrawsNothing) {
     EXPECT_EQ(decisionFor(slot(2)), Decision::nothing);
 }
 
-// The last window of a panel closing takes the panel's cut-out away: the dimming is made anew,
-// and repainted where the cut-out was, not across the screen.
-TEST_F(RedrawPassTest, APanelsLastWindowClosingRepaintsOnlyItsCutOut) {
-    standardArrangement(2);
-    const uint32_t closing = windowInPanel(slot(1), 700, "Editor");
-    windowInPanel(slot(2), 702, "Mail");
-    window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
-    pass();
-    const qint64 dimming = window().backgroundLayer->contents.cacheKey();
-
-    WinInfo::eraseContainerEntry(closing);
-    window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
-
-    EXPECT_NE(window().backgroundLayer->contents.cacheKey(), dimming);
-    // The model's top-left space is the window's.
-    const auto middle = [](uint64_t panel) {
-        const Rect r = PanInfo::getWindowRect(panel);
-        return QPoint(r.x + r.width / 2, r.y + r.height / 2);
-    };
-    const Rect gone = PanInfo::getWindowRect(slot(1));
-    const QRegion repainted = window().lastDisplayRegion();
-    EXPECT_EQ(repainted, QRegion(QRect(gone.x, gone.y, gone.width, gone.height)));
-    EXPECT_TRUE(repainted.contains(middle(slot(1))));
-    EXPECT_FALSE(repainted.contains(middle(slot(2))));
-}
-
 // A window closing in one panel repaints that panel's chrome, not the screen, and the dimming's
 // cut-outs, the same as before, are not made again.
 TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
@@ -126,6 +100,7 @@ TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
     windowInPanel(slot(2), 702, "Mail");
     window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
     const QRect whole(QPoint(0, 0), window().hostWindow().size());
+    EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
     pass();
     // What the other panel paints: its layers and its views.
     const double height = window().hostWindow().height();
@@ -153,17 +128,14 @@ TEST_F(RedrawPassTest, AWindowClosingInAPanelRepaintsOnlyThatPanel) {
     EXPECT_NE(repainted.boundingRect(), whole);
     EXPECT_FALSE(repainted.contains(otherPanel.center()));
 
-    // A pass that changes nothing repaints nothing; a cut-out that moves makes the dimming
-    // again, repainted where the cut-out was and where it is.
+    // A pass that changes nothing repaints nothing; cut-outs that move make the dimming again.
     pass();
     EXPECT_TRUE(window().lastDisplayRegion().isEmpty());
     PanInfo moved = PanInfo::getPanInfo(slot(2));
-    const Rect was = moved.getWindowRect();
     moved.setWindowRect(Rect(760, 60, 600, 700));
     window().rebuildBackgroundLayer(BackgroundWindow::BackgroundLayerMode::dim, true);
     EXPECT_NE(window().backgroundLayer->contents.cacheKey(), dimming);
-    EXPECT_EQ(window().lastDisplayRegion(),
-              QRegion(was.x, was.y, was.width, was.height).xored(QRegion(760, 60, 600, 700)));
+    EXPECT_EQ(window().lastDisplayRegion(), QRegion(whole));
 
     // A panel against the screen's edge asks for nothing outside the window.
     PanInfo edge = PanInfo::getPanInfo(slot(1));

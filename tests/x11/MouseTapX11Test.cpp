@@ -30,13 +30,13 @@
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/CursorProbe.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QStyleHints>
 
 #include <xcb/xcb.h>
-#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <poll.h>
@@ -306,60 +306,6 @@ protected:
     platform::InputBackend* input_ = nullptr;
 };
 
-// The cursor the server shows at the pointer, as XFixes reads it back: what a person sees.
-class CursorProbe {
-public:
-    CursorProbe() {
-        connection_ = xcb_connect(nullptr, nullptr);
-        std::free(xcb_xfixes_query_version_reply(
-            connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
-    }
-    ~CursorProbe() { xcb_disconnect(connection_); }
-
-    std::vector<uint32_t> image() {
-        xcb_xfixes_get_cursor_image_reply_t* reply = xcb_xfixes_get_cursor_image_reply(
-            connection_, xcb_xfixes_get_cursor_image(connection_), nullptr);
-        if (!reply) {
-            return {};
-        }
-        const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(reply);
-        std::vector<uint32_t> result{reply->width, reply->height, reply->xhot, reply->yhot};
-        result.insert(result.end(), pixels,
-                      pixels + xcb_xfixes_get_cursor_image_cursor_image_length(reply));
-        std::free(reply);
-        return result;
-    }
-
-    // The image of a cursor-font glyph, shown on a window of the probe's own under the pointer
-    // at (x, y) of the screen.
-    std::vector<uint32_t> glyphImage(uint16_t glyph, int x, int y) {
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-        const xcb_font_t font = xcb_generate_id(connection_);
-        xcb_open_font(connection_, font, 6, "cursor");
-        const xcb_cursor_t cursor = xcb_generate_id(connection_);
-        xcb_create_glyph_cursor(connection_, cursor, font, font, glyph, glyph + 1, 0, 0, 0, 0xffff,
-                                0xffff, 0xffff);
-        const xcb_window_t window = xcb_generate_id(connection_);
-        const uint32_t values[] = {1, cursor};
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, screen->root, int16_t(x - 20),
-                          int16_t(y - 20), 40, 40, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                          XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_CURSOR, values);
-        xcb_map_window(connection_, window);
-        xcb_warp_pointer(connection_, XCB_NONE, screen->root, 0, 0, 0, 0, int16_t(x), int16_t(y));
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
-        std::vector<uint32_t> result = image();
-        xcb_destroy_window(connection_, window);
-        xcb_free_cursor(connection_, cursor);
-        xcb_close_font(connection_, font);
-        xcb_flush(connection_);
-        return result;
-    }
-
-private:
-    xcb_connection_t* connection_ = nullptr;
-};
-
 TEST_F(MouseTapX11Test, AClickNoHandlerTakesReachesTheWindowUntouched) {
     PanelResizeMonitor::shared();
     onePanel();
@@ -564,8 +510,8 @@ TEST_F(MouseTapX11Test, APanelEdgeShowsItsResizeCursorOverAnotherProgramsWindow)
     ASSERT_TRUE(client.waitUntilMapped());
     ASSERT_TRUE(nudgeUntilMovementArrives(client));
     CursorProbe probe;
-    const std::vector<uint32_t> leftRight = probe.glyphImage(108, 1500, 900); // sb_h_double_arrow
-    const std::vector<uint32_t> upDown = probe.glyphImage(116, 1500, 900);    // sb_v_double_arrow
+    const std::vector<uint32_t> leftRight = probe.glyphImage(CursorProbe::kLeftRight, 1500, 900);
+    const std::vector<uint32_t> upDown = probe.glyphImage(CursorProbe::kUpDown, 1500, 900);
     ASSERT_FALSE(leftRight.empty()) << "XFixes answers the cursor image";
 
     client.moveTo(780, 400); // over the client's window, away from the panel
@@ -597,7 +543,7 @@ TEST_F(MouseTapX11Test, OtherButtonsUnderTheResizeCursorReachTheWindow) {
     ASSERT_TRUE(client.waitUntilMapped());
     ASSERT_TRUE(nudgeUntilMovementArrives(client));
     CursorProbe probe;
-    const std::vector<uint32_t> leftRight = probe.glyphImage(108, 1500, 900);
+    const std::vector<uint32_t> leftRight = probe.glyphImage(CursorProbe::kLeftRight, 1500, 900);
 
     int expected = 0;
     for (const uint8_t button : {3, 2, 4, 5}) {
@@ -628,7 +574,7 @@ TEST_F(MouseTapX11Test, AnEdgePressNeverReachesTheWindowUnderTheResizeCursor) {
     ASSERT_TRUE(client.waitUntilMapped());
     ASSERT_TRUE(nudgeUntilMovementArrives(client));
     CursorProbe probe;
-    const std::vector<uint32_t> leftRight = probe.glyphImage(108, 1500, 900);
+    const std::vector<uint32_t> leftRight = probe.glyphImage(CursorProbe::kLeftRight, 1500, 900);
 
     client.moveTo(705, 400);
     ASSERT_TRUE(waitUntil([&] { return probe.image() == leftRight; }, 5s));

@@ -8,7 +8,8 @@
 //
 // A press on a button of a panel's bars dragged away and released, with no movement after it:
 // the bars show as the place of the release says, hidden away from the chrome, that of another
-// panel over its buttons.
+// panel over its buttons. So does the dim strip's flyout after the strip was dragged, and the
+// resize cursor of a panel edge after the edge was dragged.
 //
 // And a press on "+" while the main thread is busy: the tap holds it until the handlers have
 // run, however long that takes up to its last-resort limit, so the press is never lost to
@@ -24,6 +25,7 @@
 #include "QvnShared/WinInfo.h"
 #include "platform/LayerHostWindow.h"
 #include "platform/ManualClock.h"
+#include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/ClientInPanel.h"
@@ -31,6 +33,7 @@
 #include "support/RealPointer.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/CursorProbe.h"
 
 #include <algorithm>
 #include <chrono>
@@ -409,6 +412,143 @@ TEST_P(BarButtonReleasedFarOffX11Test, TheBarsGoAtTheRelease) {
 
 INSTANTIATE_TEST_SUITE_P(Buttons, BarButtonReleasedFarOffX11Test, ::testing::ValuesIn(kBarButtons),
                          [](const ::testing::TestParamInfo<BarButton>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A press on the chrome that the bars' handler does not take, with what shows under the pointer
+// before it: the dim strip, whose press sets the dim level, in the left flyout; a panel edge,
+// whose press resizes the panel, under the resize cursor.
+struct DraggedControl {
+    const char* name;
+    TrackingAreas area;
+};
+
+void PrintTo(const DraggedControl& control, std::ostream* out) {
+    *out << control.name;
+}
+
+const DraggedControl kDraggedControls[] = {
+    {"DimStrip", TrackingAreas::dimmerSlider},
+    {"PanelEdge", TrackingAreas::rightEdge},
+};
+
+// What the program shows of where the pointer is: the chrome's hover, its help text and the
+// resize cursor.
+struct ShownOfThePointer {
+    bool hover = false;
+    std::string helpText;
+    bool resizeCursor = false;
+};
+
+// What shows as a press ends: taken at the first pointer movement the handlers hear of after the
+// release, before any of them acts on it, or now when none came yet. The pointer's poll may come
+// upon a warp made just before the release only after it and set the hover by itself, where a
+// person who held still before letting go makes no movement after it.
+class ShownAtTheRelease final : public MouseEventHandler, public MouseEventTapObserver {
+public:
+    explicit ShownAtTheRelease(std::function<ShownOfThePointer()> look)
+        : look_(std::move(look)) {
+        MouseEventTapManager::shared().registerHandler(*this);
+        MouseEventTapManager::shared().registerObserver(*this);
+    }
+    ~ShownAtTheRelease() override {
+        if (platform::SharedInstances::exists<MouseEventTapManager>()) {
+            MouseEventTapManager::shared().forget(this);
+        }
+    }
+    ShownAtTheRelease(const ShownAtTheRelease&) = delete;
+    ShownAtTheRelease& operator=(const ShownAtTheRelease&) = delete;
+
+    ShownOfThePointer shown() { return shown_ ? *shown_ : look_(); }
+
+    // Asked before every other handler.
+    int priority() const override { return 1000; }
+    bool canHandle(platform::CGPoint) override { return false; }
+    std::vector<platform::CGRect> pressRegions() override { return {}; }
+    bool handleMouseDown(platform::CGPoint) override { return false; }
+    bool handleMouseDragged(platform::CGPoint) override { return false; }
+    bool handleMouseUp(platform::CGPoint) override { return false; }
+    bool handleMouseMoved(platform::CGPoint) override {
+        if (released_ && !shown_) {
+            shown_ = look_();
+        }
+        return false;
+    }
+    void mouseEventTapDidReceive(platform::CGEventType type, platform::CGPoint,
+                                 const platform::CGEvent&) override {
+        released_ = released_ || type == platform::CGEventType::leftMouseUp;
+    }
+
+private:
+    std::function<ShownOfThePointer()> look_;
+    bool released_ = false;
+    std::optional<ShownOfThePointer> shown_;
+};
+
+class DraggedControlReleasedFarOffX11Test : public PanelHoverX11Test,
+                                            public ::testing::WithParamInterface<DraggedControl> {};
+
+// The drag of the strip or of an edge is the press's, not a hover: released away from the
+// chrome, the flyout, the help text and the resize cursor go at once, with no further movement
+// of the pointer to tell the program where it is.
+TEST_P(DraggedControlReleasedFarOffX11Test, WhatShowsGoesAtTheRelease) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    CursorProbe cursor;
+    const std::vector<uint32_t> leftRight =
+        cursor.glyphImage(CursorProbe::kLeftRight, kAway.first, kAway.second);
+    ASSERT_FALSE(leftRight.empty()) << "XFixes answers the cursor image";
+    arrange();
+    // The resize cursor follows the panel edges while this program is the active one, as it is
+    // after a first press on its chrome.
+    platform::NSApplication::activateIgnoringOtherApps();
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    const auto at = middle(panel, GetParam().area);
+    ASSERT_TRUE(at);
+    moveOnto(*at);
+    const PanelButtonHandler& chrome = PanelButtonHandler::shared();
+    if (GetParam().area == TrackingAreas::dimmerSlider) {
+        ASSERT_TRUE(waitUntil(
+            [&] { return contains(shownFlyouts(), "leftFlyoutGlass_" + std::to_string(panel)); },
+            5s, &probe))
+            << "the strip's flyout shows under the pointer; " << describe(shownFlyouts());
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return cursor.image() == leftRight; }, 5s, &probe))
+            << "the edge's resize cursor shows under the pointer";
+    }
+    ASSERT_TRUE(waitUntil([&] { return !chrome.shownTooltip().empty(); }, 5s, &probe))
+        << "the help text shows after the pause";
+
+    ShownAtTheRelease atTheRelease([&] {
+        return ShownOfThePointer{
+            chrome.hoverLocation || chrome.hoveredButton || chrome.hoverRegions != HoverRegions(),
+            chrome.shownTooltip(),
+            PanelResizeMonitor::shared().currentCursor || cursor.image() == leftRight};
+    });
+    pointer_.press();
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() != nullptr; },
+                          5s, &probe))
+        << "the program took the press";
+    ASSERT_NE(MouseEventTapManager::shared().activeHandler(), &chrome);
+    // Far off over the empty desktop, as `xdotool mousemove` puts it.
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, kAway.first, kAway.second));
+    pointer_.release();
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe))
+        << "the release ended the press";
+
+    const ShownOfThePointer shown = atTheRelease.shown();
+    EXPECT_FALSE(shown.hover) << "the chrome's hover stays where the press was";
+    EXPECT_EQ(shown.helpText, "");
+    EXPECT_FALSE(shown.resizeCursor);
+    EXPECT_TRUE(waitUntil([] { return shownFlyouts().empty(); }, 5s, &probe))
+        << describe(shownFlyouts());
+    saveScreenshot(std::string("panel-control-released-far-off-") + GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, DraggedControlReleasedFarOffX11Test,
+                         ::testing::ValuesIn(kDraggedControls),
+                         [](const ::testing::TestParamInfo<DraggedControl>& info) {
                              return std::string(info.param.name);
                          });
 

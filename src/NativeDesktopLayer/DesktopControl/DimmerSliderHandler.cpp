@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
+#include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
@@ -94,6 +95,23 @@ bool DimmerSliderHandler::handleMouseUp(CGPoint point) {
         return false;
     }
     updateDimmer(point);
+    isTrackingDrag = false;
+    // The drag was the strip's, so the chrome's hover still holds the place of the press; a
+    // pointer that stays still after the release would leave the flyout shown where it no
+    // longer is.
+    if (platform::SharedInstances::exists<PanelButtonHandler>()) {
+        PanelButtonHandler::shared().updateHover(point);
+    }
+    return true;
+}
+
+bool DimmerSliderHandler::handleLostMouseUp(CGPoint lastSeen) {
+    if (!isTrackingDrag) {
+        return false;
+    }
+    // Where the pointer was last seen in the drag is not where it is now: the next movement
+    // sets the hover.
+    updateDimmer(lastSeen);
     isTrackingDrag = false;
     return true;
 }

@@ -31,6 +31,7 @@ public:
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;
+    bool handleLostMouseUp(platform::CGPoint lastSeen) override;
 
     // The dim step for a pointer height on a strip (bottom-left space): 0 at its top edge, the
     // maximum at its bottom edge, halves rounded away from zero. None for a strip without height.

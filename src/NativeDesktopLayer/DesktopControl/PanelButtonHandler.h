@@ -71,6 +71,10 @@ public:
     bool handleLostMouseUp(platform::CGPoint lastSeen) override;
     // The hover update; never consumes the movement.
     bool handleMouseMoved(platform::CGPoint point) override;
+    // Sets the hover state from the pointer at `point` and asks for a redraw when it changed;
+    // whether the point is on the chrome. The help text is left to the caller, but hidden away
+    // from the chrome. For the release of a press, whose drag moved no hover.
+    bool updateHover(platform::CGPoint point);
 
     // Hit tests; lower slots win, and within a panel the order of the buttons' areas.
     static std::optional<ButtonHit> findButton(platform::CGPoint point);
@@ -119,9 +123,6 @@ private:
     void handleThumbnailButton(uint64_t panelID);
 
     bool hasHoverState() const { return hoverLocation || hoveredButton || hoveredTrayItem; }
-    // Sets the hover state from the pointer at `point` and asks for a redraw when it changed;
-    // whether the point is on the chrome. The help text is left to the caller.
-    bool updateHover(platform::CGPoint point);
     void clearAndRedrawIfHovering();
 
     // The chrome's help text under the pointer, shown after a pause; none hides it.

@@ -75,6 +75,7 @@ public:
     bool handleMouseDown(platform::CGPoint point) override;
     bool handleMouseDragged(platform::CGPoint point) override;
     bool handleMouseUp(platform::CGPoint point) override;
+    bool handleLostMouseUp(platform::CGPoint lastSeen) override;
     bool handleMouseMoved(platform::CGPoint point) override;
 
     // MouseEventTapObserver: when the left button went down and up, for the window-resize proxy.
@@ -173,6 +174,8 @@ private:
     void liveRedrawIfDue();
     bool shouldUpdateLiveRect(const std::optional<qvnshared::Rect>& last,
                               const qvnshared::Rect& current) const;
+    // Fits the windows to the dragged panels and ends the drag; whether an edge drag was on.
+    bool endEdgeDrag();
     void clearDrag();
     void updateCursor(platform::CGPoint point);
     static platform::NSCursor cursorForEdge(qvnshared::TrackingAreas zone);

@@ -430,7 +430,25 @@ bool PanelResizeMonitor::shouldUpdateLiveRect(const std::optional<Rect>& last,
     return largest >= liveResizeDeltaThreshold;
 }
 
-bool PanelResizeMonitor::handleMouseUp(CGPoint /*point*/) {
+bool PanelResizeMonitor::handleMouseUp(CGPoint point) {
+    if (!endEdgeDrag()) {
+        return false;
+    }
+    // The drag was the edge's, so the resize cursor and the chrome's hover still hold the place
+    // of the press; a pointer that stays still after the release would keep them where it no
+    // longer is.
+    updateCursor(point);
+    PanelButtonHandler::shared().updateHover(point);
+    return true;
+}
+
+bool PanelResizeMonitor::handleLostMouseUp(CGPoint /*lastSeen*/) {
+    // Where the pointer was last seen in the drag is not where it is now: the next movement
+    // sets the cursor and the hover.
+    return endEdgeDrag();
+}
+
+bool PanelResizeMonitor::endEdgeDrag() {
     if (!draggedPanelID || isWindowResizeProxyActive) {
         return false;
     }

@@ -2,8 +2,10 @@
 // client window, dragged by its title bar with the real pointer (XTest, through the window
 // manager) from a free place on the desktop into a panel, comes back to that place at its own
 // size when the panel's pop-out button is pressed, though the panel's size would fit nowhere.
-// A window popped out over the panels stays behind their windows.
+// A window popped out over the panels stays behind their windows. A panel emptied by a pop-out
+// holds no window any more: a save stores none in it and its buttons leave the window alone.
 
+#include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
@@ -16,6 +18,8 @@
 #include "platform/ManualClock.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
+#include "qvncore/Settings.h"
+#include "qvncore/WorkspaceManager.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
@@ -485,6 +489,71 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
     EXPECT_FALSE(seen) << "the window brought forward (#3fbf5f) shows at (" << x << ", " << y
                        << "), not " << seen.value_or(QColor()).name().toStdString();
     saveScreenshot("popout-x11-the-other-panel-keeps-its-front");
+}
+
+// The panel a window popped out of is empty: a save by the panel's Save button stores no window
+// in it (opening the workspace again would pull the window back into the panel), and its
+// pop-out button, pressed again after the window was moved on, leaves the window where it is.
+TEST_F(PopOutX11Test, APanelEmptiedByAPopOutHoldsNoWindowForASaveOrItsButtons) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    WorkspacesTabViewModel::shared();
+    // The first save's confirmation has tests of its own.
+    qvncore::Settings::settings().write<bool>(
+        WorkspacesTabViewModel::shared().firstSaveCompletedKey(), true);
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t left = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
+    const auto came = openInto(probe, client_, "Popped", "400x200+1120+200", "4e62f2", right);
+    ASSERT_TRUE(came);
+    const uint32_t window = client_->window();
+
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
+    ASSERT_TRUE(poppedOutTo(probe, window, *came))
+        << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
+
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, left, TrackingAreas::saveButton));
+    ASSERT_TRUE(
+        waitUntil([] { return qvncore::WorkspaceManager::workspacesCount() == 1; }, 5s, &probe))
+        << "the Save button saved the workspace";
+    const auto saved = qvncore::WorkspaceManager::workspaceAt(0);
+    ASSERT_TRUE(saved);
+    const auto windowsOf = [&](uint64_t panel) {
+        std::vector<uint32_t> numbers;
+        for (const qvncore::Panel& stored : saved->arrangement) {
+            if (stored.name() == std::to_string(panel)) {
+                for (const qvncore::PanelWindow& held : stored.windows()) {
+                    numbers.push_back(held.number);
+                }
+            }
+        }
+        return numbers;
+    };
+    EXPECT_EQ(windowsOf(left), std::vector<uint32_t>{other_->window()});
+    EXPECT_EQ(windowsOf(right), std::vector<uint32_t>{}) << "the window popped out is saved in "
+                                                            "the panel it left";
+
+    // Moved on by the user, clear of the panels; then the emptied panel's pop-out button.
+    client_->send("move 0 1700 700");
+    Rect movedTo;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            movedTo = frame.value_or(Rect{});
+            return frame && frame->x >= 1650 && WinInfo::getRect(window).origin.x >= 1650;
+        },
+        5s, &probe));
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
+    EXPECT_FALSE(waitUntil(
+        [&] {
+            const auto frame = probe.frameRect(window);
+            return !frame || !nearlyEqual(*frame, movedTo);
+        },
+        1s, &probe))
+        << "the button of the panel it left moved the window to "
+        << probe.frameRect(window).value_or(Rect{});
+    saveScreenshot("popout-x11-the-emptied-panel-holds-no-window");
 }
 
 } // namespace

@@ -189,6 +189,12 @@ void popOut(uint64_t panelID) {
     }
     PanInfo::delWindowID(panelID, *window);
     WinInfo::setPanelID(*window, 0);
+    // Nor does the panel go on naming it as its own window, as it does no longer for a window
+    // made a card: a panel left empty would otherwise still hold it for a save (whose open
+    // pulls it back in), count as showing it and pop it out again from wherever it went since.
+    if (PanInfo::getWindowID(panelID) == *window) {
+        PanInfo::setWindowID(panelID, 0);
+    }
     cards.recordPopoutRect(*window, *target);
     // Its own place may reach into a panel, where the window, until now the panel's front one,
     // would stand over that panel's window in the layer's cut-out: the panels' windows come in

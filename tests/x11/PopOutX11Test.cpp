@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -491,9 +492,24 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
     saveScreenshot("popout-x11-the-other-panel-keeps-its-front");
 }
 
-// The panel a window popped out of is empty: a save by the panel's Save button stores no window
-// in it (opening the workspace again would pull the window back into the panel), and its
-// pop-out button, pressed again after the window was moved on, leaves the window where it is.
+// The window numbers that `arrangement` stores for `panel`.
+std::vector<uint32_t> windowsStoredIn(const std::vector<qvncore::Panel>& arrangement,
+                                      uint64_t panel) {
+    std::vector<uint32_t> numbers;
+    for (const qvncore::Panel& stored : arrangement) {
+        if (stored.name() == std::to_string(panel)) {
+            for (const qvncore::PanelWindow& held : stored.windows()) {
+                numbers.push_back(held.number);
+            }
+        }
+    }
+    return numbers;
+}
+
+// The panel a window popped out of is empty: the auto-saved session (which a quit or a crash
+// leaves for "Continue Where You Left Off") and a save by the panel's Save button store no window
+// in it, where opening them again would pull the window back into the panel, and its pop-out
+// button, pressed again after the window was moved on, leaves the window where it is.
 TEST_F(PopOutX11Test, APanelEmptiedByAPopOutHoldsNoWindowForASaveOrItsButtons) {
     X11Probe probe;
     ASSERT_TRUE(probe.hasWindowManager());
@@ -508,10 +524,18 @@ TEST_F(PopOutX11Test, APanelEmptiedByAPopOutHoldsNoWindowForASaveOrItsButtons) {
     const auto came = openInto(probe, client_, "Popped", "400x200+1120+200", "4e62f2", right);
     ASSERT_TRUE(came);
     const uint32_t window = client_->window();
+    const auto inSession = [](uint64_t panel) {
+        return windowsStoredIn(qvncore::WorkspaceManager::currentWorkspace().arrangement, panel);
+    };
+    ASSERT_TRUE(
+        waitUntil([&] { return inSession(right) == std::vector<uint32_t>{window}; }, 5s, &probe))
+        << "the session keeps the panel's window";
 
     ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
     ASSERT_TRUE(poppedOutTo(probe, window, *came))
         << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
+    EXPECT_TRUE(waitUntil([&] { return inSession(right).empty(); }, 5s, &probe))
+        << "the session keeps the window popped out in the panel it left";
 
     ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, left, TrackingAreas::saveButton));
     ASSERT_TRUE(
@@ -519,20 +543,9 @@ TEST_F(PopOutX11Test, APanelEmptiedByAPopOutHoldsNoWindowForASaveOrItsButtons) {
         << "the Save button saved the workspace";
     const auto saved = qvncore::WorkspaceManager::workspaceAt(0);
     ASSERT_TRUE(saved);
-    const auto windowsOf = [&](uint64_t panel) {
-        std::vector<uint32_t> numbers;
-        for (const qvncore::Panel& stored : saved->arrangement) {
-            if (stored.name() == std::to_string(panel)) {
-                for (const qvncore::PanelWindow& held : stored.windows()) {
-                    numbers.push_back(held.number);
-                }
-            }
-        }
-        return numbers;
-    };
-    EXPECT_EQ(windowsOf(left), std::vector<uint32_t>{other_->window()});
-    EXPECT_EQ(windowsOf(right), std::vector<uint32_t>{}) << "the window popped out is saved in "
-                                                            "the panel it left";
+    EXPECT_EQ(windowsStoredIn(saved->arrangement, left), std::vector<uint32_t>{other_->window()});
+    EXPECT_EQ(windowsStoredIn(saved->arrangement, right), std::vector<uint32_t>{})
+        << "the window popped out is saved in the panel it left";
 
     // Moved on by the user, clear of the panels; then the emptied panel's pop-out button.
     client_->send("move 0 1700 700");

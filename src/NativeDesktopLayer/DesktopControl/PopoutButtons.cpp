@@ -8,11 +8,13 @@
 #include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "NativeDesktopLayer/DesktopControl/ScreenFit.h"
 #include "QvnShared/PanInfo.h"
+#include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
 #include "Utilities/StandaloneAlert.h"
 #include "Utilities/UserDefaults.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
+#include "platform/NotificationCenter.h"
 #include "platform/WindowList.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
@@ -203,6 +205,10 @@ void popOut(uint64_t panelID) {
     if (const auto background = BackgroundLayerController::shared().window) {
         background->requestFullRedraw(true);
     }
+    // The session follows, as it does every other window going out of a panel: otherwise a
+    // quit or a crash leaves the window in the panel it left for the next start to pull back.
+    platform::NotificationCenter::workspaceCenter().post(
+        qvnshared::notifications::panelChangedNotification);
     playSound(qvncore::SystemSound::windowPoppedOut);
 }
 

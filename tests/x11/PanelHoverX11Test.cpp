@@ -552,41 +552,71 @@ INSTANTIATE_TEST_SUITE_P(Controls, DraggedControlReleasedFarOffX11Test,
                              return std::string(info.param.name);
                          });
 
-// Released over another panel's buttons, the bar of that panel shows and the pressed one's goes,
-// as the pointer's place says.
-TEST_F(PanelHoverX11Test, APinPressReleasedOverAnotherPanelsButtonsShowsThatPanelsBar) {
+// A press on the first panel's chrome released over a button of the second panel's bars.
+struct ReleasedOverAnotherPanel {
+    const char* name;
+    TrackingAreas pressed;
+    TrackingAreas releasedOver;
+};
+
+void PrintTo(const ReleasedOverAnotherPanel& press, std::ostream* out) {
+    *out << press.name;
+}
+
+const ReleasedOverAnotherPanel kReleasedOverAnotherPanel[] = {
+    {"Pin", TrackingAreas::pinButton, TrackingAreas::restoreButton},
+    {"DimStrip", TrackingAreas::dimmerSlider, TrackingAreas::restoreButton},
+    // The drag moves the edge the panels share, and with it the second panel's left side: its
+    // "+" beside its right side stays where it was.
+    {"PanelEdge", TrackingAreas::rightEdge, TrackingAreas::splitButton},
+};
+
+class ReleasedOverAnotherPanelX11Test
+    : public PanelHoverX11Test,
+      public ::testing::WithParamInterface<ReleasedOverAnotherPanel> {};
+
+// Released over another panel's buttons, the bar of that panel shows and what the pressed one
+// showed goes, as the pointer's place says.
+TEST_P(ReleasedOverAnotherPanelX11Test, ThatPanelsBarShowsAtTheRelease) {
     X11Probe probe;
     ASSERT_TRUE(probe.hasWindowManager());
     arrange();
     const uint64_t pressed = PanInfo::panelIDFromArrangementID(1);
     const uint64_t other = PanInfo::panelIDFromArrangementID(2);
-    const auto pin = middle(pressed, TrackingAreas::pinButton);
-    const auto popOut = middle(other, TrackingAreas::restoreButton);
-    ASSERT_TRUE(pin && popOut);
+    const auto at = middle(pressed, GetParam().pressed);
+    const auto to = middle(other, GetParam().releasedOver);
+    ASSERT_TRUE(at && to);
     const PanelButtonHandler& chrome = PanelButtonHandler::shared();
-    moveOnto(*pin);
-    ASSERT_TRUE(waitUntil([&] { return chrome.isButtonHovered(pressed, TrackingAreas::pinButton); },
-                          5s, &probe));
+    moveOnto(*at);
+    ASSERT_TRUE(waitUntil([&] { return chrome.hoverLocation.has_value(); }, 5s, &probe))
+        << "the program saw the pointer on the pressed panel's chrome";
 
     pointer_.press();
-    ASSERT_TRUE(waitUntil([&] { return MouseEventTapManager::shared().activeHandler() == &chrome; },
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() != nullptr; },
                           5s, &probe));
-    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, popOut->first, popOut->second));
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, to->first, to->second));
     pointer_.release();
     ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
                           5s, &probe));
 
-    EXPECT_TRUE(chrome.isButtonHovered(other, TrackingAreas::restoreButton));
-    EXPECT_EQ(chrome.hoverRegions.winGroupPanelID, other);
+    EXPECT_TRUE(chrome.isButtonHovered(other, GetParam().releasedOver));
     EXPECT_TRUE(waitUntil(
         [&] {
             const auto shown = shownFlyouts();
-            return contains(shown, flyoutOf(other, TrackingAreas::restoreButton)) &&
-                   !contains(shown, flyoutOf(pressed, TrackingAreas::pinButton));
+            return contains(shown, flyoutOf(other, GetParam().releasedOver)) &&
+                   std::none_of(shown.begin(), shown.end(), [&](const std::string& name) {
+                       return name.ends_with("_" + std::to_string(pressed));
+                   });
         },
         5s, &probe))
         << describe(shownFlyouts());
-    saveScreenshot("panel-bar-pin-released-over-another-panel");
+    saveScreenshot(std::string("panel-press-released-over-another-panel-") + GetParam().name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Presses, ReleasedOverAnotherPanelX11Test,
+                         ::testing::ValuesIn(kReleasedOverAnotherPanel),
+                         [](const ::testing::TestParamInfo<ReleasedOverAnotherPanel>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

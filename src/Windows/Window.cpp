@@ -237,6 +237,11 @@ void Window::preloadViewHierarchy() {
 }
 
 void Window::bringToFront() {
+    // Minimised with the window manager's button, a window stays iconic through a show and an
+    // activation alike: only leaving the minimised state maps it again.
+    if (window_->isMinimized()) {
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    }
     if (window_->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) {
         WindowFrame::orderFrontRegardless(*window_);
     } else {

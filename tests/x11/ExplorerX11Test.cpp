@@ -1,7 +1,8 @@
 // The Explorer on a real X server with a window manager, on the program's own X11 backends: its
 // hotkey pressed with xdotool over other programs' windows opens it on the workspaces tab, above
 // them and above the program's own layer; a click into another program hides it again, and a
-// loss of the focus that happened before it was opened again does not.
+// loss of the focus that happened before it was opened again does not. Minimised with the
+// window manager's button, the hotkey brings it back.
 
 #include "support/X11ScreenCapture.h"
 #include "x11/ExplorerX11Fixture.h"
@@ -209,6 +210,29 @@ TEST_F(ExplorerX11Test, AFocusLossFromBeforeItWasOpenedAgainLeavesItOpen) {
               0);
     ASSERT_TRUE(waitFor([&] { return !explorer().isVisible(); }));
     EXPECT_TRUE(log().contains("[Explorer] Hiding: app lost focus"));
+}
+
+// The Explorer's frame has the window manager's minimise button, as every window of ours has:
+// once a person minimised it with it, the hotkey brings it back on screen, with its backdrop.
+TEST_F(ExplorerX11Test, ItsHotkeyBringsItBackOnceAPersonMinimisedIt) {
+    TestClient other({"--title", "Other program", "--geometry", "500x400+1300+600"});
+    ASSERT_TRUE(other.start());
+    const uint32_t window = explorerWindow();
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    ASSERT_TRUE(waitUntilShown());
+
+    // As the button does: the client asks the window manager to iconify it (WM_CHANGE_STATE).
+    ASSERT_EQ(runCommand("xdotool", {"windowminimize", QString::number(window)}).exitCode, 0);
+    ASSERT_TRUE(waitFor([&] { return probe.wmState(window) == 3u && !probe.isViewable(window); }));
+    ASSERT_TRUE(waitFor([] { return !explorer().isVisible(); }));
+
+    ASSERT_TRUE(pressKeys("ctrl+alt+e"));
+    EXPECT_TRUE(waitFor([&] {
+        return explorer().isVisible() && probe.wmState(window) == 1u && probe.isViewable(window);
+    })) << "WM_STATE "
+        << probe.wmState(window).value_or(0) << ", viewable " << probe.isViewable(window);
+    EXPECT_TRUE(waitUntilShown());
+    EXPECT_FALSE(saveScreenshot("x11-explorer-back-after-minimised").isNull());
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // the dimming, and the Explorer stands in front of it, also once it went again. Window managers
 // stack a window they do not manage each in their own way (behind all their frames, in front of
 // all of them, or wherever their last restack of their whole list left it); what the screen shows
-// is the same on each. Screenshots go to build/screenshots/x11-window-manager-<name>-*.png.
+// is the same on each. Showing the Explorer asks for no attention: a window manager's taskbar
+// lists a window that asks for it, the backdrop kept out of taskbars too (icewm). Screenshots go
+// to build/screenshots/x11-window-manager-<name>-*.png.
 
 #include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
@@ -364,6 +366,89 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test,
                          ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
                                            "metacity", "mutter", "kwin_x11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
+// The program raises the Explorer and its backdrop to show them, which is no call for the
+// person's attention. Icewm takes a raise of a window that has not the keyboard for one, and its
+// taskbar then lists the window that asks for it, also the backdrop that is kept out of
+// taskbars; a press on that entry took the Explorer away. Neither asks for attention, at the
+// first showing (the backdrop is mapped) or a later one (it was parked in between).
+class ExplorerAttentionX11Test : public WindowManagersX11Test {};
+
+TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
+    const std::string wm = GetParam();
+    WindowManagerSession session(QString::fromStdString(wm));
+    display = session.display();
+    ASSERT_FALSE(display.empty()) << wm << " did not start";
+    probe = std::make_unique<X11Probe>(display);
+    ASSERT_TRUE(probe->connected());
+    ASSERT_TRUE(waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get()))
+        << "no compositing manager with " << wm;
+    startClient({"--title", "Other program", "--geometry", "400x300+100+200"});
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+
+    const auto hasState = [&](uint32_t window, const char* state) {
+        const std::vector<std::string> states = probe->netWmState(window);
+        return std::find(states.begin(), states.end(), state) != states.end();
+    };
+    // The program's windows the window manager lists, with what it says of them.
+    const auto ours = [&] {
+        std::vector<uint32_t> windows;
+        for (const uint32_t window : probe->clientList()) {
+            if (probe->netWmPid(window) == program->processId()) {
+                windows.push_back(window);
+            }
+        }
+        return windows;
+    };
+    const auto describe = [&] {
+        std::string text;
+        for (const uint32_t window : ours()) {
+            text += "\"" + probe->title(window) + "\":";
+            for (const std::string& state : probe->netWmState(window)) {
+                text += " " + state;
+            }
+            text += "; ";
+        }
+        return text;
+    };
+    for (int showing = 1; showing <= 2; ++showing) {
+        std::optional<uint32_t> explorer;
+        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+            pressKeys("ctrl+alt+e");
+            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
+        }
+        ASSERT_TRUE(explorer) << wm << ": no Explorer";
+        // The backdrop is up too: a window of ours out of taskbars, on screen.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::vector<uint32_t> windows = ours();
+                return std::any_of(windows.begin(), windows.end(), [&](uint32_t window) {
+                    return probe->isViewable(window) &&
+                           hasState(window, "_NET_WM_STATE_SKIP_TASKBAR");
+                });
+            },
+            10s, probe.get()))
+            << wm << ": no backdrop; " << describe();
+        // The window manager answers a raise in its own time: a while without is what counts.
+        EXPECT_FALSE(waitUntil(
+            [&] {
+                const std::vector<uint32_t> windows = ours();
+                return std::any_of(windows.begin(), windows.end(), [&](uint32_t window) {
+                    return hasState(window, "_NET_WM_STATE_DEMANDS_ATTENTION");
+                });
+            },
+            2s, probe.get()))
+            << wm << ", showing " << showing << ": " << describe();
+        pressKeys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, ExplorerAttentionX11Test,
+                         ::testing::Values("openbox", "icewm", "fluxbox"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

@@ -35,6 +35,22 @@ void raiseWindow(QWindow& window) {
     xcb_send_event(connection, 0, screen->root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+    // Icewm answers the raise of a window without the keyboard with a demand for attention,
+    // and its taskbar then lists the window, also one kept out of taskbars (the Explorer's
+    // backdrop). The program raises only what it shows: no call for the person. Window managers
+    // take the requests in order, so this one comes after the demand the raise made.
+    static const xcb_atom_t state = internAtom(connection, "_NET_WM_STATE");
+    static const xcb_atom_t attention = internAtom(connection, "_NET_WM_STATE_DEMANDS_ATTENTION");
+    if (state != XCB_ATOM_NONE && attention != XCB_ATOM_NONE) {
+        message.type = state;
+        message.data.data32[0] = 0; // remove
+        message.data.data32[1] = attention;
+        message.data.data32[2] = 0;
+        message.data.data32[3] = 2; // from a pager, as the restack
+        xcb_send_event(connection, 0, screen->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    }
     xcb_flush(connection);
 }
 

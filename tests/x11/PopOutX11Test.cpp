@@ -7,6 +7,7 @@
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/DesktopControl/Accessibility.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
@@ -25,6 +26,7 @@
 #include "support/X11TestSupport.h"
 
 #include <QColor>
+#include <QRect>
 
 #include <algorithm>
 #include <cstdlib>
@@ -490,6 +492,61 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
     EXPECT_FALSE(seen) << "the window brought forward (#3fbf5f) shows at (" << x << ", " << y
                        << "), not " << seen.value_or(QColor()).name().toStdString();
     saveScreenshot("popout-x11-the-other-panel-keeps-its-front");
+}
+
+// The panel's "−" hands the windows of the panel it takes away to the panel on its left, where
+// the window that stood in front before stands in front again, though nothing activated it
+// since (here its program raised it itself, after a click into the other panel's window): the
+// pop-out button acts on that window, the one the person sees, not on the one activated last.
+TEST_F(PopOutX11Test, AfterTheMinusButtonThePopOutTakesTheWindowHandedOverInFront) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    Accessibility::shared(); // follows activations, as in the program
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t left = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    ASSERT_TRUE(openInto(probe, other_, "Clicked", "400x300+320+300", "3fbf5f", left));
+    const auto came = openInto(probe, client_, "Raised", "400x300+1100+300", "4e62f2", right);
+    ASSERT_TRUE(came);
+    const uint32_t clicked = other_->window();
+    const uint32_t raised = client_->window();
+    const auto inFront = [&](uint32_t front, uint32_t back) {
+        return probe.isInFront(probe.topLevel(front), probe.topLevel(back));
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            runCommand("xdotool", {"mousemove", "580", "600", "click", "1"});
+            return probe.activeWindow() == clicked &&
+                   WinInfo::getZOrder(clicked) > WinInfo::getZOrder(raised);
+        },
+        5s, &probe))
+        << "the click counts the window as brought forward last";
+    client_->send("raise 0");
+    ASSERT_TRUE(waitUntil([&] { return inFront(raised, clicked); }, 5s, &probe))
+        << probe.describeStacking();
+
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, right, TrackingAreas::removePanelButton));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto tray = PanInfo::getTray(left);
+            const auto frame = probe.frameRect(raised);
+            const qvnshared::Rect area = PanInfo::getWindowRect(left);
+            return PanInfo::getArrangementCount() == 1 &&
+                   std::find(tray.begin(), tray.end(), raised) != tray.end() && frame &&
+                   QRect(area.x, area.y, area.width, area.height)
+                       .contains(QRect(frame->x, frame->y, frame->width, frame->height)
+                                     .adjusted(4, 4, -4, -4));
+        },
+        10s, &probe))
+        << "the window of the panel taken away went into the one on its left";
+    ASSERT_TRUE(inFront(raised, clicked)) << "and stands in front there\n"
+                                          << probe.describeStacking();
+
+    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, left));
+    EXPECT_TRUE(poppedOutTo(probe, raised, *came))
+        << "the window in front popped out: " << probe.frameRect(raised).value_or(Rect{});
+    EXPECT_EQ(WinInfo::getPanelID(clicked), left) << "the window behind it stays in the panel";
+    saveScreenshot("popout-x11-after-the-minus-button");
 }
 
 // The window numbers that `arrangement` stores for `panel`.

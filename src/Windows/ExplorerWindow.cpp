@@ -259,6 +259,11 @@ bool ExplorerWindow::isWindowOnScreen(const CGRect& frame) {
 void ExplorerWindow::show() {
     ++showCount_;
     QWidget* window = Window::window();
+    if (window && !window->isVisible() && frameAtHide_) {
+        // A window manager of metacity's family hands a window it lets go back at its frame's
+        // corner: each showing would stand it higher and more to the left by its frame.
+        WindowFrame::setFrame(*window, *frameAtHide_);
+    }
     if (window && !isWindowOnScreen(WindowFrame::outerFrame(*window))) {
         centerWindow();
     }
@@ -289,6 +294,9 @@ void ExplorerWindow::toggleVisibility(std::optional<SidebarItem> tab) {
 }
 
 void ExplorerWindow::hide() {
+    if (QWidget* window = Window::window(); window && window->isVisible()) {
+        frameAtHide_ = WindowFrame::frame(*window);
+    }
     saveFrame();
     hideSheets();
     Window::hide();

@@ -20,6 +20,7 @@
 #include "Managers/ExplorerPresenter.h"
 #include "Windows/Window.h"
 #include "platform/DispatchWorkItem.h"
+#include "platform/Geometry.h"
 
 #include <QPointer>
 
@@ -93,5 +94,7 @@ private:
     bool hidePending_ = false;
     unsigned showCount_ = 0;
     bool frameAutosave_ = false;
+    // Where the last hide of this run took it from, for the next show.
+    std::optional<platform::CGRect> frameAtHide_;
     platform::dispatch::WorkItemPtr pendingFrameSave_;
 };

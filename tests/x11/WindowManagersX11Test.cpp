@@ -453,4 +453,52 @@ INSTANTIATE_TEST_SUITE_P(EachWindowManager, ExplorerAttentionX11Test,
                              return std::string(info.param);
                          });
 
+// The Explorer opens where it was hidden. Marco (as metacity) hands a window it lets go back at
+// its frame's corner, which stood the Explorer higher and more to the left by its frame at each
+// showing, until it reached the screen's edge.
+class ExplorerPlaceX11Test : public WindowManagersX11Test {};
+
+TEST_P(ExplorerPlaceX11Test, TheExplorerOpensAgainWhereItWas) {
+    const std::string wm = GetParam();
+    WindowManagerSession session(QString::fromStdString(wm));
+    display = session.display();
+    ASSERT_FALSE(display.empty()) << wm << " did not start";
+    probe = std::make_unique<X11Probe>(display);
+    ASSERT_TRUE(probe->connected());
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+
+    std::optional<Rect> first;
+    for (int showing = 1; showing <= 3; ++showing) {
+        std::optional<uint32_t> explorer;
+        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+            pressKeys("ctrl+alt+e");
+            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
+        }
+        ASSERT_TRUE(explorer) << wm << ": no Explorer";
+        // The window manager places it once it maps it: where it stands once it has a frame.
+        std::optional<Rect> place;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                place = probe->frameRect(*explorer);
+                return place && probe->clientRect(*explorer) != place;
+            },
+            5s, probe.get()));
+        place = probe->clientRect(*explorer);
+        ASSERT_TRUE(place);
+        if (!first) {
+            first = place;
+        } else {
+            EXPECT_EQ(*place, *first) << wm << ", showing " << showing;
+        }
+        pressKeys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, ExplorerPlaceX11Test,
+                         ::testing::Values("openbox", "marco"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 } // namespace windowmanagers

@@ -18,9 +18,10 @@ RealPointer::RealPointer() {
 RealPointer::~RealPointer() {
     if (pressed_) {
         release();
-        std::free(
-            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     }
+    // A round trip before the connection closes: the X server drops the requests it had not
+    // read from a client that is gone, and a release lost so would leave the button down.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     xcb_disconnect(connection_);
 }
 

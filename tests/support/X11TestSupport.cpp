@@ -150,8 +150,11 @@ X11Probe::~X11Probe() {
         clearRootBackground();
         if (impl_->pressedLeftButton) {
             releaseLeftButton();
-            sync();
         }
+        // The X server drops the requests of a client that closes its connection before the
+        // server read them: a release sent just before, on a busy machine, never came, and the
+        // button stayed down for every test after it on the same display.
+        sync();
     }
     xcb_disconnect(impl_->connection);
 }

@@ -114,7 +114,8 @@ public:
     // so that a program on this thread can answer the press meanwhile. A button this probe
     // pressed is released when the probe goes: the X server keeps a button of XTest down after
     // its client has gone, and a test that failed in the middle of a drag would leave it down
-    // for every test after it on the same display.
+    // for every test after it on the same display. The probe goes only once the server has read
+    // all it sent, the last release included.
     void movePointer(int x, int y);
     void pressLeftButton();
     void releaseLeftButton();

@@ -21,6 +21,13 @@ platform::WindowLevels& levels() {
     return platform::WindowLevels::shared();
 }
 
+// Shows the window and tells whether it was on screen already.
+platform::WindowLevels::Shown showing(QWidget& window) {
+    const bool before = window.isVisible();
+    window.show();
+    return before ? platform::WindowLevels::Shown::before : platform::WindowLevels::Shown::just;
+}
+
 } // namespace
 
 namespace {
@@ -105,16 +112,16 @@ void setLevel(QWidget& window, int level) {
 }
 
 void orderFrontRegardless(QWidget& window) {
-    window.show();
-    levels().orderFront(handle(window));
+    const platform::WindowLevels::Shown shown = showing(window);
+    levels().orderFront(handle(window), shown);
 }
 
 void makeKeyAndOrderFront(QWidget& window) {
-    window.show();
+    const platform::WindowLevels::Shown shown = showing(window);
     // Activation first: the window manager raises the window it activates, and the restack
     // that follows puts a higher level back in front of it.
     window.activateWindow();
-    levels().orderFront(handle(window));
+    levels().orderFront(handle(window), shown);
 }
 
 void orderOut(QWidget& window) {

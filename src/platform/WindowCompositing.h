@@ -46,6 +46,12 @@ public:
     // Raises a shown window to the top of its stacking layer: the one way the program raises
     // its own windows (QWindow::raise() where the window system needs nothing more).
     virtual void raise(QWindow& window);
+    // Whether the shown `windows` (back to front) already stand in front of every window the
+    // window manager stacks, in this order, so raising them would move nothing. False where
+    // the window system cannot tell.
+    virtual bool standInFrontInOrder(const std::vector<QWindow*>& /*windows*/) const {
+        return false;
+    }
     // Asks the compositor to blur what lies behind the window; where none can, it stays
     // translucent.
     virtual void setBlurBehind(QWindow& /*window*/, bool /*enabled*/) {}

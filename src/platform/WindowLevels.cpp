@@ -37,7 +37,7 @@ protected:
         const bool raisedByWindowManager =
             event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress;
         if (raisedByWindowManager && watched->isWindowType()) {
-            levels_.restackFrom(static_cast<QWindow*>(watched));
+            levels_.restackFrom(static_cast<QWindow*>(watched), Shown::before);
         }
         return false;
     }
@@ -71,7 +71,7 @@ void WindowLevels::setLevel(QWindow* window, int level) {
         window->setFlag(Qt::WindowStaysOnTopHint, above);
     }
     if (window->isVisible()) {
-        orderFront(window);
+        orderFront(window, Shown::before);
     }
 }
 
@@ -83,7 +83,7 @@ int WindowLevels::level(const QWindow* window) const {
     return value.isValid() ? value.toInt() : NSWindowLevel::normal;
 }
 
-void WindowLevels::orderFront(QWindow* window) {
+void WindowLevels::orderFront(QWindow* window, Shown shown) {
     if (window == nullptr) {
         return;
     }
@@ -97,7 +97,7 @@ void WindowLevels::orderFront(QWindow* window) {
     // Installing twice keeps one filter.
     window->removeEventFilter(activationFilter_.get());
     window->installEventFilter(activationFilter_.get());
-    restackFrom(window);
+    restackFrom(window, shown);
 }
 
 void WindowLevels::orderOut(QWindow* window) {
@@ -119,16 +119,23 @@ void WindowLevels::prune() {
     std::erase_if(order_, [](const QPointer<QWindow>& w) { return w.isNull() || !w->isVisible(); });
 }
 
-void WindowLevels::restackFrom(QWindow* window) {
+void WindowLevels::restackFrom(QWindow* window, Shown shown) {
     // The window system knows only "raise" (to the top): raising back to front leaves the front
     // one on top, and each raise stands a window in front of all the others for a moment. So
     // only `window` (just shown, or just raised by the window manager that activated it) and
     // the windows that belong in front of it are raised: those behind it already stand behind
     // it, and raising them would put them in front of it until it was raised again (a press in
     // that moment, on the Explorer just focused again, would reach the blur backdrop).
-    const std::vector<QWindow*> shown = orderedWindows();
-    const auto from = std::find(shown.begin(), shown.end(), window);
-    for (auto it = from; it != shown.end(); ++it) {
+    const std::vector<QWindow*> windows = orderedWindows();
+    const auto from = std::find(windows.begin(), windows.end(), window);
+    // Each raise the window manager carries out has the compositor draw the screen again, even
+    // one that moves nothing: a backdrop shown again just behind the window it was left behind.
+    if (shown == Shown::before && !raise_ && from != windows.end() && hasWindowSystem() &&
+        WindowCompositing::current().standInFrontInOrder(
+            std::vector<QWindow*>(from, windows.end()))) {
+        return;
+    }
+    for (auto it = from; it != windows.end(); ++it) {
         if (raise_) {
             raise_(**it);
         } else if (hasWindowSystem()) {

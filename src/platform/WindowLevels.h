@@ -48,9 +48,13 @@ public:
     void setLevel(QWindow* window, int level);
     int level(const QWindow* window) const;
 
+    // Whether a window being ordered front was on screen before: a window manager may still
+    // restack a window it maps after the map, so a window just shown is raised even where it
+    // seems to stand in place already.
+    enum class Shown { just, before };
     // Call after showing the window: puts it in front of the other windows of its level, then
-    // raises every shown window of ours in level order.
-    void orderFront(QWindow* window);
+    // raises every shown window of ours in level order, unless they already stand so.
+    void orderFront(QWindow* window, Shown shown = Shown::just);
     // Call when the window is hidden; it leaves the order.
     void orderOut(QWindow* window);
 
@@ -68,7 +72,7 @@ private:
 
     void prune();
     // Raises `window` and every shown window in front of it in the order, back to front.
-    void restackFrom(QWindow* window);
+    void restackFrom(QWindow* window, Shown shown);
 
     // Back to front.
     std::vector<QPointer<QWindow>> order_;

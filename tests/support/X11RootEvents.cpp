@@ -73,6 +73,15 @@ void RootEventLog::takeIn() {
     }
 }
 
+int RootEventLog::configures(uint32_t window) {
+    // A round trip: the events of every request made so far are in.
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    takeIn();
+    return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const Event& e) {
+        return e.type == XCB_CONFIGURE_NOTIFY && e.window == window;
+    }));
+}
+
 std::string RootEventLog::describe(const std::vector<uint32_t>& windows) {
     takeIn();
     std::set<uint32_t> wanted(windows.begin(), windows.end());

@@ -28,6 +28,8 @@ public:
     // The events of `windows` and of the frames a window manager took them into, a line each
     // in the order they came.
     std::string describe(const std::vector<uint32_t>& windows);
+    // How often the server moved, resized or restacked `window`, a child of the root window.
+    int configures(uint32_t window);
 
 private:
     struct Event {

@@ -18,6 +18,7 @@
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "platform/x11/ParkedWindow.h"
 #include "support/X11DamageCounter.h"
+#include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
 #include "x11/DockedTrayIcon.h"
 
@@ -212,12 +213,20 @@ TEST_F(ExplorerBackdropX11Test, AHiddenBackdropIsKeptButShowsNothingAndTakesNoCl
     EXPECT_TRUE(waitFor([&] { return under.presses() > pressesBefore; }))
         << "the click did not reach the window under the hidden backdrop";
 
+    RootEventLog events;
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitUntilShown());
     ASSERT_TRUE(waitFor([&] { return backdropShown(); }));
     EXPECT_EQ(BlurWindowController::shared().windows().front()->winId(), backdrop);
     EXPECT_EQ(probe.topLevel(backdrop), frame) << "framed anew";
+    // The window manager copies the shape once it has done what was asked before it.
     EXPECT_TRUE(waitFor([&] { return !shapedToNothing(backdrop) && !shapedToNothing(frame); }));
+    // Still just behind the Explorer, where the last showing left it: a restack would have the
+    // compositor draw the whole screen again for nothing.
+    const uint32_t explorerFrame =
+        probe.topLevel(static_cast<uint32_t>(explorer().window()->winId()));
+    EXPECT_TRUE(probe.isInFront(explorerFrame, frame));
+    EXPECT_EQ(events.configures(frame), 0) << events.describe({backdrop});
 }
 
 // The backdrop stands in front of the tray, yet one right press on the program's tray icon opens

@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/x11/BlurBehind.h"
+#include "platform/x11/FrontStacking.h"
 #include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/OverlayStacking.h"
 #include "platform/x11/ParkedWindow.h"
@@ -304,6 +305,25 @@ QRegion X11WindowCompositing::overlayCutouts(const QWindow& overlay) const {
 void X11WindowCompositing::raise(QWindow& window) {
     // A restack the window manager gives no focus with.
     raiseWindow(window);
+}
+
+bool X11WindowCompositing::standInFrontInOrder(const std::vector<QWindow*>& windows) const {
+    xcb_connection_t* own = qtConnection();
+    if (!impl_->usable() || own == nullptr) {
+        return false;
+    }
+    std::vector<xcb_window_t> clients;
+    for (QWindow* window : windows) {
+        if (window->handle() == nullptr) {
+            return false;
+        }
+        clients.push_back(static_cast<xcb_window_t>(window->winId()));
+    }
+    // Qt's requests so far (a map, a raise) reach the server before the tree is read.
+    xcb_flush(own);
+    const bool inPlace = x11::standInFrontInOrder(impl_->connection, impl_->root, clients);
+    impl_->takeEvents();
+    return inPlace;
 }
 
 bool X11WindowCompositing::park(QWindow& window) {

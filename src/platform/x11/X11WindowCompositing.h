@@ -28,6 +28,7 @@ public:
     void prepareOverlayWindow(QWindow& window) override;
     void raiseWithoutFocus(QWindow& window) override;
     void raise(QWindow& window) override;
+    bool standInFrontInOrder(const std::vector<QWindow*>& windows) const override;
     bool park(QWindow& window) override;
     void unpark(QWindow& window) override;
     void setBlurBehind(QWindow& window, bool enabled) override;

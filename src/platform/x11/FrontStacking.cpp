@@ -1,0 +1,76 @@
+#include "platform/x11/FrontStacking.h"
+
+#include "platform/x11/XcbReply.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+
+namespace platform::x11 {
+
+namespace {
+
+// A client lies a few windows deep in its frame: one round trip per level.
+std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root,
+                                       xcb_window_t window) {
+    for (int depth = 0; depth < 8; ++depth) {
+        xcb_generic_error_t* error = nullptr;
+        const Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error));
+        std::free(error); // a window that went meanwhile
+        if (!tree) {
+            return std::nullopt;
+        }
+        if (tree->parent == root) {
+            return window;
+        }
+        window = tree->parent;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
+                         const std::vector<xcb_window_t>& clients) {
+    if (clients.empty()) {
+        return true;
+    }
+    std::vector<xcb_window_t> frames;
+    for (const xcb_window_t client : clients) {
+        const std::optional<xcb_window_t> frame = topLevelOf(connection, root, client);
+        if (!frame) {
+            return false;
+        }
+        frames.push_back(*frame);
+    }
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), &error));
+    std::free(error);
+    if (!tree) {
+        return false;
+    }
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    cookies.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        cookies.push_back(xcb_get_window_attributes(connection, children[i]));
+    }
+    // Front to back: every shown window the window manager stacks, down to as many as we have.
+    std::vector<xcb_window_t> front;
+    for (int i = count - 1; i >= 0; --i) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, cookies[static_cast<size_t>(i)], &error));
+        std::free(error); // a window that went meanwhile
+        error = nullptr;
+        if (front.size() < frames.size() && attributes &&
+            attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->override_redirect == 0) {
+            front.push_back(children[i]);
+        }
+    }
+    return std::equal(frames.rbegin(), frames.rend(), front.begin(), front.end());
+}
+
+} // namespace platform::x11

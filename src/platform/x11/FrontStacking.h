@@ -1,0 +1,19 @@
+#pragma once
+
+// Whether windows of ours already stand where a raise of each, one after the other, would put
+// them: their frames the frontmost windows the window manager stacks, in that order. A raise
+// the window manager carries out restacks the frame even when nothing moves for the eye, and
+// the compositor then draws the whole screen again through every window under it.
+
+#include <xcb/xcb.h>
+
+#include <vector>
+
+namespace platform::x11 {
+
+// `clients` back to front. False when any of them is not shown yet or the server cannot tell:
+// raising is then the safe answer.
+bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
+                         const std::vector<xcb_window_t>& clients);
+
+} // namespace platform::x11

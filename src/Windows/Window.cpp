@@ -142,8 +142,9 @@ void Window::hide() {
     }
     fade_.stop();
     const bool hadFocus = window_->isActiveWindow();
-    WindowFrame::setAlpha(*window_, 0.0);
+    // Out first: a window on screen whose opacity changes is drawn again, for nothing here.
     WindowFrame::orderOut(*window_);
+    WindowFrame::setAlpha(*window_, 0.0);
     returnFocus(hadFocus);
 }
 

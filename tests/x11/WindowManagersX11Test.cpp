@@ -501,4 +501,50 @@ INSTANTIATE_TEST_SUITE_P(EachWindowManager, ExplorerPlaceX11Test,
                              return std::string(info.param);
                          });
 
+// A window that opens once the Explorer went takes the keyboard, as it does without the program.
+// The Explorer's backdrop stays mapped while hidden (shaped to nothing); kept above the others
+// over the whole screen, marco counted it as covering every window that opened and gave none of
+// them the keyboard.
+class NewWindowFocusX11Test : public WindowManagersX11Test {};
+
+TEST_P(NewWindowFocusX11Test, AWindowOpenedAfterTheExplorerWentTakesTheKeyboard) {
+    const std::string wm = GetParam();
+    WindowManagerSession session(QString::fromStdString(wm));
+    display = session.display();
+    ASSERT_FALSE(display.empty()) << wm << " did not start";
+    probe = std::make_unique<X11Probe>(display);
+    ASSERT_TRUE(probe->connected());
+    ASSERT_TRUE(waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get()))
+        << "no compositing manager with " << wm;
+    const uint32_t first =
+        startClient({"--title", "First", "--geometry", "400x300+100+200"}).window();
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+
+    std::optional<uint32_t> explorer;
+    for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+        pressKeys("ctrl+alt+e");
+        waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
+    }
+    ASSERT_TRUE(explorer) << wm << ": no Explorer";
+    pressKeys("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));
+    // The keyboard with another program's window, as a person leaves it with a click.
+    ASSERT_EQ(runCommand("xdotool", {"windowactivate", "--sync", QString::number(first)}, display)
+                  .exitCode,
+              0);
+    ASSERT_TRUE(waitUntil([&] { return probe->activeWindow() == first; }, 5s, probe.get()));
+
+    const uint32_t opened =
+        startClient({"--title", "Opened", "--geometry", "400x300+700+300"}).window();
+    EXPECT_TRUE(waitUntil([&] { return probe->activeWindow() == opened; }, 5s, probe.get()))
+        << wm << ": the keyboard is with " << probe->title(probe->activeWindow()) << "\n"
+        << probe->describeStacking();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, NewWindowFocusX11Test,
+                         ::testing::Values("openbox", "marco"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 } // namespace windowmanagers

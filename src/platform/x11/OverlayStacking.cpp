@@ -35,6 +35,19 @@ bool keepsUnmanagedAbove(std::string name) {
     return false;
 }
 
+// Window managers of metacity's family (marco among them) give a window that opens under a
+// window kept above the others no keyboard.
+bool refusesFocusUnderWindowsKeptAbove(std::string name) {
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* known : {"metacity", "mutter", "gnome shell"}) {
+        if (name.find(known) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QRect placeOf(int16_t x, int16_t y, uint16_t width, uint16_t height, uint16_t border) {
     return QRect(x, y, width + 2 * border, height + 2 * border);
 }
@@ -111,6 +124,7 @@ void OverlayStacking::readWindowManager() {
         windowManagerName_ = propertyBytes(reply.get());
     }
     unmanagedAbove_ = overlay::keepsUnmanagedAbove(windowManagerName_);
+    focusRefusedUnderKeptAbove_ = overlay::refusesFocusUnderWindowsKeptAbove(windowManagerName_);
 }
 
 std::vector<OverlayStacking::TopLevel>::iterator OverlayStacking::find(xcb_window_t window) {

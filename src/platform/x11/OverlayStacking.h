@@ -60,6 +60,9 @@ public:
 
     // Whether the window manager keeps windows it does not manage above all others (by its name).
     bool keepsUnmanagedAbove() const { return unmanagedAbove_; }
+    // Whether the window manager gives a window that opens under a window kept above the
+    // others no keyboard (metacity's family, marco among them).
+    bool refusesFocusUnderKeptAbove() const { return focusRefusedUnderKeptAbove_; }
     // Where the top-levels holding `clients` (windows of ours) stand on the screen, as the X
     // server has them, in root coordinates; windows not shown are left out.
     std::vector<QRect> placesOf(const std::vector<xcb_window_t>& clients);
@@ -128,6 +131,7 @@ private:
     int placesInARow_ = 0;
     bool unmanagedAbove_ = false;
     std::string windowManagerName_;
+    bool focusRefusedUnderKeptAbove_ = false;
 };
 
 } // namespace platform::x11

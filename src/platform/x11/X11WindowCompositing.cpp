@@ -333,7 +333,11 @@ bool X11WindowCompositing::park(QWindow& window) {
     }
     // Where the window manager's compositor draws every window it manages under the overlay,
     // ours show through holes cut for them, and there it draws a parked window as it was.
-    if (impl_->stacking && impl_->stacking->keepsUnmanagedAbove()) {
+    // And a parked window stays kept above the others over the whole screen: where the window
+    // manager gives no window opening under such a window the keyboard (marco), none would get
+    // it.
+    if (impl_->stacking &&
+        (impl_->stacking->keepsUnmanagedAbove() || impl_->stacking->refusesFocusUnderKeptAbove())) {
         return false;
     }
     // On Qt's connection, so the shape follows what Qt asked of the window before.

@@ -220,11 +220,21 @@ TEST_F(ExplorerX11Test, ItsHotkeyBringsItBackOnceAPersonMinimisedIt) {
     const uint32_t window = explorerWindow();
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitUntilShown());
+    // Qt has read the focus the Explorer took, and the program has stacked its windows for it:
+    // a person's press on the button comes that late.
+    QWindow* const explorerHandle = explorer().window()->windowHandle();
+    ASSERT_TRUE(waitFor([&] {
+        return QGuiApplication::focusWindow() == explorerHandle &&
+               QGuiApplication::applicationState() == Qt::ApplicationActive;
+    }));
+    runUntilIdle();
 
     // As the button does: the client asks the window manager to iconify it (WM_CHANGE_STATE).
     ASSERT_EQ(runCommand("xdotool", {"windowminimize", QString::number(window)}).exitCode, 0);
     ASSERT_TRUE(waitFor([&] { return probe.wmState(window) == 3u && !probe.isViewable(window); }));
-    ASSERT_TRUE(waitFor([] { return !explorer().isVisible(); }));
+    ASSERT_TRUE(waitFor([] { return !explorer().isVisible(); }))
+        << "Qt has it visible " << explorer().window()->isVisible() << ", minimised "
+        << explorer().window()->isMinimized() << ", WM_STATE " << probe.wmState(window).value_or(0);
 
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     EXPECT_TRUE(waitFor([&] {

@@ -44,9 +44,13 @@ TEST(FrontmostForeignWindowTest, FindsTheFrontmostFrameWithAFewRequestsAmongMany
         ASSERT_TRUE(waitUntil(
             [&] {
                 const std::vector<uint32_t> stacking = probe.stackingList();
+                // The list the search reads: a window manager may show a frame and list its
+                // client in the stacking before it lists it among its clients.
+                const std::vector<uint32_t> clients = probe.clientList();
                 const std::vector<uint32_t> windows = client.windows();
                 const auto listed = [&](uint32_t window) {
-                    return std::find(stacking.begin(), stacking.end(), window) != stacking.end();
+                    return std::find(stacking.begin(), stacking.end(), window) != stacking.end() &&
+                           std::find(clients.begin(), clients.end(), window) != clients.end();
                 };
                 if (windows.size() != static_cast<size_t>(count) ||
                     !std::all_of(windows.begin(), windows.end(), listed)) {

@@ -103,7 +103,26 @@ protected:
         program.reset();
         clients.clear();
         probe.reset();
+        session.reset();
         QuorvaneTest::TearDown();
+    }
+
+    // `wm` on a display of its own, the probe connected to it; with `compositor`, once its
+    // compositing manager runs too.
+    ::testing::AssertionResult startSession(const std::string& wm, bool compositor = true) {
+        session = std::make_unique<WindowManagerSession>(QString::fromStdString(wm));
+        display = session->display();
+        if (display.empty()) {
+            return ::testing::AssertionFailure() << wm << " did not start";
+        }
+        probe = std::make_unique<X11Probe>(display);
+        if (!probe->connected()) {
+            return ::testing::AssertionFailure() << "no connection to " << wm << "'s display";
+        }
+        if (compositor && !waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get())) {
+            return ::testing::AssertionFailure() << "no compositing manager with " << wm;
+        }
+        return ::testing::AssertionSuccess();
     }
 
     TestClient& startClient(QStringList options) {
@@ -182,6 +201,7 @@ protected:
         return QPoint(rect->x + rect->width / 2, rect->y + rect->height / 2);
     }
 
+    std::unique_ptr<WindowManagerSession> session;
     std::string display;
     std::unique_ptr<X11Probe> probe;
     std::unique_ptr<ProgramUnderTest> program;
@@ -190,13 +210,7 @@ protected:
 
 TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOurs) {
     const std::string wm = GetParam();
-    WindowManagerSession session(QString::fromStdString(wm));
-    display = session.display();
-    ASSERT_FALSE(display.empty()) << wm << " did not start";
-    probe = std::make_unique<X11Probe>(display);
-    ASSERT_TRUE(probe->connected());
-    ASSERT_TRUE(waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get()))
-        << "no compositing manager with " << wm;
+    ASSERT_TRUE(startSession(wm));
 
     // Two windows for the panels; two dialogs, which no panel takes, white on the right: one
     // as it is, one kept above the others by the person.
@@ -379,13 +393,7 @@ class ExplorerAttentionX11Test : public WindowManagersX11Test {};
 
 TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
     const std::string wm = GetParam();
-    WindowManagerSession session(QString::fromStdString(wm));
-    display = session.display();
-    ASSERT_FALSE(display.empty()) << wm << " did not start";
-    probe = std::make_unique<X11Probe>(display);
-    ASSERT_TRUE(probe->connected());
-    ASSERT_TRUE(waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get()))
-        << "no compositing manager with " << wm;
+    ASSERT_TRUE(startSession(wm));
     startClient({"--title", "Other program", "--geometry", "400x300+100+200"});
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();
 
@@ -460,11 +468,7 @@ class ExplorerPlaceX11Test : public WindowManagersX11Test {};
 
 TEST_P(ExplorerPlaceX11Test, TheExplorerOpensAgainWhereItWas) {
     const std::string wm = GetParam();
-    WindowManagerSession session(QString::fromStdString(wm));
-    display = session.display();
-    ASSERT_FALSE(display.empty()) << wm << " did not start";
-    probe = std::make_unique<X11Probe>(display);
-    ASSERT_TRUE(probe->connected());
+    ASSERT_TRUE(startSession(wm, /*compositor*/ false));
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();
 
     std::optional<Rect> first;
@@ -509,13 +513,7 @@ class NewWindowFocusX11Test : public WindowManagersX11Test {};
 
 TEST_P(NewWindowFocusX11Test, AWindowOpenedAfterTheExplorerWentTakesTheKeyboard) {
     const std::string wm = GetParam();
-    WindowManagerSession session(QString::fromStdString(wm));
-    display = session.display();
-    ASSERT_FALSE(display.empty()) << wm << " did not start";
-    probe = std::make_unique<X11Probe>(display);
-    ASSERT_TRUE(probe->connected());
-    ASSERT_TRUE(waitUntil([&] { return probe->hasCompositor(); }, 30s, probe.get()))
-        << "no compositing manager with " << wm;
+    ASSERT_TRUE(startSession(wm));
     const uint32_t first =
         startClient({"--title", "First", "--geometry", "400x300+100+200"}).window();
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 
 namespace platform::x11 {
 
-namespace {
-
-// A client lies a few windows deep in its frame: one round trip per level.
 std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root,
                                        xcb_window_t window) {
-    for (int depth = 0; depth < 8; ++depth) {
+    // A client lies a few windows deep in its frame: one round trip per level.
+    for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
+        if (window == root) {
+            return std::nullopt;
+        }
         xcb_generic_error_t* error = nullptr;
         const Reply<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection, xcb_query_tree(connection, window), &error));
@@ -28,8 +28,6 @@ std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_
     }
     return std::nullopt;
 }
-
-} // namespace
 
 bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
                          const std::vector<xcb_window_t>& clients) {

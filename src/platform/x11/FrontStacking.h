@@ -7,9 +7,15 @@
 
 #include <xcb/xcb.h>
 
+#include <optional>
 #include <vector>
 
 namespace platform::x11 {
+
+// The root window's child holding `window` (its window manager's frame, or itself); none when
+// it is not on the screen.
+std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root,
+                                       xcb_window_t window);
 
 // `clients` back to front. False when any of them is not shown yet or the server cannot tell:
 // raising is then the safe answer.

@@ -1,5 +1,6 @@
 #include "platform/x11/OverlayStacking.h"
 
+#include "platform/x11/FrontStacking.h"
 #include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/XcbReply.h"
 
@@ -186,32 +187,11 @@ std::unordered_set<xcb_window_t> OverlayStacking::below() const {
     return windows;
 }
 
-std::optional<xcb_window_t> OverlayStacking::topLevelOf(xcb_window_t window) {
-    // A client lies a few windows deep in its frame: one round trip per level.
-    for (int depth = 0; depth < 8 && window != XCB_WINDOW_NONE; ++depth) {
-        if (window == root_) {
-            return std::nullopt;
-        }
-        xcb_generic_error_t* error = nullptr;
-        const Reply<xcb_query_tree_reply_t> tree(
-            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), &error));
-        std::free(error); // a window that went meanwhile
-        if (!tree) {
-            return std::nullopt;
-        }
-        if (tree->parent == root_) {
-            return window;
-        }
-        window = tree->parent;
-    }
-    return std::nullopt;
-}
-
 std::optional<xcb_window_t> OverlayStacking::raisedForItself(xcb_window_t client) {
     if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
         return std::nullopt;
     }
-    const auto top = topLevelOf(client);
+    const auto top = topLevelOf(connection_, root_, client);
     if (top && behind_.contains(*top)) {
         raised_.insert(*top);
     }
@@ -228,7 +208,7 @@ void OverlayStacking::letDown(xcb_window_t client) {
     if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
         return;
     }
-    if (const auto top = topLevelOf(client)) {
+    if (const auto top = topLevelOf(connection_, root_, client)) {
         raised_.erase(*top);
         inFront_.erase(*top);
         behind_.insert(*top);
@@ -465,7 +445,7 @@ std::optional<xcb_window_t> OverlayStacking::misplaced() {
 std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& clients) {
     std::vector<QRect> places;
     for (const xcb_window_t client : clients) {
-        const auto top = topLevelOf(client);
+        const auto top = topLevelOf(connection_, root_, client);
         if (!top) {
             continue;
         }
@@ -481,7 +461,7 @@ std::vector<QRect>
 OverlayStacking::placesKeptInFront(const std::vector<xcb_window_t>& leftOutClients) {
     std::unordered_set<xcb_window_t> leftOut;
     for (const xcb_window_t client : leftOutClients) {
-        if (const std::optional<xcb_window_t> top = topLevelOf(client)) {
+        if (const std::optional<xcb_window_t> top = topLevelOf(connection_, root_, client)) {
             leftOut.insert(*top);
         }
     }

@@ -87,8 +87,6 @@ private:
     std::vector<TopLevel>::iterator find(xcb_window_t window);
     void restack(xcb_window_t window, xcb_window_t sibling);
     void insertOnTop(const TopLevel& topLevel);
-    // The root window's child holding `window`; none when it is not on the screen.
-    std::optional<xcb_window_t> topLevelOf(xcb_window_t window);
     void readWindowManager();
     // The windows stacked below the overlay now.
     std::unordered_set<xcb_window_t> below() const;

@@ -22,14 +22,19 @@ constexpr int kMostPlacesInARow = 8;
 constexpr uint32_t kStateAdd = 1;
 constexpr uint32_t kStateToggle = 2;
 
+std::string lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 // Window managers that keep the windows they do not manage above every one they manage, seen on
 // each of them: whatever the overlay's place in the X order, it shows in front of all frames.
-bool keepsUnmanagedAbove(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool keepsUnmanagedAbove(const std::string& name) {
+    const std::string lower = lowercase(name);
     // Marco calls itself "Metacity (Marco)" but stacks as the others do.
     for (const char* known : {"metacity", "mutter", "gnome shell", "kwin"}) {
-        if (name == known) {
+        if (lower == known) {
             return true;
         }
     }
@@ -38,11 +43,10 @@ bool keepsUnmanagedAbove(std::string name) {
 
 // Window managers of metacity's family (marco among them) give a window that opens under a
 // window kept above the others no keyboard.
-bool refusesFocusUnderWindowsKeptAbove(std::string name) {
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+bool refusesFocusUnderWindowsKeptAbove(const std::string& name) {
+    const std::string lower = lowercase(name);
     for (const char* known : {"metacity", "mutter", "gnome shell"}) {
-        if (name.find(known) != std::string::npos) {
+        if (lower.find(known) != std::string::npos) {
             return true;
         }
     }

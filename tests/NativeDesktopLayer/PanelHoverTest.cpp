@@ -185,5 +185,71 @@ TEST_F(PanelHoverTest, APressOnAControlPutsItsHelpTextAway) {
     EXPECT_EQ(shown(), "") << "pressed before its pause was over";
 }
 
+// A press on the dim strip or a panel edge starts a drag of that control, which another handler
+// than the buttons' takes: the help text goes at the press all the same, also one still waiting
+// for its pause, and stays away while the control follows the pointer. After the release the
+// next movement on the chrome brings it back after the pause, as any hover does.
+TEST_F(PanelHoverTest, ADraggedControlsHelpTextGoesAtThePressUntilTheDragEnds) {
+    struct Case {
+        const char* name;
+        TrackingAreas area;
+        // One step of the drag, in the pointer's space.
+        CGPoint step;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"dim strip", TrackingAreas::dimmerSlider, CGPoint(0, -20),
+         BackgroundWindow::desktopDimSliderTooltipText()},
+        {"panel edge", TrackingAreas::rightEdge, CGPoint(-20, 0),
+         BackgroundWindow::panelFrameTooltipText()},
+    };
+    DimmerSliderHandler::shared();
+    auto shown = [] {
+        return buttons().shownTooltip();
+    };
+    for (const Case& c : cases) {
+        for (const bool shownBeforeThePress : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (shownBeforeThePress ? ", its text shown" : ", its text waiting"));
+            makeArrangement({kLeft, kRight});
+            moveTo(at(5, 5));
+            const CGPoint press = middleOf(slot(1), c.area);
+            moveTo(press);
+            if (shownBeforeThePress) {
+                advance(0.7);
+                ASSERT_EQ(shown(), c.text);
+            }
+
+            input().pressLeft(press);
+            MouseEventHandler* const dragged = MouseEventTapManager::shared().activeHandler();
+            ASSERT_NE(dragged, nullptr);
+            ASSERT_NE(dragged, &buttons()) << "the control's own handler took the press";
+            EXPECT_EQ(shown(), "") << "at the press";
+            CGPoint point = press;
+            for (int step = 0; step < 3; ++step) {
+                point = CGPoint(point.x + c.step.x, point.y + c.step.y);
+                input().dragLeft(point);
+                advance(0.7);
+                EXPECT_EQ(shown(), "") << "through the drag, step " << step;
+            }
+            input().releaseLeft(point);
+            ASSERT_EQ(MouseEventTapManager::shared().activeHandler(), nullptr);
+            advance(1);
+            EXPECT_EQ(shown(), "") << "the release alone, as after a click on a button";
+
+            // Onto the control where it is now, with the areas the layer computes anew as it
+            // draws the panels' new sizes.
+            for (const uint64_t panel : PanInfo::getAllArrangementKeys()) {
+                PanInfo::getPanInfo(panel).calcTrackingAreas();
+            }
+            moveTo(middleOf(slot(1), c.area));
+            advance(0.7);
+            EXPECT_EQ(shown(), c.text) << "a movement after the release";
+            input().movePointer(at(5, 5));
+            advance(0.05);
+        }
+    }
+}
+
 } // namespace
 } // namespace quorvane::mouse

@@ -9,7 +9,8 @@
 // A press on a button of a panel's bars dragged away and released, with no movement after it:
 // the bars show as the place of the release says, hidden away from the chrome, that of another
 // panel over its buttons. So does the dim strip's flyout after the strip was dragged, and the
-// resize cursor of a panel edge after the edge was dragged.
+// resize cursor of a panel edge after the edge was dragged. The help text of the strip or of an
+// edge goes at the press of its drag and stays away while the control follows the pointer.
 //
 // And a press on "+" while the main thread is busy: the tap holds it until the handlers have
 // run, however long that takes up to its last-resort limit, so the press is never lost to
@@ -34,6 +35,9 @@
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 #include "x11/CursorProbe.h"
+
+#include <QString>
+#include <QToolTip>
 
 #include <algorithm>
 #include <chrono>
@@ -547,6 +551,81 @@ TEST_P(DraggedControlReleasedFarOffX11Test, WhatShowsGoesAtTheRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Controls, DraggedControlReleasedFarOffX11Test,
+                         ::testing::ValuesIn(kDraggedControls),
+                         [](const ::testing::TestParamInfo<DraggedControl>& info) {
+                             return std::string(info.param.name);
+                         });
+
+class DraggedControlHelpTextX11Test : public PanelHoverX11Test,
+                                      public ::testing::WithParamInterface<DraggedControl> {};
+
+// The help text that the hover showed over the strip or an edge goes at the press, as a press on
+// a button puts its own away, and stays away while the control follows the pointer: it stood by
+// the moving control the whole drag. A movement after the release brings it back after the
+// pause, as any hover does.
+TEST_P(DraggedControlHelpTextX11Test, TheHelpTextGoesAtThePressAndStaysAwayThroughTheDrag) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    arrange();
+    const uint64_t panel = PanInfo::panelIDFromArrangementID(1);
+    const bool strip = GetParam().area == TrackingAreas::dimmerSlider;
+    const platform::CGRect area = PanInfo::getPanInfo(panel).getTrackingArea(GetParam().area);
+    ASSERT_FALSE(area.isEmpty());
+    // The strip from high up downwards, the shared edge leftwards, in steps a hand makes.
+    const std::pair<int, int> at{int(area.midX()),
+                                 int(strip ? area.minY() + area.height() * 0.3 : area.midY())};
+    const std::pair<int, int> step =
+        strip ? std::pair{0, int(area.height() * 0.12)} : std::pair{-25, 0};
+    const std::function<int()> controlState = [strip, panel] {
+        return strip ? BackgroundLayerController::shared().dimStepper.currentStep()
+                     : PanInfo::getWindowRect(panel).width;
+    };
+    const PanelButtonHandler& chrome = PanelButtonHandler::shared();
+    const auto helpTextShows = [&chrome](const std::string& text) {
+        return chrome.shownTooltip() == text && QToolTip::isVisible() &&
+               QToolTip::text().contains(QString::fromStdString(text).toHtmlEscaped());
+    };
+    const auto helpTextIsAway = [&chrome] {
+        return chrome.shownTooltip().empty() && !QToolTip::isVisible();
+    };
+    moveOnto(at);
+    ASSERT_TRUE(waitUntil([&] { return !chrome.shownTooltip().empty(); }, 5s, &probe))
+        << "the help text shows after the pause";
+    const std::string text = chrome.shownTooltip();
+    ASSERT_TRUE(waitUntil([&] { return helpTextShows(text); }, 5s, &probe));
+
+    pointer_.press();
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() != nullptr; },
+                          5s, &probe))
+        << "the program took the press";
+    ASSERT_NE(MouseEventTapManager::shared().activeHandler(), &chrome)
+        << "the control's own handler took it";
+    EXPECT_TRUE(waitUntil(helpTextIsAway, 5s, &probe)) << "the help text goes at the press";
+    std::pair<int, int> point = at;
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE("step " + std::to_string(n));
+        const int before = controlState();
+        point = {point.first + step.first, point.second + step.second};
+        ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, point.first, point.second));
+        ASSERT_TRUE(waitUntil([&] { return controlState() != before; }, 5s, &probe))
+            << "the control follows the pointer";
+        EXPECT_TRUE(helpTextIsAway())
+            << "the help text shows in the drag: " << chrome.shownTooltip();
+    }
+    saveScreenshot(std::string("panel-control-help-text-in-drag-") + GetParam().name);
+
+    pointer_.release();
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe))
+        << "the release ended the press";
+    // Along the control, which followed the pointer.
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, point.first, point.second + 2));
+    EXPECT_TRUE(waitUntil([&] { return helpTextShows(text); }, 5s, &probe))
+        << "a movement after the release brings the help text back; shown: "
+        << chrome.shownTooltip();
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, DraggedControlHelpTextX11Test,
                          ::testing::ValuesIn(kDraggedControls),
                          [](const ::testing::TestParamInfo<DraggedControl>& info) {
                              return std::string(info.param.name);

@@ -79,6 +79,10 @@ bool DimmerSliderHandler::handleMouseDown(CGPoint point) {
     }
     isTrackingDrag = true;
     platform::NSApplication::activateIgnoringOtherApps();
+    // The strip's help text would stand over the flyout the whole drag, where the hand works.
+    if (platform::SharedInstances::exists<PanelButtonHandler>()) {
+        PanelButtonHandler::shared().hideTooltipForDrag();
+    }
     updateDimmer(point);
     return true;
 }

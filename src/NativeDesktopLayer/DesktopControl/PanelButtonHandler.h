@@ -75,6 +75,11 @@ public:
     // whether the point is on the chrome. The help text is left to the caller, but hidden away
     // from the chrome. For the release of a press, whose drag moved no hover.
     bool updateHover(platform::CGPoint point);
+    // Puts the help text away, also one still waiting for its pause, for a press that another
+    // handler of the chrome takes to drag its control (the dim strip, a panel edge), as a press
+    // on a button puts its own away. The drag moves no hover, so nothing brings the text back
+    // before the pointer moves after the release.
+    void hideTooltipForDrag();
 
     // Hit tests; lower slots win, and within a panel the order of the buttons' areas.
     static std::optional<ButtonHit> findButton(platform::CGPoint point);

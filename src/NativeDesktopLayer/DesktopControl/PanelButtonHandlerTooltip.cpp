@@ -54,6 +54,10 @@ std::string PanelButtonHandler::chromeTooltipText(CGPoint point) const {
     return BackgroundWindow::panelFrameTooltipText();
 }
 
+void PanelButtonHandler::hideTooltipForDrag() {
+    updateTooltip(std::nullopt);
+}
+
 void PanelButtonHandler::updateTooltip(std::optional<CGPoint> point) {
     const bool wanted =
         !platform::SharedInstances::exists<Tooltips>() || Tooltips::shared().enabled();

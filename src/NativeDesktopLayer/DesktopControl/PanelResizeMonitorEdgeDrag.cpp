@@ -201,6 +201,8 @@ bool PanelResizeMonitor::handleMouseDown(CGPoint point) {
     neighborStartRect = Rect();
 
     PanelButtonHandler::shared().clearHoverState();
+    // The edge's help text would stand by the moving edge the whole drag.
+    PanelButtonHandler::shared().hideTooltipForDrag();
     requestHoverRedraw();
 
     if (neighborPanelID && PanInfo::doesExist(*neighborPanelID)) {

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -67,6 +69,10 @@ bool ScriptedWindowCompositing::park(QWindow& window) {
 
 void ScriptedWindowCompositing::unpark(QWindow& window) {
     std::erase(parked, &window);
+}
+
+bool ScriptedWindowCompositing::isParked(const QWindow& window) const {
+    return std::find(parked.begin(), parked.end(), &window) != parked.end();
 }
 
 } // namespace platform

@@ -68,6 +68,9 @@ public:
     virtual bool park(QWindow& /*window*/) { return false; }
     // Shows a window parked with park() again, where it stands in the stacking.
     virtual void unpark(QWindow& /*window*/) {}
+    // Whether `window` is parked now. Qt counts a parked window as shown and taking input, so
+    // whoever asks which window of ours lies under a point leaves those out.
+    virtual bool isParked(const QWindow& /*window*/) const { return false; }
     // Where the window lies on the screen as the window system shows it, in Qt's (top-left
     // based) screen space. Qt's own geometry is wrong for a window another program took into a
     // window of its own (our icon docked in a tray): it is the place inside that window.
@@ -105,6 +108,7 @@ public:
     void raiseWithoutFocus(QWindow& window) override;
     bool park(QWindow& window) override;
     void unpark(QWindow& window) override;
+    bool isParked(const QWindow& window) const override;
 };
 
 } // namespace platform

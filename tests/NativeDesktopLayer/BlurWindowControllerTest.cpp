@@ -152,6 +152,8 @@ TEST_F(BlurWindowControllerTest, AHideParksTheWindowsWhereTheWindowSystemCan) {
         EXPECT_EQ(std::count(ordered.begin(), ordered.end(), window->windowHandle()), 0)
             << "a parked window is not raised with ours";
     }
+    // The mouse pipeline no longer leaves a point under it to this program.
+    EXPECT_FALSE(DesktopOcclusion::isOccluded(CGPoint(700, 400)));
 
     blur().show(24);
     EXPECT_TRUE(compositing->parked.empty());
@@ -163,6 +165,7 @@ TEST_F(BlurWindowControllerTest, AHideParksTheWindowsWhereTheWindowSystemCan) {
         EXPECT_EQ(WindowFrame::level(*window), 24);
         EXPECT_EQ(std::count(orderedAgain.begin(), orderedAgain.end(), window->windowHandle()), 1);
     }
+    EXPECT_TRUE(DesktopOcclusion::isOccluded(CGPoint(700, 400)));
     blur().hide();
     platform::WindowCompositing::install(nullptr);
 }

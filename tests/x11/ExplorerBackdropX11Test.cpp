@@ -16,8 +16,10 @@
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/WorkspaceNameSheet.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
+#include "platform/GlobalMouseDownMonitor.h"
 #include "platform/x11/ParkedWindow.h"
 #include "support/X11DamageCounter.h"
+#include "support/X11PropertyLog.h"
 #include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
 #include "x11/DockedTrayIcon.h"
@@ -28,6 +30,9 @@
 #include <QSystemTrayIcon>
 
 #include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -199,6 +204,7 @@ TEST_F(ExplorerBackdropX11Test, AHiddenBackdropIsKeptButShowsNothingAndTakesNoCl
         static_cast<uint32_t>(BlurWindowController::shared().windows().front()->winId());
     const uint32_t frame = probe.topLevel(backdrop);
     EXPECT_FALSE(shapedToNothing(frame));
+    PropertyLog told(backdrop);
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
     ASSERT_TRUE(waitFor([&] { return !explorer().isVisible() && !backdropShown(); }));
 
@@ -207,11 +213,16 @@ TEST_F(ExplorerBackdropX11Test, AHiddenBackdropIsKeptButShowsNothingAndTakesNoCl
     EXPECT_TRUE(waitFor([&] { return shapedToNothing(backdrop) && shapedToNothing(frame); }));
     EXPECT_FALSE(saveScreenshot("x11-explorer-backdrop-parked").isNull());
     const int pressesBefore = under.presses();
+    // And the program takes it for a press on another program's window, not on its own.
+    int heard = 0;
+    const auto monitor =
+        platform::GlobalMouseDownMonitor::shared().addMonitor([&](platform::CGPoint) { ++heard; });
     probe.movePointer(190, 880);
     probe.pressLeftButton();
     probe.releaseLeftButton();
     EXPECT_TRUE(waitFor([&] { return under.presses() > pressesBefore; }))
         << "the click did not reach the window under the hidden backdrop";
+    EXPECT_TRUE(waitFor([&] { return heard == 1; })) << heard << " presses heard elsewhere";
 
     RootEventLog events;
     ASSERT_TRUE(pressKeys("ctrl+alt+e"));
@@ -227,6 +238,13 @@ TEST_F(ExplorerBackdropX11Test, AHiddenBackdropIsKeptButShowsNothingAndTakesNoCl
         probe.topLevel(static_cast<uint32_t>(explorer().window()->winId()));
     EXPECT_TRUE(probe.isInFront(explorerFrame, frame));
     EXPECT_EQ(events.configures(frame), 0) << events.describe({backdrop});
+    // Nor was the window manager told anything new of it, which it would answer by reading the
+    // window again and drawing its frame anew.
+    const std::map<std::string, int> written = told.writes();
+    for (const char* name :
+         {"_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "WM_HINTS"}) {
+        EXPECT_EQ(written.count(name), 0u) << name << " written " << written.at(name) << " times";
+    }
 }
 
 // The backdrop stands in front of the tray, yet one right press on the program's tray icon opens

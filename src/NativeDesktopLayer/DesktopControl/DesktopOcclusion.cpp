@@ -20,13 +20,16 @@ using platform::CGRect;
 using qvnshared::WinInfo;
 
 // The program's own shown windows that take mouse events (thumbnail cards, the Explorer, any
-// dialog). The desktop layer's background window is transparent for input and so never counts.
+// dialog). The desktop layer's background window is transparent for input and so never counts,
+// nor does a parked window, which shows nothing.
 bool DesktopOcclusion::isOverOwnWindow(CGPoint point) {
     if (QGuiApplication::instance() == nullptr) {
         return false;
     }
+    const platform::WindowCompositing& compositing = platform::WindowCompositing::current();
     for (const QWindow* window : QGuiApplication::topLevelWindows()) {
-        if (!window->isVisible() || window->flags().testFlag(Qt::WindowTransparentForInput)) {
+        if (!window->isVisible() || window->flags().testFlag(Qt::WindowTransparentForInput) ||
+            compositing.isParked(*window)) {
             continue;
         }
         if (platform::QtScreenSpace::fromQt(window->frameGeometry()).contains(point)) {

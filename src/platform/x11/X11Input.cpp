@@ -5,6 +5,7 @@
 #include "platform/MouseMonitorRegistry.h"
 #include "platform/NSApplication.h"
 #include "platform/NotificationCenter.h"
+#include "platform/WindowCompositing.h"
 #include "platform/x11/PointerPoll.h"
 #include "platform/x11/QtX11Connection.h"
 #include "platform/x11/RootSpace.h"
@@ -771,9 +772,11 @@ void Core::reportPressElsewhere(RootPoint root) {
         }
         if (QGuiApplication::instance() != nullptr) {
             const QPointF global = RootSpace::ofQtScreens().toQt(QPointF(root.x, root.y));
+            const WindowCompositing& compositing = WindowCompositing::current();
             for (const QWindow* window : QGuiApplication::topLevelWindows()) {
                 if (window->isVisible() &&
                     !window->flags().testFlag(Qt::WindowTransparentForInput) &&
+                    !compositing.isParked(*window) &&
                     QRectF(window->frameGeometry()).contains(global)) {
                     return;
                 }

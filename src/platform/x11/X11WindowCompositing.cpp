@@ -38,7 +38,7 @@ constexpr const char* kWho = "X11 compositing";
 // Set on a window of ours while it is parked.
 constexpr const char* kParkedProperty = "qvnParked";
 
-bool isParked(const QWindow& window) {
+bool hasParkedMark(const QWindow& window) {
     return window.property(kParkedProperty).toBool();
 }
 
@@ -152,7 +152,7 @@ struct X11WindowCompositing::Impl {
                 unmanaged) {
                 continue;
             }
-            (isParked(*window) ? parked : ours)
+            (hasParkedMark(*window) ? parked : ours)
                 .push_back(static_cast<xcb_window_t>(window->winId()));
         }
         std::vector<QRect> places = stacking->placesOf(ours);
@@ -340,11 +340,12 @@ bool X11WindowCompositing::park(QWindow& window) {
         (impl_->stacking->keepsUnmanagedAbove() || impl_->stacking->refusesFocusUnderKeptAbove())) {
         return false;
     }
-    // On Qt's connection, so the shape follows what Qt asked of the window before.
+    // On Qt's connection, so the shape follows what Qt asked of the window before. A window
+    // shaped to nothing takes no input either; Qt's WindowTransparentForInput is left alone, as
+    // a change of it has Qt write the window's type, state and hints anew, each of which the
+    // window manager reads and answers by drawing the window's frame again.
     parkWindow(connection, static_cast<xcb_window_t>(window.winId()));
     window.setProperty(kParkedProperty, true);
-    // Qt's own hit tests (which window of ours a press is over) leave it out too.
-    window.setFlag(Qt::WindowTransparentForInput, true);
     impl_->followIfStarted();
     return true;
 }
@@ -355,9 +356,12 @@ void X11WindowCompositing::unpark(QWindow& window) {
         return;
     }
     window.setProperty(kParkedProperty, QVariant());
-    window.setFlag(Qt::WindowTransparentForInput, false);
     unparkWindow(connection, static_cast<xcb_window_t>(window.winId()));
     impl_->followIfStarted();
+}
+
+bool X11WindowCompositing::isParked(const QWindow& window) const {
+    return hasParkedMark(window);
 }
 
 void X11WindowCompositing::setBlurBehind(QWindow& window, bool enabled) {

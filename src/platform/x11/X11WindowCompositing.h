@@ -31,6 +31,7 @@ public:
     bool standInFrontInOrder(const std::vector<QWindow*>& windows) const override;
     bool park(QWindow& window) override;
     void unpark(QWindow& window) override;
+    bool isParked(const QWindow& window) const override;
     void setBlurBehind(QWindow& window, bool enabled) override;
     bool fillsWithColor() const override;
     void fillWithColor(QWindow& window, const QColor& color) override;

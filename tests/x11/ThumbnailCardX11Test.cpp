@@ -513,6 +513,62 @@ TEST_F(ThumbnailCardDragX11Test, AWindowThatClosesDuringItsCardsDragTakesTheCard
     EXPECT_EQ(cards.card(next), nullptr);
 }
 
+// While this program is active a card takes its own press and its drag: a pointer flicked a
+// long way in one movement and then held still has the card where it stopped, at the offset
+// at which the card was grabbed. The pan of the card starts only once the pointer is a few
+// points from the press, and it used to start from there: the whole first movement was lost,
+// and the card stayed that far behind the pointer for the rest of the drag.
+TEST_F(ThumbnailCardDragX11Test, ACardDraggedWhileThisProgramIsActiveStopsWhereAFlickStops) {
+    ASSERT_TRUE(MouseEventTapManager::shared().hasTap());
+    auto& cards = DetachedWindowManager::shared();
+    RealPointer pointer;
+    for (const RealPointer::Motion motion :
+         {RealPointer::Motion::absolute, RealPointer::Motion::warp,
+          RealPointer::Motion::relative}) {
+        SCOPED_TRACE(RealPointer::name(motion));
+        DetachedWindowView* card = cardOfNewClient(CGPoint(400, 500));
+        ASSERT_NE(card, nullptr);
+        const uint32_t cardWindow = card->windowNumber();
+        runCommand("xdotool", {"windowactivate", QString::number(cardWindow)});
+        ASSERT_TRUE(waitFor([&] {
+            return platform::NSApplication::isActive() && probe_.activeWindow() == cardWindow;
+        }));
+        const CGRect start = card->getWindowFrame();
+        const CGPoint from(std::round(start.midX()), std::round(start.midY()));
+        ASSERT_TRUE(pointer.moveTo(motion, int(from.x), int(1080 - from.y)));
+        pointer.press();
+        // Two flicks of 100 points, as a hand makes them, each followed by a rest.
+        for (const double travelled : {100.0, 200.0}) {
+            const CGPoint to(from.x + travelled, from.y);
+            ASSERT_TRUE(pointer.moveTo(motion, int(to.x), int(1080 - to.y)));
+            const CGPoint expected(std::round(start.minX() + travelled), std::round(start.minY()));
+            const Rect under{int(expected.x), int(1080 - expected.y - start.height()),
+                             int(start.width()), int(start.height())};
+            std::optional<Rect> onScreen;
+            EXPECT_TRUE(waitFor([&] {
+                const CGRect frame = card->getWindowFrame();
+                onScreen = probe_.clientRect(cardWindow);
+                return std::abs(frame.minX() - expected.x) <= 1 &&
+                       std::abs(frame.minY() - expected.y) <= 1 && onScreen &&
+                       nearlyEqual(*onScreen, under, 1);
+            })) << "after "
+                << travelled << " points the card is at " << card->getWindowFrame().minX() << ", "
+                << card->getWindowFrame().minY() << " instead of " << expected.x << ", "
+                << expected.y << "; on screen " << onScreen.value_or(Rect{}) << " instead of "
+                << under;
+        }
+        saveScreenshot(std::string("thumbnail-card-x11-flicked-") +
+                       (motion == RealPointer::Motion::absolute ? "absolute"
+                        : motion == RealPointer::Motion::warp   ? "warp"
+                                                                : "relative"));
+        pointer.release();
+        EXPECT_TRUE(waitFor([&] { return !cards.windowBeingDragged.has_value(); }));
+        ASSERT_TRUE(cards.isDetached(window_)) << "let go over no panel, it stays a card";
+        cards.restore(window_);
+        EXPECT_TRUE(waitFor([&] { return !probe_.isViewable(cardWindow); })) << "card gone";
+    }
+}
+
 // A card follows the pointer and docks on release however the pointer moves: as a mouse moves
 // it, as a tablet, a virtual machine or a remote desktop does (absolute motion), and as
 // `xdotool mousemove` does (a warp, which makes no raw input event). Another application is

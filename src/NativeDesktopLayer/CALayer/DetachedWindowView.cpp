@@ -177,8 +177,11 @@ void DetachedThumbnailWindow::mouseMoveEvent(QMouseEvent* event) {
             return;
         }
         panning_ = true;
+        // The pan starts where the button went down, not where the pointer first got far
+        // enough from it: the card keeps the offset at which it was grabbed, and a flick that
+        // crossed that distance in one movement is not lost.
         if (gestures.panBegan) {
-            gestures.panBegan(point);
+            gestures.panBegan(*pressPoint_);
         }
     }
     if (gestures.panChanged) {

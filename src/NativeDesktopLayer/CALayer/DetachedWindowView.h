@@ -30,8 +30,9 @@ public:
     QImage icon;
     QString title;
 
-    // Called for the card's gestures; the card view installs them. A pan is cancelled when a
-    // new press comes while it is open (its release was lost).
+    // Called for the card's gestures; the card view installs them. A pan begins at the press's
+    // point and changes to each later one. A pan is cancelled when a new press comes while it
+    // is open (its release was lost).
     struct Gestures {
         std::function<void(platform::CGPoint)> panBegan;
         std::function<void(platform::CGPoint)> panChanged;

@@ -65,6 +65,17 @@ std::string testDisplay() {
     return display != nullptr ? std::string(display) : std::string();
 }
 
+unsigned requestMark(xcb_connection_t* connection) {
+    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
+    std::free(xcb_get_input_focus_reply(connection, cookie, nullptr));
+    return cookie.sequence;
+}
+
+unsigned requestsSince(xcb_connection_t* connection, unsigned mark) {
+    // The round trip that counts them is not one of them.
+    return requestMark(connection) - mark - 1;
+}
+
 // --- X11Probe -------------------------------------------------------------------------------
 
 struct X11Probe::Impl {

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+struct xcb_connection_t;
+
 namespace platform::x11 {
 class X11Desktop;
 } // namespace platform::x11
@@ -50,6 +52,11 @@ bool nearlyEqual(const Rect& a, const Rect& b, int tolerance = 2);
 
 // DISPLAY of the test, or empty.
 std::string testDisplay();
+
+// How many requests a piece of code sends on `connection`: requestMark() makes a round trip and
+// returns its sequence number, requestsSince() counts the requests sent after that mark.
+unsigned requestMark(xcb_connection_t* connection);
+unsigned requestsSince(xcb_connection_t* connection, unsigned mark);
 
 class X11Probe {
 public:

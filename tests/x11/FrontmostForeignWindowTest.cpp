@@ -13,19 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 using namespace quorvane::testing::x11;
 
 namespace {
-
-// The requests sent on `connection` since `before` (a request's sequence number), counted by
-// the sequence number of one more.
-unsigned requestsSince(xcb_connection_t* connection, unsigned before) {
-    const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection);
-    std::free(xcb_get_input_focus_reply(connection, cookie, nullptr));
-    return cookie.sequence - before - 1;
-}
 
 TEST(FrontmostForeignWindowTest, FindsTheFrontmostFrameWithAFewRequestsAmongManyWindows) {
     X11Probe probe;
@@ -74,8 +65,7 @@ TEST(FrontmostForeignWindowTest, FindsTheFrontmostFrameWithAFewRequestsAmongMany
 
         xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
         ASSERT_EQ(xcb_connection_has_error(connection), 0);
-        const unsigned before = xcb_get_input_focus(connection).sequence;
-        std::free(xcb_get_input_focus_reply(connection, {before}, nullptr));
+        const unsigned before = requestMark(connection);
         const std::optional<xcb_window_t> found =
             platform::x11::frontmostForeignTopLevel(connection, probe.root(), XCB_WINDOW_NONE);
         const unsigned requests = requestsSince(connection, before);

@@ -7,6 +7,14 @@
 
 namespace platform::x11 {
 
+namespace {
+
+// Top-levels read per round trip: besides our windows, the front holds few others (overlays,
+// menus, a panel kept above, the window manager's own windows while they are hidden).
+constexpr int kFrontWindowsPerRound = 16;
+
+} // namespace
+
 std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root,
                                        xcb_window_t window) {
     // A client lies a few windows deep in its frame: one round trip per level.
@@ -51,21 +59,28 @@ bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    cookies.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        cookies.push_back(xcb_get_window_attributes(connection, children[i]));
-    }
     // Front to back: every shown window the window manager stacks, down to as many as we have.
+    // Ours stand in front when they are in place, so the windows are read a round at a time
+    // from the front, not all of them (a hundred other programs' windows behind ours).
     std::vector<xcb_window_t> front;
-    for (int i = count - 1; i >= 0; --i) {
-        const Reply<xcb_get_window_attributes_reply_t> attributes(
-            xcb_get_window_attributes_reply(connection, cookies[static_cast<size_t>(i)], &error));
-        std::free(error); // a window that went meanwhile
-        error = nullptr;
-        if (front.size() < frames.size() && attributes &&
-            attributes->map_state == XCB_MAP_STATE_VIEWABLE && attributes->override_redirect == 0) {
-            front.push_back(children[i]);
+    for (int top = count - 1; top >= 0 && front.size() < frames.size();
+         top -= kFrontWindowsPerRound) {
+        const int end = std::max(top - kFrontWindowsPerRound, -1);
+        std::vector<xcb_get_window_attributes_cookie_t> cookies;
+        for (int i = top; i > end; --i) {
+            cookies.push_back(xcb_get_window_attributes(connection, children[i]));
+        }
+        for (int i = top, k = 0; i > end; --i, ++k) {
+            const Reply<xcb_get_window_attributes_reply_t> attributes(
+                xcb_get_window_attributes_reply(connection, cookies[static_cast<size_t>(k)],
+                                                &error));
+            std::free(error); // a window that went meanwhile
+            error = nullptr;
+            if (front.size() < frames.size() && attributes &&
+                attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                attributes->override_redirect == 0) {
+                front.push_back(children[i]);
+            }
         }
     }
     return std::equal(frames.rbegin(), frames.rend(), front.begin(), front.end());

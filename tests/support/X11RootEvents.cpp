@@ -13,9 +13,9 @@
 
 namespace quorvane::testing::x11 {
 
-RootEventLog::RootEventLog() {
-    const std::string display = testDisplay();
-    connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+RootEventLog::RootEventLog(const std::string& display) {
+    const std::string name = display.empty() ? testDisplay() : display;
+    connection_ = xcb_connect(name.empty() ? nullptr : name.c_str(), nullptr);
     if (xcb_connection_has_error(connection_) != 0) {
         return;
     }
@@ -63,6 +63,12 @@ void RootEventLog::takeIn() {
             entry.height = configure->height;
             break;
         }
+        case XCB_CLIENT_MESSAGE: {
+            const auto* message = reinterpret_cast<xcb_client_message_event_t*>(event);
+            entry.window = message->window;
+            entry.other = message->type;
+            break;
+        }
         default:
             entry.type = 0;
         }
@@ -79,6 +85,22 @@ int RootEventLog::configures(uint32_t window) {
     takeIn();
     return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const Event& e) {
         return e.type == XCB_CONFIGURE_NOTIFY && e.window == window;
+    }));
+}
+
+int RootEventLog::requests(uint32_t window, const std::string& type) {
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<uint16_t>(type.size()), type.c_str()), nullptr);
+    if (atom == nullptr) {
+        return 0;
+    }
+    const xcb_atom_t wanted = atom->atom;
+    std::free(atom);
+    // The reply came after the messages sent before it.
+    takeIn();
+    return static_cast<int>(std::count_if(events_.begin(), events_.end(), [&](const Event& e) {
+        return e.type == XCB_CLIENT_MESSAGE && e.window == window && e.other == wanted;
     }));
 }
 
@@ -114,6 +136,9 @@ std::string RootEventLog::describe(const std::vector<uint32_t>& windows) {
             break;
         case XCB_REPARENT_NOTIFY:
             lines << "into 0x" << event.other;
+            break;
+        case XCB_CLIENT_MESSAGE:
+            lines << "asked for atom 0x" << event.other;
             break;
         default:
             lines << std::dec << event.width << "x" << event.height << "+" << event.x << "+"

@@ -20,7 +20,8 @@ class X11Probe;
 
 class RootEventLog {
 public:
-    RootEventLog();
+    // On `display`, the test's own where none is given.
+    explicit RootEventLog(const std::string& display = {});
     ~RootEventLog();
     RootEventLog(const RootEventLog&) = delete;
     RootEventLog& operator=(const RootEventLog&) = delete;
@@ -30,12 +31,15 @@ public:
     std::string describe(const std::vector<uint32_t>& windows);
     // How often the server moved, resized or restacked `window`, a child of the root window.
     int configures(uint32_t window);
+    // How often a client asked the window manager for `type` (_NET_RESTACK_WINDOW,
+    // _NET_ACTIVE_WINDOW, ...) about `window`: the messages that go to the root window.
+    int requests(uint32_t window, const std::string& type);
 
 private:
     struct Event {
         uint8_t type = 0;
         uint32_t window = 0;
-        // A configure's sibling below, a reparent's new parent.
+        // A configure's sibling below, a reparent's new parent, a message's type.
         uint32_t other = 0;
         int16_t x = 0;
         int16_t y = 0;

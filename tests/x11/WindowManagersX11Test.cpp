@@ -10,6 +10,7 @@
 
 #include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
+#include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
@@ -422,6 +423,10 @@ TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
         }
         return text;
     };
+    // The backdrop of the first showing, kept while hidden, and what the program asked of the
+    // window manager from its hiding on.
+    uint32_t keptBackdrop = 0;
+    std::unique_ptr<RootEventLog> events;
     for (int showing = 1; showing <= 2; ++showing) {
         std::optional<uint32_t> explorer;
         for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
@@ -430,13 +435,17 @@ TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
         }
         ASSERT_TRUE(explorer) << wm << ": no Explorer";
         // The backdrop is up too: a window of ours out of taskbars, on screen.
+        uint32_t backdrop = 0;
         ASSERT_TRUE(waitUntil(
             [&] {
                 const std::vector<uint32_t> windows = ours();
-                return std::any_of(windows.begin(), windows.end(), [&](uint32_t window) {
-                    return probe->isViewable(window) &&
-                           hasState(window, "_NET_WM_STATE_SKIP_TASKBAR");
-                });
+                const auto found =
+                    std::find_if(windows.begin(), windows.end(), [&](uint32_t window) {
+                        return probe->isViewable(window) &&
+                               hasState(window, "_NET_WM_STATE_SKIP_TASKBAR");
+                    });
+                backdrop = found != windows.end() ? *found : 0;
+                return backdrop != 0;
             },
             10s, probe.get()))
             << wm << ": no backdrop; " << describe();
@@ -450,8 +459,19 @@ TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
             },
             2s, probe.get()))
             << wm << ", showing " << showing << ": " << describe();
+        // Icewm asks for attention at every raise of a window without the keyboard, which the
+        // program withdraws at once; a taskbar's button flashes meanwhile, and the wait above
+        // sees it only now and then. The backdrop, kept just behind the Explorer, is not raised.
+        if (events) {
+            EXPECT_EQ(backdrop, keptBackdrop) << wm << ": the backdrop was made anew";
+            EXPECT_EQ(events->requests(keptBackdrop, "_NET_RESTACK_WINDOW"), 0)
+                << wm << ", showing " << showing << ": the backdrop was raised\n"
+                << probe->describeStacking();
+        }
         pressKeys("Escape");
         ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));
+        keptBackdrop = backdrop;
+        events = std::make_unique<RootEventLog>(display);
     }
 }
 

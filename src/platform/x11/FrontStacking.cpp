@@ -1,5 +1,6 @@
 #include "platform/x11/FrontStacking.h"
 
+#include "platform/x11/FrontmostForeignWindow.h"
 #include "platform/x11/XcbReply.h"
 
 #include <algorithm>
@@ -59,31 +60,48 @@ bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
     }
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
-    // Front to back: every shown window the window manager stacks, down to as many as we have.
-    // Ours stand in front when they are in place, so the windows are read a round at a time
-    // from the front, not all of them (a hundred other programs' windows behind ours).
-    std::vector<xcb_window_t> front;
-    for (int top = count - 1; top >= 0 && front.size() < frames.size();
+    // Ours, front first, are the windows the window manager stacks in front of all others.
+    // An override-redirect window is a menu or the like, which stays in front whatever is
+    // raised, unless it frames a client (icewm and fluxbox make every frame so): only those in
+    // front of ours are looked into, and they are few. Ours stand in front when they are in
+    // place, so the windows are read a round at a time from the front, not all of them (a
+    // hundred other programs' windows behind ours).
+    auto expected = frames.rbegin();
+    std::vector<xcb_window_t> unmanagedInFront;
+    bool inOrder = true;
+    for (int top = count - 1; top >= 0 && inOrder && expected != frames.rend();
          top -= kFrontWindowsPerRound) {
         const int end = std::max(top - kFrontWindowsPerRound, -1);
         std::vector<xcb_get_window_attributes_cookie_t> cookies;
         for (int i = top; i > end; --i) {
             cookies.push_back(xcb_get_window_attributes(connection, children[i]));
         }
+        // Every reply is taken, also past the answer, so none is left on the connection.
         for (int i = top, k = 0; i > end; --i, ++k) {
             const Reply<xcb_get_window_attributes_reply_t> attributes(
                 xcb_get_window_attributes_reply(connection, cookies[static_cast<size_t>(k)],
                                                 &error));
             std::free(error); // a window that went meanwhile
             error = nullptr;
-            if (front.size() < frames.size() && attributes &&
-                attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
-                attributes->override_redirect == 0) {
-                front.push_back(children[i]);
+            if (!inOrder || expected == frames.rend() || !attributes ||
+                attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
+                continue;
+            }
+            if (children[i] == *expected) {
+                ++expected;
+            } else if (attributes->override_redirect != 0 &&
+                       std::find(frames.begin(), frames.end(), children[i]) == frames.end()) {
+                unmanagedInFront.push_back(children[i]);
+            } else {
+                inOrder = false; // another window stacked in front, or ours out of order
             }
         }
     }
-    return std::equal(frames.rbegin(), frames.rend(), front.begin(), front.end());
+    if (!inOrder || expected != frames.rend()) {
+        return false;
+    }
+    const std::vector<bool> frame = holdManagedClients(connection, root, unmanagedInFront);
+    return std::none_of(frame.begin(), frame.end(), [](bool holds) { return holds; });
 }
 
 } // namespace platform::x11

@@ -315,4 +315,32 @@ std::vector<bool> coverableByOverlay(xcb_connection_t* c, xcb_window_t root,
     return coverable;
 }
 
+std::vector<bool> holdManagedClients(xcb_connection_t* c, xcb_window_t root,
+                                     const std::vector<xcb_window_t>& topLevels) {
+    using namespace frontmost;
+    if (topLevels.empty()) {
+        return {};
+    }
+    Atoms atoms;
+    atoms.clientList = internAtom(c, "_NET_CLIENT_LIST");
+    std::vector<xcb_query_tree_cookie_t> trees;
+    trees.reserve(topLevels.size());
+    for (const xcb_window_t window : topLevels) {
+        trees.push_back(xcb_query_tree(c, window));
+    }
+    const std::unordered_set<xcb_window_t> clients = managedClients(c, atoms, root);
+    std::vector<std::vector<xcb_window_t>> children;
+    children.reserve(topLevels.size());
+    for (size_t i = 0; i < topLevels.size(); ++i) {
+        children.push_back(childrenOf(c, trees[i], topLevels[i]));
+    }
+    const std::vector<std::vector<xcb_window_t>> inner =
+        innerWindowsOf(c, clients, children, std::vector<bool>(topLevels.size(), true));
+    std::vector<bool> holds(topLevels.size());
+    for (size_t i = 0; i < topLevels.size(); ++i) {
+        holds[i] = clients.contains(topLevels[i]) || !inner[i].empty();
+    }
+    return holds;
+}
+
 } // namespace platform::x11

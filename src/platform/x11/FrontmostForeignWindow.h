@@ -31,4 +31,10 @@ std::optional<xcb_window_t> frontmostForeignTopLevel(xcb_connection_t* connectio
 std::vector<bool> coverableByOverlay(xcb_connection_t* connection, xcb_window_t root,
                                      const std::vector<xcb_window_t>& topLevels);
 
+// Of `topLevels`, whether each is a client the window manager lists or its frame, the client
+// found a few levels under it. A frame may be override-redirect (icewm and fluxbox make them
+// so); a window no window manager stacks (a menu, a tooltip, icewm's taskbar) holds none.
+std::vector<bool> holdManagedClients(xcb_connection_t* connection, xcb_window_t root,
+                                     const std::vector<xcb_window_t>& topLevels);
+
 } // namespace platform::x11

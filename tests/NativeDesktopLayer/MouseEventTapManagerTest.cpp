@@ -55,6 +55,10 @@ public:
         journal_.push_back(name_ + ".up");
         return false;
     }
+    bool handleLostMouseUp(CGPoint) override {
+        journal_.push_back(name_ + ".lostUp");
+        return false;
+    }
     bool handleMouseMoved(CGPoint point) override {
         moves.push_back(point);
         return false;
@@ -172,7 +176,7 @@ TEST_F(MouseEventTapManagerTest, PressesOverOwnWindowsAndUnderBlurPassButObserve
     EXPECT_THAT(journal, ::testing::ElementsAre("taker.saw1"));
 }
 
-TEST_F(MouseEventTapManagerTest, LostReleaseEndsThePressAtTheNextPressOrButtonUp) {
+TEST_F(MouseEventTapManagerTest, LostReleaseEndsThePressAtTheNextPress) {
     auto taker = handler("taker", 100);
     runUntilIdle();
     input().pressLeft({1, 1});
@@ -180,17 +184,82 @@ TEST_F(MouseEventTapManagerTest, LostReleaseEndsThePressAtTheNextPressOrButtonUp
     input().pressLeft({2, 2});
     EXPECT_TRUE(
         log().contains("MouseEventTapManager: Clearing stale active handler on new mouseDown"));
-    EXPECT_THAT(journal, ::testing::ElementsAre("taker.canHandle", "taker.down", "taker.up",
+    EXPECT_THAT(journal, ::testing::ElementsAre("taker.canHandle", "taker.down", "taker.lostUp",
                                                 "taker.canHandle", "taker.down"));
+}
 
-    // The pointer moves with the button up while the handler still owns the press.
-    journal.clear();
-    input().loseRelease();
-    input().movePointer({3, 3});
+// The pointer moves with the button up while the handler still owns the press. The release
+// may still be on its way to the main thread (the pointer is read from another thread than
+// the buttons' events): the press ends without it only when none came within the grace.
+TEST_F(MouseEventTapManagerTest, ButtonUpWithoutReleaseEndsThePressOnlyAfterTheGrace) {
+    constexpr double grace = MouseEventTapManager::lostReleaseGrace;
+    struct Case {
+        const char* name;
+        bool releaseArrives;
+        std::vector<std::string> journal;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"the release arrives late", true, {"taker.up"}, false},
+        {"the release was lost", false, {"taker.lostUp"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto taker = handler("taker", 100);
+        runUntilIdle();
+        ASSERT_FALSE(input().pressLeft({1, 1}));
+        input().dragLeft({2, 2});
+        journal.clear();
+        taker->moves.clear();
+        log().clear();
+
+        input().loseRelease();
+        input().movePointer({3, 3});
+        runUntilIdle();
+        advance(grace / 2);
+        EXPECT_TRUE(journal.empty()) << "nothing ends within the grace";
+        EXPECT_TRUE(taker->moves.empty()) << "the press still owns the pointer";
+        if (c.releaseArrives) {
+            EXPECT_FALSE(input().releaseLeft({3, 3})) << "the owner's release is swallowed";
+        }
+        advance(grace);
+        EXPECT_EQ(journal, c.journal);
+        EXPECT_EQ(tap().activeHandler(), nullptr);
+        EXPECT_EQ(log().contains("MouseEventTapManager: Left button is up without a mouseUp; "
+                                 "ending the press"),
+                  c.warned);
+        EXPECT_TRUE(input().dragLeft({4, 4})) << "nothing owns the pointer any more";
+        input().releaseLeft({4, 4});
+        advance(1.0);
+        journal.clear();
+    }
+}
+
+// A check left from an earlier press never ends a later one, nor one whose button is down.
+TEST_F(MouseEventTapManagerTest, TheGraceCheckLeavesALaterPressAlone) {
+    constexpr double grace = MouseEventTapManager::lostReleaseGrace;
+    auto taker = handler("taker", 100);
     runUntilIdle();
-    EXPECT_THAT(journal, ::testing::ElementsAre("taker.up"));
-    EXPECT_EQ(tap().activeHandler(), nullptr);
-    EXPECT_TRUE(input().dragLeft({4, 4})) << "nothing owns the pointer any more";
+    input().pressLeft({1, 1});
+    input().loseRelease();
+    input().movePointer({2, 2});
+    runUntilIdle();
+    input().releaseLeft({2, 2});
+    // Pressed again, and its button seen up while its release is on its way too.
+    input().pressLeft({3, 3});
+    advance(grace / 2);
+    input().loseRelease();
+    input().movePointer({4, 4});
+    runUntilIdle();
+    advance(grace / 2 + 0.01);
+    EXPECT_EQ(tap().activeHandler(), taker.get()) << "the first press's check ended the second";
+
+    // Pressed again with the button held through the whole grace.
+    input().releaseLeft({4, 4});
+    input().pressLeft({5, 5});
+    advance(grace * 2);
+    EXPECT_EQ(tap().activeHandler(), taker.get());
+    EXPECT_THAT(journal, ::testing::Not(::testing::Contains("taker.lostUp")));
 }
 
 TEST_F(MouseEventTapManagerTest, MovementIsThrottledLeadingAndTrailing) {

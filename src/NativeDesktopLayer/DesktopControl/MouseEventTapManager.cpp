@@ -251,6 +251,7 @@ bool MouseEventTapManager::routeToHandlers(CGPoint point, CGEventType eventType)
     for (MouseEventHandler* handler : snapshot) {
         if (handler->canHandle(point) && handler->handleMouseDown(point)) {
             activeHandler_ = handler;
+            ++pressSerial_;
             lastActivePoint_ = point;
             return true;
         }
@@ -383,13 +384,39 @@ void MouseEventTapManager::dispatchMouseMoved() {
         if ((NSEvent::pressedMouseButtons() & platform::kLeftMouseButtonMask) != 0) {
             return;
         }
-        // The left button is up while a handler still owns a press: its release was lost.
-        qvncore::Logger::warn(
-            "MouseEventTapManager: Left button is up without a mouseUp; ending the press");
-        endPressWithoutRelease();
+        // The left button is up while a handler still owns a press: its release was lost, or
+        // is still on its way (the pointer is read apart from the buttons' events, and a busy
+        // main thread gets to the release later). Ending the press now would cancel a drop.
+        scheduleLostReleaseCheck();
+        return;
     }
     const std::vector<MouseEventHandler*> snapshot = handlers_;
     for (MouseEventHandler* handler : snapshot) {
         handler->handleMouseMoved(location);
     }
+}
+
+void MouseEventTapManager::scheduleLostReleaseCheck() {
+    if (lostReleaseCheckPress_ == pressSerial_) {
+        return;
+    }
+    lostReleaseCheckPress_ = pressSerial_;
+    const std::weak_ptr<int> alive = lifetime_;
+    dispatch::MainQueue::asyncAfter(lostReleaseGrace, [this, alive, press = pressSerial_] {
+        if (alive.expired()) {
+            return;
+        }
+        // A press that outlives this check gets another when its button is seen up again.
+        if (lostReleaseCheckPress_ == press) {
+            lostReleaseCheckPress_ = 0;
+        }
+        if (!activeHandler_ || pressSerial_ != press ||
+            (NSEvent::pressedMouseButtons() & platform::kLeftMouseButtonMask) != 0) {
+            return;
+        }
+        qvncore::Logger::warn(
+            "MouseEventTapManager: Left button is up without a mouseUp; ending the press");
+        endPressWithoutRelease();
+        dispatchMouseMoved();
+    });
 }

@@ -4,8 +4,10 @@
 // observers; each press is offered to the handlers by descending priority (equal priorities in
 // registration order) until one takes it. The handler that takes a press gets its drags and its
 // release, and those events never reach the application underneath; everything else passes on
-// unchanged. Pointer movement reaches every handler at most 60 times a second: a leading
-// dispatch after a pause, then at most one trailing dispatch per 1/60 s.
+// unchanged. A release that never comes ends the press at the next press, or once the button
+// has been seen up for a short grace in which the release may still arrive. Pointer movement
+// reaches every handler at most 60 times a second: a leading dispatch after a pause, then at most
+// one trailing dispatch per 1/60 s.
 //
 // Handlers and observers register themselves when they are made and stay for the life of the
 // process; the manager knows nothing of panels. The tap learns where a press may be taken from
@@ -61,6 +63,9 @@ public:
     const std::vector<MouseEventHandler*>& handlers() const { return handlers_; }
 
     static constexpr double mouseMovedThrottleInterval = 1.0 / 60.0;
+    // How long after the pointer is seen with the button up the owner's release may still come
+    // before the press ends without it.
+    static constexpr double lostReleaseGrace = 0.15;
 
 private:
     void installTap();
@@ -76,6 +81,7 @@ private:
     void handleMouseMovedSignal();
     void scheduleMouseMovedDispatch(double delay);
     void dispatchMouseMoved();
+    void scheduleLostReleaseCheck();
 
     std::shared_ptr<platform::CGEventTap> eventTap;
     std::vector<platform::CGRect> published_;
@@ -85,6 +91,10 @@ private:
     MouseEventHandler* activeHandler_ = nullptr;
     // Where the active handler's press or its last drag was.
     platform::CGPoint lastActivePoint_;
+    // Counts the presses a handler took, so a check for a lost release knows its own press.
+    uint64_t pressSerial_ = 0;
+    // The press whose lost-release check is pending; 0 for none.
+    uint64_t lostReleaseCheckPress_ = 0;
     std::vector<MouseEventTapObserver*> observers_;
     platform::MouseMonitorToken localMouseMovedMonitor = 0;
     platform::MouseMonitorToken globalMouseMovedMonitor = 0;

@@ -67,33 +67,42 @@ struct X11WindowCompositing::Impl {
     // Reads what arrived, also what a reply left queued (which no longer wakes the notifier),
     // and tells the program when the selection's owner changed.
     void takeEvents() {
-        if (!usable()) {
-            // A broken connection stays readable: no more wake-ups (this may run inside one).
-            if (notifier) {
-                notifier->setEnabled(false);
+        bool more = true;
+        while (more) {
+            if (!usable()) {
+                // A broken connection stays readable: no more wake-ups (this may run inside one).
+                if (notifier) {
+                    notifier->setEnabled(false);
+                }
+                return;
             }
-            return;
-        }
-        bool changed = false;
-        bool restacked = false;
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-            if (stacking && stacking->take(*event)) {
-                restacked = true;
+            bool changed = false;
+            bool restacked = false;
+            while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+                if (stacking && stacking->take(*event)) {
+                    restacked = true;
+                }
+                if (event->response_type == 0) {
+                    logQueuedError(connection, kWho,
+                                   *reinterpret_cast<xcb_generic_error_t*>(event));
+                } else if (xfixesFirstEvent != 0 &&
+                           (event->response_type & 0x7f) ==
+                               xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+                    changed = true;
+                }
+                std::free(event);
             }
-            if (event->response_type == 0) {
-                logQueuedError(connection, kWho, *reinterpret_cast<xcb_generic_error_t*>(event));
-            } else if (xfixesFirstEvent != 0 &&
-                       (event->response_type & 0x7f) ==
-                           xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY) {
-                changed = true;
+            if (changed) {
+                NotificationCenter::defaultCenter().post(WindowCompositingDidChangeNotification);
             }
-            std::free(event);
-        }
-        if (changed) {
-            NotificationCenter::defaultCenter().post(WindowCompositingDidChangeNotification);
-        }
-        if (restacked) {
-            follow();
+            // Following the window manager asks the server, and the rest of a restack that
+            // arrives meanwhile waits inside xcb, where the notifier no longer sees it: the
+            // overlay stood behind every frame once xfwm4's restack of its whole list came in
+            // parts. Another pass takes it.
+            more = restacked;
+            if (restacked) {
+                follow();
+            }
         }
     }
 
@@ -101,6 +110,7 @@ struct X11WindowCompositing::Impl {
     void followIfStarted() {
         if (stacking) {
             follow();
+            takeEvents();
         }
     }
 
@@ -295,7 +305,7 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     impl_->stacking->start();
     impl_->overlay = &window;
     impl_->stacking->placed(id, sibling);
-    impl_->follow();
+    impl_->followIfStarted();
 }
 
 QRegion X11WindowCompositing::overlayCutouts(const QWindow& overlay) const {

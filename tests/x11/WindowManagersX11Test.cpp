@@ -29,8 +29,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -564,5 +566,41 @@ INSTANTIATE_TEST_SUITE_P(EachWindowManager, NewWindowFocusX11Test,
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// The session bus of an xfwm4 session (xfwm4 reads its settings over one) ends with the session.
+// Buses left running by the sessions before held every inotify instance the user may have, until
+// the bus of a new session, and xfwm4 with it, no longer started.
+TEST(WindowManagerSessionTest, AnXfwm4SessionLeavesNoBusRunning) {
+    auto session = std::make_unique<WindowManagerSession>("xfwm4");
+    const std::string display = session->display();
+    ASSERT_FALSE(display.empty()) << "xfwm4 did not start";
+    std::optional<int32_t> pid;
+    {
+        X11Probe probe(display);
+        ASSERT_TRUE(
+            waitUntil([&] { return (pid = probe.windowManagerPid()).has_value(); }, 10s, &probe));
+    }
+    // The bus xfwm4 was given.
+    std::ifstream environment("/proc/" + std::to_string(*pid) + "/environ");
+    const std::string prefix = "DBUS_SESSION_BUS_ADDRESS=";
+    QString bus;
+    for (std::string entry; std::getline(environment, entry, '\0');) {
+        if (entry.starts_with(prefix)) {
+            bus = QString::fromStdString(entry.substr(prefix.size()));
+        }
+    }
+    ASSERT_FALSE(bus.isEmpty()) << "xfwm4 has no session bus";
+    const auto answers = [&] {
+        return runCommand("dbus-send",
+                          {"--bus=" + bus, "--dest=org.freedesktop.DBus", "--type=method_call",
+                           "--print-reply", "/org/freedesktop/DBus", "org.freedesktop.DBus.GetId"})
+                   .exitCode == 0;
+    };
+    ASSERT_TRUE(answers()) << "the bus at " << bus.toStdString() << " does not answer";
+
+    session.reset();
+    EXPECT_TRUE(waitUntil([&] { return !answers(); }, 10s))
+        << "the bus at " << bus.toStdString() << " still answers after the session";
+}
 
 } // namespace windowmanagers

@@ -18,6 +18,7 @@
 #include "QvnShared/WinInfo.h"
 #include "platform/ManualClock.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunningApplication.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
@@ -513,6 +514,17 @@ TEST_F(PopOutX11Test, AfterTheMinusButtonThePopOutTakesTheWindowHandedOverInFron
     const auto inFront = [&](uint32_t front, uint32_t back) {
         return probe.isInFront(probe.topLevel(front), probe.topLevel(back));
     };
+    // The window manager gives the keyboard to the window that came last, and the click into
+    // the other one is an activation only if the program read that first. The program runs on
+    // this thread, which waits while xdotool clicks: reading only afterwards, it would find
+    // that the keyboard never left the clicked window, and count nothing.
+    const auto programSeesActive = [](uint32_t window) {
+        const auto app =
+            platform::RunningApplication::withProcessIdentifier(WinInfo::getProcessID(window));
+        return app && app->isActive();
+    };
+    ASSERT_TRUE(waitUntil([&] { return programSeesActive(raised); }, 5s, &probe))
+        << "the window that came last has the keyboard; it is in " << probe.activeWindow();
     ASSERT_TRUE(waitUntil(
         [&] {
             runCommand("xdotool", {"mousemove", "580", "600", "click", "1"});
@@ -520,7 +532,9 @@ TEST_F(PopOutX11Test, AfterTheMinusButtonThePopOutTakesTheWindowHandedOverInFron
                    WinInfo::getZOrder(clicked) > WinInfo::getZOrder(raised);
         },
         5s, &probe))
-        << "the click counts the window as brought forward last";
+        << "the click counts the window as brought forward last: the keyboard is in "
+        << probe.activeWindow() << ", counted " << WinInfo::getZOrder(clicked) << " against "
+        << WinInfo::getZOrder(raised);
     client_->send("raise 0");
     ASSERT_TRUE(waitUntil([&] { return inFront(raised, clicked); }, 5s, &probe))
         << probe.describeStacking();

@@ -528,8 +528,8 @@ TEST_F(CardGestureTest, APanDragsTheCardAndAPressAfterALostReleaseEndsItWithoutA
     ASSERT_TRUE(cards().hasActiveDetachedDrag());
     send(*card, QEvent::MouseMove, CGPoint(start.x + 60, start.y + 30));
     const CGRect moved = card->getWindowFrame();
-    EXPECT_EQ(moved.origin, CGPoint(before.minX() + 50, before.minY() + 30))
-        << "from where the pan began";
+    EXPECT_EQ(moved.origin, CGPoint(before.minX() + 60, before.minY() + 30))
+        << "with the pointer from the press: the movement before the pan began counts too";
 
     // The release is lost; the next press on the card ends the open pan where the card is.
     send(*card, QEvent::MouseButtonPress, CGPoint(start.x + 60, start.y + 30));

@@ -239,10 +239,10 @@ TEST_F(ExplorerBackdropX11Test, AHiddenBackdropIsKeptButShowsNothingAndTakesNoCl
     EXPECT_TRUE(probe.isInFront(explorerFrame, frame));
     EXPECT_EQ(events.configures(frame), 0) << events.describe({backdrop});
     // Nor was the window manager told anything new of it, which it would answer by reading the
-    // window again and drawing its frame anew.
+    // window again and drawing its frame anew. (Its state is the window manager's to write: it
+    // rewrites it, unchanged, when asked to drop a call for attention after a raise.)
     const std::map<std::string, int> written = told.writes();
-    for (const char* name :
-         {"_NET_WM_STATE", "_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "WM_HINTS"}) {
+    for (const char* name : {"_NET_WM_WINDOW_TYPE", "_MOTIF_WM_HINTS", "WM_HINTS"}) {
         EXPECT_EQ(written.count(name), 0u) << name << " written " << written.at(name) << " times";
     }
 }

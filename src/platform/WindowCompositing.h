@@ -83,10 +83,11 @@ public:
     virtual std::optional<bool> isCoveredAt(QWindow& /*window*/, QPointF /*point*/) const {
         return std::nullopt;
     }
-    // Where an overlay window (one raised with raiseWithoutFocus) leaves the screen to windows of
-    // ours that belong in front of it but that the window system shows behind it, in the
-    // overlay's own coordinates: some window managers keep every window they do not manage above
-    // all they manage. Empty where the stacking puts them in front.
+    // Where an overlay window (one raised with raiseWithoutFocus, or another window of ours that
+    // no window manager stacks, by its level) leaves the screen to windows of ours that belong in
+    // front of it but that the window system shows behind it, in the overlay's own coordinates:
+    // some window managers keep every window they do not manage above all they manage. Empty
+    // where the stacking puts them in front.
     virtual QRegion overlayCutouts(const QWindow& /*overlay*/) const { return {}; }
 
     static WindowCompositing& current();

@@ -387,6 +387,170 @@ INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test,
                              return std::string(info.param);
                          });
 
+// The overlap markers (drawn on an unmanaged overlay of ours, in front of the panels' windows)
+// stand behind the Explorer and its backdrop, as every window of the panels' layer does, at the
+// first showing and at a later one. Fluxbox leaves an unmanaged window in front of the frames it
+// raises: the overlay, raised to the top for the markers, stayed in front of both.
+class MarkersUnderExplorerX11Test : public WindowManagersX11Test {};
+
+// The markers' orange, in the light and the dark appearance.
+bool isMarkerColour(QRgb pixel) {
+    return nearColour(pixel, 0xf58c00, 14) || nearColour(pixel, 0xff9b14, 14);
+}
+
+TEST_P(MarkersUnderExplorerX11Test, TheExplorerAndItsBackdropStandInFrontOfTheMarkers) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm));
+    // Two windows that will not be made narrower than a panel: each sticks out of its panel,
+    // and the markers line the panels' sides.
+    const QStringList wide{"--min-size", "1000x500", "--enforce-hints"};
+    const uint32_t first = startClient(QStringList{"--title", "Panel one", "--geometry",
+                                                   "1000x500+60+200", "--color", "c62828"} +
+                                       wide)
+                               .window();
+    const uint32_t second = startClient(QStringList{"--title", "Panel two", "--geometry",
+                                                    "1000x500+500+260", "--color", "2e7d32"} +
+                                        wide)
+                                .window();
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+
+    // The panels up; where the markers show, read along each marker from the screen where the
+    // windows lie (a window manager's taskbar may hold orange too).
+    const std::string shots = "x11-window-manager-" + wm + "-markers";
+    std::vector<QPoint> markers;
+    {
+        ScreenWatch screen(shots, display);
+        const auto found = [&] {
+            markers.clear();
+            const QImage& picture = screen.picture();
+            QRect windows;
+            for (const uint32_t window : {first, second}) {
+                if (const auto frame = probe->frameRect(window)) {
+                    windows |= QRect(frame->x, frame->y, frame->width, frame->height);
+                }
+            }
+            windows &= picture.rect();
+            for (int x = windows.left(); x <= windows.right(); ++x) {
+                for (int y = windows.top(); y <= windows.bottom(); y += 4) {
+                    if (isMarkerColour(picture.pixel(x, y))) {
+                        markers.emplace_back(x, y);
+                    }
+                }
+            }
+            return markers.size() > 40;
+        };
+        // The same markers on three screenshots in a row: while the windows move into their
+        // panels the markers come and go.
+        std::vector<QPoint> before;
+        int same = 0;
+        const auto settled = [&] {
+            if (!screen.take()) {
+                return false;
+            }
+            before = markers;
+            same = found() && markers == before ? same + 1 : 0;
+            return same >= 2;
+        };
+        bool shown = false;
+        for (int press = 0; press < 6 && !shown; ++press) {
+            pressKeys("ctrl+alt+p");
+            shown = waitUntil(settled, 3s, probe.get());
+        }
+        ASSERT_TRUE(shown) << wm << ": no overlap markers on the screen\n"
+                           << probe->describeStacking();
+    }
+
+    for (int showing = 1; showing <= 2; ++showing) {
+        std::optional<uint32_t> explorer;
+        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+            pressKeys("ctrl+alt+e");
+            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
+        }
+        ASSERT_TRUE(explorer) << wm << ": no Explorer";
+        const auto frame = probe->frameRect(*explorer);
+        const auto client = probe->clientRect(*explorer);
+        ASSERT_TRUE(frame && client);
+        // Inside the Explorer the screen shows the Explorer's own pixels; elsewhere the backdrop
+        // lies over the markers, and none shows its plain orange.
+        const QRect inFrame =
+            QRect(frame->x, frame->y, frame->width, frame->height).adjusted(-2, -2, 2, 2);
+        const QRect inside =
+            QRect(client->x, client->y, client->width, client->height).adjusted(4, 4, -4, -4);
+        const auto covered = [&](const QImage& screen, std::string* why) {
+            if (probe->opacity(*explorer) != 1.0) {
+                return false;
+            }
+            int shown = 0;
+            for (const QPoint& point : markers) {
+                const QRgb pixel = screen.pixel(point);
+                if (inside.contains(point)) {
+                    const auto own = probe->ownPixel(*explorer, point.x(), point.y());
+                    if (!own || !nearColour(pixel, static_cast<int>(*own & 0xffffff), 12)) {
+                        ++shown;
+                        if (why && shown == 1) {
+                            *why = "inside the Explorer at (" + std::to_string(point.x()) + ", " +
+                                   std::to_string(point.y()) + ") " +
+                                   QColor(pixel).name().toStdString() + " where it holds " +
+                                   QColor(static_cast<QRgb>(own.value_or(0))).name().toStdString();
+                        }
+                    }
+                } else if (!inFrame.contains(point) && isMarkerColour(pixel)) {
+                    ++shown;
+                    if (why && shown == 1) {
+                        *why = "outside the Explorer at (" + std::to_string(point.x()) + ", " +
+                               std::to_string(point.y()) + ") the plain marker " +
+                               QColor(pixel).name().toStdString();
+                    }
+                }
+            }
+            if (why) {
+                *why += "; " + std::to_string(shown) + " of " + std::to_string(markers.size()) +
+                        " marker points show through";
+            }
+            return shown == 0;
+        };
+        ASSERT_TRUE(std::any_of(markers.begin(), markers.end(),
+                                [&](const QPoint& point) { return inside.contains(point); }))
+            << wm << ": no marker under the Explorer to look at";
+        ASSERT_TRUE(std::any_of(markers.begin(), markers.end(),
+                                [&](const QPoint& point) { return !inFrame.contains(point); }))
+            << wm << ": no marker beside the Explorer to look at";
+        {
+            ScreenWatch screen(shots + "-explorer-" + std::to_string(showing), display);
+            const bool ok =
+                waitUntil([&] { return screen.take() && covered(screen.picture(), nullptr); }, 15s,
+                          probe.get());
+            std::string why;
+            if (!ok) {
+                covered(screen.picture(), &why);
+            }
+            EXPECT_TRUE(ok) << wm << ", showing " << showing << ": " << why << "\n"
+                            << probe->describeStacking();
+        }
+        // Once the Explorer went, the markers show in front of the panels' windows again.
+        pressKeys("Escape");
+        ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));
+        ScreenWatch screen(shots + "-after-explorer-" + std::to_string(showing), display);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return screen.take() &&
+                       std::all_of(markers.begin(), markers.end(), [&](const QPoint& point) {
+                           return isMarkerColour(screen.picture().pixel(point));
+                       });
+            },
+            15s, probe.get()))
+            << wm << ", after showing " << showing << ": the markers do not show again\n"
+            << probe->describeStacking();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, MarkersUnderExplorerX11Test,
+                         ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
+                                           "metacity", "mutter", "kwin_x11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 // The program raises the Explorer and its backdrop to show them, which is no call for the
 // person's attention. Icewm takes a raise of a window that has not the keyboard for one, and its
 // taskbar then lists the window that asks for it, also the backdrop that is kept out of

@@ -141,18 +141,21 @@ void ForegroundWindow::setupObservers() {
                              platform::Delivery::mainQueue, [later](const platform::Notification&) {
                                  later([](ForegroundWindow& self) { self.followScreen(); });
                              }));
-    // The markers' shape follows the compositor the moment it comes or goes: without one the
-    // transparent rest of the window would be opaque black.
-    observers_.emplace_back(defaults,
-                            defaults.addObserver(platform::WindowCompositingDidChangeNotification,
-                                                 platform::Delivery::mainQueue,
-                                                 [later](const platform::Notification&) {
-                                                     later([](ForegroundWindow& self) {
-                                                         if (self.isVisible()) {
-                                                             self.updateOnScreen();
-                                                         }
-                                                     });
-                                                 }));
+    // The markers' shape follows the compositor the moment it comes or goes (without one the
+    // transparent rest of the window would be opaque black), and the places of the windows of
+    // ours that the window system shows behind it though they belong in front.
+    for (const char* change : {platform::WindowCompositingDidChangeNotification,
+                               platform::WindowCompositingCutoutsDidChangeNotification}) {
+        observers_.emplace_back(defaults,
+                                defaults.addObserver(change, platform::Delivery::mainQueue,
+                                                     [later](const platform::Notification&) {
+                                                         later([](ForegroundWindow& self) {
+                                                             if (self.isVisible()) {
+                                                                 self.updateOnScreen();
+                                                             }
+                                                         });
+                                                     }));
+    }
 }
 
 void ForegroundWindow::play(const QString& name) {
@@ -322,12 +325,23 @@ void ForegroundWindow::updateOnScreen() {
         WindowFrame::orderOut(*this);
         return;
     }
-    if (videoVisible_ || platform::WindowCompositing::current().isCompositingManagerRunning()) {
-        if (!mask().isEmpty()) {
-            clearMask();
+    platform::WindowCompositing& compositing = platform::WindowCompositing::current();
+    // Where the window system shows it in front of windows of ours that belong in front of it
+    // (the Explorer and its backdrop), it leaves their places to them.
+    const QRegion cutouts =
+        windowHandle() != nullptr ? compositing.overlayCutouts(*windowHandle()) : QRegion();
+    if ((videoVisible_ || compositing.isCompositingManagerRunning()) && cutouts.isEmpty()) {
+        // A shape once set is widened to the whole window, not dropped: mutter went on drawing
+        // the window to its last shape once it had none.
+        if (!mask().isEmpty() && mask() != QRegion(rect())) {
+            setMask(QRegion(rect()));
         }
     } else {
-        QRegion region = platform::LayerRenderer::coveredRegion(*contentLayer_, height(), nullptr);
+        QRegion region =
+            videoVisible_ || compositing.isCompositingManagerRunning()
+                ? QRegion(rect())
+                : platform::LayerRenderer::coveredRegion(*contentLayer_, height(), nullptr);
+        region -= cutouts;
         // An empty mask means no shape at all; one pixel off screen stands for "nothing".
         setMask(region.isEmpty() ? QRegion(-1, -1, 1, 1) : region);
     }

@@ -2,13 +2,13 @@
 
 // The foreground overlay: a transparent, click-through window over the whole main screen, just
 // below the Explorer window's level (the status-bar level, 25) and above every application
-// window. It carries the overlap markers in its feedback layer (drawn by the overlap
-// indicator; "qvnShowFGFeedback" with "on" and "qvnRedrawFGFeedback" on the desktop-layer bus)
-// and plays a movie of the program's own on request ("qvnPlayVideo" with "name",
-// "qvnPauseVideo", "qvnCancelVideo"), full-screen with aspect fill, above the markers. It
-// follows screen changes. It is on screen only while it shows something: without a compositing
-// manager a transparent window would cover the desktop in black, so markers alone show through
-// a window cut to their shape.
+// window; the Explorer and its backdrop stand in front of it. It carries the overlap markers in its
+// feedback layer (drawn by the overlap indicator; "qvnShowFGFeedback" with "on" and
+// "qvnRedrawFGFeedback" on the desktop-layer bus) and plays a movie of the program's own on request
+// ("qvnPlayVideo" with "name", "qvnPauseVideo", "qvnCancelVideo"), full-screen with aspect fill,
+// above the markers. It follows screen changes. It is on screen only while it shows something:
+// without a compositing manager a transparent window would cover the desktop in black, so markers
+// alone show through a window cut to their shape.
 //
 // Every play request ends in exactly one outcome on the default centre, posted for that request
 // only (platform/AVPlayerItem.h): played to the end, or failed — also for a name that is not

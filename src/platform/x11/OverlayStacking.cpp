@@ -241,6 +241,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         inFront_.erase(e.window);
         letDown_.erase(e.window);
         coverable_.erase(e.window);
+        ownPlacesInARow_.erase(e.window);
         if (e.window == overlay_) {
             forget();
         }
@@ -444,6 +445,49 @@ std::optional<xcb_window_t> OverlayStacking::misplaced() {
     behind_ = below();
     placesInARow_ = places;
     return sibling;
+}
+
+std::optional<OverlayStacking::Place>
+OverlayStacking::ownMisplaced(xcb_window_t window,
+                              const std::vector<xcb_window_t>& clientsInFront) {
+    const auto own = find(window);
+    if (own == order_.end() || !own->mapped) {
+        return std::nullopt;
+    }
+    std::unordered_set<xcb_window_t> fronts;
+    for (const xcb_window_t client : clientsInFront) {
+        if (const std::optional<xcb_window_t> top = topLevelOf(connection_, root_, client)) {
+            fronts.insert(*top);
+        }
+    }
+    const auto backmost = std::find_if(order_.begin(), order_.end(), [&](const TopLevel& top) {
+        return top.mapped && fronts.contains(top.window);
+    });
+    const auto layer = overlay_ == XCB_WINDOW_NONE ? order_.end() : find(overlay_);
+    const bool layerShown =
+        layer != order_.end() && layer->mapped && (backmost == order_.end() || layer < backmost);
+    const bool behindOurs = backmost == order_.end() || own < backmost;
+    const bool inFrontOfLayer = !layerShown || own > layer;
+    int& places = ownPlacesInARow_[window];
+    if (behindOurs && inFrontOfLayer) {
+        places = 0;
+        return std::nullopt;
+    }
+    if (++places > overlay::kMostPlacesInARow) {
+        if (places == overlay::kMostPlacesInARow + 1) {
+            qInfo("X11 overlay stacking: the window manager restacks an unmanaged window of ours "
+                  "again at each place; it is left where the window manager puts it");
+        }
+        return std::nullopt;
+    }
+    // Just in front of the layer where it fell behind it, else just behind ours.
+    const Place place =
+        !inFrontOfLayer ? Place{layer->window, true} : Place{backmost->window, false};
+    const TopLevel moved = *own;
+    order_.erase(own);
+    const auto sibling = find(place.sibling);
+    order_.insert(place.inFront ? sibling + 1 : sibling, moved);
+    return place;
 }
 
 std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& clients) {

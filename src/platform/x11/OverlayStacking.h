@@ -21,6 +21,12 @@
 // Some window managers keep every window they do not manage above all they manage (metacity,
 // mutter, kwin): no restack puts the overlay behind a window, so the overlay leaves out where the
 // program's own windows stand instead (`cutouts`).
+//
+// Other unmanaged windows of ours (the overlap markers' overlay) belong behind the windows of
+// ours in front of them (the Explorer and its backdrop) and in front of the overlay; the window
+// manager restacks its frames without regard to them: some (fluxbox, openbox) keep an unmanaged
+// window raised to the top in front of every frame they raise, and others (icewm, marco) restack
+// their whole list in front of it once one of those windows went (`ownMisplaced`).
 
 #include <xcb/xcb.h>
 
@@ -72,6 +78,21 @@ public:
     // coordinates. The top-levels holding `leftOutClients` (windows of ours that show nothing)
     // are left out.
     std::vector<QRect> placesKeptInFront(const std::vector<xcb_window_t>& leftOutClients = {});
+
+    // Where an unmanaged window of ours must go to stand behind the windows of ours that belong
+    // in front of it (`clientsInFront`, which a window manager stacks) and in front of the
+    // overlay (the desktop layer), as the panels' layer does: just in front of the overlay where
+    // it fell behind it, else just behind the backmost of those windows where it stands in front
+    // of one; none when it stands right. A returned place is taken as the window's new place. A
+    // window manager that answers each place with a restack of its own is left alone after a
+    // few.
+    struct Place {
+        xcb_window_t sibling = XCB_WINDOW_NONE;
+        // In front of the sibling, or behind it.
+        bool inFront = false;
+    };
+    std::optional<Place> ownMisplaced(xcb_window_t window,
+                                      const std::vector<xcb_window_t>& clientsInFront);
 
     // The window manager's name, as it announces itself; empty without one.
     const std::string& windowManagerName() const { return windowManagerName_; }
@@ -127,6 +148,8 @@ private:
     // Places in a row without a right one between: a window manager that answers each place
     // with a restack of its own is left alone instead of fought.
     int placesInARow_ = 0;
+    // The same for each unmanaged window of ours placed with ownMisplaced.
+    std::unordered_map<xcb_window_t, int> ownPlacesInARow_;
     bool unmanagedAbove_ = false;
     std::string windowManagerName_;
     bool focusRefusedUnderKeptAbove_ = false;

@@ -1,6 +1,7 @@
 #include "platform/x11/X11WindowCompositing.h"
 
 #include "platform/NotificationCenter.h"
+#include "platform/WindowLevels.h"
 #include "platform/x11/BlurBehind.h"
 #include "platform/x11/FrontStacking.h"
 #include "platform/x11/FrontmostForeignWindow.h"
@@ -26,6 +27,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +42,11 @@ constexpr const char* kParkedProperty = "qvnParked";
 
 bool hasParkedMark(const QWindow& window) {
     return window.property(kParkedProperty).toBool();
+}
+
+// Windows no window manager stacks: the program places them itself.
+bool isUnmanaged(const QWindow& window) {
+    return window.flags().testFlag(Qt::BypassWindowManagerHint);
 }
 
 } // namespace
@@ -57,6 +64,9 @@ struct X11WindowCompositing::Impl {
     std::unique_ptr<OverlayStacking> stacking;
     QPointer<QWindow> overlay;
     QRegion cutouts;
+    // The same for the other unmanaged windows of ours, each left out where the windows of ours
+    // in front of it stand.
+    std::map<const QWindow*, QRegion> ownCutouts;
     // A change of the cutouts is told at once, and a shape made anew asks for events again:
     // the following is never entered twice, and runs again for what came meanwhile.
     bool following = false;
@@ -141,10 +151,66 @@ struct X11WindowCompositing::Impl {
         if (stacking->keepsUnmanagedAbove() && overlay && overlay->isVisible()) {
             region = ownWindowsOver(*overlay);
         }
-        if (region != cutouts) {
+        const bool changed = keepOwnUnmanagedBehind();
+        if (region != cutouts || changed) {
             cutouts = region;
             NotificationCenter::defaultCenter().post(WindowCompositingCutoutsDidChangeNotification);
         }
+    }
+
+    // Our other unmanaged windows (the overlap markers' overlay) stand behind the windows of
+    // ours that their levels put in front of them (the Explorer and its backdrop) and in front
+    // of the desktop layer, where the window manager lets an unmanaged window stand behind a
+    // frame; else they are left out where those windows stand. Whether what is left out changed.
+    bool keepOwnUnmanagedBehind() {
+        const std::vector<QWindow*> order = WindowLevels::shared().orderedWindows();
+        std::map<const QWindow*, QRegion> regions;
+        for (auto it = order.begin(); it != order.end(); ++it) {
+            QWindow* window = *it;
+            if (window == overlay.data() || window->handle() == nullptr || !isUnmanaged(*window)) {
+                continue;
+            }
+            std::vector<xcb_window_t> inFront;
+            for (auto front = it + 1; front != order.end(); ++front) {
+                if ((*front)->handle() != nullptr && !isUnmanaged(**front) &&
+                    !hasParkedMark(**front)) {
+                    inFront.push_back(static_cast<xcb_window_t>((*front)->winId()));
+                }
+            }
+            const auto id = static_cast<xcb_window_t>(window->winId());
+            if (stacking->keepsUnmanagedAbove()) {
+                const QRegion region = regionOver(*window, stacking->placesOf(inFront));
+                if (!region.isEmpty()) {
+                    regions[window] = region;
+                }
+            } else if (const std::optional<OverlayStacking::Place> place =
+                           stacking->ownMisplaced(id, inFront)) {
+                // On Qt's connection, after the raise Qt may still hold for it.
+                xcb_connection_t* own = ownWindowsConnection();
+                const uint32_t values[] = {
+                    place->sibling, static_cast<uint32_t>(place->inFront ? XCB_STACK_MODE_ABOVE
+                                                                         : XCB_STACK_MODE_BELOW)};
+                xcb_configure_window(
+                    own, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+                xcb_flush(own);
+            }
+        }
+        if (regions == ownCutouts) {
+            return false;
+        }
+        ownCutouts = std::move(regions);
+        return true;
+    }
+
+    // Places on the screen (root coordinates) in `over`'s own coordinates.
+    static QRegion regionOver(const QWindow& over, const std::vector<QRect>& places) {
+        // The X server's pixels become Qt's, then the window's own.
+        const RootSpace space = RootSpace::ofQtScreens();
+        QRegion region;
+        for (const QRect& place : places) {
+            region += space.toQt(QRectF(place)).toAlignedRect().translated(-over.position());
+        }
+        return region;
     }
 
     // Where the program's own managed windows, and the other programs' windows that belong in
@@ -168,13 +234,7 @@ struct X11WindowCompositing::Impl {
         std::vector<QRect> places = stacking->placesOf(ours);
         const std::vector<QRect> others = stacking->placesKeptInFront(parked);
         places.insert(places.end(), others.begin(), others.end());
-        // The X server's pixels become Qt's, then the overlay's own.
-        const RootSpace space = RootSpace::ofQtScreens();
-        QRegion region;
-        for (const QRect& place : places) {
-            region += space.toQt(QRectF(place)).toAlignedRect().translated(-over.position());
-        }
-        return region;
+        return regionOver(over, places);
     }
 
     // A compositing manager owns the selection while it runs; XFixes reports each new owner
@@ -309,12 +369,26 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
 }
 
 QRegion X11WindowCompositing::overlayCutouts(const QWindow& overlay) const {
-    return &overlay == impl_->overlay.data() ? impl_->cutouts : QRegion();
+    if (&overlay == impl_->overlay.data()) {
+        return impl_->cutouts;
+    }
+    const auto own = impl_->ownCutouts.find(&overlay);
+    return own != impl_->ownCutouts.end() ? own->second : QRegion();
 }
 
 void X11WindowCompositing::raise(QWindow& window) {
     // A restack the window manager gives no focus with.
     raiseWindow(window);
+    if (isUnmanaged(window) && impl_->usable()) {
+        // Raised to the top of everything, it goes back behind the windows of ours in front of
+        // it, and stays there through the window manager's restacks.
+        if (!impl_->stacking) {
+            impl_->stacking = std::make_unique<OverlayStacking>(impl_->connection, impl_->root);
+        }
+        impl_->stacking->start();
+    }
+    // A window of ours raised in front of an unmanaged one of ours comes in front of it too.
+    impl_->followIfStarted();
 }
 
 bool X11WindowCompositing::standInFrontInOrder(const std::vector<QWindow*>& windows) const {

@@ -6,7 +6,9 @@
 // all); it is raised without focus. A window the window manager leaves alone (override-redirect)
 // is stacked here, just in front of the other programs' windows. The selection's owner is
 // watched (XFixes): each change posts `WindowCompositingDidChangeNotification`. Once placed, the
-// overlay is kept there through the window manager's restacks (OverlayStacking). Where a window
+// overlay is kept there through the window manager's restacks (OverlayStacking). Our other
+// unmanaged windows, raised by their levels, are kept behind the windows of ours that their
+// levels put in front of them, and in front of the overlay, the same way. Where a window
 // of ours shows is asked of the server, which knows the windows it sits in. A parked window is
 // shaped to nothing (ParkedWindow).
 

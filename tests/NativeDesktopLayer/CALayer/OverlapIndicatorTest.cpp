@@ -306,7 +306,9 @@ TEST_F(OverlapIndicatorTest, TheOverlayTakesItsShapeWhenTheCompositorComesAndGoe
 
     compositing->setCompositing(true);
     runUntilIdle();
-    EXPECT_TRUE(overlay().mask().isEmpty()) << "the whole window again";
+    // Widened to the whole window rather than dropped: some window managers' compositors go on
+    // drawing a window to its last shape once it has none.
+    EXPECT_TRUE(overlay().mask() == QRegion(overlay().rect())) << "the whole window again";
     platform::WindowCompositing::install(nullptr);
 }
 

@@ -380,12 +380,17 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test,
-                         ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
-                                           "metacity", "mutter", "kwin_x11"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+// The window managers of the desktops people use and the light ones, each named in the tests'
+// names.
+const auto kEveryWindowManager = ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
+                                                   "metacity", "mutter", "kwin_x11");
+
+std::string windowManagerName(const ::testing::TestParamInfo<const char*>& info) {
+    return info.param;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test, kEveryWindowManager,
+                         windowManagerName);
 
 // The overlap markers (drawn on an unmanaged overlay of ours, in front of the panels' windows)
 // stand behind the Explorer and its backdrop, as every window of the panels' layer does, at the
@@ -544,12 +549,8 @@ TEST_P(MarkersUnderExplorerX11Test, TheExplorerAndItsBackdropStandInFrontOfTheMa
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWindowManager, MarkersUnderExplorerX11Test,
-                         ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
-                                           "metacity", "mutter", "kwin_x11"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, MarkersUnderExplorerX11Test, kEveryWindowManager,
+                         windowManagerName);
 
 // The program raises the Explorer and its backdrop to show them, which is no call for the
 // person's attention. Icewm takes a raise of a window that has not the keyboard for one, and its
@@ -642,10 +643,7 @@ TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, ExplorerAttentionX11Test,
-                         ::testing::Values("openbox", "icewm", "fluxbox"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         ::testing::Values("openbox", "icewm", "fluxbox"), windowManagerName);
 
 // The Explorer opens where it was hidden. Marco (as metacity) hands a window it lets go back at
 // its frame's corner, which stood the Explorer higher and more to the left by its frame at each
@@ -686,10 +684,7 @@ TEST_P(ExplorerPlaceX11Test, TheExplorerOpensAgainWhereItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, ExplorerPlaceX11Test,
-                         ::testing::Values("openbox", "marco"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         ::testing::Values("openbox", "marco"), windowManagerName);
 
 // A window that opens once the Explorer went takes the keyboard, as it does without the program.
 // The Explorer's backdrop stays mapped while hidden (shaped to nothing); kept above the others
@@ -726,10 +721,7 @@ TEST_P(NewWindowFocusX11Test, AWindowOpenedAfterTheExplorerWentTakesTheKeyboard)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, NewWindowFocusX11Test,
-                         ::testing::Values("openbox", "marco"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         ::testing::Values("openbox", "marco"), windowManagerName);
 
 // The session bus of an xfwm4 session (xfwm4 reads its settings over one) ends with the session.
 // Buses left running by the sessions before held every inotify instance the user may have, until

@@ -179,6 +179,17 @@ protected:
         return allMoved();
     }
 
+    // Ctrl+Alt+E, again if the Explorer does not come: a window manager may still hold the
+    // keyboard a moment after it started or after the Explorer went.
+    std::optional<uint32_t> showExplorer() {
+        std::optional<uint32_t> explorer;
+        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
+            pressKeys("ctrl+alt+e");
+            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
+        }
+        return explorer;
+    }
+
     std::optional<uint32_t> explorerWindow() {
         const auto pid = program->processId();
         for (const uint32_t window : probe->clientList()) {
@@ -272,11 +283,7 @@ TEST_P(WindowManagersX11Test, TheLayerDimsWhatLiesOutsideThePanelsAndNothingOfOu
     // then agrees with the window's pixels without any Explorer on it.
     const QImage beforeExplorer = grabScreen(std::nullopt, display);
     ASSERT_FALSE(beforeExplorer.isNull());
-    std::optional<uint32_t> explorer;
-    for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
-        pressKeys("ctrl+alt+e");
-        waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
-    }
+    const std::optional<uint32_t> explorer = showExplorer();
     ASSERT_TRUE(explorer) << wm << ": no Explorer";
     const auto explorerRect = probe->clientRect(*explorer);
     ASSERT_TRUE(explorerRect);
@@ -466,11 +473,7 @@ TEST_P(MarkersUnderExplorerX11Test, TheExplorerAndItsBackdropStandInFrontOfTheMa
     }
 
     for (int showing = 1; showing <= 2; ++showing) {
-        std::optional<uint32_t> explorer;
-        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
-            pressKeys("ctrl+alt+e");
-            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
-        }
+        const std::optional<uint32_t> explorer = showExplorer();
         ASSERT_TRUE(explorer) << wm << ": no Explorer";
         const auto frame = probe->frameRect(*explorer);
         const auto client = probe->clientRect(*explorer);
@@ -595,11 +598,7 @@ TEST_P(ExplorerAttentionX11Test, ShowingTheExplorerAsksForNoAttention) {
     uint32_t keptBackdrop = 0;
     std::unique_ptr<RootEventLog> events;
     for (int showing = 1; showing <= 2; ++showing) {
-        std::optional<uint32_t> explorer;
-        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
-            pressKeys("ctrl+alt+e");
-            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
-        }
+        const std::optional<uint32_t> explorer = showExplorer();
         ASSERT_TRUE(explorer) << wm << ": no Explorer";
         // The backdrop is up too: a window of ours out of taskbars, on screen.
         uint32_t backdrop = 0;
@@ -657,11 +656,7 @@ TEST_P(ExplorerPlaceX11Test, TheExplorerOpensAgainWhereItWas) {
 
     std::optional<Rect> first;
     for (int showing = 1; showing <= 3; ++showing) {
-        std::optional<uint32_t> explorer;
-        for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
-            pressKeys("ctrl+alt+e");
-            waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
-        }
+        const std::optional<uint32_t> explorer = showExplorer();
         ASSERT_TRUE(explorer) << wm << ": no Explorer";
         // The window manager places it once it maps it: where it stands once it has a frame.
         std::optional<Rect> place;
@@ -699,11 +694,7 @@ TEST_P(NewWindowFocusX11Test, AWindowOpenedAfterTheExplorerWentTakesTheKeyboard)
         startClient({"--title", "First", "--geometry", "400x300+100+200"}).window();
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();
 
-    std::optional<uint32_t> explorer;
-    for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
-        pressKeys("ctrl+alt+e");
-        waitUntil([&] { return (explorer = explorerWindow()).has_value(); }, 3s, probe.get());
-    }
+    const std::optional<uint32_t> explorer = showExplorer();
     ASSERT_TRUE(explorer) << wm << ": no Explorer";
     pressKeys("Escape");
     ASSERT_TRUE(waitUntil([&] { return !explorerWindow().has_value(); }, 10s, probe.get()));

@@ -12,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace quorvane::testing::x11;
 
@@ -53,6 +55,25 @@ protected:
         const uint32_t values[] = {sibling, XCB_STACK_MODE_ABOVE};
         xcb_configure_window(wm_, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
                              values);
+    }
+
+    // Windows the order of the root window's children holds, back to front.
+    std::vector<xcb_window_t> serverOrder() {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(wm_, xcb_query_tree(wm_, root_), nullptr);
+        std::vector<xcb_window_t> order;
+        if (tree != nullptr) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            order.assign(children, children + xcb_query_tree_children_length(tree));
+        }
+        std::free(tree);
+        return order;
+    }
+
+    bool inFrontOf(xcb_window_t window, xcb_window_t other) {
+        const std::vector<xcb_window_t> order = serverOrder();
+        const auto at = std::find(order.begin(), order.end(), window);
+        return at != order.end() && std::find(order.begin(), at, other) != at;
     }
 
     void setActive(xcb_window_t window) {
@@ -124,6 +145,70 @@ TEST_F(OverlayStackingTest, AWindowActivatedAndRaisedStaysInFrontOfTheLayer) {
     settle();
     // In front of `other`, which the restack carried along: behind `clicked`.
     EXPECT_EQ(stacking_->misplaced(), std::optional<xcb_window_t>(other));
+}
+
+// The window the layer was to go in front of went before the request reached the server, which
+// refused it: the layer stayed behind the window that the restack of the whole list had carried
+// in front of it, while the program took it for placed and left it there.
+TEST_F(OverlayStackingTest, APlaceTheServerRefusesIsLookedAtAgainFromTheServersOrder) {
+    const xcb_window_t carried = topLevel(false);
+    const xcb_window_t going = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
+    stacking_->start();
+    stacking_->placed(layer, going);
+
+    restackAbove(carried, layer);
+    restackAbove(going, carried);
+    settle();
+    const std::optional<xcb_window_t> sibling = stacking_->misplaced();
+    ASSERT_EQ(sibling, std::optional<xcb_window_t>(going));
+    // Gone before the layer's place is sent; its events not taken yet.
+    xcb_destroy_window(wm_, going);
+    std::free(xcb_get_input_focus_reply(wm_, xcb_get_input_focus(wm_), nullptr));
+    EXPECT_FALSE(stacking_->carryOut(ours_, layer, *sibling, true));
+    settle();
+
+    const std::optional<xcb_window_t> again = stacking_->misplaced();
+    ASSERT_EQ(again, std::optional<xcb_window_t>(carried)) << "the layer stands behind it";
+    EXPECT_TRUE(stacking_->carryOut(ours_, layer, *again, true));
+    settle();
+    EXPECT_TRUE(inFrontOf(layer, carried));
+    EXPECT_EQ(stacking_->misplaced(), std::nullopt);
+}
+
+// The overlap markers' overlay, an unmanaged window of ours, stands in front of the layer and of
+// the other programs' windows. Marco raises the window it gives the keyboard in front of every
+// window, the markers too: they go back in front of it. A menu of another program stays in front.
+TEST_F(OverlayStackingTest, OurOtherOverlayGoesBackInFrontOfAFrameButNotOfAMenu) {
+    const xcb_window_t client = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    const xcb_window_t markers = topLevel(true);
+    // A managed window of another program.
+    xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, root_,
+                        platform::x11::internAtom(wm_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1,
+                        &client);
+    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
+    stacking_->start();
+    stacking_->placed(layer, client);
+    settle();
+    EXPECT_EQ(stacking_->ownMisplaced(markers, {}), std::nullopt) << "in front of all";
+
+    restackAbove(client, markers);
+    setActive(client);
+    settle();
+    EXPECT_EQ(stacking_->misplaced(), std::nullopt) << "raised for itself, in front of the layer";
+    const auto place = stacking_->ownMisplaced(markers, {});
+    ASSERT_TRUE(place.has_value());
+    EXPECT_EQ(place->sibling, client);
+    EXPECT_TRUE(place->inFront);
+    EXPECT_TRUE(stacking_->carryOut(ours_, markers, place->sibling, place->inFront));
+    settle();
+    EXPECT_TRUE(inFrontOf(markers, client));
+
+    const xcb_window_t menu = topLevel(true);
+    EXPECT_TRUE(inFrontOf(menu, markers));
+    EXPECT_EQ(stacking_->ownMisplaced(markers, {}), std::nullopt);
 }
 
 } // namespace

@@ -221,6 +221,8 @@ void OverlayStacking::letDown(xcb_window_t client) {
 }
 
 bool OverlayStacking::take(const xcb_generic_event_t& event) {
+    // Sent before the order was read anew, which holds what it did.
+    const bool stale = event.full_sequence < rereadAt_;
     switch (event.response_type & 0x7f) {
     case XCB_CREATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
@@ -296,6 +298,9 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         const auto it = find(e.window);
         it->place = overlay::placeOf(e.x, e.y, e.width, e.height, e.border_width);
         it->overrideRedirect = e.override_redirect != 0;
+        if (stale) {
+            return true;
+        }
         const xcb_window_t under =
             it == order_.begin() ? xcb_window_t{XCB_WINDOW_NONE} : (it - 1)->window;
         if (under != e.above_sibling && e.window != overlay_) {
@@ -306,7 +311,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
     }
     case XCB_CIRCULATE_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
-        if (e.event != root_ || find(e.window) == order_.end()) {
+        if (e.event != root_ || find(e.window) == order_.end() || stale) {
             return false;
         }
         if (e.place == XCB_PLACE_ON_TOP) {
@@ -466,10 +471,41 @@ OverlayStacking::ownMisplaced(xcb_window_t window,
     const auto layer = overlay_ == XCB_WINDOW_NONE ? order_.end() : find(overlay_);
     const bool layerShown =
         layer != order_.end() && layer->mapped && (backmost == order_.end() || layer < backmost);
-    const bool behindOurs = backmost == order_.end() || own < backmost;
-    const bool inFrontOfLayer = !layerShown || own > layer;
     int& places = ownPlacesInARow_[window];
-    if (behindOurs && inFrontOfLayer) {
+    std::optional<Place> place;
+    if (backmost != order_.end() && own > backmost) {
+        place = Place{backmost->window, false};
+    } else {
+        // In front of the layer and of every other program's window that the layer's rule lets
+        // an overlay cover (the panels' windows among them, which the window manager raises as
+        // it likes), as far as the windows of ours in front of it allow.
+        auto frontmost = layerShown && own < layer ? layer : order_.end();
+        std::vector<std::vector<TopLevel>::iterator> crossed;
+        for (auto it = own + 1; it != backmost && it != order_.end(); ++it) {
+            if (it->mapped && it != layer) {
+                crossed.push_back(it);
+            }
+        }
+        if (!crossed.empty()) {
+            std::vector<xcb_window_t> windows;
+            for (const auto& it : crossed) {
+                windows.push_back(it->window);
+            }
+            // Menus and tooltips of other programs stay in front; only frames are passed.
+            const std::vector<bool> frames = holdManagedClients(connection_, root_, windows);
+            const std::vector<bool> coverable = coverableByOverlay(connection_, root_, windows);
+            for (size_t i = 0; i < crossed.size(); ++i) {
+                if (frames[i] && coverable[i] &&
+                    (frontmost == order_.end() || crossed[i] > frontmost)) {
+                    frontmost = crossed[i];
+                }
+            }
+        }
+        if (frontmost != order_.end()) {
+            place = Place{frontmost->window, true};
+        }
+    }
+    if (!place) {
         places = 0;
         return std::nullopt;
     }
@@ -480,14 +516,46 @@ OverlayStacking::ownMisplaced(xcb_window_t window,
         }
         return std::nullopt;
     }
-    // Just in front of the layer where it fell behind it, else just behind ours.
-    const Place place =
-        !inFrontOfLayer ? Place{layer->window, true} : Place{backmost->window, false};
     const TopLevel moved = *own;
     order_.erase(own);
-    const auto sibling = find(place.sibling);
-    order_.insert(place.inFront ? sibling + 1 : sibling, moved);
+    const auto sibling = find(place->sibling);
+    order_.insert(place->inFront ? sibling + 1 : sibling, moved);
     return place;
+}
+
+bool OverlayStacking::carryOut(xcb_connection_t* via, xcb_window_t window, xcb_window_t sibling,
+                               bool inFront) {
+    const uint32_t values[] = {
+        sibling, static_cast<uint32_t>(inFront ? XCB_STACK_MODE_ABOVE : XCB_STACK_MODE_BELOW)};
+    xcb_generic_error_t* error = xcb_request_check(
+        via, xcb_configure_window_checked(
+                 via, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values));
+    if (error == nullptr) {
+        return true;
+    }
+    std::free(error);
+    reread();
+    return false;
+}
+
+void OverlayStacking::reread() {
+    const xcb_query_tree_cookie_t cookie = xcb_query_tree(connection_, root_);
+    const auto tree = takeReply(connection_, xcb_query_tree_reply, cookie, overlay::kWho,
+                                "listing windows", root_);
+    if (!tree) {
+        return;
+    }
+    rereadAt_ = cookie.sequence;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    const int count = xcb_query_tree_children_length(tree.get());
+    std::vector<TopLevel> order;
+    order.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        // A window not known yet is told by its events still to come: made, then shown.
+        const auto known = find(children[i]);
+        order.push_back(known != order_.end() ? *known : TopLevel{children[i], false, false, {}});
+    }
+    order_ = std::move(order);
 }
 
 std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& clients) {

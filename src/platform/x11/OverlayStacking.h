@@ -23,10 +23,11 @@
 // program's own windows stand instead (`cutouts`).
 //
 // Other unmanaged windows of ours (the overlap markers' overlay) belong behind the windows of
-// ours in front of them (the Explorer and its backdrop) and in front of the overlay; the window
-// manager restacks its frames without regard to them: some (fluxbox, openbox) keep an unmanaged
-// window raised to the top in front of every frame they raise, and others (icewm, marco) restack
-// their whole list in front of it once one of those windows went (`ownMisplaced`).
+// ours in front of them (the Explorer and its backdrop), and in front of the overlay and of the
+// other programs' windows; the window manager restacks its frames without regard to them: some
+// (fluxbox, openbox) keep an unmanaged window raised to the top in front of every frame they
+// raise, others (icewm, marco) restack their whole list in front of it once one of those windows
+// went, and marco raises the window it gives the keyboard in front of it (`ownMisplaced`).
 
 #include <xcb/xcb.h>
 
@@ -80,12 +81,13 @@ public:
     std::vector<QRect> placesKeptInFront(const std::vector<xcb_window_t>& leftOutClients = {});
 
     // Where an unmanaged window of ours must go to stand behind the windows of ours that belong
-    // in front of it (`clientsInFront`, which a window manager stacks) and in front of the
-    // overlay (the desktop layer), as the panels' layer does: just in front of the overlay where
-    // it fell behind it, else just behind the backmost of those windows where it stands in front
-    // of one; none when it stands right. A returned place is taken as the window's new place. A
-    // window manager that answers each place with a restack of its own is left alone after a
-    // few.
+    // in front of it (`clientsInFront`, which a window manager stacks), and in front of the
+    // overlay (the desktop layer) and of the other programs' frames that the overlay may cover
+    // (not docks, nor windows kept above): just behind the backmost of those windows of ours
+    // where it stands in front of one, else just in front of the frontmost of the others that
+    // stands between; none when it stands right. A returned place is taken as the window's new
+    // place. A window manager that answers each place with a restack of its own is left alone
+    // after a few.
     struct Place {
         xcb_window_t sibling = XCB_WINDOW_NONE;
         // In front of the sibling, or behind it.
@@ -93,6 +95,13 @@ public:
     };
     std::optional<Place> ownMisplaced(xcb_window_t window,
                                       const std::vector<xcb_window_t>& clientsInFront);
+
+    // Sends a place that `misplaced` (for the overlay) or `ownMisplaced` returned, through `via`,
+    // the connection that made the window (after what it may still hold for it), and waits for
+    // the server's answer. The place was taken as the window's new one; where the server refuses
+    // it (its sibling went meanwhile) the order is read anew from the server, and false tells
+    // that the stacking must be looked at again.
+    bool carryOut(xcb_connection_t* via, xcb_window_t window, xcb_window_t sibling, bool inFront);
 
     // The window manager's name, as it announces itself; empty without one.
     const std::string& windowManagerName() const { return windowManagerName_; }
@@ -109,6 +118,9 @@ private:
     void restack(xcb_window_t window, xcb_window_t sibling);
     void insertOnTop(const TopLevel& topLevel);
     void readWindowManager();
+    // Takes the order of the root window's children from the server: the events queued until
+    // then are older and move nothing.
+    void reread();
     // The windows stacked below the overlay now.
     std::unordered_set<xcb_window_t> below() const;
     // The top-level of `client`, noted as raised for itself when the overlay stands in front of
@@ -151,6 +163,8 @@ private:
     // The same for each unmanaged window of ours placed with ownMisplaced.
     std::unordered_map<xcb_window_t, int> ownPlacesInARow_;
     bool unmanagedAbove_ = false;
+    // Events of requests before this one (full sequence) came before the order was read anew.
+    uint32_t rereadAt_ = 0;
     std::string windowManagerName_;
     bool focusRefusedUnderKeptAbove_ = false;
 };

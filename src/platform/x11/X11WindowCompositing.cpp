@@ -141,11 +141,10 @@ struct X11WindowCompositing::Impl {
     // window manager shows it in front of every window it manages, cuts it around ours.
     void followWindowManager() {
         if (const std::optional<xcb_window_t> sibling = stacking->misplaced(); sibling && overlay) {
-            const auto id = static_cast<xcb_window_t>(overlay->winId());
-            const uint32_t values[] = {*sibling, XCB_STACK_MODE_ABOVE};
-            xcb_configure_window(connection, id,
-                                 XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-            xcb_flush(connection);
+            if (!stacking->carryOut(connection, static_cast<xcb_window_t>(overlay->winId()),
+                                    *sibling, true)) {
+                followAgain = true;
+            }
         }
         QRegion region;
         if (stacking->keepsUnmanagedAbove() && overlay && overlay->isVisible()) {
@@ -186,13 +185,10 @@ struct X11WindowCompositing::Impl {
             } else if (const std::optional<OverlayStacking::Place> place =
                            stacking->ownMisplaced(id, inFront)) {
                 // On Qt's connection, after the raise Qt may still hold for it.
-                xcb_connection_t* own = ownWindowsConnection();
-                const uint32_t values[] = {
-                    place->sibling, static_cast<uint32_t>(place->inFront ? XCB_STACK_MODE_ABOVE
-                                                                         : XCB_STACK_MODE_BELOW)};
-                xcb_configure_window(
-                    own, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
-                xcb_flush(own);
+                if (!stacking->carryOut(ownWindowsConnection(), id, place->sibling,
+                                        place->inFront)) {
+                    followAgain = true;
+                }
             }
         }
         if (regions == ownCutouts) {
@@ -344,25 +340,28 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     // raises later comes in front of it.
     xcb_connection_t* own = impl_->ownWindowsConnection();
     const auto id = static_cast<xcb_window_t>(window.winId());
-    // Qt's requests so far (the map among them) reach the server before the tree is read.
-    xcb_flush(own);
-    const std::optional<xcb_window_t> sibling =
-        frontmostForeignTopLevel(impl_->connection, impl_->root, id);
-    impl_->takeEvents();
-    if (sibling) {
-        const uint32_t values[] = {*sibling, XCB_STACK_MODE_ABOVE};
-        xcb_configure_window(own, id, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE,
-                             values);
-    } else {
-        const uint32_t below = XCB_STACK_MODE_BELOW;
-        xcb_configure_window(own, id, XCB_CONFIG_WINDOW_STACK_MODE, &below);
-    }
-    xcb_flush(own);
-    // From here on the window manager's restacks are followed.
     if (!impl_->stacking) {
         impl_->stacking = std::make_unique<OverlayStacking>(impl_->connection, impl_->root);
     }
+    // From here on the window manager's restacks are followed.
     impl_->stacking->start();
+    // Qt's requests so far (the map among them) reach the server before the tree is read.
+    xcb_flush(own);
+    std::optional<xcb_window_t> sibling;
+    // The window found may go before the place reaches the server; another is looked for then.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        sibling = frontmostForeignTopLevel(impl_->connection, impl_->root, id);
+        impl_->takeEvents();
+        if (!sibling || impl_->stacking->carryOut(own, id, *sibling, true)) {
+            break;
+        }
+        sibling.reset();
+    }
+    if (!sibling) {
+        const uint32_t below = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(own, id, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+        xcb_flush(own);
+    }
     impl_->overlay = &window;
     impl_->stacking->placed(id, sibling);
     impl_->followIfStarted();

@@ -57,21 +57,18 @@ protected:
                              values);
     }
 
-    // Windows the order of the root window's children holds, back to front.
-    std::vector<xcb_window_t> serverOrder() {
-        xcb_query_tree_reply_t* tree =
-            xcb_query_tree_reply(wm_, xcb_query_tree(wm_, root_), nullptr);
-        std::vector<xcb_window_t> order;
-        if (tree != nullptr) {
-            const xcb_window_t* children = xcb_query_tree_children(tree);
-            order.assign(children, children + xcb_query_tree_children_length(tree));
-        }
-        std::free(tree);
-        return order;
+    // The layer's stacking follows the root window's children from here on, the layer placed
+    // just in front of `sibling`.
+    void follow(xcb_window_t layer, xcb_window_t sibling) {
+        stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
+        stacking_->start();
+        stacking_->placed(layer, sibling);
     }
 
+    // Whether the server stacks `window` in front of `other`.
     bool inFrontOf(xcb_window_t window, xcb_window_t other) {
-        const std::vector<xcb_window_t> order = serverOrder();
+        X11Probe probe(server_.display());
+        const std::vector<uint32_t> order = probe.children(root_);
         const auto at = std::find(order.begin(), order.end(), window);
         return at != order.end() && std::find(order.begin(), at, other) != at;
     }
@@ -109,9 +106,7 @@ TEST_F(OverlayStackingTest, AWindowGivenTheKeyboardWithoutARaiseGoesBackBehindTh
     const xcb_window_t outside = topLevel(false);
     const xcb_window_t inPanel = topLevel(false);
     const xcb_window_t layer = topLevel(true);
-    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
-    stacking_->start();
-    stacking_->placed(layer, inPanel);
+    follow(layer, inPanel);
 
     setActive(outside);
     settle();
@@ -135,9 +130,7 @@ TEST_F(OverlayStackingTest, AWindowActivatedAndRaisedStaysInFrontOfTheLayer) {
     const xcb_window_t other = topLevel(false);
     const xcb_window_t clicked = topLevel(false);
     const xcb_window_t layer = topLevel(true);
-    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
-    stacking_->start();
-    stacking_->placed(layer, clicked);
+    follow(layer, clicked);
 
     restackAbove(other, layer);
     restackAbove(clicked, other);
@@ -154,9 +147,7 @@ TEST_F(OverlayStackingTest, APlaceTheServerRefusesIsLookedAtAgainFromTheServersO
     const xcb_window_t carried = topLevel(false);
     const xcb_window_t going = topLevel(false);
     const xcb_window_t layer = topLevel(true);
-    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
-    stacking_->start();
-    stacking_->placed(layer, going);
+    follow(layer, going);
 
     restackAbove(carried, layer);
     restackAbove(going, carried);
@@ -188,9 +179,7 @@ TEST_F(OverlayStackingTest, OurOtherOverlayGoesBackInFrontOfAFrameButNotOfAMenu)
     xcb_change_property(wm_, XCB_PROP_MODE_REPLACE, root_,
                         platform::x11::internAtom(wm_, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1,
                         &client);
-    stacking_ = std::make_unique<platform::x11::OverlayStacking>(ours_, root_);
-    stacking_->start();
-    stacking_->placed(layer, client);
+    follow(layer, client);
     settle();
     EXPECT_EQ(stacking_->ownMisplaced(markers, {}), std::nullopt) << "in front of all";
 

@@ -1,7 +1,8 @@
 // How the desktop layer follows a window manager's restacks, on a bare X server where the test
 // plays the window manager: it sets the active window and restacks its whole list of windows in
 // front of the layer, as xfwm4 does at a click. A window raised for itself stays in front of the
-// layer; one carried there by the restack of the whole list goes back behind it.
+// layer; one carried there by the restack of the whole list goes back behind it. Where a
+// compositor's own list of the windows matters, the test keeps one as marco's compositor does.
 
 #include "platform/x11/OverlayStacking.h"
 #include "platform/x11/XcbReply.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,82 @@
 using namespace quorvane::testing::x11;
 
 namespace {
+
+// A compositor's list of the root window's children, kept from their structure events as
+// compositors of xcompmgr's family keep it: a restack that names a window the list does not hold
+// is not followed. Marco's compositor forgets a window as soon as marco lets it go (`forget`),
+// before marco's last restacks that name it.
+class CompositorList {
+public:
+    CompositorList(const std::string& display, xcb_window_t root)
+        : connection_(xcb_connect(display.c_str(), nullptr))
+        , root_(root) {
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr);
+        if (tree != nullptr) {
+            const xcb_window_t* children = xcb_query_tree_children(tree);
+            order_.assign(children, children + xcb_query_tree_children_length(tree));
+        }
+        std::free(tree);
+    }
+    ~CompositorList() { xcb_disconnect(connection_); }
+    CompositorList(const CompositorList&) = delete;
+    CompositorList& operator=(const CompositorList&) = delete;
+
+    void forget(xcb_window_t window) { std::erase(order_, window); }
+
+    // Takes the events the server sent until now.
+    void take() {
+        std::free(
+            xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_CREATE_NOTIFY:
+                order_.push_back(reinterpret_cast<xcb_create_notify_event_t*>(event)->window);
+                break;
+            case XCB_DESTROY_NOTIFY:
+                forget(reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window);
+                break;
+            case XCB_CONFIGURE_NOTIFY: {
+                const auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
+                const auto sibling = std::find(order_.begin(), order_.end(), e->above_sibling);
+                if (e->above_sibling == XCB_WINDOW_NONE) {
+                    forget(e->window);
+                    order_.insert(order_.begin(), e->window);
+                } else if (sibling != order_.end() && *sibling != e->window) {
+                    forget(e->window);
+                    order_.insert(std::find(order_.begin(), order_.end(), e->above_sibling) + 1,
+                                  e->window);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+            std::free(event);
+        }
+    }
+
+    // Back to front.
+    const std::vector<xcb_window_t>& order() const { return order_; }
+
+private:
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    std::vector<xcb_window_t> order_;
+};
+
+// `windows` in the order `order` holds them.
+std::vector<xcb_window_t> among(const std::vector<xcb_window_t>& order,
+                                const std::vector<xcb_window_t>& windows) {
+    std::vector<xcb_window_t> kept;
+    std::copy_if(order.begin(), order.end(), std::back_inserter(kept), [&](xcb_window_t window) {
+        return std::find(windows.begin(), windows.end(), window) != windows.end();
+    });
+    return kept;
+}
 
 class OverlayStackingTest : public ::testing::Test {
 protected:
@@ -198,6 +276,65 @@ TEST_F(OverlayStackingTest, OurOtherOverlayGoesBackInFrontOfAFrameButNotOfAMenu)
     const xcb_window_t menu = topLevel(true);
     EXPECT_TRUE(inFrontOf(menu, markers));
     EXPECT_EQ(stacking_->ownMisplaced(markers, {}), std::nullopt);
+}
+
+// Marco lets the Explorer go: its compositor forgets the Explorer's frame, then marco restacks
+// the panels' frames just in front of that frame and destroys it. The compositor missed those
+// restacks and went on painting the frames behind the layer and the overlap markers, which the
+// frames had passed; the program, content with the server's order, placed nothing anew. Each of
+// our windows that the frames passed tells its place again, which leaves the server's order as
+// it is and brings the compositor's in line with it.
+TEST_F(OverlayStackingTest, OurOverlaysThatARestackNamingAWindowThatWentPassedTellTheirPlaces) {
+    const xcb_window_t one = topLevel(false);
+    const xcb_window_t two = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    const xcb_window_t markers = topLevel(true);
+    const xcb_window_t explorer = topLevel(false);
+    follow(layer, two);
+    CompositorList compositor(server_.display(), root_);
+    const std::vector<xcb_window_t> shown{one, two, layer, markers};
+
+    compositor.forget(explorer);
+    restackAbove(two, explorer);
+    restackAbove(one, explorer);
+    xcb_destroy_window(wm_, explorer);
+    settle();
+    compositor.take();
+    X11Probe probe(server_.display());
+    const std::vector<xcb_window_t> server = among(probe.children(root_), shown);
+    ASSERT_EQ(server, (std::vector<xcb_window_t>{layer, markers, one, two}));
+    ASSERT_NE(among(compositor.order(), shown), server) << "the compositor followed the restacks";
+
+    const std::vector<xcb_window_t> restated = stacking_->placesToRestate({layer, markers});
+    EXPECT_EQ(restated, (std::vector<xcb_window_t>{layer, markers}));
+    for (const xcb_window_t window : restated) {
+        EXPECT_TRUE(stacking_->restate(ours_, window));
+    }
+    settle();
+    compositor.take();
+    EXPECT_EQ(among(probe.children(root_), shown), server) << "the server's order changed";
+    EXPECT_EQ(among(compositor.order(), shown), server);
+    EXPECT_TRUE(stacking_->placesToRestate({layer, markers}).empty()) << "told once";
+}
+
+// No needless restacks: a frame raised past our window naming a window that stays, and a window
+// gone after a restack that named it passed none of ours, leave our window where it is.
+TEST_F(OverlayStackingTest, NothingIsRestatedForARestackWhoseSiblingStaysOrThatPassedNoneOfOurs) {
+    const xcb_window_t raised = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    const xcb_window_t staying = topLevel(false);
+    const xcb_window_t restacked = topLevel(false);
+    const xcb_window_t named = topLevel(false);
+    follow(layer, raised);
+
+    restackAbove(raised, staying);
+    settle();
+    EXPECT_TRUE(stacking_->placesToRestate({layer}).empty()) << "its sibling is still there";
+
+    restackAbove(restacked, named);
+    xcb_destroy_window(wm_, named);
+    settle();
+    EXPECT_TRUE(stacking_->placesToRestate({layer}).empty()) << "nothing of ours was passed";
 }
 
 } // namespace

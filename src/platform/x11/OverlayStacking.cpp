@@ -154,6 +154,38 @@ void OverlayStacking::restack(xcb_window_t window, xcb_window_t sibling) {
     order_.insert(under == order_.end() ? order_.begin() : under + 1, moved);
 }
 
+void OverlayStacking::notePassage(xcb_window_t window, xcb_window_t sibling, std::ptrdiff_t from) {
+    const std::ptrdiff_t to = find(window) - order_.begin();
+    // Those it went past now stand just behind its new place (moved forward) or just in front
+    // of it (moved back).
+    const std::ptrdiff_t first = to > from ? from : to + 1;
+    const std::ptrdiff_t last = to > from ? to - 1 : from;
+    std::vector<xcb_window_t> passed;
+    for (std::ptrdiff_t i = first; i <= last && i < std::ssize(order_); ++i) {
+        const TopLevel& top = order_[static_cast<size_t>(i)];
+        if (top.mapped && top.overrideRedirect) {
+            passed.push_back(top.window);
+        }
+    }
+    if (passed.empty() || sibling == XCB_WINDOW_NONE) {
+        lastPassage_.erase(window);
+    } else {
+        lastPassage_[window] = {sibling, std::move(passed)};
+    }
+}
+
+void OverlayStacking::siblingWent(xcb_window_t window) {
+    for (auto it = lastPassage_.begin(); it != lastPassage_.end();) {
+        if (it->second.sibling == window) {
+            toRestate_.insert(it->second.passed.begin(), it->second.passed.end());
+            it = lastPassage_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    lastPassage_.erase(window);
+}
+
 void OverlayStacking::placed(xcb_window_t overlay, std::optional<xcb_window_t> sibling) {
     if (!started_) {
         return;
@@ -238,6 +270,8 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
             return false;
         }
         std::erase_if(order_, [&](const TopLevel& top) { return top.window == e.window; });
+        siblingWent(e.window);
+        std::erase_if(restatedEvents_, [&](const auto& event) { return event.first == e.window; });
         behind_.erase(e.window);
         raised_.erase(e.window);
         inFront_.erase(e.window);
@@ -285,6 +319,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
             insertOnTop({e.window, false, e.override_redirect != 0, QRect(e.x, e.y, 0, 0)});
         } else {
             std::erase_if(order_, [&](const TopLevel& top) { return top.window == e.window; });
+            siblingWent(e.window);
             behind_.erase(e.window);
             coverable_.erase(e.window);
         }
@@ -301,12 +336,21 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         if (stale) {
             return true;
         }
+        const auto restated = std::find(restatedEvents_.begin(), restatedEvents_.end(),
+                                        std::pair{e.window, e.above_sibling});
+        if (restated != restatedEvents_.end()) {
+            restatedEvents_.erase(restated);
+            restack(e.window, e.above_sibling);
+            return true;
+        }
         const xcb_window_t under =
             it == order_.begin() ? xcb_window_t{XCB_WINDOW_NONE} : (it - 1)->window;
         if (under != e.above_sibling && e.window != overlay_) {
             restackedSince_.insert(e.window);
         }
+        const std::ptrdiff_t from = it - order_.begin();
         restack(e.window, e.above_sibling);
+        notePassage(e.window, e.above_sibling, from);
         return true;
     }
     case XCB_CIRCULATE_NOTIFY: {
@@ -538,6 +582,59 @@ bool OverlayStacking::carryOut(xcb_connection_t* via, xcb_window_t window, xcb_w
     return false;
 }
 
+std::vector<xcb_window_t> OverlayStacking::placesToRestate(const std::vector<xcb_window_t>& own) {
+    std::vector<xcb_window_t> windows;
+    for (const TopLevel& top : order_) {
+        if (top.mapped && toRestate_.contains(top.window) &&
+            std::find(own.begin(), own.end(), top.window) != own.end()) {
+            windows.push_back(top.window);
+        }
+    }
+    toRestate_.clear();
+    return windows;
+}
+
+bool OverlayStacking::restate(xcb_connection_t* via, xcb_window_t window) {
+    const auto it = find(window);
+    if (it == order_.end() || !it->mapped) {
+        return true;
+    }
+    // Just behind the window under it and back, or at the bottom just in front of the window
+    // over it and back; the server tells each move with the window then under it.
+    xcb_window_t sibling = XCB_WINDOW_NONE;
+    uint32_t away = XCB_STACK_MODE_BELOW;
+    uint32_t back = XCB_STACK_MODE_ABOVE;
+    std::array<std::pair<xcb_window_t, xcb_window_t>, 2> events;
+    if (it != order_.begin()) {
+        sibling = (it - 1)->window;
+        const xcb_window_t under =
+            it - 1 == order_.begin() ? xcb_window_t{XCB_WINDOW_NONE} : (it - 2)->window;
+        events = {std::pair{window, under}, std::pair{window, sibling}};
+    } else if (it + 1 != order_.end()) {
+        sibling = (it + 1)->window;
+        std::swap(away, back);
+        events = {std::pair{window, sibling}, std::pair{window, xcb_window_t{XCB_WINDOW_NONE}}};
+    } else {
+        return true;
+    }
+    const uint32_t awayValues[] = {sibling, away};
+    const uint32_t backValues[] = {sibling, back};
+    constexpr uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
+    const xcb_void_cookie_t first = xcb_configure_window_checked(via, window, mask, awayValues);
+    const xcb_void_cookie_t second = xcb_configure_window_checked(via, window, mask, backValues);
+    xcb_generic_error_t* firstError = xcb_request_check(via, first);
+    xcb_generic_error_t* secondError = xcb_request_check(via, second);
+    const bool refused = firstError != nullptr || secondError != nullptr;
+    std::free(firstError);
+    std::free(secondError);
+    if (refused) {
+        reread();
+        return false;
+    }
+    restatedEvents_.insert(restatedEvents_.end(), events.begin(), events.end());
+    return true;
+}
+
 void OverlayStacking::reread() {
     const xcb_query_tree_cookie_t cookie = xcb_query_tree(connection_, root_);
     const auto tree = takeReply(connection_, xcb_query_tree_reply, cookie, overlay::kWho,
@@ -546,6 +643,8 @@ void OverlayStacking::reread() {
         return;
     }
     rereadAt_ = cookie.sequence;
+    // Their events, if any, came before.
+    restatedEvents_.clear();
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     const int count = xcb_query_tree_children_length(tree.get());
     std::vector<TopLevel> order;

@@ -28,16 +28,24 @@
 // (fluxbox, openbox) keep an unmanaged window raised to the top in front of every frame they
 // raise, others (icewm, marco) restack their whole list in front of it once one of those windows
 // went, and marco raises the window it gives the keyboard in front of it (`ownMisplaced`).
+//
+// Marco's compositor forgets a window as soon as marco lets it go, before marco restacks its
+// other frames just in front of that window's frame: it misses those restacks and paints the
+// frames where they stood before, behind the unmanaged windows of ours they passed. A window of
+// ours that such a restack passed is placed anew where it stands (`placesToRestate`, `restate`),
+// so that the compositor hears of it next to a window whose place it knows.
 
 #include <xcb/xcb.h>
 
 #include <QRect>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace platform::x11 {
@@ -103,6 +111,15 @@ public:
     // that the stacking must be looked at again.
     bool carryOut(xcb_connection_t* via, xcb_window_t window, xcb_window_t sibling, bool inFront);
 
+    // Those of `own` (unmanaged windows of ours) that a window manager's restack passed, naming
+    // as the restacked window's sibling a window that went before anything else restacked it,
+    // back to front; each is told once.
+    std::vector<xcb_window_t> placesToRestate(const std::vector<xcb_window_t>& own);
+    // Moves `window` one step and back through `via`, so that the server tells its place again
+    // (a restack that changes nothing is told to nobody), and waits for the server's answer;
+    // false, with the order read anew, where the server refused it.
+    bool restate(xcb_connection_t* via, xcb_window_t window);
+
     // The window manager's name, as it announces itself; empty without one.
     const std::string& windowManagerName() const { return windowManagerName_; }
 
@@ -116,6 +133,10 @@ private:
 
     std::vector<TopLevel>::iterator find(xcb_window_t window);
     void restack(xcb_window_t window, xcb_window_t sibling);
+    // `window`, restacked from `from` (its index before), passed the unmanaged windows between.
+    void notePassage(xcb_window_t window, xcb_window_t sibling, std::ptrdiff_t from);
+    // `window` went: what was restacked naming it last may be painted at its older place.
+    void siblingWent(xcb_window_t window);
     void insertOnTop(const TopLevel& topLevel);
     void readWindowManager();
     // Takes the order of the root window's children from the server: the events queued until
@@ -151,6 +172,17 @@ private:
     // for themselves or shown since the overlay was placed, which a window manager that stacks
     // it would show in front of it.
     std::unordered_set<xcb_window_t> inFront_;
+    // For each window whose last restack passed unmanaged windows: the sibling it named, and
+    // those windows.
+    struct Passage {
+        xcb_window_t sibling = XCB_WINDOW_NONE;
+        std::vector<xcb_window_t> passed;
+    };
+    std::unordered_map<xcb_window_t, Passage> lastPassage_;
+    // Passed by a restack whose sibling went right after: to be placed anew.
+    std::unordered_set<xcb_window_t> toRestate_;
+    // The events that `restate` causes (window, sibling below it), which raise nothing.
+    std::vector<std::pair<xcb_window_t, xcb_window_t>> restatedEvents_;
     // The windows whose place in the order changed since the last look.
     std::unordered_set<xcb_window_t> restackedSince_;
     // Whether the overlay may cover each top-level, as read last; read again when the window

@@ -151,6 +151,7 @@ struct X11WindowCompositing::Impl {
             region = ownWindowsOver(*overlay);
         }
         const bool changed = keepOwnUnmanagedBehind();
+        restateOwnUnmanaged();
         if (region != cutouts || changed) {
             cutouts = region;
             NotificationCenter::defaultCenter().post(WindowCompositingCutoutsDidChangeNotification);
@@ -196,6 +197,30 @@ struct X11WindowCompositing::Impl {
         }
         ownCutouts = std::move(regions);
         return true;
+    }
+
+    // Marco's compositor forgets a window as soon as marco lets it go, and then misses marco's
+    // restack of the other frames just in front of it: it went on painting the panels' frames
+    // behind the layer and the overlap markers, which the frames had passed. Each unmanaged
+    // window of ours that such a restack passed tells the compositor its place again.
+    void restateOwnUnmanaged() {
+        if (stacking->keepsUnmanagedAbove()) {
+            return;
+        }
+        std::vector<xcb_window_t> own;
+        if (overlay && overlay->handle() != nullptr) {
+            own.push_back(static_cast<xcb_window_t>(overlay->winId()));
+        }
+        for (QWindow* window : WindowLevels::shared().orderedWindows()) {
+            if (window->handle() != nullptr && isUnmanaged(*window)) {
+                own.push_back(static_cast<xcb_window_t>(window->winId()));
+            }
+        }
+        for (const xcb_window_t window : stacking->placesToRestate(own)) {
+            if (!stacking->restate(ownWindowsConnection(), window)) {
+                followAgain = true;
+            }
+        }
     }
 
     // Places on the screen (root coordinates) in `over`'s own coordinates.

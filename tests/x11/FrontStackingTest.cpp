@@ -53,6 +53,16 @@ TEST(FrontStackingTest, TellsWhetherWindowsStandFrontmostInOrderReadingOnlyTheFr
     EXPECT_FALSE(inPlace({front, back})) << "in the wrong order";
     EXPECT_FALSE(inPlace({others.window(99), front}));
 
+    // A window of ours not shown yet in front of them: the window manager puts it in front when
+    // it shows it, so it is no reason to raise those shown.
+    const xcb_window_t unshown = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, unshown, probe.root(), 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_flush(connection);
+    EXPECT_TRUE(inPlace({back, front, unshown}));
+    EXPECT_FALSE(inPlace({unshown, front})) << "nothing shown to stand in front";
+    EXPECT_FALSE(inPlace({front, unshown, back})) << "in the wrong order";
+
     // Another program's window raised in front of ours.
     others.send("raise 3");
     ASSERT_TRUE(

@@ -52,6 +52,30 @@ bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
         frames.push_back(*frame);
     }
     xcb_generic_error_t* error = nullptr;
+    // A window of ours in front of the first that is still on its way to the screen (its map
+    // not yet carried out by the window manager) is put in front when it gets there: only those
+    // shown are asked about. The first must be shown, or there is nothing to stand in front.
+    std::vector<xcb_get_window_attributes_cookie_t> frameCookies;
+    for (const xcb_window_t frame : frames) {
+        frameCookies.push_back(xcb_get_window_attributes(connection, frame));
+    }
+    std::vector<xcb_window_t> shown;
+    bool firstShown = true;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(connection, frameCookies[i], &error));
+        std::free(error); // a window that went meanwhile
+        error = nullptr;
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) {
+            shown.push_back(frames[i]);
+        } else if (i == 0) {
+            firstShown = false; // the other replies are still taken
+        }
+    }
+    if (!firstShown) {
+        return false;
+    }
+    frames = std::move(shown);
     const Reply<xcb_query_tree_reply_t> tree(
         xcb_query_tree_reply(connection, xcb_query_tree(connection, root), &error));
     std::free(error);

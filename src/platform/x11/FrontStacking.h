@@ -17,8 +17,9 @@ namespace platform::x11 {
 std::optional<xcb_window_t> topLevelOf(xcb_connection_t* connection, xcb_window_t root,
                                        xcb_window_t window);
 
-// `clients` back to front. False when any of them is not shown yet or the server cannot tell:
-// raising is then the safe answer.
+// `clients` back to front. False when the first of them is not shown yet or the server cannot
+// tell: raising is then the safe answer. Those after the first that are not shown yet are left
+// out: the window manager puts them in front when it shows them.
 bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
                          const std::vector<xcb_window_t>& clients);
 

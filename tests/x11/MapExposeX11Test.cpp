@@ -1,0 +1,87 @@
+// A window of ours built of widgets sends the X server its picture once per showing, not once
+// for Qt's own taking of the map and again for the server's exposures of the same map: each
+// copy has the compositor draw the window's area again. What is exposed later (a larger size)
+// is still drawn.
+
+#include "platform/SharedInstances.h"
+#include "platform/x11/X11Backends.h"
+#include "support/QuorvaneTest.h"
+#include "support/X11DamageCounter.h"
+#include "support/X11ScreenCapture.h"
+#include "support/X11TestSupport.h"
+
+#include <QColor>
+#include <QPalette>
+#include <QPoint>
+#include <QWidget>
+
+#include <memory>
+
+using namespace quorvane::testing::x11;
+using platform::x11::X11Backends;
+
+namespace {
+
+class MapExposeX11Test : public quorvane::testing::QuorvaneTest {
+protected:
+    void SetUp() override {
+        QuorvaneTest::SetUp();
+        x11_ = X11Backends::install(X11Backends::kCompositing);
+        ASSERT_TRUE(x11_ && x11_->compositing());
+    }
+    void TearDown() override {
+        platform::SharedInstances::resetAll();
+        x11_.reset();
+        QuorvaneTest::TearDown();
+    }
+
+    // Whether the screen comes to show the widget's colour at `point` of the widget.
+    bool showsColour(const QWidget& widget, QPoint point) {
+        return waitUntil(
+            [&] {
+                runUntilIdle();
+                const QPoint at = widget.mapToGlobal(point);
+                return grabScreen(Rect{at.x(), at.y(), 1, 1}).pixelColor(0, 0) == kColour;
+            },
+            5s, &probe);
+    }
+
+    static inline const QColor kColour{20, 140, 90};
+    X11Probe probe;
+    std::unique_ptr<X11Backends> x11_;
+};
+
+TEST_F(MapExposeX11Test, AWidgetWindowIsDrawnOncePerShowingAndWhatALaterSizeExposes) {
+    ASSERT_TRUE(probe.hasWindowManager());
+    QWidget widget(nullptr, Qt::Window);
+    widget.setWindowTitle("Drawn once");
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, kColour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+    widget.setGeometry(200, 200, 400, 300);
+    widget.winId();
+    X11DamageCounter drawn(static_cast<uint32_t>(widget.winId()));
+    ASSERT_TRUE(drawn.ok());
+
+    constexpr int kShowings = 3;
+    for (int showing = 0; showing < kShowings; ++showing) {
+        widget.show();
+        ASSERT_TRUE(showsColour(widget, {200, 150})) << "showing " << showing;
+        widget.hide();
+        ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(widget.winId()); }, 5s, &probe));
+    }
+    const double exposed = drawn.windowsExposed();
+    EXPECT_GE(exposed, kShowings);
+    // A partial repaint (a hover) may add a little, a second copy of the whole window a whole.
+    EXPECT_LT(drawn.windowsDrawn(), exposed + 0.5)
+        << "the window's picture was sent again for the exposures of its map";
+
+    // Grown once shown: the new part is drawn too.
+    widget.show();
+    ASSERT_TRUE(showsColour(widget, {200, 150}));
+    widget.resize(700, 500);
+    EXPECT_TRUE(showsColour(widget, {650, 450})) << "the grown part";
+}
+
+} // namespace

@@ -3,38 +3,21 @@
 // copy has the compositor draw the window's area again. What is exposed later (a larger size)
 // is still drawn.
 
-#include "platform/SharedInstances.h"
-#include "platform/x11/X11Backends.h"
-#include "support/QuorvaneTest.h"
+#include "support/X11CompositingTest.h"
 #include "support/X11DamageCounter.h"
 #include "support/X11ScreenCapture.h"
-#include "support/X11TestSupport.h"
 
 #include <QColor>
 #include <QPalette>
 #include <QPoint>
 #include <QWidget>
 
-#include <memory>
-
 using namespace quorvane::testing::x11;
-using platform::x11::X11Backends;
 
 namespace {
 
-class MapExposeX11Test : public quorvane::testing::QuorvaneTest {
+class MapExposeX11Test : public X11CompositingTest {
 protected:
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        x11_ = X11Backends::install(X11Backends::kCompositing);
-        ASSERT_TRUE(x11_ && x11_->compositing());
-    }
-    void TearDown() override {
-        platform::SharedInstances::resetAll();
-        x11_.reset();
-        QuorvaneTest::TearDown();
-    }
-
     // Whether the screen comes to show the widget's colour at `point` of the widget.
     bool showsColour(const QWidget& widget, QPoint point) {
         return waitUntil(
@@ -47,8 +30,6 @@ protected:
     }
 
     static inline const QColor kColour{20, 140, 90};
-    X11Probe probe;
-    std::unique_ptr<X11Backends> x11_;
 };
 
 TEST_F(MapExposeX11Test, AWidgetWindowIsDrawnOncePerShowingAndWhatALaterSizeExposes) {

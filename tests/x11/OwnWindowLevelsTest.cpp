@@ -5,10 +5,8 @@
 #include "NativeDesktopLayer/CALayer/BlurWindowController.h"
 #include "Utilities/WindowFrame.h"
 #include "Windows/Window.h"
-#include "platform/SharedInstances.h"
-#include "support/QuorvaneTest.h"
+#include "support/X11CompositingTest.h"
 #include "support/X11ScreenCapture.h"
-#include "support/X11TestSupport.h"
 
 #include <QColor>
 #include <QImage>
@@ -20,7 +18,6 @@
 #include <vector>
 
 using namespace quorvane::testing::x11;
-using platform::x11::X11Backends;
 
 namespace {
 
@@ -38,20 +35,9 @@ public:
     uint32_t id() const { return static_cast<uint32_t>(window()->winId()); }
 };
 
-class OwnWindowLevelsTest : public quorvane::testing::QuorvaneTest {
+// Our windows are raised, and their backdrop blurred, by the X11 compositing answers.
+class OwnWindowLevelsTest : public X11CompositingTest {
 protected:
-    // Our windows are raised, and their backdrop blurred, by the X11 compositing answers.
-    void SetUp() override {
-        QuorvaneTest::SetUp();
-        x11_ = X11Backends::install(X11Backends::kCompositing);
-        ASSERT_TRUE(x11_ && x11_->compositing());
-    }
-    void TearDown() override {
-        platform::SharedInstances::resetAll();
-        x11_.reset();
-        QuorvaneTest::TearDown();
-    }
-
     // Position in _NET_CLIENT_LIST_STACKING, bottom first; -1 when not listed.
     int stackIndex(uint32_t window) {
         const std::vector<uint32_t> stacking = probe.stackingList();
@@ -81,9 +67,6 @@ protected:
         }
         return static_cast<uint32_t>(BlurWindowController::shared().windows()[0]->winId());
     }
-
-    X11Probe probe;
-    std::unique_ptr<X11Backends> x11_;
 };
 
 TEST_F(OwnWindowLevelsTest, OurLevelsStayAboveOtherProgramsAndInLevelOrder) {

@@ -133,9 +133,9 @@ protected:
     }
 
     std::unique_ptr<TestClient> startClient(const QString& title, const QString& geometry,
-                                            const QString& colour) {
+                                            const QString& colour, const QStringList& hints = {}) {
         auto client = std::make_unique<TestClient>(
-            QStringList{"--title", title, "--geometry", geometry, "--color", colour});
+            QStringList{"--title", title, "--geometry", geometry, "--color", colour} + hints);
         EXPECT_TRUE(client->start());
         const uint32_t window = client->window();
         EXPECT_TRUE(waitUntil([&] { return probe.clientRect(window).has_value(); }, 5s, &probe));
@@ -203,6 +203,20 @@ std::vector<QPoint> lookedAt(const Rect& rect) {
             QPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)};
 }
 
+// Where a window does not show its own colour in the picture, as lines; empty when it shows all
+// over.
+std::string notShowing(const QImage& picture, const Rect& rect, QRgb colour) {
+    std::ostringstream out;
+    for (const QPoint& point : lookedAt(rect)) {
+        const QRgb pixel = picture.pixel(point);
+        if (!nearColour(pixel, colour, 8)) {
+            out << "window " << rect << " at " << point.x() << "," << point.y() << " shows "
+                << std::hex << (pixel & 0xffffff) << std::dec << "\n";
+        }
+    }
+    return out.str();
+}
+
 TEST_F(ScaledScreenX11Test, WindowsStandInTheirPanelsAndGoBackToTheirPlacesAtQuit) {
     clients.push_back(startClient("Left", "400x300+300+380", "c62828"));
     clients.push_back(startClient("Right", "360x420+1100+300", "2e7d32"));
@@ -248,24 +262,71 @@ TEST_F(ScaledScreenX11Test, WindowsStandInTheirPanelsAndGoBackToTheirPlacesAtQui
             if (!panels.take()) {
                 return false;
             }
-            std::ostringstream out;
+            wrong.clear();
             for (const auto& [window, rect] : clientRects()) {
-                if (hidden(window, rect)) {
-                    continue;
-                }
-                for (const QPoint& point : lookedAt(rect)) {
-                    const QRgb pixel = panels.picture().pixel(point);
-                    if (!nearColour(pixel, colourOf.at(window), 8)) {
-                        out << "window " << rect << " at " << point.x() << "," << point.y()
-                            << " shows " << std::hex << (pixel & 0xffffff) << std::dec << "\n";
-                    }
+                if (!hidden(window, rect)) {
+                    wrong += notShowing(panels.picture(), rect, colourOf.at(window));
                 }
             }
-            wrong = out.str();
             return wrong.empty();
         },
         10s, &probe);
     EXPECT_TRUE(shown) << wrong;
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20s, &probe));
+    const auto after = clientRects();
+    for (const auto& [window, rect] : before) {
+        ASSERT_TRUE(after.count(window));
+        EXPECT_TRUE(nearlyEqual(after.at(window), rect))
+            << "back at " << after.at(window) << ", it was at " << rect;
+    }
+}
+
+// A terminal keeps its size in the X server's pixels when the desktop is scaled by its resources
+// (its core fonts ignore Xft.dpi), so it covers half as much of the scaled screen as at scale 1.
+// Over a panel it is taken in whatever its size increments (in the X server's pixels) allow;
+// in the screen's corner, over no panel, it stays where it is, as it would at scale 1.
+TEST_F(ScaledScreenX11Test, TerminalsAreTakenByWhereTheyStandAndKeepTheirIncrements) {
+    // Cells of 6x13 pixels, as an xterm with its default font: 80x24 over a panel, 40x9 in the
+    // corner.
+    const QStringList terminal{"--increment", "6x13", "--min-size", "4x4"};
+    clients.push_back(startClient("Over a panel", "484x316+700+300", "c62828", terminal));
+    clients.push_back(startClient("In the corner", "244x121+0+0", "2e7d32", terminal));
+    const uint32_t overPanel = clients[0]->window();
+    const uint32_t inCorner = clients[1]->window();
+    const auto before = clientRects();
+    ASSERT_EQ(before.size(), 2u);
+
+    startProgram(Scaling::resources, /*startupChoice*/ false);
+    ASSERT_TRUE(program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
+        << program.logText().toStdString();
+    ASSERT_TRUE(pressUntil("ctrl+alt+p",
+                           [&] {
+                               const auto rects = clientRects();
+                               return rects.count(overPanel) &&
+                                      !nearlyEqual(rects.at(overPanel), before.at(overPanel));
+                           }))
+        << describe(clientRects()) << program.logText().toStdString();
+
+    // It fills its panel's window place up to an increment: undimmed near its corners.
+    std::string wrong;
+    ScreenWatch panels("x11-scaled-screen-terminal-in-panel");
+    const bool shown = waitUntil(
+        [&] {
+            if (!panels.take()) {
+                return false;
+            }
+            wrong = notShowing(panels.picture(), clientRects().at(overPanel), 0xc62828);
+            return wrong.empty();
+        },
+        10s, &probe);
+    EXPECT_TRUE(shown) << wrong;
+    const Rect inPanel = clientRects().at(overPanel);
+    EXPECT_EQ((inPanel.width - 4) % 6, 0) << inPanel;
+    EXPECT_EQ((inPanel.height - 4) % 13, 0) << inPanel;
+    EXPECT_TRUE(nearlyEqual(clientRects().at(inCorner), before.at(inCorner), 0))
+        << "the window over no panel went to " << clientRects().at(inCorner);
 
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20s, &probe));

@@ -45,10 +45,22 @@ TEST_F(MapExposeX11Test, AWidgetWindowIsDrawnOncePerShowingAndWhatALaterSizeExpo
     X11DamageCounter drawn(static_cast<uint32_t>(widget.winId()));
     ASSERT_TRUE(drawn.ok());
 
+    // Shown until drawn whole: the screen may still show the last showing's picture for a
+    // moment, and a window hidden or grown before the window manager mapped it is never exposed.
+    const auto showUntilDrawn = [&] {
+        const double drawnBefore = drawn.windowsDrawn();
+        widget.show();
+        return waitUntil(
+                   [&] {
+                       runUntilIdle();
+                       return drawn.windowsDrawn() >= drawnBefore + 0.99;
+                   },
+                   5s, &probe) &&
+               showsColour(widget, {200, 150});
+    };
     constexpr int kShowings = 3;
     for (int showing = 0; showing < kShowings; ++showing) {
-        widget.show();
-        ASSERT_TRUE(showsColour(widget, {200, 150})) << "showing " << showing;
+        ASSERT_TRUE(showUntilDrawn()) << "showing " << showing;
         widget.hide();
         ASSERT_TRUE(waitUntil([&] { return !probe.isViewable(widget.winId()); }, 5s, &probe));
     }
@@ -59,8 +71,7 @@ TEST_F(MapExposeX11Test, AWidgetWindowIsDrawnOncePerShowingAndWhatALaterSizeExpo
         << "the window's picture was sent again for the exposures of its map";
 
     // Grown once shown: the new part is drawn too.
-    widget.show();
-    ASSERT_TRUE(showsColour(widget, {200, 150}));
+    ASSERT_TRUE(showUntilDrawn());
     widget.resize(700, 500);
     EXPECT_TRUE(showsColour(widget, {650, 450})) << "the grown part";
 }

@@ -5,7 +5,6 @@
 #include "platform/x11/BlurBehind.h"
 #include "platform/x11/FrontStacking.h"
 #include "platform/x11/FrontmostForeignWindow.h"
-#include "platform/x11/MapExposeFilter.h"
 #include "platform/x11/OverlayStacking.h"
 #include "platform/x11/ParkedWindow.h"
 #include "platform/x11/QtX11Connection.h"
@@ -61,7 +60,6 @@ struct X11WindowCompositing::Impl {
     // The compositor selection's changes come on this connection, and errors: read, each
     // change is posted, each error logged.
     std::unique_ptr<QSocketNotifier> notifier;
-    std::unique_ptr<MapExposeFilter> mapExposes;
     // The overlay raised last, kept where it was put.
     std::unique_ptr<OverlayStacking> stacking;
     QPointer<QWindow> overlay;
@@ -290,9 +288,6 @@ struct X11WindowCompositing::Impl {
 
 X11WindowCompositing::X11WindowCompositing()
     : impl_(std::make_unique<Impl>()) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        impl_->mapExposes = std::make_unique<MapExposeFilter>();
-    }
     impl_->connection = xcb_connect(nullptr, &impl_->screen);
     if (!impl_->usable()) {
         return;

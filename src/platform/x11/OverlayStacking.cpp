@@ -602,8 +602,7 @@ bool OverlayStacking::restate(xcb_connection_t* via, xcb_window_t window) {
     // Just behind the window under it and back, or at the bottom just in front of the window
     // over it and back; the server tells each move with the window then under it.
     xcb_window_t sibling = XCB_WINDOW_NONE;
-    uint32_t away = XCB_STACK_MODE_BELOW;
-    uint32_t back = XCB_STACK_MODE_ABOVE;
+    bool awayInFront = false;
     std::array<std::pair<xcb_window_t, xcb_window_t>, 2> events;
     if (it != order_.begin()) {
         sibling = (it - 1)->window;
@@ -612,23 +611,13 @@ bool OverlayStacking::restate(xcb_connection_t* via, xcb_window_t window) {
         events = {std::pair{window, under}, std::pair{window, sibling}};
     } else if (it + 1 != order_.end()) {
         sibling = (it + 1)->window;
-        std::swap(away, back);
+        awayInFront = true;
         events = {std::pair{window, sibling}, std::pair{window, xcb_window_t{XCB_WINDOW_NONE}}};
     } else {
         return true;
     }
-    const uint32_t awayValues[] = {sibling, away};
-    const uint32_t backValues[] = {sibling, back};
-    constexpr uint16_t mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
-    const xcb_void_cookie_t first = xcb_configure_window_checked(via, window, mask, awayValues);
-    const xcb_void_cookie_t second = xcb_configure_window_checked(via, window, mask, backValues);
-    xcb_generic_error_t* firstError = xcb_request_check(via, first);
-    xcb_generic_error_t* secondError = xcb_request_check(via, second);
-    const bool refused = firstError != nullptr || secondError != nullptr;
-    std::free(firstError);
-    std::free(secondError);
-    if (refused) {
-        reread();
+    if (!carryOut(via, window, sibling, awayInFront) ||
+        !carryOut(via, window, sibling, !awayInFront)) {
         return false;
     }
     restatedEvents_.insert(restatedEvents_.end(), events.begin(), events.end());

@@ -59,6 +59,8 @@ bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
     for (const xcb_window_t frame : frames) {
         frameCookies.push_back(xcb_get_window_attributes(connection, frame));
     }
+    // Asked with them: one round trip for both.
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection, root);
     std::vector<xcb_window_t> shown;
     bool firstShown = true;
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -73,11 +75,11 @@ bool standInFrontInOrder(xcb_connection_t* connection, xcb_window_t root,
         }
     }
     if (!firstShown) {
+        xcb_discard_reply(connection, treeCookie.sequence);
         return false;
     }
     frames = std::move(shown);
-    const Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), &error));
+    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, &error));
     std::free(error);
     if (!tree) {
         return false;

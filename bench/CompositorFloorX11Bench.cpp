@@ -10,11 +10,15 @@
 //   - parts:3, both, the window in front of the tint, as the Explorer shows;
 //   - parts:7, both over a full-screen translucent layer that stays mapped, as the program's
 //     dimmed desktop lies under every show;
-//   and, for parts:7, among windows:N windows of the test client (360x240, spread over the screen
-//   by the window manager), as BM_HotkeyShowsExplorerAmongWindows opens them: what the compositor
-//   spends on the windows under each change it draws is no client's either.
+//   - parts:15, as parts:7 with the Explorer-sized window left to the window manager: it frames,
+//     decorates and focuses it at each map and takes the frame down at each unmap, as it does for
+//     the program's Explorer, a normal window that takes the keyboard and is moved by its title;
+//   and, for parts:7 and 15, among windows:N windows of the test client (360x240, spread over the
+//   screen by the window manager), as BM_HotkeyShowsExplorerAmongWindows opens them: what the
+//   compositor spends on the windows under each change it draws is no client's either.
 // Only plain X requests are made here; every pixel the compositor draws for them is its own
-// work, which no client can make cheaper than this.
+// work, which no client can make cheaper than this, and so is the window manager's work on a
+// window it manages.
 
 #include "TestClientProcess.h"
 #include "support/Mean.h"
@@ -49,6 +53,8 @@ constexpr double kRestingCpuMs = 2;
 constexpr int kBackdrop = 1;
 constexpr int kFade = 2;
 constexpr int kLayer = 4;
+// The Explorer-sized window is not override-redirect.
+constexpr int kManaged = 8;
 // The dimmed desktop: black at half opacity, premultiplied.
 constexpr uint32_t kDim = 0x80000000;
 
@@ -131,7 +137,7 @@ struct ShowWindows {
         }
         backdrop = fullScreen(kTint);
         explorer = xcb_generate_id(connection);
-        const uint32_t explorerValues[] = {0xececec, 1};
+        const uint32_t explorerValues[] = {0xececec, (parts & kManaged) != 0 ? 0u : 1u};
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, explorer, screen->root,
                           static_cast<int16_t>((screen->width_in_pixels - kExplorerWidth) / 2),
                           static_cast<int16_t>((screen->height_in_pixels - kExplorerHeight) / 2),
@@ -237,6 +243,8 @@ BENCHMARK(BM_DesignedShowWithoutTheProgram)
     ->Args({kBackdrop | kFade | kLayer, 0})
     ->Args({kBackdrop | kFade | kLayer, 2})
     ->Args({kBackdrop | kFade | kLayer, 100})
+    ->Args({kBackdrop | kFade | kLayer | kManaged, 2})
+    ->Args({kBackdrop | kFade | kLayer | kManaged, 100})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(20);

@@ -26,6 +26,7 @@ set(_quorvane_unity_skip
     ${PROJECT_SOURCE_DIR}/src/platform/x11/XlibConnectionLoss.cpp
     ${PROJECT_SOURCE_DIR}/src/qvncore/BrowserDetector.cpp
     ${PROJECT_SOURCE_DIR}/src/qvncore/Logger.cpp
+    ${PROJECT_SOURCE_DIR}/src/qvncore/WorkspaceManager.cpp
     ${PROJECT_SOURCE_DIR}/tests/Managers/AppearancePortalBusTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/NativeDesktopLayer/DimmingFocusTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/NativeDesktopLayer/PanelEdgeResizeTest.cpp

@@ -3,6 +3,7 @@
 #include "platform/BlockingWait.h"
 #include "platform/Dispatch.h"
 #include "qvncore/Logger.h"
+#include "qvncore/TablePages.h"
 
 #include <QUrl>
 
@@ -362,10 +363,44 @@ bool moveAside(const fs::path& path, const std::map<std::string, std::string>& c
     return true;
 }
 
+// The keys of the rows of `table` in the damaged file, in key order: those SQLite reads up to
+// the first page it misses, and those on the pages after it, read from the file itself. None
+// when the table has no keys of its own to seek by.
+std::optional<std::vector<int64_t>> rowKeys(sqlite3* source, const std::string& damaged,
+                                            const std::string& table) {
+    sqlite3_stmt* scan = nullptr;
+    const std::string select = "SELECT rowid FROM \"" + table + "\" NOT INDEXED";
+    if (sqlite3_prepare_v2(source, select.c_str(), -1, &scan, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(scan);
+        return std::nullopt;
+    }
+    std::vector<int64_t> keys;
+    while (sqlite3_step(scan) == SQLITE_ROW) {
+        keys.push_back(sqlite3_column_int64(scan, 0));
+    }
+    sqlite3_finalize(scan);
+    sqlite3_stmt* root = nullptr;
+    if (sqlite3_prepare_v2(source,
+                           "SELECT rootpage FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                           -1, &root, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(root, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK &&
+        sqlite3_step(root) == SQLITE_ROW) {
+        const auto found = TablePages::rowids(damaged, sqlite3_column_int64(root, 0));
+        keys.insert(keys.end(), found.begin(), found.end());
+    }
+    sqlite3_finalize(root);
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    return keys;
+}
+
 // Copies what still reads of each of the new database's tables from the damaged file set aside
-// at `damaged`, row by row: a damaged page ends the reading of its table, and the rows read
-// before it are kept. Only the columns both tables have are copied; a row the new table refuses
-// is skipped. The rows copied, by table (a table that gave none is left out).
+// at `damaged`, row by row: a row whose pages are missing or damaged is passed over, and every
+// other row is kept, also those after it. A file cut short still has its list of tables, but
+// SQLite refuses it as a whole since its header counts more pages than the file holds; the
+// schema being writable makes SQLite take the file as long as it is (it writes nothing: the
+// file is opened for reading). Only the columns both tables have are copied; a row the new
+// table refuses is skipped. The rows copied, by table (a table that gave none is left out).
 std::map<std::string, int> salvage(sqlite3* handle, const std::string& damaged) {
     std::map<std::string, int> copied;
     sqlite3* source = nullptr;
@@ -373,6 +408,7 @@ std::map<std::string, int> salvage(sqlite3* handle, const std::string& damaged) 
         sqlite3_close(source);
         return copied;
     }
+    sqlite3_db_config(source, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
     std::vector<std::string> tables;
     sqlite3_stmt* list = nullptr;
     if (sqlite3_prepare_v2(handle, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &list,
@@ -401,22 +437,38 @@ std::map<std::string, int> salvage(sqlite3* handle, const std::string& damaged) 
             names += (i == 0 ? "\"" : ", \"") + shared[i] + "\"";
             values += (i == 0 ? "?" : ", ?") + std::to_string(i + 1);
         }
+        const auto keys = rowKeys(source, damaged, table);
         sqlite3_stmt* read = nullptr;
         sqlite3_stmt* write = nullptr;
-        const std::string select = "SELECT " + names + " FROM \"" + table + "\"";
+        // A table without keys of its own (a newer version's) is read in one pass, up to the
+        // first page that is missing.
+        const std::string select =
+            "SELECT " + names + " FROM \"" + table + "\"" + (keys ? " WHERE rowid = ?1" : "");
         const std::string insert =
             "INSERT OR IGNORE INTO \"" + table + "\" (" + names + ") VALUES (" + values + ")";
+        auto copyRow = [&] {
+            for (size_t i = 0; i < shared.size(); ++i) {
+                sqlite3_bind_value(write, static_cast<int>(i + 1),
+                                   sqlite3_column_value(read, static_cast<int>(i)));
+            }
+            if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(handle) > 0) {
+                copied[table] += 1;
+            }
+            sqlite3_reset(write);
+        };
         if (sqlite3_prepare_v2(source, select.c_str(), -1, &read, nullptr) == SQLITE_OK &&
             sqlite3_prepare_v2(handle, insert.c_str(), -1, &write, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(read) == SQLITE_ROW) {
-                for (size_t i = 0; i < shared.size(); ++i) {
-                    sqlite3_bind_value(write, static_cast<int>(i + 1),
-                                       sqlite3_column_value(read, static_cast<int>(i)));
+            if (!keys) {
+                while (sqlite3_step(read) == SQLITE_ROW) {
+                    copyRow();
                 }
-                if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(handle) > 0) {
-                    copied[table] += 1;
+            }
+            for (const int64_t key : keys ? *keys : std::vector<int64_t>()) {
+                sqlite3_bind_int64(read, 1, key);
+                if (sqlite3_step(read) == SQLITE_ROW) {
+                    copyRow();
                 }
-                sqlite3_reset(write);
+                sqlite3_reset(read);
             }
         }
         sqlite3_finalize(read);

@@ -3,6 +3,7 @@
 // the new one instead of a start from nothing.
 
 #include "qvncore/Core.h"
+#include "qvncore/Screenshot.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WindowPlaces.h"
 #include "qvncore/WorkspaceManager.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,107 @@ protected:
         return told;
     }
 
+    // `count` saved workspaces, each with a picture of its own (as a saved desktop has), so
+    // that their rows run over many pages; a setting and the session beside them.
+    void storeWorkspaces(int count) {
+        for (int i = 0; i < count; ++i) {
+            WorkspaceManager::updateCurrentWorkspace([&](Workspace& w) {
+                w.name = "Desk " + std::to_string(i);
+                std::vector<unsigned char> picture(3000 + static_cast<size_t>(i % 7) * 2500);
+                for (size_t b = 0; b < picture.size(); ++b) {
+                    picture[b] =
+                        static_cast<unsigned char>((b * 131 + static_cast<size_t>(i)) % 251);
+                }
+                w.setScreenshot(Screenshot::fromEncoded(std::move(picture)));
+            });
+            ASSERT_TRUE(WorkspaceManager::saveAs("Desk " + std::to_string(i), true));
+        }
+        ASSERT_TRUE(Settings::settings().writeString("someSetting", "as stored"));
+        runUntilIdle();
+        Core::deinit();
+    }
+
+    // The store's saved workspaces by their row keys, asked of SQLite one key at a time: the
+    // rows a reader can still have whole once the file is cut.
+    static std::map<int64_t, std::string> namesByKey(const fs::path& file,
+                                                     const std::map<int64_t, std::string>& keys) {
+        sqlite3* db = nullptr;
+        std::map<int64_t, std::string> names;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+            for (const auto& [key, unused] : keys) {
+                sqlite3_stmt* row = nullptr;
+                const std::string sql = "SELECT name, length(screenshot), screenshot FROM "
+                                        "workspaces WHERE rowid = " +
+                                        std::to_string(key);
+                if (sqlite3_prepare_v2(db, sql.c_str(), -1, &row, nullptr) == SQLITE_OK &&
+                    sqlite3_step(row) == SQLITE_ROW) {
+                    names[key] = reinterpret_cast<const char*>(sqlite3_column_text(row, 0));
+                }
+                sqlite3_finalize(row);
+            }
+        }
+        sqlite3_close(db);
+        return names;
+    }
+
+    // Overwrites a leaf page halfway through the saved workspaces' tree, as a bad sector would.
+    void overwriteMiddleLeafOfWorkspaces() {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(databasePath().c_str(), &db), SQLITE_OK);
+        const int64_t page = firstNumberOf(db, "PRAGMA page_size");
+        const int64_t leaves = firstNumberOf(
+            db, "SELECT count(*) FROM dbstat WHERE name = 'workspaces' AND pagetype = 'leaf'");
+        const int64_t leaf =
+            firstNumberOf(db, "SELECT pageno FROM dbstat WHERE name = 'workspaces' AND pagetype = "
+                              "'leaf' ORDER BY path LIMIT 1 OFFSET " +
+                                  std::to_string(leaves / 2));
+        sqlite3_close(db);
+        ASSERT_GT(leaves, 4);
+        ASSERT_GT(leaf, 1);
+        std::fstream file(databasePath(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((leaf - 1) * page);
+        const std::string garbage(static_cast<size_t>(page), '\xAB');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+        ASSERT_TRUE(file.good());
+    }
+
+    std::map<int64_t, std::string> storedNames() const {
+        sqlite3* db = nullptr;
+        std::map<int64_t, std::string> names;
+        EXPECT_EQ(sqlite3_open(databasePath().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* rows = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT rowid, name FROM workspaces", -1, &rows, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(rows) == SQLITE_ROW) {
+                names[sqlite3_column_int64(rows, 0)] =
+                    reinterpret_cast<const char*>(sqlite3_column_text(rows, 1));
+            }
+        }
+        sqlite3_finalize(rows);
+        sqlite3_close(db);
+        return names;
+    }
+
+    // How many saved workspaces a plain read of the cut file gives before it stops.
+    static int readInOnePass(const fs::path& file) {
+        sqlite3* db = nullptr;
+        int rows = 0;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_db_config(db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+            sqlite3_stmt* all = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT name, screenshot FROM workspaces", -1, &all,
+                                   nullptr) == SQLITE_OK) {
+                while (sqlite3_step(all) == SQLITE_ROW) {
+                    rows += 1;
+                }
+            }
+            sqlite3_finalize(all);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+
     static std::vector<std::string> savedNames() {
         std::vector<std::string> names;
         for (int32_t i = 0; i < WorkspaceManager::workspacesCount(); ++i) {
@@ -129,20 +232,81 @@ TEST_F(DamagedStoreTest, WhatStillReadsIsTakenOverAndTheUserIsToldOnceWhereTheOl
     EXPECT_EQ(savedNames(), (std::vector<std::string>{"Left", "Right"}));
 }
 
-TEST_F(DamagedStoreTest, AFileOfWhichNothingReadsIsSaidToBeSo) {
-    storeSomething();
-    {
-        std::ofstream garbage(databasePath(), std::ios::binary | std::ios::trunc);
-        garbage << "not a database any more";
+// A store cut short (`truncate`, a copy that ran out of space) still has its list of tables and
+// whole rows on the pages that are there; SQLite refuses the file as a whole, since its header
+// counts more pages than the file holds. A page overwritten in the middle of the saved
+// workspaces stops a plain read there, while the rows on the pages after it are whole.
+TEST_F(DamagedStoreTest, EveryRowThatIsStillWholeIsTakenOver) {
+    enum class Damage { cutInHalf, leafOverwritten };
+    const struct {
+        int count;
+        Damage damage;
+    } cases[] = {{51, Damage::cutInHalf}, {400, Damage::cutInHalf}, {400, Damage::leafOverwritten}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) +
+                     (c.damage == Damage::cutInHalf ? " cut in half" : " leaf overwritten"));
+        fs::remove_all(applicationSupportPath());
+        restartCore();
+        storeWorkspaces(c.count);
+        const auto stored = storedNames();
+        ASSERT_EQ(stored.size(), static_cast<size_t>(c.count));
+        if (c.damage == Damage::cutInHalf) {
+            fs::resize_file(databasePath(), fs::file_size(databasePath()) / 2);
+        } else {
+            overwriteMiddleLeafOfWorkspaces();
+        }
+        const fs::path copy = fs::path(homePath().toStdString()) / "damaged-copy.sqlite";
+        fs::copy_file(databasePath(), copy, fs::copy_options::overwrite_existing);
+        const auto whole = namesByKey(copy, stored);
+        ASSERT_FALSE(whole.empty());
+        ASSERT_LT(whole.size(), stored.size());
+        if (c.damage == Damage::leafOverwritten) {
+            ASSERT_GT(whole.size(), static_cast<size_t>(readInOnePass(copy)));
+        }
+
+        const auto told = startAndListen();
+        std::vector<std::string> expected;
+        for (const auto& [key, name] : whole) {
+            expected.push_back(name);
+        }
+        EXPECT_EQ(savedNames(), expected);
+        EXPECT_EQ(Settings::settings().readString("someSetting", "lost"), "as stored");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("What could still be read was taken over: " +
+                               std::to_string(whole.size()) + " saved workspaces and "),
+                  std::string::npos)
+            << told[0];
+        Core::deinit();
     }
-    const auto told = startAndListen();
-    EXPECT_EQ(WorkspaceManager::workspacesCount(), 0);
-    ASSERT_EQ(told.size(), 1u);
-    EXPECT_NE(told[0].find("It is kept as " + databasePath().string() +
-                           ".damaged, and a new one took its place. Nothing could be read from "
-                           "it: settings and saved workspaces start afresh."),
-              std::string::npos)
-        << told[0];
+}
+
+// Garbage throughout, or the first page zeroed: that page holds the file's layout and its list
+// of tables, without which no row can be told from another.
+TEST_F(DamagedStoreTest, AFileOfWhichNothingReadsIsSaidToBeSo) {
+    for (const bool firstPageOnly : {false, true}) {
+        SCOPED_TRACE(firstPageOnly ? "first page zeroed" : "garbage");
+        fs::remove_all(applicationSupportPath());
+        restartCore();
+        storeSomething();
+        if (firstPageOnly) {
+            std::fstream file(databasePath(), std::ios::in | std::ios::out | std::ios::binary);
+            const std::string zeros(4096, '\0');
+            file.write(zeros.data(), static_cast<std::streamsize>(zeros.size()));
+            ASSERT_TRUE(file.good());
+        } else {
+            std::ofstream garbage(databasePath(), std::ios::binary | std::ios::trunc);
+            garbage << "not a database any more";
+        }
+        const auto told = startAndListen();
+        EXPECT_EQ(WorkspaceManager::workspacesCount(), 0);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("It is kept as " + databasePath().string() +
+                               ".damaged, and a new one took its place. Nothing could be read "
+                               "from it: settings and saved workspaces start afresh."),
+                  std::string::npos)
+            << told[0];
+        Core::deinit();
+    }
 }
 
 } // namespace

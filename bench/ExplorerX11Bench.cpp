@@ -8,6 +8,10 @@
 //   settles (the fade-in, the backdrop). The X server's and the program's CPU time per show and
 //   per hide (the settling included) come from /proc; their CPU time while idle, per second, is
 //   counted beside them. N is 2, 30 and 100, in one run.
+// - BM_HotkeyTogglesExplorerOnAPersonsDesktop/windows:N/rest_ms:R: the same hotkey as a person's
+//   desktop has it, measured from outside the program: a first start answered among N xlogo
+//   windows, 20 toggles one after another (at once, or after R ms of rest), and the X server's
+//   and the program's CPU time from the first key until both rest after the last, per toggle.
 // - BM_OpenAndCloseAmongWindows/windows:N: among the same N windows, a window opened over a panel
 //   until it stands in the panel, and closed again until the desktop layer has settled (its
 //   last change painted), with the CPU time of both; N is 2 and 100.
@@ -37,6 +41,7 @@
 #include "qvncore/Core.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -174,6 +179,7 @@ constexpr uint32_t kControlL = 0xffe3;
 constexpr uint32_t kAltL = 0xffe9;
 constexpr uint32_t kKeyE = 0x65;
 constexpr uint32_t kKeyP = 0x70;
+constexpr uint32_t kReturn = 0xff0d;
 // The Explorer's window on a fresh home: its content size, centred.
 constexpr int kExplorerWidth = 1024;
 constexpr int kExplorerHeight = 620;
@@ -221,9 +227,47 @@ private:
     double programSpent_ = 0;
 };
 
-// The program after a start to the desktop, among `windows` windows of a test client.
+// The screen as a person leaves it: the root a plain grey, and windows of a real client, each
+// its own process (xlogo, 200x150), spread over the screen in a fixed pattern that overlaps
+// them as a busy desktop does.
+class XlogoDesktop {
+public:
+    XlogoDesktop() = default;
+    XlogoDesktop(const XlogoDesktop&) = delete;
+    XlogoDesktop& operator=(const XlogoDesktop&) = delete;
+    ~XlogoDesktop() {
+        for (auto& client : clients_) {
+            client->terminate();
+        }
+        for (auto& client : clients_) {
+            client->waitForFinished(5000);
+        }
+    }
+
+    bool open(int count) {
+        QProcess::execute("xsetroot", {"-solid", "#808080"});
+        for (int i = 1; i <= count; ++i) {
+            auto client = std::make_unique<QProcess>();
+            client->start("xlogo",
+                          {"-geometry",
+                           QStringLiteral("200x150+%1+%2").arg(i * 37 % 1300).arg(i * 53 % 800)});
+            if (!client->waitForStarted(10000)) {
+                return false;
+            }
+            clients_.push_back(std::move(client));
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> clients_;
+};
+
+// The program after a start to the desktop, among `windows` windows of a test client (or of
+// xlogo, on a person's desktop).
 struct ProgramAmongWindows {
     TestClientProcess clients;
+    XlogoDesktop xlogos;
     benchsupport::RunningProgram program;
     XWatch x;
 
@@ -269,6 +313,56 @@ struct ProgramAmongWindows {
         }
         arranged = Clock::now();
         return {};
+    }
+
+    // A first start as a person meets it: `windows` xlogo windows are open (see XlogoDesktop),
+    // the start-up choice is answered with Return ("Proceed to the Desktop", the card it
+    // highlights), the pointer is parked in the screen's bottom-left corner, outside every
+    // window, and the X server and the program come to rest.
+    std::string startOnAPersonsDesktop(int windows) {
+        if (!x.ok()) {
+            return "no X server with Damage and XTEST: run under scripts/x11-session";
+        }
+        if (benchsupport::xServerPid() == 0) {
+            return "the X server's process is not named: run under scripts/x11-session";
+        }
+        if (!xlogos.open(windows)) {
+            return "xlogo did not start";
+        }
+        const auto deadline = Clock::now() + 30s;
+        while (static_cast<int>(x.clientList().size()) < windows && Clock::now() < deadline) {
+            x.waitFor([](const XWatch::Event&) { return false; }, 100ms);
+        }
+        if (static_cast<int>(x.clientList().size()) < windows) {
+            return "the xlogo windows did not all open";
+        }
+        // The choice takes the keyboard once the window manager gives it the focus: Return is
+        // typed again while start-up waits, at most twice a second.
+        Clock::time_point lastReturn;
+        const bool started = program.start(60000, [&] {
+            if (Clock::now() - lastReturn < 500ms) {
+                return;
+            }
+            for (const uint32_t window : x.clientList()) {
+                if (x.pid(window) == program.pid() && x.isViewable(window)) {
+                    x.typeChord({}, kReturn);
+                    lastReturn = Clock::now();
+                    return;
+                }
+            }
+        });
+        if (!started) {
+            std::fprintf(stderr, "%s\n", program.logTail().constData());
+            return "the start-up choice was not answered";
+        }
+        x.movePointer(5, 995);
+        constexpr uint16_t kControlAlt = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        if (!x.waitForGrab(kControlAlt, kKeyE, 10s)) {
+            return "the program did not take its hotkeys";
+        }
+        arranged = Clock::now();
+        return waitForRest() ? std::string()
+                             : "the X server or the program did not come to rest after start-up";
     }
 
     // With many windows the X server (and the compositor through it) can be busy for seconds
@@ -320,16 +414,14 @@ std::optional<uint32_t> findExplorer(ProgramAmongWindows& desk) {
     return std::nullopt;
 }
 
-void BM_HotkeyShowsExplorerAmongWindows(benchmark::State& state) {
-    ProgramAmongWindows desk;
-    if (const std::string error = desk.start(static_cast<int>(state.range(0))); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+// The Explorer's window, found at a first show and hidden again (neither is counted: the first
+// show places the window once), its map state (with `contents`, its contents' damage) watched
+// from then on; none, with the benchmark skipped, when it did not show or hide. The hotkey's grab
+// may still be on its way when start-up reports itself complete: the key is typed again until
+// the Explorer stands shown after a wait.
+std::optional<uint32_t> showAndHideOnce(benchmark::State& state, ProgramAmongWindows& desk,
+                                        bool contents) {
     XWatch& x = desk.x;
-    // The first show finds the window; it is not counted (it places the window once). The
-    // hotkey's grab may still be on its way when start-up reports itself complete: the key is
-    // typed again until the Explorer stands shown after a wait.
     std::optional<uint32_t> explorer;
     for (int attempt = 0; attempt < 5 && !explorer; ++attempt) {
         x.typeChord({kControlL, kAltL}, kKeyE);
@@ -340,18 +432,32 @@ void BM_HotkeyShowsExplorerAmongWindows(benchmark::State& state) {
     if (!explorer) {
         std::fprintf(stderr, "%s\n", desk.program.logTail().constData());
         state.SkipWithError("the Explorer did not show on its hotkey");
-        return;
+        return std::nullopt;
     }
-    x.watch(*explorer, true);
+    x.watch(*explorer, contents);
     x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
     x.typeChord({kControlL, kAltL}, kKeyE);
     if (!x.waitFor(
             [&](const XWatch::Event& e) { return e.window == *explorer && e.kind == Kind::unmap; },
             5s)) {
         state.SkipWithError("the Explorer did not hide on its hotkey");
-        return;
+        return std::nullopt;
     }
     x.settle(kQuiet, 5s, [](const XWatch::Event&) { return true; });
+    return explorer;
+}
+
+void BM_HotkeyShowsExplorerAmongWindows(benchmark::State& state) {
+    ProgramAmongWindows desk;
+    if (const std::string error = desk.start(static_cast<int>(state.range(0))); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    XWatch& x = desk.x;
+    const std::optional<uint32_t> explorer = showAndHideOnce(state, desk, true);
+    if (!explorer) {
+        return;
+    }
     const auto [idleServer, idleProgram] = desk.idleCpuPerSecond();
 
     std::vector<double> shown, viewable, hidden, serverShow, programShow, serverHide, programHide;
@@ -423,6 +529,80 @@ BENCHMARK(BM_HotkeyShowsExplorerAmongWindows)
     ->Arg(2)
     ->Arg(30)
     ->Arg(100)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// What the Explorer costs on a person's desktop, measured from outside the program as a person's
+// use has it: a first start answered among windows:N xlogo windows (startOnAPersonsDesktop), then
+// Ctrl+Alt+E typed 20 times (each iteration one toggle: ten shows, ten hides), each once the
+// Explorer became viewable (or unmapped) after the one before, at once (rest_ms:0: a show's fade
+// and whatever follows it overlap the next hide) or after rest_ms of rest. The X server's and the
+// program's CPU time run from the first key until both came to rest after the last, divided by
+// the toggles: everything the toggles set off is counted, also what the program does after a
+// show or a hide. The time is from the key to the Explorer viewable, for the shows. Compare the X
+// server's figure with CompositorFloorX11Bench's parts:15/windows:100 (the mean of its show and
+// hide) of the same sitting.
+void BM_HotkeyTogglesExplorerOnAPersonsDesktop(benchmark::State& state) {
+    ProgramAmongWindows desk;
+    if (const std::string error = desk.startOnAPersonsDesktop(static_cast<int>(state.range(0)));
+        !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    XWatch& x = desk.x;
+    const std::optional<uint32_t> explorer = showAndHideOnce(state, desk, false);
+    if (!explorer || !desk.waitForRest()) {
+        if (explorer) {
+            state.SkipWithError("the X server or the program did not come to rest");
+        }
+        return;
+    }
+    const auto rest = std::chrono::milliseconds(state.range(1));
+    std::vector<double> viewable;
+    CpuMeter cpu(desk.program.pid());
+    int toggles = 0;
+    for (auto _ : state) {
+        const bool showing = !x.isViewable(*explorer);
+        const Kind awaited = showing ? Kind::map : Kind::unmap;
+        const auto key = Clock::now();
+        x.typeChord({kControlL, kAltL}, kKeyE);
+        std::optional<Clock::time_point> changed;
+        x.waitFor(
+            [&](const XWatch::Event& e) {
+                if (e.window == *explorer && e.kind == awaited) {
+                    changed = e.at;
+                }
+                return changed.has_value();
+            },
+            5s);
+        if (!changed) {
+            state.SkipWithError(showing ? "the Explorer was not shown"
+                                        : "the Explorer was not hidden");
+            return;
+        }
+        state.SetIterationTime(milliseconds(*changed - key) / 1000);
+        if (showing) {
+            viewable.push_back(milliseconds(*changed - key));
+        }
+        ++toggles;
+        if (rest.count() > 0) {
+            x.waitFor([](const XWatch::Event&) { return false; }, rest);
+        }
+    }
+    if (!desk.waitForRest()) {
+        state.SkipWithError("the X server or the program did not come to rest after the toggles");
+        return;
+    }
+    const auto [server, own] = cpu.look();
+    state.counters["xserver_cpu_per_toggle_ms"] = server / toggles;
+    state.counters["program_cpu_per_toggle_ms"] = own / toggles;
+    state.counters["shown_viewable_median_ms"] = percentile(viewable, 0.5);
+    state.counters["shown_viewable_p90_ms"] = percentile(viewable, 0.9);
+}
+BENCHMARK(BM_HotkeyTogglesExplorerOnAPersonsDesktop)
+    ->ArgNames({"windows", "rest_ms"})
+    ->ArgsProduct({{2, 100}, {0, 600}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

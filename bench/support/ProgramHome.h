@@ -24,11 +24,15 @@ public:
     QString path() const { return home_.path(); }
 
     // Writes the settings of a later run into the home, through this process's own core
-    // library; call it before the program starts.
-    void prepare() {
+    // library; call it before the program starts. With `startupChoice` the start-up choice stays,
+    // as on a first start, to be answered.
+    void prepare(bool startupChoice = false) {
         qvncore::Core::init("bench", supportDirectory().toStdString(), "", 0);
         for (auto key : {qvncore::ApplicationSettingKey::playStartupAnimation,
                          qvncore::ApplicationSettingKey::showStartupScreen}) {
+            if (startupChoice && key == qvncore::ApplicationSettingKey::showStartupScreen) {
+                continue;
+            }
             SettingsManager::shared()
                 .getSetting(qvncore::CategoryType::personalization,
                             qvncore::SettingsGroupType::startup, key)

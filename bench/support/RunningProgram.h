@@ -14,17 +14,20 @@
 #include <QThread>
 
 #include <cstdint>
+#include <functional>
 
 namespace benchsupport {
 
 class RunningProgram {
 public:
-    // False when it did not reach its initialised state within `timeoutMs`.
-    bool start(int timeoutMs = 30000) {
+    // False when it did not reach its initialised state within `timeoutMs`. With an
+    // `answerStartupChoice`, the start-up choice is shown, as on a first start, and that is
+    // called while start-up waits, to answer it as a person does.
+    bool start(int timeoutMs = 30000, const std::function<void()>& answerStartupChoice = {}) {
         if (!home_.isValid()) {
             return false;
         }
-        home_.prepare();
+        home_.prepare(static_cast<bool>(answerStartupChoice));
         process_.setProcessEnvironment(home_.environment());
         process_.setProcessChannelMode(QProcess::MergedChannels);
         process_.setStandardOutputFile(logPath());
@@ -36,6 +39,9 @@ public:
         while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
             if (logContains(QuorvaneAppDelegate::kStartupCompleteLogLine)) {
                 return true;
+            }
+            if (answerStartupChoice) {
+                answerStartupChoice();
             }
             // The log is a file: nothing to wait on but its growth.
             process_.waitForFinished(20);

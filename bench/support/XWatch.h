@@ -136,6 +136,12 @@ public:
         return true;
     }
 
+    // Moves the pointer to `x`, `y` on the root window, as a person parks it.
+    void movePointer(int16_t x, int16_t y) {
+        xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root_, x, y, 0);
+        xcb_flush(connection_);
+    }
+
     // Whether another client holds a grab of `key` with `modifiers` (a mask) on the root window:
     // this connection's own grab of it is refused then. Waits (bounded) until one does.
     bool waitForGrab(uint16_t modifiers, uint32_t key, std::chrono::milliseconds timeout) {

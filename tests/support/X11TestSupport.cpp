@@ -278,11 +278,20 @@ std::vector<uint32_t> X11Probe::children(uint32_t window) {
 }
 
 uint32_t X11Probe::topLevel(uint32_t window) {
-    for (uint32_t child : children(impl_->root)) {
-        const std::vector<uint32_t> inner = children(child);
-        if (child == window || std::find(inner.begin(), inner.end(), window) != inner.end()) {
-            return child;
+    // Up from the window: a client lies a level or two deep in its frame (kwin and icewm wrap
+    // it once more).
+    for (int depth = 0; depth < 8 && window != XCB_NONE && window != impl_->root; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(
+            impl_->connection, xcb_query_tree(impl_->connection, window), nullptr);
+        if (tree == nullptr) {
+            return XCB_NONE;
         }
+        const uint32_t parent = tree->parent;
+        std::free(tree);
+        if (parent == impl_->root) {
+            return window;
+        }
+        window = parent;
     }
     return XCB_NONE;
 }

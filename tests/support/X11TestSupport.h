@@ -83,8 +83,8 @@ public:
     std::vector<uint32_t> clientList();
     std::vector<uint32_t> stackingList();
     std::vector<uint32_t> children(uint32_t window);
-    // The child of the root window that holds `window`: its frame under a window manager, the
-    // window itself when nothing frames it; 0 when it is not on the root window.
+    // The child of the root window that holds `window`, at any depth: its frame under a window
+    // manager, the window itself when nothing frames it; 0 when it is not on the root window.
     uint32_t topLevel(uint32_t window);
     // Whether `front` stands in front of `back` among the root window's children, as the X
     // server stacks them (both must be children of the root window).

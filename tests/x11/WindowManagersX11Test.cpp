@@ -18,6 +18,7 @@
 #include "Managers/SettingsManager.h"
 #include "Windows/ExplorerView.h"
 #include "app/QuorvaneAppDelegate.h"
+#include "platform/x11/X11Desktop.h"
 #include "qvncore/Core.h"
 #include "qvncore/Settings.h"
 
@@ -713,6 +714,54 @@ TEST_P(NewWindowFocusX11Test, AWindowOpenedAfterTheExplorerWentTakesTheKeyboard)
 
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, NewWindowFocusX11Test,
                          ::testing::Values("openbox", "marco"), windowManagerName);
+
+// The window in front, as the program lists the windows, is the one the X server stacks in
+// front, the one a person sees: fluxbox keeps its announced stacking list in the order its
+// windows were mapped, so a window brought forward by an activation stayed listed behind the
+// one opened after it, and the panels' buttons acted on a window hidden behind it.
+class WindowInFrontX11Test : public WindowManagersX11Test {};
+
+TEST_P(WindowInFrontX11Test, TheWindowListPutsFirstTheWindowTheServerShowsInFront) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm, /*compositor*/ false));
+    const uint32_t first =
+        startClient({"--title", "First", "--geometry", "400x300+100+200"}).window();
+    const uint32_t second =
+        startClient({"--title", "Second", "--geometry", "400x300+300+250"}).window();
+    std::string error;
+    const auto desktop = platform::x11::X11Desktop::open(display, &error);
+    ASSERT_TRUE(desktop) << error;
+    const auto listedInFront = [&](uint32_t front, uint32_t back) {
+        desktop->processPendingEvents();
+        const std::vector<uint32_t> list = desktop->clientWindows();
+        const auto frontAt = std::find(list.begin(), list.end(), front);
+        const auto backAt = std::find(list.begin(), list.end(), back);
+        return frontAt != list.end() && backAt != list.end() && frontAt < backAt;
+    };
+    const auto shownInFront = [&](uint32_t front, uint32_t back) {
+        return probe->isInFront(probe->topLevel(front), probe->topLevel(back));
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownInFront(second, first); }, 5s, probe.get()))
+        << probe->describeStacking();
+    ASSERT_TRUE(waitUntil([&] { return listedInFront(second, first); }, 5s, probe.get()))
+        << wm << ": the window opened last is not listed in front";
+
+    // Brought forward as a tray entry brings it, by an activation the window manager carries
+    // out with a raise; then the other way round again.
+    for (const auto& [front, back] : {std::pair{first, second}, std::pair{second, first}}) {
+        ASSERT_EQ(
+            runCommand("xdotool", {"windowactivate", QString::number(front)}, display).exitCode, 0);
+        ASSERT_TRUE(waitUntil([&] { return shownInFront(front, back); }, 5s, probe.get()))
+            << wm << " did not raise the window it activated\n"
+            << probe->describeStacking();
+        EXPECT_TRUE(waitUntil([&] { return listedInFront(front, back); }, 5s, probe.get()))
+            << wm << ": \"" << probe->title(front) << "\" stands in front and is listed behind\n"
+            << probe->describeStacking();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowInFrontX11Test, kEveryWindowManager,
+                         windowManagerName);
 
 // The session bus of an xfwm4 session (xfwm4 reads its settings over one) ends with the session.
 // Buses left running by the sessions before held every inotify instance the user may have, until

@@ -29,8 +29,9 @@ bool X11Desktop::Impl::pump(bool readSocket, bool stopAtAnnouncement) {
         // arriving wake the socket notifier again, and what this pass found is reported
         // without waiting for the window manager to fall silent.
         readSocket = false;
-        if (listDirty || activeDirty || currentDesktopDirty || !framesDirty.empty() ||
-            !geometryDirty.empty() || !titleDirty.empty() || !stateDirty.empty()) {
+        if (listDirty || activeDirty || currentDesktopDirty || stackingDirty ||
+            !framesDirty.empty() || !geometryDirty.empty() || !titleDirty.empty() ||
+            !stateDirty.empty()) {
             refresh();
             more = true;
         }
@@ -58,6 +59,9 @@ void X11Desktop::Impl::takeInDamage() {
 void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
     if (windowImages.take(*event)) {
         return;
+    }
+    if (topLevels.take(*event, root)) {
+        stackingDirty = true;
     }
     const uint8_t type = event->response_type & 0x7f;
     switch (type) {
@@ -167,6 +171,11 @@ void X11Desktop::Impl::refresh() {
     }
     if (!framesDirty.empty()) {
         resolveFrames(startFrom(std::exchange(framesDirty, {})));
+    }
+    if (stackingDirty) {
+        stackingDirty = false;
+        applyStacking();
+        rebuildOrder();
     }
     if (!titleDirty.empty() || !stateDirty.empty() || !geometryDirty.empty()) {
         readWindows(std::exchange(titleDirty, {}), std::exchange(stateDirty, {}),

@@ -11,6 +11,7 @@
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/DrawableImage.h"
 #include "platform/x11/RootSpace.h"
+#include "platform/x11/TopLevelOrder.h"
 #include "platform/x11/WindowImageCache.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/XcbReply.h"
@@ -145,7 +146,12 @@ struct Win {
     // Listed by the window manager and shown (or iconified) by it: from then on it is part of
     // the desktop. Before that the window manager may still place it.
     bool announced = false;
+    // Where its top-level (its frame, or itself) stands among the root's children, counted from
+    // the bottom from 1; 0 while it is none of them.
     uint64_t stackOrder = 0;
+    // Its place in the window manager's list, bottom to top: the order among windows whose
+    // top-level is not known yet.
+    uint64_t listOrder = 0;
     // Its _NET_WM_ICON as last read (empty inside when it has none), until the property
     // changes: the panels' trays draw every window's icon at each change of a panel.
     std::optional<std::optional<QImage>> icon;
@@ -219,6 +225,9 @@ struct X11Desktop::Impl {
     bool currentDesktopDirty = false;
     std::map<xcb_window_t, xcb_window_t> clientOfFrame;
     std::vector<xcb_window_t> order; // the announced windows, front to back
+    // The root's children as the server stacks them: what decides which window is in front.
+    TopLevelOrder topLevels;
+    bool stackingDirty = false;
     std::set<xcb_window_t> unannounced;
     bool announcedInPass = false;
     std::map<int32_t, App> apps;
@@ -363,6 +372,8 @@ struct X11Desktop::Impl {
     bool managedNow(xcb_window_t id);
 
     void rebuildOrder();
+    // Each window's stackOrder from where its top-level stands now.
+    void applyStacking();
 
     // A window manager lists a new client while it is still deciding where it goes, and only
     // maps it once placed (or iconifies it); a window is announced then, so whoever moves it

@@ -206,8 +206,19 @@ void X11Desktop::Impl::rebuildOrder() {
         }
     }
     std::sort(order.begin(), order.end(), [this](xcb_window_t lhs, xcb_window_t rhs) {
-        return windows.at(lhs).stackOrder > windows.at(rhs).stackOrder;
+        const Win& left = windows.at(lhs);
+        const Win& right = windows.at(rhs);
+        return std::pair(left.stackOrder, left.listOrder) >
+               std::pair(right.stackOrder, right.listOrder);
     });
+}
+
+void X11Desktop::Impl::applyStacking() {
+    for (auto& [id, win] : windows) {
+        const std::optional<size_t> height =
+            topLevels.heightOf(win.frame != XCB_NONE ? win.frame : id);
+        win.stackOrder = height ? *height + 1 : 0;
+    }
 }
 
 void X11Desktop::Impl::announceReadyWindows() {

@@ -61,14 +61,24 @@ Reply<xcb_get_property_reply_t> X11Desktop::Impl::propertyReply(xcb_get_property
 }
 
 std::vector<xcb_window_t> X11Desktop::Impl::readClientList() {
-    // One round trip for the check and both lists.
+    // One round trip for the check, both lists and the root's children as the server stacks
+    // them.
     const auto checkCookie = getProperty(root, atoms[NET_SUPPORTING_WM_CHECK], XCB_ATOM_WINDOW, 1);
     const auto stackingCookie =
         getProperty(root, atoms[NET_CLIENT_LIST_STACKING], XCB_ATOM_WINDOW, 65536);
     const auto clientsCookie = getProperty(root, atoms[NET_CLIENT_LIST], XCB_ATOM_WINDOW, 65536);
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection, root);
     auto check = propertyReply(checkCookie, "reading the window-manager check", root);
     auto stacking = propertyReply(stackingCookie, "reading the stacking list", root);
     auto clients = propertyReply(clientsCookie, "reading the client list", root);
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(connection, treeCookie, &error));
+    logError("listing the top-level windows", root, error);
+    const xcb_window_t* children = tree ? xcb_query_tree_children(tree.get()) : nullptr;
+    const int count = tree ? xcb_query_tree_children_length(tree.get()) : 0;
+    if (tree) {
+        topLevels.reset(std::vector<xcb_window_t>(children, children + count), treeCookie.sequence);
+    }
     const auto checkWindows = propertyWords(check.get());
     windowManager = !checkWindows.empty() && checkWindows[0] != XCB_NONE;
     const xcb_window_t checkWindow = windowManager ? checkWindows[0] : XCB_NONE;
@@ -85,15 +95,6 @@ std::vector<xcb_window_t> X11Desktop::Impl::readClientList() {
         return list.empty() ? propertyWords(clients.get()) : list;
     }
     // No window manager: the mapped top-level windows that take part in window management.
-    xcb_generic_error_t* error = nullptr;
-    Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), &error));
-    logError("listing the top-level windows", root, error);
-    if (!tree) {
-        return {};
-    }
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
     for (int i = 0; i < count; ++i) {
         cookies.push_back(xcb_get_window_attributes(connection, children[i]));
@@ -135,12 +136,16 @@ void X11Desktop::Impl::syncClientList() {
         }
     }
     addWindows(added);
-    uint64_t stack = 0;
+    uint64_t listed = 0;
     for (xcb_window_t id : bottomToTop) {
         if (auto found = windows.find(id); found != windows.end()) {
-            found->second.stackOrder = ++stack;
+            found->second.listOrder = ++listed;
         }
     }
+    // What a person sees in front decides, not the window manager's list: fluxbox keeps that in
+    // the order its windows were mapped.
+    stackingDirty = false;
+    applyStacking();
     rebuildOrder();
 }
 
@@ -231,6 +236,7 @@ void X11Desktop::Impl::resolveFrames(FrameSearch current, FrameSearch frames) {
                 clientOfFrame[frame] = client;
             }
             geometryDirty.insert(client);
+            stackingDirty = true;
         }
     }
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <xcb/res.h>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
 
@@ -534,6 +535,25 @@ std::optional<uint32_t> X11Probe::ownPixel(uint32_t window, int x, int y) {
     }
     std::free(image);
     return pixel;
+}
+
+std::optional<bool> X11Probe::shapeHolds(uint32_t window, int x, int y) {
+    const auto place = clientRect(window);
+    xcb_shape_get_rectangles_reply_t* shape = xcb_shape_get_rectangles_reply(
+        impl_->connection,
+        xcb_shape_get_rectangles(impl_->connection, window, XCB_SHAPE_SK_BOUNDING), nullptr);
+    std::optional<bool> holds;
+    if (place && shape != nullptr) {
+        const xcb_rectangle_t* rectangles = xcb_shape_get_rectangles_rectangles(shape);
+        const int count = xcb_shape_get_rectangles_rectangles_length(shape);
+        const int inX = x - place->x;
+        const int inY = y - place->y;
+        holds = std::any_of(rectangles, rectangles + count, [&](const xcb_rectangle_t& r) {
+            return inX >= r.x && inX < r.x + r.width && inY >= r.y && inY < r.y + r.height;
+        });
+    }
+    std::free(shape);
+    return holds;
 }
 
 double X11Probe::opacity(uint32_t window) {

@@ -115,6 +115,9 @@ public:
     // 0xAARRGGBB for a window with alpha, 0xRRGGBB for one without; nothing where the window
     // cannot be read (not shown, or not there).
     std::optional<uint32_t> ownPixel(uint32_t window, int x, int y);
+    // Whether `window` shows at (x, y) of the root window by its bounding shape (a window cut
+    // around others leaves those places out); nothing where the server cannot tell.
+    std::optional<bool> shapeHolds(uint32_t window, int x, int y);
 
     // The real pointer, as a person moves it (XTest): to (x, y) of the root window, and the
     // left button pressed or released where it is. Sent at once, without waiting for anything,

@@ -763,6 +763,75 @@ TEST_P(WindowInFrontX11Test, TheWindowListPutsFirstTheWindowTheServerShowsInFron
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowInFrontX11Test, kEveryWindowManager,
                          windowManagerName);
 
+// Where the window manager shows every window it does not manage in front of all it manages
+// (metacity, mutter), the layer is cut around a window that belongs in front of it: around what
+// the window shows, its client and the frame's visible parts. Metacity's frame window is larger
+// by invisible borders for resizing (some 26 px a side); a hole cut for the whole frame window
+// chopped the panels' outlines, trays and buttons that lay under them.
+class CutAroundWindowInFrontX11Test : public WindowManagersX11Test {};
+
+TEST_P(CutAroundWindowInFrontX11Test, TheLayerIsCutAroundWhatTheWindowShows) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm));
+    const uint32_t first =
+        startClient({"--title", "Panel one", "--geometry", "400x300+100+200", "--color", "c62828"})
+            .window();
+    const uint32_t second =
+        startClient({"--title", "Panel two", "--geometry", "400x300+550+200", "--color", "2e7d32"})
+            .window();
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+    ASSERT_TRUE(arrangePanels({first, second})) << probe->describeStacking();
+    const auto layer = program->topLevelTitled("Quorvane desktop layer");
+    ASSERT_TRUE(layer);
+
+    // Opened while the layer is up: it belongs in front of it, outside the panels.
+    const uint32_t front = startClient({"--title", "In front", "--type", "dialog", "--geometry",
+                                        "240x160+1280+620", "--color", "ffffff"})
+                               .window();
+    // Framed and placed by the window manager, which tells the frame's visible parts.
+    std::optional<Rect> shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = probe->frameRect(front);
+            const auto client = probe->clientRect(front);
+            return shown && client && shown != client && probe->isViewable(front) &&
+                   probe->topLevel(front) != front;
+        },
+        5s, probe.get()))
+        << probe->describeStacking();
+    const QRect visible(shown->x, shown->y, shown->width, shown->height);
+    // Just outside what it shows on each side, within the frame window's invisible borders.
+    constexpr int kOutside = 6;
+    const std::vector<QPoint> around{QPoint(visible.left() - kOutside, visible.center().y()),
+                                     QPoint(visible.right() + kOutside, visible.center().y()),
+                                     QPoint(visible.center().x(), visible.top() - kOutside),
+                                     QPoint(visible.center().x(), visible.bottom() + kOutside)};
+    const auto layerAt = [&](const QPoint& point) {
+        return probe->shapeHolds(*layer, point.x(), point.y());
+    };
+    const auto cutRight = [&] {
+        return layerAt(visible.center()) == std::optional<bool>(false) &&
+               std::all_of(around.begin(), around.end(), [&](const QPoint& point) {
+                   return layerAt(point) == std::optional<bool>(true);
+               });
+    };
+    const bool right = waitUntil(cutRight, 10s, probe.get());
+    std::string seen;
+    for (const QPoint& point : around) {
+        const auto holds = layerAt(point);
+        seen += "(" + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ") " +
+                (holds ? (*holds ? "dimmed" : "cut") : "unknown") + "; ";
+    }
+    EXPECT_TRUE(right) << wm << ": around the window, shown at " << *shown << ": " << seen
+                       << "in its middle "
+                       << (layerAt(visible.center()).value_or(true) ? "dimmed" : "cut") << "\n"
+                       << probe->describeStacking();
+    saveScreenshot("x11-window-manager-" + wm + "-cut-around-window-in-front", display);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, CutAroundWindowInFrontX11Test,
+                         ::testing::Values("metacity", "mutter"), windowManagerName);
+
 // The session bus of an xfwm4 session (xfwm4 reads its settings over one) ends with the session.
 // Buses left running by the sessions before held every inotify instance the user may have, until
 // the bus of a new session, and xfwm4 with it, no longer started.

@@ -315,8 +315,8 @@ std::vector<bool> coverableByOverlay(xcb_connection_t* c, xcb_window_t root,
     return coverable;
 }
 
-std::vector<bool> holdManagedClients(xcb_connection_t* c, xcb_window_t root,
-                                     const std::vector<xcb_window_t>& topLevels) {
+std::vector<xcb_window_t> managedClientsIn(xcb_connection_t* c, xcb_window_t root,
+                                           const std::vector<xcb_window_t>& topLevels) {
     using namespace frontmost;
     if (topLevels.empty()) {
         return {};
@@ -336,9 +336,23 @@ std::vector<bool> holdManagedClients(xcb_connection_t* c, xcb_window_t root,
     }
     const std::vector<std::vector<xcb_window_t>> inner =
         innerWindowsOf(c, clients, children, std::vector<bool>(topLevels.size(), true));
-    std::vector<bool> holds(topLevels.size());
+    std::vector<xcb_window_t> found(topLevels.size(), XCB_WINDOW_NONE);
     for (size_t i = 0; i < topLevels.size(); ++i) {
-        holds[i] = clients.contains(topLevels[i]) || !inner[i].empty();
+        if (clients.contains(topLevels[i])) {
+            found[i] = topLevels[i];
+        } else if (!inner[i].empty()) {
+            found[i] = inner[i].front();
+        }
+    }
+    return found;
+}
+
+std::vector<bool> holdManagedClients(xcb_connection_t* c, xcb_window_t root,
+                                     const std::vector<xcb_window_t>& topLevels) {
+    const std::vector<xcb_window_t> clients = managedClientsIn(c, root, topLevels);
+    std::vector<bool> holds(clients.size());
+    for (size_t i = 0; i < clients.size(); ++i) {
+        holds[i] = clients[i] != XCB_WINDOW_NONE;
     }
     return holds;
 }

@@ -37,4 +37,9 @@ std::vector<bool> coverableByOverlay(xcb_connection_t* connection, xcb_window_t 
 std::vector<bool> holdManagedClients(xcb_connection_t* connection, xcb_window_t root,
                                      const std::vector<xcb_window_t>& topLevels);
 
+// Of `topLevels`, the client the window manager lists that each is or holds (found as
+// holdManagedClients finds it); none where there is none.
+std::vector<xcb_window_t> managedClientsIn(xcb_connection_t* connection, xcb_window_t root,
+                                           const std::vector<xcb_window_t>& topLevels);
+
 } // namespace platform::x11

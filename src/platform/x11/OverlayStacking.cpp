@@ -2,6 +2,7 @@
 
 #include "platform/x11/FrontStacking.h"
 #include "platform/x11/FrontmostForeignWindow.h"
+#include "platform/x11/VisibleFrame.h"
 #include "platform/x11/XcbReply.h"
 
 #include <QtGlobal>
@@ -277,6 +278,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         inFront_.erase(e.window);
         letDown_.erase(e.window);
         coverable_.erase(e.window);
+        shown_.erase(e.window);
         ownPlacesInARow_.erase(e.window);
         if (e.window == overlay_) {
             forget();
@@ -288,6 +290,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         if (const auto it = find(e.window); e.event == root_ && it != order_.end()) {
             it->mapped = true;
             it->overrideRedirect = e.override_redirect != 0;
+            shown_.erase(e.window);
             if (unmanagedAbove_ && overlay_ != XCB_WINDOW_NONE && !it->overrideRedirect) {
                 inFront_.insert(e.window);
             }
@@ -400,6 +403,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         if (e.atom == clientList_) {
             // A frame is told by the client the window manager lists in it.
             coverable_.clear();
+            shown_.clear();
             return true;
         }
         if (e.atom == activeWindow_ && overlay_ != XCB_WINDOW_NONE) {
@@ -682,14 +686,30 @@ OverlayStacking::placesKeptInFront(const std::vector<xcb_window_t>& leftOutClien
             coverable_[unread[i]] = answers[i];
         }
     }
-    std::vector<QRect> places;
+    std::vector<const TopLevel*> kept;
+    std::vector<xcb_window_t> toRead;
+    std::vector<QRect> placesToRead;
     for (const TopLevel& top : order_) {
         const auto known = coverable_.find(top.window);
         const bool keptInFront = known != coverable_.end() && !known->second;
         if (top.window != overlay_ && top.mapped && !top.overrideRedirect &&
             !leftOut.contains(top.window) && (keptInFront || inFront_.contains(top.window))) {
-            places.push_back(top.place);
+            kept.push_back(&top);
+            const auto shown = shown_.find(top.window);
+            if (shown == shown_.end() || shown->second.place != top.place) {
+                toRead.push_back(top.window);
+                placesToRead.push_back(top.place);
+            }
         }
+    }
+    const std::vector<QRect> read = visiblePlacesOf(connection_, root_, toRead, placesToRead);
+    for (size_t i = 0; i < toRead.size(); ++i) {
+        shown_[toRead[i]] = {placesToRead[i], read[i]};
+    }
+    std::vector<QRect> places;
+    places.reserve(kept.size());
+    for (const TopLevel* top : kept) {
+        places.push_back(shown_.at(top->window).visible);
     }
     return places;
 }

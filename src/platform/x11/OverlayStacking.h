@@ -84,8 +84,8 @@ public:
     // Where the other programs' windows that belong in front of the overlay stand (docks,
     // windows kept above the others, and where the window manager shows the overlay in front of
     // all it manages, those raised for themselves or shown since it was placed), in root
-    // coordinates. The top-levels holding `leftOutClients` (windows of ours that show nothing)
-    // are left out.
+    // coordinates: what each shows, not the invisible borders of its frame. The top-levels holding
+    // `leftOutClients` (windows of ours that show nothing) are left out.
     std::vector<QRect> placesKeptInFront(const std::vector<xcb_window_t>& leftOutClients = {});
 
     // Where an unmanaged window of ours must go to stand behind the windows of ours that belong
@@ -188,6 +188,13 @@ private:
     // Whether the overlay may cover each top-level, as read last; read again when the window
     // manager's list of clients or a window's state changes.
     std::unordered_map<xcb_window_t, bool> coverable_;
+    // What each top-level kept in front shows (VisibleFrame), with the place it was read at:
+    // read again once its place changed or it was shown again.
+    struct Shown {
+        QRect place;
+        QRect visible;
+    };
+    std::unordered_map<xcb_window_t, Shown> shown_;
     xcb_atom_t clientList_ = XCB_ATOM_NONE;
     // Places in a row without a right one between: a window manager that answers each place
     // with a restack of its own is left alone instead of fought.

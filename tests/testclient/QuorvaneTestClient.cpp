@@ -27,6 +27,13 @@
 //   --gravity N           WM_NORMAL_HINTS window gravity (1 north-west ... 10 static)
 //   --undecorated         asks the window manager for no frame decorations (_MOTIF_WM_HINTS),
 //                         as a desktop's wallpaper or a full-screen window
+//   --gtk-frame-extents L,R,T,B
+//                         _GTK_FRAME_EXTENTS: the window draws its own title bar and an
+//                         invisible shadow that wide on each side (left, right, top, bottom),
+//                         as Chromium and GTK programs do; the shadow is drawn in grey
+//   --drop-extents-while-minimized
+//                         deletes _GTK_FRAME_EXTENTS when the window becomes iconic, as Chromium
+//                         does; "gtk-extents" sets them again (Chromium does once it is shown)
 //   --ignore-stdin        take no commands and run until the windows close or the server goes
 //                         (sample applications)
 //
@@ -34,7 +41,8 @@
 //   title I TEXT | move I X Y | resize I W H | map I | unmap I | iconify I | destroy I |
 //   raise I | above I (kept above the others, as wmctrl's "-b add,above") |
 //   color I RRGGBB (the window drawn anew in that colour) |
-//   icon I RRGGBB (a 16x16 _NET_WM_ICON of that colour) | quit
+//   icon I RRGGBB (a 16x16 _NET_WM_ICON of that colour) |
+//   gtk-extents I L R T B (new _GTK_FRAME_EXTENTS) | gtk-extents I none (drops them) | quit
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_icccm.h>
@@ -43,11 +51,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -81,6 +91,8 @@ struct Options {
     std::optional<uint32_t> gravity;
     bool ignoreStdin = false;
     bool undecorated = false;
+    std::optional<std::array<uint32_t, 4>> gtkFrameExtents;
+    bool dropExtentsWhileMinimized = false;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -151,6 +163,16 @@ Options parseOptions(int argc, char** argv) {
             options.ignoreStdin = true;
         } else if (option == "--undecorated") {
             options.undecorated = true;
+        } else if (option == "--drop-extents-while-minimized") {
+            options.dropExtentsWhileMinimized = true;
+        } else if (option == "--gtk-frame-extents") {
+            const std::string text = value();
+            std::array<uint32_t, 4> extents{};
+            if (std::sscanf(text.c_str(), "%u,%u,%u,%u", &extents[0], &extents[1], &extents[2],
+                            &extents[3]) != 4) {
+                usage("bad frame extents: " + text);
+            }
+            options.gtkFrameExtents = extents;
         } else if (option == "--border-width") {
             options.borderWidth = static_cast<uint16_t>(std::strtoul(value().c_str(), nullptr, 10));
         } else if (option == "--gravity") {
@@ -190,7 +212,9 @@ public:
                                "_NET_WM_ICON",
                                "_MOTIF_WM_HINTS",
                                "_NET_WM_STATE",
-                               "_NET_WM_STATE_ABOVE"};
+                               "_NET_WM_STATE_ABOVE",
+                               "_GTK_FRAME_EXTENTS",
+                               "WM_STATE"};
         std::vector<xcb_intern_atom_cookie_t> cookies;
         for (const char* name : names) {
             cookies.push_back(xcb_intern_atom(connection_, 0, std::strlen(name), name));
@@ -291,6 +315,8 @@ private:
         motifWmHints,
         netWmState,
         netWmStateAbove,
+        gtkFrameExtents,
+        wmState,
     };
 
     xcb_atom_t typeAtom(const std::string& type) const {
@@ -318,6 +344,9 @@ private:
             values.push_back(1);
         }
         uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (!inputOnly && options_.gtkFrameExtents) {
+            events |= XCB_EVENT_MASK_EXPOSURE;
+        }
         if (!inputOnly) {
             // Reported on stdout, so a test sees which presses reached the window.
             events |= XCB_EVENT_MASK_BUTTON_PRESS;
@@ -359,6 +388,9 @@ private:
             const uint32_t motif[5] = {2, 0, 0, 0, 0};
             xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_[motifWmHints],
                                 atoms_[motifWmHints], 32, 5, motif);
+        }
+        if (options_.gtkFrameExtents) {
+            setFrameExtents(window, *options_.gtkFrameExtents);
         }
         xcb_atom_t protocols[] = {atoms_[wmDeleteWindow]};
         xcb_icccm_set_wm_protocols(connection_, window, atoms_[wmProtocols], 1, protocols);
@@ -403,6 +435,66 @@ private:
                             XCB_ATOM_STRING, 8, static_cast<uint32_t>(title.size()), title.data());
     }
 
+    void setFrameExtents(xcb_window_t window, const std::array<uint32_t, 4>& extents) {
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atoms_[gtkFrameExtents],
+                            XCB_ATOM_CARDINAL, 32, 4, extents.data());
+        // The shadow is drawn apart from the body, so a look at the screen tells them apart.
+        shadows_[window] = extents;
+        drawShadow(window);
+    }
+
+    void dropExtentsIfIconic(xcb_window_t window) {
+        const auto reply = xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 0, window, atoms_[wmState], atoms_[wmState], 0, 2),
+            nullptr);
+        if (reply == nullptr) {
+            return;
+        }
+        const bool iconic = xcb_get_property_value_length(reply) >= 4 &&
+                            *static_cast<const uint32_t*>(xcb_get_property_value(reply)) ==
+                                XCB_ICCCM_WM_STATE_ICONIC;
+        std::free(reply);
+        if (iconic) {
+            xcb_delete_property(connection_, window, atoms_[gtkFrameExtents]);
+        }
+    }
+
+    void drawShadow(xcb_window_t window) {
+        const auto found = shadows_.find(window);
+        if (found == shadows_.end() || options_.inputOnly) {
+            return;
+        }
+        const auto [left, right, top, bottom] = found->second;
+        const auto geometry =
+            xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+        if (geometry == nullptr) {
+            return;
+        }
+        const int32_t width = geometry->width;
+        const int32_t height = geometry->height;
+        std::free(geometry);
+        xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+        if (left + right + top + bottom == 0) {
+            return;
+        }
+        const xcb_gcontext_t gc = xcb_generate_id(connection_);
+        const uint32_t grey = 0x808080;
+        xcb_create_gc(connection_, gc, window, XCB_GC_FOREGROUND, &grey);
+        const auto clamp16 = [](int32_t value) {
+            return static_cast<uint16_t>(std::clamp(value, 0, 65535));
+        };
+        const int16_t bodyBottom = static_cast<int16_t>(height - static_cast<int32_t>(bottom));
+        const int16_t bodyRight = static_cast<int16_t>(width - static_cast<int32_t>(right));
+        const xcb_rectangle_t strips[] = {
+            {0, 0, clamp16(width), static_cast<uint16_t>(top)},
+            {0, bodyBottom, clamp16(width), static_cast<uint16_t>(bottom)},
+            {0, 0, static_cast<uint16_t>(left), clamp16(height)},
+            {bodyRight, 0, static_cast<uint16_t>(right), clamp16(height)}};
+        xcb_poly_fill_rectangle(connection_, window, gc, 4, strips);
+        xcb_free_gc(connection_, gc);
+    }
+
     size_t liveWindows() const {
         return static_cast<size_t>(
             std::count_if(windows_.begin(), windows_.end(), [](xcb_window_t w) { return w != 0; }));
@@ -439,6 +531,16 @@ private:
             }
             break;
         }
+        case XCB_PROPERTY_NOTIFY: {
+            auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (options_.dropExtentsWhileMinimized && notify->atom == atoms_[wmState]) {
+                dropExtentsIfIconic(notify->window);
+            }
+            break;
+        }
+        case XCB_EXPOSE:
+            drawShadow(reinterpret_cast<xcb_expose_event_t*>(event)->window);
+            break;
         case XCB_BUTTON_PRESS: {
             auto* press = reinterpret_cast<xcb_button_press_event_t*>(event);
             const auto found = std::find(windows_.begin(), windows_.end(), press->event);
@@ -566,6 +668,19 @@ private:
                            XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
                                XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                            reinterpret_cast<const char*>(&message));
+        } else if (verb == "gtk-extents") {
+            std::string first;
+            in >> first;
+            if (first == "none") {
+                xcb_delete_property(connection_, window, atoms_[gtkFrameExtents]);
+                shadows_.erase(window);
+                xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+            } else {
+                std::array<uint32_t, 4> extents{};
+                extents[0] = static_cast<uint32_t>(std::strtoul(first.c_str(), nullptr, 10));
+                in >> extents[1] >> extents[2] >> extents[3];
+                setFrameExtents(window, extents);
+            }
         } else if (verb == "raise") {
             const uint32_t values[] = {XCB_STACK_MODE_ABOVE};
             xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, values);
@@ -580,6 +695,7 @@ private:
     xcb_screen_t* screen_ = nullptr;
     std::vector<xcb_atom_t> atoms_;
     std::vector<xcb_window_t> windows_;
+    std::map<xcb_window_t, std::array<uint32_t, 4>> shadows_;
 };
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -266,6 +267,53 @@ TEST_F(X11PlacementTest, AShownWindowGoesIntoItsPanelInTheTurnThatTookInItsMap) 
         const auto frame = probe_.frameRect(window);
         return frame && nearlyEqual(*frame, rightPanel);
     })) << probe_.frameRect(window).value_or(Rect{});
+}
+
+// The frame rectangle less an invisible shadow of left, right, top and bottom pixels.
+Rect withoutShadow(const Rect& frame, const std::array<int, 4>& shadow) {
+    return Rect{frame.x + shadow[0], frame.y + shadow[2], frame.width - shadow[0] - shadow[1],
+                frame.height - shadow[2] - shadow[3]};
+}
+
+// A window that draws its own title bar and an invisible shadow around its body inside its X
+// window (Chromium: 16,16,10,32), and drops that shadow while minimised: what a person sees of
+// it, its body, fills the panel, and after a minimise (a thumbnail) and a quit it stands where
+// it stood before.
+TEST_F(X11PlacementTest, AWindowWithItsOwnShadowFillsItsPanelWithItsBodyAndGoesBackAfterAMinimise) {
+    const Rect rightPanel = row_[1];
+    makeArrangement(row_);
+    const std::array<int, 4> shadow{16, 16, 10, 32};
+    TestClient browser({"--title", "Browser", "--undecorated", "--gtk-frame-extents", "16,16,10,32",
+                        "--drop-extents-while-minimized", "--geometry",
+                        geometry(600, 400, rightPanel.x + 100, rightPanel.y + 100)});
+    const Rect original = startClient(browser);
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(2)) == browser.window(); }));
+    EXPECT_TRUE(waitFor([&] {
+        return nearlyEqual(withoutShadow(seen(browser), shadow), rightPanel);
+    })) << "the body stands at "
+        << withoutShadow(seen(browser), shadow) << " in " << rightPanel;
+    EXPECT_TRUE(nearlyEqual(panelRect(2), rightPanel)) << "the panel kept its size";
+    saveScreenshot("x11-placement-own-shadow");
+
+    browser.send("iconify 0");
+    ASSERT_TRUE(waitFor([&] {
+        return WinInfo::isMinimized(browser.window()) &&
+               runCommand("xprop", {"-id", QString::number(browser.window()), "_GTK_FRAME_EXTENTS"})
+                       .output.find("= ") == std::string::npos;
+    })) << "minimised, without its extents";
+    quit();
+    EXPECT_TRUE(waitFor([&] { return probe_.wmState(browser.window()) == 1u; }));
+    // Shown again, it sets its shadow again, after the program sent it back.
+    browser.send("gtk-extents 0 16 16 10 32");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return runCommand("xprop",
+                              {"-id", QString::number(browser.window()), "_GTK_FRAME_EXTENTS"})
+                       .output.find("= 16, 16, 10, 32") != std::string::npos;
+        },
+        5s, &probe_));
+    EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(browser), original); }))
+        << seen(browser) << " instead of " << original;
 }
 
 QCoro::Task<void> scanInto(std::shared_ptr<bool> done, std::shared_ptr<std::string> error) {

@@ -753,7 +753,7 @@ std::optional<QImage> X11Desktop::windowImage(uint32_t windowNumber, QSize fitIn
     const xcb_window_t frame = it->second.frame != XCB_NONE ? it->second.frame : windowNumber;
     // The size the desktop knows, kept with the picture: a window resized since is read again
     // even where its contents were not drawn into.
-    const CGRect bounds = self.frameOf(it->second);
+    const CGRect bounds = self.outerFrameOf(it->second);
     const QSize knownSize(static_cast<int>(std::lround(bounds.width())),
                           static_cast<int>(std::lround(bounds.height())));
     self.takeInDamage();

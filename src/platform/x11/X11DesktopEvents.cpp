@@ -95,7 +95,8 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
         } else if (notify->atom == atoms[NET_WM_STATE] || notify->atom == atoms[WM_STATE] ||
                    notify->atom == atoms[NET_WM_DESKTOP]) {
             stateDirty.insert(notify->window);
-        } else if (notify->atom == atoms[NET_FRAME_EXTENTS]) {
+        } else if (notify->atom == atoms[NET_FRAME_EXTENTS] ||
+                   notify->atom == atoms[GTK_FRAME_EXTENTS]) {
             geometryDirty.insert(notify->window);
         } else if (notify->atom == atoms[NET_WM_ICON]) {
             windows.at(notify->window).icon.reset();

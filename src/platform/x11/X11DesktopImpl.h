@@ -87,6 +87,7 @@ enum Atom : size_t {
     NET_WM_WINDOW_TYPE_DOCK,
     NET_WM_WINDOW_TYPE_DESKTOP,
     NET_FRAME_EXTENTS,
+    GTK_FRAME_EXTENTS,
     NET_MOVERESIZE_WINDOW,
     NET_WM_MOVERESIZE,
     NET_RESTACK_WINDOW,
@@ -118,7 +119,16 @@ struct Win {
     int32_t layer = 0;
     CGRect clientRect;                  // root pixels
     uint32_t extents[4] = {0, 0, 0, 0}; // left, right, top, bottom
-    uint32_t borderWidth = 0;           // the X border around the client area
+    // _GTK_FRAME_EXTENTS: a window that draws its own title bar (Chromium, GTK programs) draws
+    // an invisible shadow this wide around its body, inside its X window. What a person sees
+    // of the window, and what the model calls its frame, is the X window without it. Left,
+    // right, top, bottom, in root pixels.
+    uint32_t shadow[4] = {0, 0, 0, 0};
+    // The shadow was taken away while the window was minimised and is kept until the window
+    // sets one again: Chromium drops its extents while minimised and sets them again only once
+    // it is shown, after a move that shows it (as quitting makes) has placed it.
+    bool shadowKeptWhileMinimized = false;
+    uint32_t borderWidth = 0; // the X border around the client area
     bool minimized = false;
     bool fullScreen = false;
     // Full screen and put behind the other windows since it last had the keyboard.
@@ -313,7 +323,11 @@ struct X11Desktop::Impl {
 
     // ---- conversions between root pixels and the model's top-left space
 
+    // What a person sees of the window: its client area with the window manager's frame
+    // (_NET_FRAME_EXTENTS), less the shadow the client draws itself (_GTK_FRAME_EXTENTS).
     CGRect frameOf(const Win& win) const;
+    // The whole of its top-level X window, the shadow included (what a picture of it holds).
+    CGRect outerFrameOf(const Win& win) const;
     CGRect fromRoot(const CGRect& root) const;
     CGPoint fromRoot(CGPoint root) const;
     // The rectangle of root pixels a frame of the model covers, its edges on whole pixels.
@@ -428,6 +442,7 @@ struct X11Desktop::Impl {
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_property_cookie_t extents;
+        xcb_get_property_cookie_t shadow;
     };
 
     TitleRequest askTitle(xcb_window_t id);
@@ -441,6 +456,8 @@ struct X11Desktop::Impl {
     void takeState(const StateRequest& request);
 
     void takeGeometry(const GeometryRequest& request);
+    // The window's _GTK_FRAME_EXTENTS as read (empty when it has none) with its X window's size.
+    void takeShadow(Win& win, const std::vector<uint32_t>& values, uint32_t width, uint32_t height);
 
     // Titles, states and geometry of the windows in one round trip. A window that has just
     // become ready to be announced has its geometry read in the same pass.

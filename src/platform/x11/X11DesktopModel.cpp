@@ -45,6 +45,7 @@ const char* const kAtomNames[atomCount] = {
     "_NET_WM_WINDOW_TYPE_DOCK",
     "_NET_WM_WINDOW_TYPE_DESKTOP",
     "_NET_FRAME_EXTENTS",
+    "_GTK_FRAME_EXTENTS",
     "_NET_MOVERESIZE_WINDOW",
     "_NET_WM_MOVERESIZE",
     "_NET_RESTACK_WINDOW",
@@ -141,6 +142,16 @@ void X11Desktop::Impl::postWorkspace(const char* name, const App& app) {
 }
 
 CGRect X11Desktop::Impl::frameOf(const Win& win) const {
+    const double left = double(win.extents[0]) - win.shadow[0];
+    const double right = double(win.extents[1]) - win.shadow[1];
+    const double top = double(win.extents[2]) - win.shadow[2];
+    const double bottom = double(win.extents[3]) - win.shadow[3];
+    return fromRoot(CGRect(win.clientRect.origin.x - left, win.clientRect.origin.y - top,
+                           win.clientRect.size.width + left + right,
+                           win.clientRect.size.height + top + bottom));
+}
+
+CGRect X11Desktop::Impl::outerFrameOf(const Win& win) const {
     const double left = win.extents[0];
     const double right = win.extents[1];
     const double top = win.extents[2];

@@ -392,7 +392,8 @@ X11Desktop::Impl::StateRequest X11Desktop::Impl::askState(xcb_window_t id) {
 X11Desktop::Impl::GeometryRequest X11Desktop::Impl::askGeometry(xcb_window_t id) {
     return {id, xcb_get_geometry(connection, id),
             xcb_translate_coordinates(connection, id, root, 0, 0),
-            getProperty(id, atoms[NET_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4)};
+            getProperty(id, atoms[NET_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4),
+            getProperty(id, atoms[GTK_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4)};
 }
 
 void X11Desktop::Impl::takeTitle(const TitleRequest& request) {
@@ -496,6 +497,7 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
         xcb_translate_coordinates_reply(connection, request.origin, &error));
     logError("reading the position", id, error);
     auto extents = propertyReply(request.extents, "reading the frame extents", id);
+    auto shadow = propertyReply(request.shadow, "reading the client's frame extents", id);
     auto it = windows.find(id);
     if (it == windows.end() || !geometry || !origin) {
         return;
@@ -510,6 +512,7 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
         // broken property.
         win.extents[i] = windowManager && values.size() == 4 && values[i] < 4096 ? values[i] : 0;
     }
+    takeShadow(win, propertyWords(shadow.get()), geometry->width, geometry->height);
     const CGRect after = frameOf(win);
     // Window managers move it, frame it and size it in steps: only a new size of the client
     // ends the wait.
@@ -521,6 +524,22 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
     }
     if (!(before.size == after.size)) {
         postWindow(win, kAXWindowResizedNotification);
+    }
+}
+
+void X11Desktop::Impl::takeShadow(Win& win, const std::vector<uint32_t>& values, uint32_t width,
+                                  uint32_t height) {
+    if (values.empty() && (win.minimized || win.shadowKeptWhileMinimized)) {
+        win.shadowKeptWhileMinimized = std::any_of(std::begin(win.shadow), std::end(win.shadow),
+                                                   [](uint32_t side) { return side != 0; });
+        return;
+    }
+    win.shadowKeptWhileMinimized = false;
+    // A shadow takes part of the window, never all of it.
+    const bool fits = values.size() == 4 && uint64_t{values[0]} + values[1] < width &&
+                      uint64_t{values[2]} + values[3] < height;
+    for (size_t i = 0; i < 4; ++i) {
+        win.shadow[i] = fits ? values[i] : 0;
     }
 }
 

@@ -254,10 +254,14 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
     if (targetOrigin == frame.origin && targetSize == frame.size) {
         return AXError::success;
     }
-    const int32_t left = static_cast<int32_t>(win.extents[0]);
-    const int32_t right = static_cast<int32_t>(win.extents[1]);
-    const int32_t top = static_cast<int32_t>(win.extents[2]);
-    const int32_t bottom = static_cast<int32_t>(win.extents[3]);
+    // What the window manager and the client add around the client area, and the shadow the
+    // client draws inside it: the X window is the model's frame grown by the shadow.
+    const int64_t left = int64_t{win.extents[0]} - win.shadow[0];
+    const int64_t right = int64_t{win.extents[1]} - win.shadow[1];
+    const int64_t top = int64_t{win.extents[2]} - win.shadow[2];
+    const int64_t bottom = int64_t{win.extents[3]} - win.shadow[3];
+    const int64_t shadowLeft = win.shadow[0];
+    const int64_t shadowTop = win.shadow[2];
     // Absurd values saturate; X coordinates are 16-bit, sizes at least 1. The frame
     // extents are added in 64 bits, so a saturated value cannot overflow.
     auto fit = [](double value, int64_t extents, int64_t low) {
@@ -266,8 +270,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
     };
     // The frame extents are root pixels: the window manager draws its frame unscaled.
     const QRect target = toRoot(CGRect(targetOrigin, targetSize));
-    const int32_t width = fit(target.width(), -int64_t{left} - right, 1);
-    const int32_t height = fit(target.height(), -int64_t{top} - bottom, 1);
+    const int32_t width = fit(target.width(), -left - right, 1);
+    const int32_t height = fit(target.height(), -top - bottom, 1);
     // Position and size always go together, in one request: openbox moves a window whose size
     // alone changes by its own reading of the gravity, and a move answered before the resize
     // would show the window at its old size on its new place.
@@ -288,8 +292,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // the client's own gravity and border width (which the window manager would otherwise
         // add to a static reference point: a window with a border landed that far off and
         // crept by as much at each read and write).
-        const int32_t x = fit(target.x(), 0, -32768);
-        const int32_t y = fit(target.y(), 0, -32768);
+        const int32_t x = fit(target.x(), -shadowLeft, -32768);
+        const int32_t y = fit(target.y(), -shadowTop, -32768);
         sendToRoot(id, atoms[NET_MOVERESIZE_WINDOW],
                    {kNorthWestGravity | flags | (kSourcePager << 12), static_cast<uint32_t>(x),
                     static_cast<uint32_t>(y), static_cast<uint32_t>(width),
@@ -309,8 +313,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // Still not framed by the new window manager after the wait: configured directly, the
         // client stands where its frame is to go, and a window manager that frames it later
         // keeps that corner for the frame (north-west gravity).
-        const int32_t x = fit(target.x(), 0, -32768);
-        const int32_t y = fit(target.y(), 0, -32768);
+        const int32_t x = fit(target.x(), -shadowLeft, -32768);
+        const int32_t y = fit(target.y(), -shadowTop, -32768);
         const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(connection, id,
@@ -321,8 +325,8 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         // A window's position is that of its border's outer corner; the model's frame is the
         // area inside the border.
         const int32_t border = static_cast<int32_t>(win.borderWidth);
-        const int32_t x = fit(target.x(), -int64_t{border}, -32768);
-        const int32_t y = fit(target.y(), -int64_t{border}, -32768);
+        const int32_t x = fit(target.x(), -int64_t{border} - shadowLeft, -32768);
+        const int32_t y = fit(target.y(), -int64_t{border} - shadowTop, -32768);
         const uint32_t values[] = {static_cast<uint32_t>(x), static_cast<uint32_t>(y),
                                    static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
         xcb_configure_window(connection, id,

@@ -12,6 +12,9 @@
 // resize cursor of a panel edge after the edge was dragged. The help text of the strip or of an
 // edge goes at the press of its drag and stays away while the control follows the pointer.
 //
+// The edge two panels share, dragged against the minimum width of the window in one of them,
+// stops where that window would not follow it; the row's outer edges stay where they were.
+//
 // And a press on "+" while the main thread is busy: the tap holds it until the handlers have
 // run, however long that takes up to its last-resort limit, so the press is never lost to
 // whatever lies under the layer.
@@ -30,6 +33,7 @@
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/ClientInPanel.h"
+#include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/RealPointer.h"
 #include "support/X11ScreenCapture.h"
@@ -48,6 +52,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -56,6 +61,7 @@ using namespace quorvane::testing::x11;
 using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::TrackingAreas;
+using qvnshared::WinInfo;
 
 class PanelHoverX11Test : public quorvane::testing::QuorvaneTest {
 protected:
@@ -697,5 +703,66 @@ INSTANTIATE_TEST_SUITE_P(Presses, ReleasedOverAnotherPanelX11Test,
                          [](const ::testing::TestParamInfo<ReleasedOverAnotherPanel>& info) {
                              return std::string(info.param.name);
                          });
+
+// The shared edge dragged so far left that the first panel would be narrower than its window's
+// minimum (500 of the panel's 560, the drag asks for 440): the edge stops at the window's
+// width, the first panel's left edge and the second panel's right edge stay, and each window
+// fills its panel.
+TEST_F(PanelHoverX11Test, ASharedEdgeDraggedAgainstAWindowsMinimumStopsThere) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    arrange();
+    const uint64_t first = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t second = PanInfo::panelIDFromArrangementID(2);
+    const qvnshared::Rect firstBefore = PanInfo::getWindowRect(first);
+    const qvnshared::Rect secondBefore = PanInfo::getWindowRect(second);
+    const int gap = static_cast<int>(PanInfo::getGapSize());
+    std::vector<uint32_t> windows;
+    for (const auto& [panel, title, minimum] :
+         {std::tuple{first, "Editor", "500x200"}, std::tuple{second, "Beside", "100x100"}}) {
+        clients_.push_back(std::make_unique<TestClient>(
+            QStringList{"--title", title, "--geometry", "520x300+40+40", "--min-size", minimum}));
+        ASSERT_TRUE(clients_.back()->start());
+        ASSERT_TRUE(registerClientWindow(*clients_.back(), probe, *x11_->desktop(), title));
+        windows.push_back(clients_.back()->window());
+        quorvane::testing::putWindowInPanel(panel, windows.back());
+        WinInfo::moveToRect(windows.back(), PanInfo::getWindowRect(panel), true, true);
+    }
+    const int minimumFrameWidth =
+        500 + (probe.frameRect(windows[0])->width - probe.clientRect(windows[0])->width);
+
+    const auto edge = middle(first, TrackingAreas::rightEdge);
+    ASSERT_TRUE(edge);
+    click(*edge, {edge->first - 120, edge->second});
+    ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
+                          5s, &probe));
+
+    const auto panelsSettled = [&] {
+        const qvnshared::Rect one = PanInfo::getWindowRect(first);
+        const qvnshared::Rect two = PanInfo::getWindowRect(second);
+        return std::abs(one.width - minimumFrameWidth) <= 2 && two.x == one.x + one.width + gap;
+    };
+    EXPECT_TRUE(waitUntil(panelsSettled, 5s, &probe))
+        << "first panel " << PanInfo::getWindowRect(first).width << " wide, window minimum "
+        << minimumFrameWidth << "; second panel from " << PanInfo::getWindowRect(second).x;
+    const qvnshared::Rect one = PanInfo::getWindowRect(first);
+    const qvnshared::Rect two = PanInfo::getWindowRect(second);
+    EXPECT_EQ(one.x, firstBefore.x) << "the row's left edge stays";
+    EXPECT_EQ(two.x + two.width, secondBefore.x + secondBefore.width)
+        << "the row's right edge stays";
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const qvnshared::Rect panel = PanInfo::getWindowRect(i == 0 ? first : second);
+        const Rect expected{panel.x, panel.y, panel.width, panel.height};
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const auto frame = probe.frameRect(windows[i]);
+                return frame && nearlyEqual(*frame, expected);
+            },
+            5s, &probe))
+            << "window " << i << " at " << probe.frameRect(windows[i]).value_or(Rect{})
+            << " in its panel " << expected;
+    }
+    saveScreenshot("panel-shared-edge-stops-at-a-windows-minimum");
+}
 
 } // namespace

@@ -316,6 +316,58 @@ TEST_F(X11PlacementTest, AWindowWithItsOwnShadowFillsItsPanelWithItsBodyAndGoesB
         << seen(browser) << " instead of " << original;
 }
 
+// A window that comes while the program runs and will not be as narrow as the panel it goes
+// into (a minimum width of 700 in a panel of fewer) widens the arrangement, as it would have
+// at the start: the panel takes the window's width and the other panel moves along.
+TEST_F(X11PlacementTest, AWindowThatComesWiderThanItsPanelWidensTheArrangement) {
+    const Rect leftPanel = row_[0];
+    const Rect rightPanel = row_[1];
+    makeArrangement(row_);
+    const int minimumWidth = rightPanel.width + 60;
+    TestClient wide({"--title", "Wide", "--geometry",
+                     geometry(minimumWidth, 500, rightPanel.x + 50, rightPanel.y + 50),
+                     "--min-size", QString("%1x500").arg(minimumWidth)});
+    ASSERT_TRUE(wide.start());
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(2)) == wide.window(); }));
+    EXPECT_TRUE(waitFor([&] {
+        return panelRect(2).width >= minimumWidth && nearlyEqual(seen(wide), panelRect(2));
+    })) << seen(wide)
+        << " in " << panelRect(2);
+    EXPECT_EQ(panelRect(1).width, leftPanel.width);
+    EXPECT_GE(panelRect(2).x, panelRect(1).x + panelRect(1).width) << "the panels do not overlap";
+    const Rect screen = probe_.clientRect(probe_.root()).value_or(Rect{});
+    EXPECT_LE(seen(wide).x + seen(wide).width, screen.width) << "on the screen";
+}
+
+// A window in a panel that changes its own size (a terminal asked for 150 columns, then 40),
+// with nobody dragging its border, is fitted into its panel again; the panel keeps its size.
+TEST_F(X11PlacementTest, AWindowThatResizesItselfInAPanelIsFittedAgain) {
+    const Rect rightPanel = row_[1];
+    makeArrangement(row_);
+    TestClient terminal({"--title", "Terminal", "--geometry",
+                         geometry(300, 200, rightPanel.x + 100, rightPanel.y + 100)});
+    ASSERT_TRUE(terminal.start());
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(2)) == terminal.window(); }));
+    ASSERT_TRUE(waitFor([&] { return nearlyEqual(seen(terminal), rightPanel); })) << seen(terminal);
+    // Long after the program's own moves of it.
+    advance(5.0);
+    for (const auto& [width, height] : {std::pair{904, 654}, std::pair{244, 264}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        terminal.send("resize 0 " + std::to_string(width) + " " + std::to_string(height));
+        // Seen at its own size before the program hears of it.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto client = probe_.clientRect(terminal.window());
+                return client && client->width == width && client->height == height;
+            },
+            5s, &probe_));
+        EXPECT_TRUE(waitFor([&] { return nearlyEqual(seen(terminal), rightPanel); }))
+            << seen(terminal) << " in " << rightPanel;
+        EXPECT_TRUE(nearlyEqual(panelRect(2), rightPanel)) << panelRect(2);
+        advance(5.0);
+    }
+}
+
 QCoro::Task<void> scanInto(std::shared_ptr<bool> done, std::shared_ptr<std::string> error) {
     try {
         co_await ShareableContent::shared().scanForAppsAndWindows();

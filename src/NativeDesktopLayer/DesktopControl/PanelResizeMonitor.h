@@ -183,6 +183,8 @@ private:
 
     // Window-resize proxy.
     void handleWindowResized(uint32_t windowID);
+    void takeRefusalLater(uint32_t windowID, uint64_t panelID);
+    void fitAgainLater(uint64_t panelID);
     void applyWindowResizeUpdate(uint32_t windowID, uint64_t panelID,
                                  const qvnshared::Rect& windowRect);
     bool isLikelyUserResize() const;

@@ -463,9 +463,19 @@ bool PanelResizeMonitor::endEdgeDrag() {
         ForegroundOverlapIndicator::shared().hide();
         return true;
     }
-    resizeWindowsToPanel(dragged, true);
-    if (neighborPanelID && PanInfo::doesExist(*neighborPanelID)) {
-        resizeWindowsToPanel(*neighborPanelID, true);
+    const EdgeInfo edge(draggedEdge);
+    if (neighborPanelID && PanInfo::doesExist(*neighborPanelID) && (edge.left || edge.right)) {
+        // The edge between two panels stops where a window on either side would not follow
+        // it; the row's outer edges stay where they are.
+        fitter_.fitAtSharedEdge(dragged, *neighborPanelID, edge.right);
+        if (fitter_.fitAtSharedEdge(*neighborPanelID, dragged, edge.left)) {
+            resizeWindowsToPanel(dragged, true);
+        }
+    } else {
+        resizeWindowsToPanel(dragged, true);
+        if (neighborPanelID && PanInfo::doesExist(*neighborPanelID)) {
+            resizeWindowsToPanel(*neighborPanelID, true);
+        }
     }
     clearDrag();
     postPanelResizedNotification(dragged);

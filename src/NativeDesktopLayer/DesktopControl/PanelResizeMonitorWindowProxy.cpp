@@ -2,6 +2,9 @@
 // resizes the window by its own border. While the button is held the panel counts as dragged;
 // shortly after the release the panel and the neighbour on the moved side take the window's
 // new edges, under the same limits as an edge drag, and both panels' windows are fitted again.
+// A window that changes its size by itself is fitted into its panel again; one that grows out
+// of its panel just after the program fitted it would not take the panel's size, and the
+// arrangement widens around it.
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/ForegroundOverlapIndicator.h"
@@ -57,9 +60,10 @@ void PanelResizeMonitor::handleWindowResized(uint32_t windowID) {
     if (draggedPanelID && !isWindowResizeProxyActive) {
         return;
     }
-    if (!WinInfo::doesExist(windowID) || isWindowBeingProgrammaticallyResized(windowID)) {
+    if (!WinInfo::doesExist(windowID)) {
         return;
     }
+    const bool movedByProgram = isWindowBeingProgrammaticallyResized(windowID);
     // Nobody drags the border of a window that is not on the screen: a minimised one, or one
     // shown as a card.
     if (WinInfo::isMinimized(windowID) ||
@@ -68,6 +72,9 @@ void PanelResizeMonitor::handleWindowResized(uint32_t windowID) {
         return;
     }
     if (WinInfo::isFullscreen(windowID)) {
+        if (movedByProgram) {
+            return;
+        }
         qvncore::AudioPlayer::playWorkspaceSound(
             qvncore::toInt(qvncore::SystemSound::fullscreenWindow));
         return;
@@ -78,7 +85,27 @@ void PanelResizeMonitor::handleWindowResized(uint32_t windowID) {
         !PanInfo::isArrangement(*panelID)) {
         return;
     }
+    if (movedByProgram) {
+        takeRefusalLater(windowID, *panelID);
+        return;
+    }
     applyWindowResizeUpdate(windowID, *panelID, Rect(WinInfo::getRect(windowID).integral()));
+}
+
+void PanelResizeMonitor::takeRefusalLater(uint32_t windowID, uint64_t panelID) {
+    onMain([windowID, panelID](PanelResizeMonitor& self) {
+        if (!self.draggedPanelID && PanInfo::doesExist(panelID) && WinInfo::doesExist(windowID)) {
+            self.fitter_.takeRefusal(panelID, windowID);
+        }
+    });
+}
+
+void PanelResizeMonitor::fitAgainLater(uint64_t panelID) {
+    onMain([panelID](PanelResizeMonitor& self) {
+        if (!self.draggedPanelID && PanInfo::doesExist(panelID)) {
+            self.resizeWindowsToPanel(panelID, true);
+        }
+    });
 }
 
 std::optional<uint64_t>
@@ -108,6 +135,9 @@ void PanelResizeMonitor::applyWindowResizeUpdate(uint32_t windowID, uint64_t pan
         return;
     }
     if (!isLikelyUserResize() && !isWindowResizeProxyActive) {
+        // The window changed its own size (a terminal asked to, an application that came back
+        // from full screen): the panel keeps its size and fits it again.
+        fitAgainLater(panelID);
         return;
     }
     if (isWindowResizeProxyActive && windowBeingResized == windowID &&

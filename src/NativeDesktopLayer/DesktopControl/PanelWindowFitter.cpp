@@ -2,6 +2,7 @@
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
+#include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "NativeDesktopLayer/DesktopControl/WindowMove.h"
 #include "QvnShared/AppInfo.h"
@@ -27,16 +28,18 @@ using qvnshared::AppInfo;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
 
-namespace {
+namespace {} // namespace
 
-struct ArrangementSnapshot {
+struct PanelWindowFitter::ArrangementSnapshot {
     PanInfo panel;
     CGRect windowRect;
     std::vector<unsigned int> tray;
 };
 
-std::vector<ArrangementSnapshot> snapshotArrangement() {
-    std::vector<ArrangementSnapshot> snapshot;
+namespace {
+
+std::vector<PanelWindowFitter::ArrangementSnapshot> snapshotArrangement() {
+    std::vector<PanelWindowFitter::ArrangementSnapshot> snapshot;
     for (uint64_t panelID : PanInfo::getRegisteredArrangementKeys()) {
         const PanInfo panel = PanInfo::getPanInfo(panelID);
         snapshot.push_back({panel, panel.getWindowCGRect(), panel.getTray()});
@@ -128,17 +131,105 @@ RWTP_ReturnCode PanelWindowFitter::resizeWindowsToPanel(uint64_t panelID, bool v
 
     PanInfo panel = PanInfo::getPanInfo(panelID);
     panel.calcTrackingAreas();
-    CGRect target = panel.getTrackingArea(qvnshared::TrackingAreas::windowArea);
-    const double panelWidth = target.width();
-    const double now = platform::dispatch::now();
+    const CGRect target = panel.getTrackingArea(qvnshared::TrackingAreas::windowArea);
+    const std::optional<CGRect> refused = fitTray(tray, target, verify);
 
-    bool mustGrow = false;
-    double overflow = 0;
+    RWTP_ReturnCode result = RWTP_ReturnCode::windowsFitted;
+    if (refused) {
+        growAround(panelID, snapshot, *refused, refused->width() - target.width());
+        result = RWTP_ReturnCode::arrangementResized;
+    }
+    finishFitting(verify);
+    return result;
+}
+
+void PanelWindowFitter::takeRefusal(uint64_t panelID, uint32_t windowID) {
+    if (!isFittable(windowID)) {
+        return;
+    }
+    const std::vector<ArrangementSnapshot> snapshot = snapshotArrangement();
+    PanInfo panel = PanInfo::getPanInfo(panelID);
+    panel.calcTrackingAreas();
+    const CGRect target = panel.getTrackingArea(qvnshared::TrackingAreas::windowArea);
+    // Only a window the fitter put into this very panel, standing where it put it: the program
+    // moves windows out of panels too (back to their own places at quit).
+    const auto fitted = fitTargets.find(windowID);
+    if (fitted == fitTargets.end() || !(fitted->second == target)) {
+        return;
+    }
+    const CGRect actual = WinInfo::getAXUIRect(windowID);
+    const bool inPlace = std::abs(actual.minX() - target.minX()) <= 2 &&
+                         std::abs(actual.minY() - target.minY()) <= 2;
+    if (!inPlace || !refusesPanel(actual, target) || !noteRefusal(windowID, target, actual)) {
+        return;
+    }
+    growAround(panelID, snapshot, actual, actual.width() - target.width());
+    finishFitting(true);
+}
+
+bool PanelWindowFitter::fitAtSharedEdge(uint64_t panelID, uint64_t neighborID,
+                                        bool sharedEdgeIsRight) {
+    const std::vector<unsigned int> tray = PanInfo::getTray(panelID);
+    if (tray.empty() || !PanInfo::doesExist(neighborID)) {
+        resizeWindowsToPanel(panelID, true);
+        return false;
+    }
+    PanInfo panel = PanInfo::getPanInfo(panelID);
+    panel.calcTrackingAreas();
+    const CGRect target = panel.getTrackingArea(qvnshared::TrackingAreas::windowArea);
+    // The window stops the edge whether or not its application is known.
+    const std::optional<CGRect> refused = fitTray(tray, target, true, true);
+    if (!refused) {
+        finishFitting(true);
+        return false;
+    }
+    // The shared edge goes back as far as the window would not follow it; the neighbour gives
+    // up that much and keeps its outer edge.
+    const double growth = refused->width() - target.width();
+    PanInfo neighbor = PanInfo::getPanInfo(neighborID);
+    CGRect own = panel.getWindowCGRect();
+    CGRect other = neighbor.getWindowCGRect();
+    own.size.width += growth;
+    other.size.width -= growth;
+    if (sharedEdgeIsRight) {
+        other.origin.x += growth;
+    } else {
+        own.origin.x -= growth;
+    }
+    if (other.width() < Panels::minWidth()) {
+        // The neighbour cannot give that much: the arrangement widens as for any refusal.
+        growAround(panelID, snapshotArrangement(), *refused, growth);
+        finishFitting(true);
+        return true;
+    }
+    qvncore::Logger::info("[resizeWindowsToPanel] The shared edge stops at the window's width");
+    panel.setWindowCGRect(own);
+    neighbor.setWindowCGRect(other);
+    const double now = platform::dispatch::now();
+    for (const unsigned int windowID : tray) {
+        if (isFittable(windowID)) {
+            programmaticResizeWindows[windowID] = now;
+            fitTargets[windowID] = own;
+            moveWindow(windowID, own);
+        }
+    }
+    panel.calcTrackingAreas();
+    neighbor.calcTrackingAreas();
+    finishFitting(true);
+    return true;
+}
+
+std::optional<CGRect> PanelWindowFitter::fitTray(const std::vector<unsigned int>& tray,
+                                                 CGRect target, bool verify,
+                                                 bool evenOfUnknownApplications) {
+    const double now = platform::dispatch::now();
+    std::optional<CGRect> refused;
     for (const unsigned int windowID : tray) {
         if (!isFittable(windowID)) {
             continue;
         }
         programmaticResizeWindows[windowID] = now;
+        fitTargets[windowID] = target;
         if (!moveWindow(windowID, target)) {
             // No move, so no resize notification to ignore.
             programmaticResizeWindows.erase(windowID);
@@ -148,78 +239,89 @@ RWTP_ReturnCode PanelWindowFitter::resizeWindowsToPanel(uint64_t panelID, bool v
             continue;
         }
         const CGRect actual = WinInfo::getAXUIRect(windowID);
-        if (actual.width() <= target.width() && actual.height() <= target.height()) {
+        if (!refusesPanel(actual, target) ||
+            (!noteRefusal(windowID, target, actual) && !evenOfUnknownApplications)) {
             continue;
         }
-
-        const std::string identifier = applicationIdentifier(windowID);
-        if (identifier.empty()) {
-            continue;
-        }
-        auto known = applicationMinimumSizes.find(identifier);
-        if (known != applicationMinimumSizes.end()) {
-            CGSize& minimum = known->second;
-            if (target.width() < actual.width() &&
-                (minimum.width == 0 || actual.width() < minimum.width)) {
-                minimum.width = actual.width();
-            }
-            if (target.height() < actual.height() &&
-                (minimum.height == 0 || actual.height() < minimum.height)) {
-                minimum.height = actual.height();
-            }
-        }
-        qvncore::Core::setApplicationMinimumSize(identifier,
-                                                 platform::saturatingInt32(actual.width()),
-                                                 platform::saturatingInt32(actual.height()));
-        qvncore::Logger::info("[WinSizeMismatch] " + identifier + " requested: " +
-                              formatRect(target) + " actual: " + formatRect(actual));
         // The panel grows to the last refusing window's frame, so its neighbours move by all of
         // its growth, not only by what this window asked beyond the previous refusal; otherwise
         // a second refusal would always break the gap and undo the widening.
-        overflow = actual.width() - panelWidth;
-        mustGrow = true;
+        refused = actual;
         target = actual;
     }
+    return refused;
+}
 
-    RWTP_ReturnCode result = RWTP_ReturnCode::windowsFitted;
-    if (mustGrow) {
-        qvncore::Logger::info("[resizeWindowsToPanel] Automatically resizing arrangement");
-        widenArrangement(panelID, target, overflow);
+bool PanelWindowFitter::refusesPanel(const CGRect& actual, const CGRect& target) {
+    return actual.width() > target.width() || actual.height() > target.height();
+}
 
-        std::vector<uint64_t> panels;
-        for (const ArrangementSnapshot& entry : snapshot) {
-            panels.push_back(entry.panel.getPanelID());
+bool PanelWindowFitter::noteRefusal(uint32_t windowID, const CGRect& target, const CGRect& actual) {
+    const std::string identifier = applicationIdentifier(windowID);
+    if (identifier.empty()) {
+        return false;
+    }
+    auto known = applicationMinimumSizes.find(identifier);
+    if (known != applicationMinimumSizes.end()) {
+        CGSize& minimum = known->second;
+        if (target.width() < actual.width() &&
+            (minimum.width == 0 || actual.width() < minimum.width)) {
+            minimum.width = actual.width();
         }
-        if (!centreArrangement(panels)) {
-            for (const ArrangementSnapshot& entry : snapshot) {
-                PanInfo restored = entry.panel;
-                restored.setWindowCGRect(entry.windowRect);
-            }
-            qvncore::Logger::info("[resizeWindowsToPanel] Automatic arrangement resize failed");
+        if (target.height() < actual.height() &&
+            (minimum.height == 0 || actual.height() < minimum.height)) {
+            minimum.height = actual.height();
         }
+    }
+    qvncore::Core::setApplicationMinimumSize(identifier, platform::saturatingInt32(actual.width()),
+                                             platform::saturatingInt32(actual.height()));
+    qvncore::Logger::info("[WinSizeMismatch] " + identifier + " requested: " + formatRect(target) +
+                          " actual: " + formatRect(actual));
+    return true;
+}
 
-        // Every panel's windows follow their panel's (possibly restored) rectangle.
+void PanelWindowFitter::growAround(uint64_t panelID,
+                                   const std::vector<ArrangementSnapshot>& snapshot,
+                                   const CGRect& refused, double overflow) {
+    qvncore::Logger::info("[resizeWindowsToPanel] Automatically resizing arrangement");
+    widenArrangement(panelID, refused, overflow);
+
+    std::vector<uint64_t> panels;
+    for (const ArrangementSnapshot& entry : snapshot) {
+        panels.push_back(entry.panel.getPanelID());
+    }
+    if (!centreArrangement(panels)) {
         for (const ArrangementSnapshot& entry : snapshot) {
-            const CGRect rect = PanInfo::getPanInfo(entry.panel.getPanelID()).getWindowCGRect();
-            for (const unsigned int windowID : entry.tray) {
-                if (isFittable(windowID)) {
-                    moveWindow(windowID, rect);
-                }
-            }
+            PanInfo restored = entry.panel;
+            restored.setWindowCGRect(entry.windowRect);
         }
-        for (const ArrangementSnapshot& entry : snapshot) {
-            PanInfo::getPanInfo(entry.panel.getPanelID()).calcTrackingAreas();
-        }
-        result = RWTP_ReturnCode::arrangementResized;
+        qvncore::Logger::info("[resizeWindowsToPanel] Automatic arrangement resize failed");
     }
 
+    // Every panel's windows follow their panel's (possibly restored) rectangle.
+    const double now = platform::dispatch::now();
+    for (const ArrangementSnapshot& entry : snapshot) {
+        const CGRect rect = PanInfo::getPanInfo(entry.panel.getPanelID()).getWindowCGRect();
+        for (const unsigned int windowID : entry.tray) {
+            if (isFittable(windowID)) {
+                programmaticResizeWindows[windowID] = now;
+                fitTargets[windowID] = rect;
+                moveWindow(windowID, rect);
+            }
+        }
+    }
+    for (const ArrangementSnapshot& entry : snapshot) {
+        PanInfo::getPanInfo(entry.panel.getPanelID()).calcTrackingAreas();
+    }
+}
+
+void PanelWindowFitter::finishFitting(bool verify) {
     cleanupProgrammaticResizeTracking();
     if (verify) {
         if (const auto window = BackgroundLayerController::shared().window) {
             window->requestFullRedraw(true);
         }
     }
-    return result;
 }
 
 void PanelWindowFitter::widenArrangement(uint64_t panelID, const CGRect& panelRect,
@@ -251,6 +353,9 @@ void PanelWindowFitter::cleanupProgrammaticResizeTracking() {
     const double now = platform::dispatch::now();
     std::erase_if(programmaticResizeWindows, [this, now](const auto& mark) {
         return !(now - mark.second < programmaticResizeIgnoreWindow);
+    });
+    std::erase_if(fitTargets, [this](const auto& fitted) {
+        return !programmaticResizeWindows.contains(fitted.first);
     });
 }
 

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 // Result of fitting a panel's windows; the callers do not look at it.
 enum class RWTP_ReturnCode {
@@ -27,6 +29,16 @@ enum class RWTP_ReturnCode {
 class PanelWindowFitter {
 public:
     RWTP_ReturnCode resizeWindowsToPanel(uint64_t panelID, bool verify);
+    // A window that stands larger than its panel right after the fitter moved it: its
+    // application took the panel's size from the window manager and then gave its window back
+    // its own minimum (the window manager left that to it). The arrangement widens around it
+    // as around a window that refused the move.
+    void takeRefusal(uint64_t panelID, uint32_t windowID);
+    // Fits a panel's windows after the user dragged the edge it shares with its neighbour (its
+    // right edge when `sharedEdgeIsRight`). Where a window will not be as narrow as the panel,
+    // the shared edge stops at the window's width and the neighbour gives up that much,
+    // keeping its outer edge; the other panels stay. Answers whether the shared edge moved.
+    bool fitAtSharedEdge(uint64_t panelID, uint64_t neighborID, bool sharedEdgeIsRight);
 
     // True while the window's mark is younger than programmaticResizeIgnoreWindow; an older mark
     // is dropped by the question.
@@ -41,10 +53,30 @@ public:
     // Window number -> when (seconds since 1970) the fitter last moved it.
     std::map<uint32_t, double> programmaticResizeWindows;
     double programmaticResizeIgnoreWindow = 1.0;
+    // Window number -> the rectangle the fitter last moved it to, while its mark counts.
+    std::map<uint32_t, platform::CGRect> fitTargets;
     // Application identifier -> smallest window size it is known to accept; 0 in a dimension
     // means nothing was learned for it.
     std::map<std::string, platform::CGSize> applicationMinimumSizes;
 
+    struct ArrangementSnapshot;
+
 private:
+    // Moves the windows to `target`; with `verify` reads each back, and answers the frame of
+    // the last window that would not fit (learned and logged), into which the later ones went.
+    // A window of an application without an identifier counts as fitted unless
+    // `evenOfUnknownApplications`.
+    std::optional<platform::CGRect> fitTray(const std::vector<unsigned int>& tray,
+                                            platform::CGRect target, bool verify,
+                                            bool evenOfUnknownApplications = false);
+    static bool refusesPanel(const platform::CGRect& actual, const platform::CGRect& target);
+    // Learns and logs the size the window kept; false when its application is unknown.
+    bool noteRefusal(uint32_t windowID, const platform::CGRect& target,
+                     const platform::CGRect& actual);
+    // The panel takes the refusing window's frame, the panels after it move by `overflow`, and
+    // the row is centred again (or, when it no longer fits, put back as it was).
+    void growAround(uint64_t panelID, const std::vector<ArrangementSnapshot>& snapshot,
+                    const platform::CGRect& refused, double overflow);
+    void finishFitting(bool verify);
     void widenArrangement(uint64_t panelID, const platform::CGRect& panelRect, double overflow);
 };

@@ -116,10 +116,13 @@ void WindowSuckManager::windowCreated(const platform::Notification& notification
     }
     platform::dispatch::MainQueue::async(
         [this, alive = std::weak_ptr<int>(lifetime_), window = *windowID] {
-            if (alive.expired() || PanelWindowRestore::shared().placeNewWindow(window)) {
+            if (alive.expired()) {
                 return;
             }
-            maybeSuckWindowIntoPanels(window);
+            if (PanelWindowRestore::shared().placeNewWindow(window) ||
+                maybeSuckWindowIntoPanels(window).value_or(false)) {
+                fitPanelOf(window);
+            }
         });
 }
 
@@ -217,6 +220,14 @@ bool WindowSuckManager::moveWindowToPanel(uint32_t windowID, uint64_t panelID) {
         Accessibility::shared().movePanel(ownPanelID, panelID, std::nullopt, true, true, false);
     WinInfo::bringToFront(windowID);
     return moved;
+}
+
+void WindowSuckManager::fitPanelOf(uint32_t windowID) {
+    // Fitted and read back as at the start: a window that will not be as small as its panel
+    // widens the arrangement instead of standing out of it.
+    if (const auto panelID = trayPanelID(windowID)) {
+        PanelResizeMonitor::shared().resizeWindowsToPanel(*panelID, true);
+    }
 }
 
 std::optional<uint64_t> WindowSuckManager::trayPanelID(uint32_t windowID) {

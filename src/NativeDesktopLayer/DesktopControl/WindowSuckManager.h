@@ -35,6 +35,7 @@ private:
     static void stampAsTheyStand(const std::vector<uint32_t>& moved);
     // Whether the window went into the panel.
     bool moveWindowToPanel(uint32_t windowID, uint64_t panelID);
+    void fitPanelOf(uint32_t windowID);
     static std::optional<uint64_t> trayPanelID(uint32_t windowID);
 
     void windowCreated(const platform::Notification& notification);

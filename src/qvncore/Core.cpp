@@ -14,6 +14,8 @@
 #include "qvncore/WindowPlaces.h"
 #include "qvncore/WorkspaceManager.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -44,6 +46,11 @@ struct CoreState {
     std::string applicationSupportDirectory;
     std::string resourceDirectory;
     std::optional<Database> database;
+    // The store read while it cannot be opened (busy, or the disk full): its saved workspaces
+    // are listed and its session offered until it opens.
+    std::optional<Database> reader;
+    // Why it could not be opened, for what a save of this run answers.
+    std::string refusalReason;
     std::map<std::string, Rectangle> minimumSizes;
     // Sizes are learned on the main thread, while windows are placed: written off it.
     RowWriter sizesWriter{kSizesTable, "learned window sizes"};
@@ -126,12 +133,22 @@ void reportMemoryOnly(CoreState& s, const std::string& why) {
 
 // The reason is said here and not only in the log: the log may lie in the same folder and be as
 // unwritable as the database.
-void reportReadOnly(CoreState& s, const std::string& path, const std::string& reason) {
+void reportReadOnly(CoreState& s, const Database& database) {
+    // What would let it be written again: the newer version alone may write its store; a file
+    // that cannot be written in a folder that can is the file's own mode.
+    std::string until = "until the folder can be written again";
+    if (database.writtenByNewerVersion()) {
+        until = "in this version: only the newer version that wrote it can write to it";
+    } else if (::access(std::filesystem::path(database.path()).parent_path().c_str(), W_OK) == 0) {
+        until = "until the file can be written again";
+    }
     s.pendingErrors.emplace_back(
-        "The database " + path + " can be read but not written (" + reason +
+        "The database " + database.path() + " can be read but not written (" +
+            database.readOnlyReason() +
             "). Your settings and workspaces are offered as they were stored, but changes are "
             "kept in memory only and are lost when the program quits, and saving a workspace "
-            "fails until the folder can be written again.",
+            "fails " +
+            until + ".",
         false);
 }
 
@@ -204,6 +221,7 @@ void tryReopen(uint64_t generation, std::string directory) {
             loadMinimumSizes(s);
             Settings::settings().adopt(&*s.database);
             WorkspaceManager::adopt(&*s.database);
+            s.reader.reset();
             WindowPlaces::attach(&*s.database);
             configurationLocked(s).load();
             handlers = s.storageRestoredHandlers;
@@ -246,23 +264,26 @@ void openDatabase(CoreState& s, const std::string& directory) {
     std::string reason;
     s.database = openStore(directory, &refusal, &reason);
     if (s.database && s.database->readOnly()) {
-        reportReadOnly(s, databasePath(directory), s.database->readOnlyReason());
+        reportReadOnly(s, *s.database);
     }
     if (s.database && s.database->setAside()) {
         reportSetAside(s, databasePath(directory), *s.database->setAside());
     }
     if (!s.database) {
         if (refusal == Database::Refusal::busy) {
+            s.refusalReason = "another program holds it";
             reportMemoryOnly(s, "another program holds " + databasePath(directory) +
                                     "; it is opened as soon as it is free");
             scheduleReopen(s.generation);
         } else if (refusal == Database::Refusal::unwritable) {
+            s.refusalReason = "the disk refused to write it, it may be full";
             reportMemoryOnly(s, "the disk refused to write " + databasePath(directory) +
                                     ", it may be full; it is opened as soon as it can be written");
             scheduleReopen(s.generation);
         } else {
-            reportMemoryOnly(s, databasePath(directory) + " cannot be opened or created: " +
-                                    (reason.empty() ? std::string("no reason was given") : reason));
+            s.refusalReason = reason.empty() ? std::string("no reason was given") : reason;
+            reportMemoryOnly(s, databasePath(directory) +
+                                    " cannot be opened or created: " + s.refusalReason);
         }
         return;
     }
@@ -334,12 +355,15 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         Settings::settings().attach(s.database ? &*s.database : nullptr);
         if (!s.database && !applicationSupportDirectory.empty()) {
             // What the user chose is still what counts while the store waits to be opened (an
-            // answered one-time question must not come back), as far as the file can be read.
-            if (auto reader = Database::openForReading(databasePath(applicationSupportDirectory))) {
-                Settings::settings().showStored(*reader);
+            // answered one-time question must not come back), and the saved workspaces are
+            // still there to be seen, as far as the file can be read.
+            s.reader = Database::openForReading(databasePath(applicationSupportDirectory),
+                                                s.refusalReason);
+            if (s.reader) {
+                Settings::settings().showStored(*s.reader);
             }
         }
-        WorkspaceManager::attach(s.database ? &*s.database : nullptr);
+        WorkspaceManager::attach(s.database ? &*s.database : (s.reader ? &*s.reader : nullptr));
         WindowPlaces::attach(s.database ? &*s.database : nullptr);
         Core::messages().attach(s.database ? &*s.database : nullptr, applicationSupportDirectory);
         if (s.customLayout) {
@@ -378,6 +402,8 @@ void Core::deinit() {
         s.sizesWriter.detach();
         s.minimumSizes.clear();
         s.database.reset();
+        s.reader.reset();
+        s.refusalReason.clear();
         s.errorCallbacks.clear();
         s.pendingErrors.clear();
         s.storageRestoredHandlers.clear();

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -306,6 +307,34 @@ sqlite3* openFileForReading(const std::string& path, std::string& error) {
     return openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error);
 }
 
+// Why the store at `path` or a file SQLite keeps beside it must not be opened: a symbolic link
+// (in the data folder, where another user may have put it) that does not lead to a regular file
+// of this user's own. SQLite follows links and would write the user's workspaces into another
+// user's file, or offer that user's workspaces as the user's own. Empty when none is such a link.
+std::string foreignLink(const std::string& path) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        const std::string name = path + suffix;
+        struct stat link {};
+        if (::lstat(name.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+            continue;
+        }
+        std::error_code ec;
+        const fs::path target = fs::read_symlink(name, ec);
+        const std::string shown = ec ? std::string("an unreadable target") : target.string();
+        struct stat file {};
+        if (::stat(name.c_str(), &file) != 0) {
+            return name + " is a symbolic link to " + shown + ", which does not exist";
+        }
+        if (!S_ISREG(file.st_mode)) {
+            return name + " is a symbolic link to " + shown + ", which is not a file";
+        }
+        if (file.st_uid != ::geteuid()) {
+            return name + " is a symbolic link to " + shown + ", a file of another user";
+        }
+    }
+    return {};
+}
+
 // "<path>.damaged", or "<path>.damaged-2", "-3", ... when an earlier one is still there.
 fs::path asideName(const fs::path& path) {
     fs::path candidate = path.string() + ".damaged";
@@ -530,6 +559,7 @@ Database::Database(Database&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr))
     , path_(std::move(other.path_))
     , readOnlyReason_(std::move(other.readOnlyReason_))
+    , newerVersion_(other.newerVersion_)
     , setAside_(std::move(other.setAside_))
     , exitDeadline_(other.exitDeadline_)
     , mutex_(std::exchange(other.mutex_, std::make_unique<std::timed_mutex>())) {}
@@ -542,6 +572,7 @@ Database& Database::operator=(Database&& other) noexcept {
         handle_ = std::exchange(other.handle_, nullptr);
         path_ = std::move(other.path_);
         readOnlyReason_ = std::move(other.readOnlyReason_);
+        newerVersion_ = other.newerVersion_;
         setAside_ = std::move(other.setAside_);
         exitDeadline_ = other.exitDeadline_;
         std::swap(mutex_, other.mutex_);
@@ -568,6 +599,15 @@ std::optional<Database> Database::open(const std::string& path,
     Refusal ignored = Refusal::none;
     Refusal& why = refusal ? *refusal : ignored;
     why = Refusal::none;
+    if (const std::string link = foreignLink(path); !link.empty()) {
+        why = Refusal::other;
+        if (reason) {
+            *reason = link + "; it is neither read nor written";
+        }
+        Logger::error("Core: the database " + path + " is not opened: " + link +
+                      "; settings are kept in memory only this run");
+        return std::nullopt;
+    }
     const auto companions = readCompanions(path);
     std::string error;
     OpenFailure failure = OpenFailure::none;
@@ -577,6 +617,28 @@ std::optional<Database> Database::open(const std::string& path,
         if (madeHere) {
             keepToOwner(path);
             return Database(handle, path);
+        }
+        // SQLite opens a file it may not write (mode 0400 in a folder that can be written) for
+        // reading without a word: every write would fail later, the session's unseen.
+        if (sqlite3_db_readonly(handle, "main") == 1) {
+            sqlite3_close(handle);
+            std::string readError;
+            if (sqlite3* reader = openFileForReading(path, readError)) {
+                const std::string reason = "attempt to write a readonly database";
+                Logger::error("Core: the database " + path + " cannot be written (" + reason +
+                              "); it is read, and changes are kept in memory only this run");
+                why = Refusal::readOnly;
+                Database database(reader, path);
+                database.readOnlyReason_ = reason;
+                return database;
+            }
+            why = Refusal::other;
+            if (reason) {
+                *reason = readError;
+            }
+            Logger::error("Core: the database " + path + " can be neither written nor read (" +
+                          readError + "); settings are kept in memory only");
+            return std::nullopt;
         }
         const std::string unwritable = unwritableLayout(handle, tables, schema);
         if (unwritable.empty()) {
@@ -600,6 +662,7 @@ std::optional<Database> Database::open(const std::string& path,
             why = Refusal::readOnly;
             Database database(reader, path);
             database.readOnlyReason_ = reason;
+            database.newerVersion_ = true;
             return database;
         }
         why = Refusal::other;
@@ -681,14 +744,14 @@ std::optional<Database> Database::open(const std::string& path,
     return std::nullopt;
 }
 
-std::optional<Database> Database::openForReading(const std::string& path) {
+std::optional<Database> Database::openForReading(const std::string& path, const std::string& why) {
     std::string error;
-    sqlite3* handle = openFileForReading(path, error);
+    sqlite3* handle = foreignLink(path).empty() ? openFileForReading(path, error) : nullptr;
     if (!handle) {
         return std::nullopt;
     }
     Database database(handle, path);
-    database.readOnlyReason_ = "opened for reading only";
+    database.readOnlyReason_ = why;
     return database;
 }
 
@@ -754,9 +817,9 @@ bool Database::change(const std::string& sql, const std::string& key, const std:
 }
 
 bool Database::transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                           bool* busy) {
+                           bool* busy, std::string* failure) {
     std::lock_guard lock(*mutex_);
-    return runTransaction(what, body, busy, false);
+    return runTransaction(what, body, busy, false, failure);
 }
 
 bool Database::tryTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,

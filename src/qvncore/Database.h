@@ -11,6 +11,10 @@
 // fresh database takes its place. A file that another program holds locked is not damaged: the
 // operation waits for it, then fails on its own and leaves the file alone. Nothing is written to
 // a file before it has passed every check, so a file set aside is the one that was found.
+//
+// The store and the files SQLite keeps beside it are opened through a symbolic link only when
+// it leads to a regular file of the user's own; any other link is refused, neither read nor
+// written.
 
 #include <chrono>
 #include <functional>
@@ -82,12 +86,17 @@ public:
     const std::optional<SetAside>& setAside() const { return setAside_; }
 
     // The file opened for reading only, whether or not it could be written (the store's values
-    // while it cannot be opened as usual); none when it cannot be read.
-    static std::optional<Database> openForReading(const std::string& path);
+    // while it cannot be opened as usual), `why` being the reason it is not written; none when
+    // it cannot be read, or is a link that open() would refuse.
+    static std::optional<Database>
+    openForReading(const std::string& path, const std::string& why = "opened for reading only");
 
     // Opened for reading only, since the file could not be written; why not.
     bool readOnly() const { return !readOnlyReason_.empty(); }
     const std::string& readOnlyReason() const { return readOnlyReason_; }
+    // Read only because a newer version wrote it in a way this one cannot keep: it is left to
+    // that version to write, whatever the file's and the folder's modes.
+    bool writtenByNewerVersion() const { return newerVersion_; }
 
     // How long a call waits for a lock another connection holds before it gives up; by
     // default 10 s. Applies to databases opened afterwards.
@@ -115,8 +124,9 @@ public:
     // its changes are committed together when it answers true and rolled back otherwise, so a
     // crash leaves all of them or none. `what` names the operation in the log.
     // `busy` (when given) tells whether a failure was another program holding the lock.
+    // With `failure` given, a failure that is not a lock is described there instead of logged.
     bool transaction(const std::string& what, const std::function<bool(sqlite3*)>& body,
-                     bool* busy = nullptr);
+                     bool* busy = nullptr, std::string* failure = nullptr);
     // The same, waiting for no other program: when another program holds the database locked,
     // or another thread of this one uses the connection for longer than `ownWritesWait`, it
     // answers false with `busy` set and logs nothing, so the caller can try again later without
@@ -152,6 +162,7 @@ private:
     sqlite3* handle_ = nullptr;
     std::string path_;
     std::string readOnlyReason_;
+    bool newerVersion_ = false;
     std::optional<SetAside> setAside_;
     // When the writes at exit stop waiting for another program's lock (dispatch clock); below
     // zero until the first of them.

@@ -331,8 +331,9 @@ void scheduleSessionWriteLocked(ManagerState& s);
 //
 // With `busy`, the writes wait for no lock: when another program holds the database they are
 // not made, and `busy` says so (the caller tries again later, off its thread's time).
+// With `failure`, a failure that is not a lock is described there instead of logged.
 bool persist(ManagerState& s, const std::string& what, const std::function<bool(sqlite3*)>& body,
-             bool* busy, bool writesSession = true) {
+             bool* busy, bool writesSession = true, std::string* failure = nullptr) {
     if (busy) {
         *busy = false;
     }
@@ -340,8 +341,8 @@ bool persist(ManagerState& s, const std::string& what, const std::function<bool(
         return true;
     }
     auto write = [&] {
-        return busy ? s.database->tryTransaction(what, body, *busy)
-                    : s.database->transaction(what, body);
+        return busy ? s.database->tryTransaction(what, body, *busy, failure)
+                    : s.database->transaction(what, body, nullptr, failure);
     };
     if (!writesSession) {
         return write();
@@ -535,7 +536,8 @@ bool openLocked(ManagerState& s, size_t index, bool* busy) {
 }
 
 // Stores `workspace` as a saved workspace (appended when its id is new) and makes it current.
-bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what, bool* busy) {
+bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what, bool* busy,
+                 std::string* failure = nullptr) {
     if (!canStoreLocked(s, what)) {
         return false;
     }
@@ -560,7 +562,7 @@ bool storeLocked(ManagerState& s, Workspace workspace, const std::string& what, 
             return writeSaved(db, position, workspace) && writeSession(db, workspace) &&
                    writeLastOpened(db, workspace.id);
         },
-        busy);
+        busy, true, failure);
     if (!ok) {
         return false;
     }
@@ -683,7 +685,8 @@ void WorkspaceManager::attach(Database* database) {
 void WorkspaceManager::adopt(Database* database) {
     ManagerState& s = state();
     std::unique_lock lock(s.mutex);
-    if (!s.attached || s.database || !database) {
+    // The store read while it could not be opened gives way to the one that now can be.
+    if (!s.attached || writableLocked(s) || !database) {
         return;
     }
     s.database = database;
@@ -829,11 +832,20 @@ Validation WorkspaceManager::save(bool* busy) {
     if (screenshot) {
         workspace.setScreenshot(screenshot);
     }
-    if (!storeLocked(s, std::move(workspace), "save the workspace " + s.current.id, busy)) {
+    const std::string what = "save the workspace " + s.current.id;
+    std::string failure;
+    if (!storeLocked(s, std::move(workspace), what, busy, &failure)) {
         if (busy && *busy) {
             return Validation(WorkspaceSetting::storage,
                               "The workspace was not saved: another program kept the database "
                               "locked. Try again once it has finished with it.");
+        }
+        if (!failure.empty()) {
+            // SQLite's words name the cause (a full disk, a file made read-only meanwhile).
+            Logger::error("Core: could not " + what + " in " + s.database->path() + ": " + failure);
+            return Validation(WorkspaceSetting::storage,
+                              "The workspace could not be written to the database " +
+                                  s.database->path() + " (" + failure + ").");
         }
         return Validation(WorkspaceSetting::storage,
                           "The workspace could not be written to the database. See the log for "

@@ -126,7 +126,8 @@ public:
     static void attach(Database* database);
     static void detach();
     // The database that could not be opened at start can be now: the saved workspaces are
-    // loaded from it, and this run's current workspace stays.
+    // loaded from it (in place of those read from it meanwhile, for reading only), and this
+    // run's current workspace stays.
     static void adopt(Database* database);
     // False while the workspaces live in memory only (saves then fail).
     static bool isStored();

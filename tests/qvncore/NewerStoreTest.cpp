@@ -180,6 +180,12 @@ TEST_F(NewerStoreTest, ALayoutThisVersionCannotWriteIsReadOnlyAndTheUserIsToldWh
                            std::string(c.said)),
                   std::string::npos)
             << all;
+        // The folder and the file can be written: only the newer version's layout stands in
+        // the way, and that is what the user is told will lift it.
+        EXPECT_NE(all.find("only the newer version that wrote it can write to it"),
+                  std::string::npos)
+            << all;
+        EXPECT_EQ(all.find("until the folder can be written"), std::string::npos) << all;
         // What the newer version stored is offered, and nothing is written over it.
         EXPECT_EQ(Settings::settings().readString("someSetting", "lost"), "as stored");
         Settings::settings().writeString("someSetting", "changed");

@@ -1,12 +1,15 @@
-// A data folder its user cannot write (the whole tree made read-only): the store is still read,
-// so the settings, the saved workspaces and the last run's session are offered; every change
-// stays in memory, nothing is written over what is stored, and what the user is told says why
-// (the log lies in the same folder and cannot be written either). Root writes anywhere, so the
-// program's part runs in a child process as another user.
+// A data folder its user cannot write (the whole tree made read-only), or a store alone made
+// read-only in a folder that can be written: the store is still read, so the settings, the saved
+// workspaces and the last run's session are offered; every change stays in memory, nothing is
+// written over what is stored, and what the user is told says why (the log lies in the same
+// folder and may not be writable either). Root writes anywhere, so the program's part runs in a
+// child process as another user. A disk that is full at the start leaves the store unopened for
+// a while; what it holds is offered all the same.
 
 #include "qvncore/Core.h"
 #include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
+#include "support/FullDisk.h"
 #include "support/QuorvaneTest.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +19,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -71,6 +76,26 @@ protected:
             }
         }
         return out;
+    }
+
+    // The data folder and everything in it given to the other user, as their own, with the
+    // folders above it open to them; the store alone is then made read-only (`chmod 0400`).
+    void giveDataToOtherUserWithReadOnlyStore() {
+        for (const auto& entry : fs::recursive_directory_iterator(applicationSupportPath())) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), kOtherUser, kOtherUser), 0);
+        }
+        ASSERT_EQ(::chown(applicationSupportPath().c_str(), kOtherUser, kOtherUser), 0);
+        for (fs::path p = fs::path(applicationSupportPath()).parent_path();
+             p.string().size() >= static_cast<size_t>(homePath().size()); p = p.parent_path()) {
+            ::chmod(p.c_str(), 0755);
+        }
+        ASSERT_EQ(::chmod((fs::path(applicationSupportPath()) / "qvncore.sqlite").c_str(), 0400),
+                  0);
+    }
+
+    static std::string bytesOf(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
     // As `chmod -R a-w` leaves the tree, with the folders above it open to others. The program
@@ -167,6 +192,100 @@ TEST_F(ReadOnlyStoreTest, IsReadAndEveryReportSaysWhyNothingIsWritten) {
     ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
     EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "Left off here");
     EXPECT_EQ(WorkspaceManager::workspaceAt(0)->name, "Desk");
+}
+
+// SQLite opens a store it may not write for reading without a word: the session was silently
+// not kept and a save said only "See the log".
+TEST_F(ReadOnlyStoreTest, AStoreMadeReadOnlyInAFolderThatCanBeWrittenIsToldAtTheStart) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to run as another user, for whom the store cannot be written";
+    }
+    Settings::settings().writeString("someSetting", "as stored");
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Desk"; });
+    ASSERT_TRUE(WorkspaceManager::saveAs("Desk", true));
+    Core::deinit();
+    giveDataToOtherUserWithReadOnlyStore();
+    const fs::path store = fs::path(applicationSupportPath()) / "qvncore.sqlite";
+    const std::string before = bytesOf(store);
+    const std::string support = applicationSupportPath();
+
+    const auto seen = runAsOtherUser([&](std::map<std::string, std::string>& out) {
+        Core::init("1.0.0 (1)", support, "", 0);
+        Core::onSystemErrorC(&collectSystemError, &out);
+        out["stored"] = WorkspaceManager::isStored() ? "yes" : "no";
+        out["saved"] = std::to_string(WorkspaceManager::workspacesCount());
+        WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Changed"; });
+        const Validation refused = WorkspaceManager::save();
+        out["save"] = refused.count(WorkspaceSetting::storage) != 0
+                          ? refused.at(WorkspaceSetting::storage)
+                          : "saved";
+        Core::deinit();
+    });
+
+    EXPECT_EQ(seen.count("stored") ? seen.at("stored") : "", "no");
+    EXPECT_EQ(seen.count("saved") ? seen.at("saved") : "", "1");
+    const std::string reason = "attempt to write a readonly database";
+    const std::string error = seen.count("systemError") ? seen.at("systemError") : "";
+    EXPECT_NE(error.find(store.string() + " can be read but not written (" + reason + ")"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("until the file can be written again"), std::string::npos) << error;
+    const std::string save = seen.count("save") ? seen.at("save") : "";
+    EXPECT_NE(save.find(reason), std::string::npos) << save;
+    EXPECT_EQ(save.find("See the log"), std::string::npos) << save;
+    EXPECT_EQ(bytesOf(store), before);
+}
+
+// The disk full at the start: the store cannot be opened for writing until there is space, and
+// its saved workspaces are listed meanwhile; a save says why it fails. Once there is space they
+// are all there, and a save reaches the disk.
+TEST_F(ReadOnlyStoreTest, AFullDiskAtTheStartStillListsTheSavedWorkspaces) {
+    for (const char* name : {"Left", "Right"}) {
+        WorkspaceManager::updateCurrentWorkspace([&](Workspace& w) { w.name = name; });
+        ASSERT_TRUE(WorkspaceManager::saveAs(name, true));
+    }
+    runUntilIdle();
+    Core::deinit();
+    {
+        quorvane::testing::FullDisk full;
+        if (!full.active()) {
+            GTEST_SKIP() << "the disk could not be made to refuse writes";
+        }
+        ASSERT_TRUE(Core::init("1.0.0 (1)", applicationSupportPath(), "", 0));
+        ASSERT_FALSE(WorkspaceManager::isStored()) << "the store waits to be opened";
+        EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(),
+                  (std::vector<std::string>{"Left", "Right"}));
+        const Validation refused = WorkspaceManager::save();
+        const std::string save = refused.count(WorkspaceSetting::storage) != 0
+                                     ? refused.at(WorkspaceSetting::storage)
+                                     : "saved";
+        EXPECT_NE(save.find("it may be full"), std::string::npos) << save;
+        EXPECT_EQ(save.find("See the log"), std::string::npos) << save;
+    }
+    advance(Core::kStoreReopenInterval);
+    runUntilIdle();
+    ASSERT_TRUE(WorkspaceManager::isStored());
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(), (std::vector<std::string>{"Left", "Right"}));
+    WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Third"; });
+    ASSERT_TRUE(WorkspaceManager::saveAs("Third", true));
+
+    // The disk fills while the store is open: the save says what SQLite said.
+    {
+        quorvane::testing::FullDisk full;
+        WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Fourth"; });
+        const Validation refused = WorkspaceManager::save();
+        const std::string save = refused.count(WorkspaceSetting::storage) != 0
+                                     ? refused.at(WorkspaceSetting::storage)
+                                     : "saved";
+        EXPECT_NE(save.find("The workspace could not be written to the database " +
+                            applicationSupportPath() + "/qvncore.sqlite ("),
+                  std::string::npos)
+            << save;
+        EXPECT_EQ(save.find("See the log"), std::string::npos) << save;
+    }
+    restartCore();
+    EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(),
+              (std::vector<std::string>{"Left", "Right", "Third"}));
 }
 
 } // namespace

@@ -10,6 +10,16 @@ namespace PlainText {
 namespace {
 
 constexpr QChar kZeroWidthSpace(0x200B);
+constexpr QChar kEllipsis(0x2026);
+
+// Where a line ends (CR LF counts once, at its LF).
+bool isLineBreakAt(const QString& text, qsizetype i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r')) {
+        return i + 1 == text.size() || text.at(i + 1) != QLatin1Char('\n');
+    }
+    return c == QLatin1Char('\n') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
 
 void appendWord(QString& out, const QString& word) {
     const QStringList characters = Graphemes::split(word);
@@ -41,6 +51,20 @@ QString wrappable(const QString& text) {
         start = end;
     }
     return out;
+}
+
+QString excerpt(const QString& text) {
+    qsizetype breaks = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!isLineBreakAt(text, i) || ++breaks < kExcerptLines) {
+            continue;
+        }
+        // Cut before the break, which is a character of its own: nothing is split.
+        const QString head = text.left(i > 0 && text.at(i - 1) == QLatin1Char('\r') ? i - 1 : i);
+        const QString kept = Graphemes::shortened(head, kExcerptCharacters);
+        return kept == head ? head + kEllipsis : kept;
+    }
+    return Graphemes::shortened(text, kExcerptCharacters);
 }
 
 QString forAutoText(const QString& text) {

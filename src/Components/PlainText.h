@@ -24,4 +24,13 @@ QString forAutoText(const QString& text);
 QString wrappable(const QString& text);
 constexpr qsizetype kLongestWord = 30;
 
+// What an alert or a tooltip shows of a name that may be any length: such a widget grows with
+// its text, and a name of thousands of characters (or lines) made it taller than the screen,
+// with its buttons out of reach. At most kExcerptCharacters user-perceived characters and
+// kExcerptLines lines of `text`, never cut inside a character, with "…" in place of the rest;
+// a shorter text whole.
+QString excerpt(const QString& text);
+constexpr qsizetype kExcerptCharacters = 300;
+constexpr qsizetype kExcerptLines = 4;
+
 } // namespace PlainText

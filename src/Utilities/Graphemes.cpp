@@ -2,6 +2,8 @@
 
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
+
 namespace Graphemes {
 
 QStringList split(const QString& text) {
@@ -20,6 +22,37 @@ QStringList split(const QString& text) {
 
 qsizetype count(const QString& text) {
     return split(text).size();
+}
+
+QString shortened(const QString& text, qsizetype characters) {
+    // Each character is at least one code unit.
+    if (text.size() <= characters) {
+        return text;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (qsizetype count = 0; count < characters; ++count) {
+        end = finder.toNextBoundary();
+        if (end == -1) {
+            return text;
+        }
+    }
+    if (end >= text.size()) {
+        return text;
+    }
+    return text.left(end) + QChar(0x2026);
+}
+
+qsizetype wholeCharactersWithin(const QString& text, qsizetype units) {
+    if (text.size() <= units) {
+        return text.size();
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    finder.setPosition(units);
+    if (finder.isAtBoundary()) {
+        return units;
+    }
+    return std::max<qsizetype>(finder.toPreviousBoundary(), 0);
 }
 
 } // namespace Graphemes

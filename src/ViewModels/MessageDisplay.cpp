@@ -1,5 +1,6 @@
 #include "ViewModels/MessageDisplay.h"
 
+#include "Utilities/Graphemes.h"
 #include "ViewModels/MessageDates.h"
 #include "platform/SharedInstances.h"
 
@@ -95,23 +96,7 @@ QString plainTextPreview(const qvncore::Message& message) {
 }
 
 QString shortPreview(const qvncore::Message& message) {
-    const QString preview = plainTextPreview(message);
-    // Each character is at least one code unit.
-    if (preview.size() <= kShortPreviewLength) {
-        return preview;
-    }
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, preview);
-    qsizetype end = 0;
-    for (int count = 0; count < kShortPreviewLength; ++count) {
-        end = finder.toNextBoundary();
-        if (end == -1) {
-            return preview;
-        }
-    }
-    if (end >= preview.size()) {
-        return preview;
-    }
-    return preview.left(end) + QChar(0x2026);
+    return Graphemes::shortened(plainTextPreview(message), kShortPreviewLength);
 }
 
 void clearPlainTextCache() {

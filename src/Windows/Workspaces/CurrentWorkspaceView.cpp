@@ -8,6 +8,7 @@
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/ElidingLineEdit.h"
 #include "Components/FieldUnderline.h"
+#include "Components/PlainText.h"
 #include "Components/ProminentButton.h"
 #include "Components/SeparatorLine.h"
 #include "Components/SoftShadow.h"
@@ -325,7 +326,9 @@ void CurrentWorkspaceView::refreshNameHelp() {
         "workspaces.");
     // The name first: the field shows only its beginning when it is long.
     const QString& name = nameField_->text();
-    conditionalHelp(nameField_, name.isEmpty() ? help : name + QStringLiteral("\n\n") + help);
+    conditionalHelp(nameField_, name.isEmpty()
+                                    ? help
+                                    : PlainText::excerpt(name) + QStringLiteral("\n\n") + help);
 }
 
 void CurrentWorkspaceView::refreshTags() {

@@ -179,7 +179,8 @@ WorkspaceCardView::WorkspaceCardView(WorkspaceData workspace, qvncore::Screensho
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(workspace_.name);
     // The name first: the card may show only its beginning.
-    conditionalHelp(this, workspace_.name + QStringLiteral("\n\n") + cardHelp());
+    conditionalHelp(this,
+                    PlainText::excerpt(workspace_.name) + QStringLiteral("\n\n") + cardHelp());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     column->setSpacing(kSpacing);
@@ -481,7 +482,8 @@ void WorkspaceCardView::showDeleteConfirmation() {
     alert->setIcon(QMessageBox::Warning);
     alert->setWindowTitle(QStringLiteral("Delete Workspace?"));
     alert->setText(QStringLiteral("Delete Workspace?"));
-    QString message = QStringLiteral("Are you sure you want to delete '") + workspace_.name +
+    QString message = QStringLiteral("Are you sure you want to delete '") +
+                      PlainText::excerpt(workspace_.name) +
                       QStringLiteral("'? This action cannot be undone.");
     if (workspace_.id == WorkspacesTabViewModel::shared().currentWorkspaceId()) {
         // The panels of the open workspace go with it: say so before they do.

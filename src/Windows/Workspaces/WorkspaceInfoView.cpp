@@ -4,6 +4,7 @@
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SystemFont.h"
 #include "Components/ElidedLabel.h"
+#include "Components/PlainText.h"
 #include "Components/SeparatorLine.h"
 #include "Components/StyledLabel.h"
 #include "Components/WorkspaceThumbnailView.h"
@@ -118,7 +119,7 @@ WorkspaceInfoView::WorkspaceInfoView(const WorkspaceData& workspace, QWidget* pa
                             DesignSystem::Colors::primary(), Qt::AlignHCenter | Qt::AlignVCenter,
                             header);
     // One line, cut with an ellipsis when longer, the whole name one hover away.
-    conditionalHelp(name_, workspace_.name);
+    conditionalHelp(name_, PlainText::excerpt(workspace_.name));
     headerColumn->addWidget(name_);
     column->addWidget(header);
     column->addWidget(separatorLine(this));

@@ -3,7 +3,9 @@
 #include "Components/ConditionalTooltip.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/FocusRing.h"
+#include "Components/StyledLabel.h"
 #include "Components/SymbolView.h"
+#include "Utilities/Graphemes.h"
 #include "Windows/Workspaces/FlowLayout.h"
 #include "Windows/Workspaces/SymbolButton.h"
 #include "Windows/Workspaces/TagChip.h"
@@ -13,6 +15,9 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QVBoxLayout>
+
+#include <limits>
 
 #include <map>
 
@@ -52,9 +57,21 @@ WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Action
                                        QWidget* parent)
     : QWidget(parent)
     , actions_(std::move(actions)) {
-    flow_ = new FlowLayout(kSpacing, this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+    chipsArea_ = new QWidget(this);
+    flow_ = new FlowLayout(kSpacing, chipsArea_);
+    column->addWidget(chipsArea_);
+    shortenedNote_ = new StyledLabel(
+        QStringLiteral("The text was too long for a tag and has been shortened."),
+        DesignSystem::Typography::caption(), DesignSystem::Colors::secondary(), this);
+    shortenedNote_->setWordWrap(true);
+    shortenedNote_->hide();
+    column->addWidget(shortenedNote_);
+    column->addStretch(1);
 
-    auto* capsule = new EntryCapsule(this);
+    auto* capsule = new EntryCapsule(chipsArea_);
     capsule_ = capsule;
     auto* row = new QHBoxLayout(capsule_);
     row->setContentsMargins(8, 4, 8, 4);
@@ -62,6 +79,9 @@ WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Action
     auto* symbol = new SymbolView(QStringLiteral("tag"), 10, capsule_);
     symbol->setBrush(QBrush(DesignSystem::Colors::secondary().resolve(palette())));
     entry_ = new QLineEdit(capsule_);
+    // The cut is made in takeEdit(), on a whole character: Qt's own cut at its limit split an
+    // emoji and said nothing.
+    entry_->setMaxLength(std::numeric_limits<int>::max());
     entry_->setFrame(false);
     entry_->setAttribute(Qt::WA_MacShowFocusRect, false);
     entry_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
@@ -82,12 +102,7 @@ WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Action
     capsule_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     entry_->setText(tagText);
-    connect(entry_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        updateReturnButton();
-        if (actions_.onTagTextEdited) {
-            actions_.onTagTextEdited(text);
-        }
-    });
+    connect(entry_, &QLineEdit::textEdited, this, &WorkspaceTagsField::takeEdit);
     auto add = [this] {
         if (actions_.onAddTag) {
             actions_.onAddTag();
@@ -99,6 +114,20 @@ WorkspaceTagsField::WorkspaceTagsField(QStringList tags, QString tagText, Action
     tags_ = std::move(tags);
     rebuildChips();
     updateReturnButton();
+}
+
+void WorkspaceTagsField::takeEdit(const QString& edited) {
+    QString text = edited;
+    const bool tooLong = text.size() > kMaxTagLength;
+    if (tooLong) {
+        text.truncate(Graphemes::wholeCharactersWithin(text, kMaxTagLength));
+        entry_->setText(text);
+    }
+    shortenedNote_->setVisible(tooLong);
+    updateReturnButton();
+    if (actions_.onTagTextEdited) {
+        actions_.onTagTextEdited(text);
+    }
 }
 
 void WorkspaceTagsField::setTags(const QStringList& tags) {
@@ -116,6 +145,7 @@ QString WorkspaceTagsField::tagText() const {
 void WorkspaceTagsField::setTagText(const QString& text) {
     if (entry_->text() != text) {
         entry_->setText(text);
+        shortenedNote_->hide();
     }
     updateReturnButton();
 }
@@ -152,7 +182,7 @@ void WorkspaceTagsField::rebuildChips() {
                         actions_.onRemoveTag(tag);
                     }
                 },
-                this);
+                chipsArea_);
         }
         flow_->addWidget(chip);
         chip->show();
@@ -166,5 +196,6 @@ void WorkspaceTagsField::rebuildChips() {
     chips_ = std::move(chips);
     flow_->addWidget(capsule_);
     flow_->invalidate();
+    chipsArea_->updateGeometry();
     updateGeometry();
 }

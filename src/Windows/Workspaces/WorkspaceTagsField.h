@@ -7,6 +7,9 @@
 // The entry's text is the owner's too: it is shown through setTagText() and every edit is
 // reported through `onTagTextEdited`.
 //
+// A text longer than a tag may be (a paste of thousands of characters) is cut on a whole
+// character, and a note under the tags says so until the next edit.
+//
 // Chips are identified by their tag: setTags() keeps the chips of tags still present (and their
 // hover), so the lists handed in hold each tag once.
 
@@ -18,6 +21,7 @@
 #include <vector>
 
 class FlowLayout;
+class QLabel;
 class QLineEdit;
 class SymbolButton;
 class TagChip;
@@ -44,18 +48,25 @@ public:
     QWidget* entryCapsule() const { return capsule_; }
     // Shown only while the entry holds text.
     SymbolButton* returnButton() const { return returnButton_; }
+    // Shown while the entry holds a text that was cut to kMaxTagLength.
+    QLabel* shortenedNote() const { return shortenedNote_; }
 
     static constexpr int kSpacing = 4;
+    // In UTF-16 units: what the entry has always taken (Qt's default), so every stored tag fits.
+    static constexpr int kMaxTagLength = 32767;
 
 private:
     void rebuildChips();
     void updateReturnButton();
+    void takeEdit(const QString& text);
 
     QStringList tags_;
     Actions actions_;
+    QWidget* chipsArea_ = nullptr;
     FlowLayout* flow_ = nullptr;
     std::vector<TagChip*> chips_;
     QWidget* capsule_ = nullptr;
     QLineEdit* entry_ = nullptr;
     SymbolButton* returnButton_ = nullptr;
+    QLabel* shortenedNote_ = nullptr;
 };

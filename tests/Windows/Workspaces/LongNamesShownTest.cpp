@@ -104,6 +104,19 @@ bool everyCharacterHasAGlyph(const QString& text, const QFont& font) {
     return ::testing::AssertionSuccess();
 }
 
+// The tooltip a hover over `view` shows, as Qt lays it out on the screen.
+QLabel* hoverTip(QWidget& view) {
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), view.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&view, &hover);
+    QLabel* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->inherits("QTipLabel") && window->isVisible()) {
+            tip = qobject_cast<QLabel*>(window);
+        }
+    }
+    return tip;
+}
+
 class LongNamesShownTest : public WorkspacesScreenTest {};
 
 TEST_F(LongNamesShownTest, EveryPlaceShowsTheNameWholeOrCutWhereAPersonSeesIt) {
@@ -122,14 +135,7 @@ TEST_F(LongNamesShownTest, EveryPlaceShowsTheNameWholeOrCutWhereAPersonSeesIt) {
         EXPECT_FALSE(shownText(card.toolTip(), Qt::AutoText).markup);
         EXPECT_TRUE(everyCharacterHasAGlyph(name, card.nameLabel()->font()));
         // The tooltip itself keeps to the screen, wrapping the name where it must.
-        QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), card.mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(&card, &hover);
-        QLabel* tip = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->inherits("QTipLabel") && window->isVisible()) {
-                tip = qobject_cast<QLabel*>(window);
-            }
-        }
+        QLabel* tip = hoverTip(card);
         ASSERT_NE(tip, nullptr);
         EXPECT_LE(tip->width(), card.screen()->geometry().width());
         EXPECT_TRUE(everyLineFits(*tip));
@@ -174,6 +180,82 @@ TEST_F(LongNamesShownTest, EveryPlaceShowsTheNameWholeOrCutWhereAPersonSeesIt) {
         EXPECT_TRUE(everyLineFits(*message));
         EXPECT_LE(alert->width(), alert->screen()->availableGeometry().width());
         screenshot(*alert, QStringLiteral("workspaces-delete-alert-unusual-name-%1").arg(n),
+                   alert->size());
+        closeAlerts();
+    }
+}
+
+// Names of thousands of characters, as a paste or a store written by another program gives them:
+// one of 5,000 characters in 200 lines, one of 50,000 with an emoji wherever a cut may fall.
+QString nameOfLines() {
+    QString name;
+    for (int line = 1; name.size() < 5000; ++line) {
+        name += QStringLiteral("Line %1 of a name\n").arg(line, 3, 10, QLatin1Char('0'));
+    }
+    return name.left(5000);
+}
+
+QString nameOfEmoji() {
+    QString name;
+    while (name.size() < 50000) {
+        name += QStringLiteral("ab\U0001F600");
+    }
+    return name;
+}
+
+TEST_F(LongNamesShownTest, ANameOfThousandsOfCharactersIsCutInTheDeleteAlertAndTheTooltips) {
+    for (const QString& name : {nameOfLines(), nameOfEmoji()}) {
+        SCOPED_TRACE(name.left(40).toStdString());
+        WorkspaceCardView card(workspaceNamed(name), {});
+        card.resize(240, WorkspaceCardView::heightForCardWidth(240));
+        card.show();
+        WorkspaceInfoView info(workspaceNamed(name));
+        info.adjustSize();
+        info.show();
+        model().setNameTextField(name);
+        qvncore::Screenshot desktop;
+        CurrentWorkspaceView current(&desktop);
+        current.resize(900, 330);
+        current.show();
+        QCoreApplication::sendPostedEvents();
+        const QRect screen = card.screen()->availableGeometry();
+
+        // Each tooltip that names the workspace begins with the name's beginning, cut on a
+        // whole character, and stays within the screen.
+        for (QWidget* view :
+             std::initializer_list<QWidget*>{&card, info.nameLabel(), current.nameField()}) {
+            SCOPED_TRACE(view->metaObject()->className());
+            const QString said = shownText(view->toolTip(), Qt::AutoText).text;
+            const QString shownName = said.section(QStringLiteral("\n\n"), 0, 0);
+            EXPECT_NE(shownName, name);
+            EXPECT_TRUE(wholeOrCutWithAnEllipsis(shownName, name));
+            QLabel* tip = hoverTip(*view);
+            ASSERT_NE(tip, nullptr);
+            EXPECT_LE(tip->height(), screen.height());
+            EXPECT_LE(tip->width(), screen.width());
+            QToolTip::hideText();
+        }
+
+        // The delete alert: the name's beginning, with Delete and Cancel on the screen.
+        card.showDeleteConfirmation();
+        QMessageBox* alert = card.deleteConfirmation();
+        ASSERT_NE(alert, nullptr);
+        alert->adjustSize();
+        QCoreApplication::sendPostedEvents();
+        auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
+        ASSERT_NE(message, nullptr);
+        const QString said = shownText(*message).text;
+        const QString before = QStringLiteral("Are you sure you want to delete '");
+        const QString after = QStringLiteral("'? This action cannot be undone.");
+        ASSERT_TRUE(said.startsWith(before) && said.endsWith(after)) << said.toStdString();
+        const QString shownName =
+            said.mid(before.size(), said.size() - before.size() - after.size());
+        EXPECT_NE(shownName, name);
+        EXPECT_TRUE(wholeOrCutWithAnEllipsis(shownName, name));
+        EXPECT_LE(alert->height(), screen.height());
+        EXPECT_LE(alert->width(), screen.width());
+        screenshot(*alert,
+                   QStringLiteral("workspaces-delete-alert-name-of-%1-characters").arg(name.size()),
                    alert->size());
         closeAlerts();
     }

@@ -226,6 +226,40 @@ TEST_F(TagViewsTest, TagsFieldAddsTrimmedTagsOnceAndRemovesByChip) {
     EXPECT_EQ(WorkspaceManager::currentWorkspace().tags, std::vector<std::string>{"Focus"});
 }
 
+TEST_F(TagViewsTest, APasteLongerThanATagIsCutOnAWholeCharacterAndTheFieldSaysSo) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    WorkspaceTagsField* field = currentWorkspaceTagsField(&window);
+    layout->addWidget(field);
+    window.resize(400, 100);
+    window.show();
+    EXPECT_FALSE(field->shortenedNote()->isVisibleTo(field));
+
+    // 50,000 units of "ab" and an emoji (two units each): the limit falls inside an emoji.
+    QString pasted;
+    while (pasted.size() < 50000) {
+        pasted += QStringLiteral("ab\U0001F600");
+    }
+    ASSERT_TRUE(QChar::isHighSurrogate(pasted.at(WorkspaceTagsField::kMaxTagLength - 1).unicode()));
+    field->entryField()->insert(pasted);
+    const QString kept = field->entryField()->text();
+    EXPECT_EQ(kept, pasted.left(WorkspaceTagsField::kMaxTagLength - 1));
+    EXPECT_EQ(model().tagsTextField(), kept);
+    EXPECT_TRUE(field->shortenedNote()->isVisibleTo(field));
+    screenshot(window, "workspaces-tags-field-shortened", QSize(400, 120));
+
+    // What is stored reads back as it was entered, the last emoji whole.
+    QTest::keyClick(field->entryField(), Qt::Key_Return);
+    ASSERT_EQ(WorkspaceManager::currentWorkspace().tags.size(), 1u);
+    EXPECT_EQ(QString::fromStdString(WorkspaceManager::currentWorkspace().tags.front()), kept);
+    EXPECT_FALSE(field->shortenedNote()->isVisibleTo(field));
+
+    // A tag of ordinary length says nothing.
+    QTest::keyClicks(field->entryField(), "short");
+    EXPECT_EQ(field->entryField()->text(), "short");
+    EXPECT_FALSE(field->shortenedNote()->isVisibleTo(field));
+}
+
 TEST_F(TagViewsTest, ManyTagsWrapAndTheEntryFollowsTheLastChip) {
     QStringList tags;
     for (int i = 0; i < 14; ++i) {

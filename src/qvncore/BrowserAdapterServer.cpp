@@ -5,6 +5,7 @@
 #include "BrowserBridge/SocketLocation.h"
 #include "qvncore/BrowserDetector.h"
 #include "qvncore/Logger.h"
+#include "qvncore/RefusedConnections.h"
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,7 @@ struct ServerState {
     std::map<int, std::shared_ptr<Connection>> connections;
     std::map<std::string, int> browserConnections; // key -> announced connections
     BrowserAdapterServer::FrameObserver observer;
+    RefusedConnections refusals{kTag}; // the server's thread, and stop() once it has ended
 };
 
 ServerState& state() {
@@ -225,8 +227,8 @@ void acceptPeers(ServerState& s) {
         }
         const auto user = bridge::peerUser(fd);
         if (!user || *user != ::geteuid()) {
-            Logger::warn(kTag + "refused a peer of user " +
-                         (user ? std::to_string(*user) : std::string("unknown")));
+            s.refusals.refused("refused a peer of user " +
+                               (user ? std::to_string(*user) : std::string("unknown")));
             ::close(fd);
             continue;
         }
@@ -236,12 +238,13 @@ void acceptPeers(ServerState& s) {
             full = static_cast<int>(s.connections.size()) >= BrowserAdapterServer::kMaxConnections;
         }
         if (full) {
-            Logger::warn(kTag + "refused a connection: " +
-                         std::to_string(BrowserAdapterServer::kMaxConnections) +
-                         " connections are open already");
+            s.refusals.refused(
+                "refused a connection: " + std::to_string(BrowserAdapterServer::kMaxConnections) +
+                " connections are open already");
             ::close(fd);
             continue;
         }
+        s.refusals.runEnded();
         // Reads never block the server; pushes from other threads wait for room instead, but
         // not for ever on an adapter that stopped reading.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -388,6 +391,7 @@ void BrowserAdapterServer::stop() {
         thread = std::move(s.thread);
     }
     thread.join();
+    s.refusals.runEnded();
     std::vector<int> open;
     {
         std::lock_guard lock(s.mutex);

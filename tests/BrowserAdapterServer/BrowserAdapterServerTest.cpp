@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
@@ -42,6 +43,11 @@ public:
         return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
             return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
         });
+    }
+    std::size_t countStartingWith(const std::string& start) {
+        std::lock_guard lock(mutex_);
+        return std::count_if(lines_.begin(), lines_.end(),
+                             [&](const std::string& line) { return line.rfind(start, 0) == 0; });
     }
 
 protected:
@@ -298,6 +304,16 @@ TEST_F(BrowserAdapterServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
                              " connections are open already"));
     EXPECT_EQ(BrowserAdapterServer::connectionCount(), cap);
 
+    // A peer that goes on connecting grows the log by no line more while the cap holds.
+    constexpr int kFlood = 300;
+    for (int i = 0; i < kFlood; ++i) {
+        Client more(path);
+        ASSERT_TRUE(more.valid());
+        ::setsockopt(more.fd(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        ASSERT_EQ(more.read().status, bridge::FrameRead::Status::end);
+    }
+    EXPECT_EQ(log->countStartingWith("BrowserAdapterServer: refused"), 1u);
+
     // A place that frees is taken again.
     clients.pop_back();
     ASSERT_TRUE(
@@ -306,6 +322,10 @@ TEST_F(BrowserAdapterServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     ASSERT_TRUE(next.announce("opera"));
     ASSERT_TRUE(recorder.waitForConnections(1));
     EXPECT_EQ(BrowserAdapterServer::connectionCount(), cap);
+    // The run of refusals ended with that connection: its count in one line.
+    EXPECT_TRUE(log->waitFor("BrowserAdapterServer: refused " + std::to_string(kFlood) +
+                             " more connections after that one"));
+    EXPECT_EQ(log->countStartingWith("BrowserAdapterServer: refused"), 2u);
 }
 
 // The adapter below has a new frame on its way whenever the server has read one (the observer

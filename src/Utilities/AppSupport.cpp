@@ -27,7 +27,7 @@ QString xdgBaseDirectory(const char* variable, const char* defaultUnderHome) {
 
 std::string getAppSupportDirectory() {
     const QString base = xdgBaseDirectory("XDG_DATA_HOME", ".local/share");
-    const QString identifier = QString::fromUtf8(kBundleIdentifier);
+    const QString identifier = QString::fromUtf8(filesFolderName());
     if (base.isEmpty() || identifier.isEmpty()) {
         return {};
     }

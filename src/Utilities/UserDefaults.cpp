@@ -4,5 +4,5 @@
 
 std::unique_ptr<QSettings> userDefaults() {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       kBundleIdentifier, "UserDefaults");
+                                       filesFolderName(), "UserDefaults");
 }

@@ -47,7 +47,7 @@ constexpr int kContentHeight = 620;
 
 // The user defaults: the program's settings file under XDG_CONFIG_HOME.
 QSettings userDefaults() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, kBundleIdentifier,
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, filesFolderName(),
                      "UserDefaults");
 }
 

@@ -2,6 +2,7 @@
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "Managers/SystemErrorManager.h"
 #include "Utilities/AppSupport.h"
+#include "Utilities/ApplicationIdentity.h"
 #include "Utilities/CrashHandler.h"
 #include "Windows/ScreenPresenters.h"
 #include "app/AppVersion.h"
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
             simulatedDesktop = true;
         }
     }
-    if (!simulatedDesktop) {
+    if (simulatedDesktop) {
+        keepFilesOfTheSimulatedDesktop();
+    } else {
         // Before anything else starts (and before the crash marker is written): without a
         // display there is nothing to manage, which is no crash.
         if (const auto reason = platform::x11::x11UnavailableReason()) {

@@ -1,9 +1,11 @@
 #include "app/SingleInstance.h"
 
+#include "Utilities/ApplicationIdentity.h"
 #include "support/QuorvaneTest.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -14,7 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,18 @@ FileState stateOf(const QString& path) {
     }
     state.modified = QFileInfo(path).lastModified();
     return state;
+}
+
+// Every file under `folder`, by its path there.
+std::map<QString, FileState> folderState(const QString& folder) {
+    std::map<QString, FileState> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.emplace(QDir(folder).relativeFilePath(path), stateOf(path));
+    }
+    return files;
 }
 
 class SingleInstanceTest : public quorvane::testing::QuorvaneTest {
@@ -72,11 +88,10 @@ protected:
         return QString::fromStdString(SingleInstance::lockFilePath(
             dataKey(), (runtimePath() + "/app.quorvane.Quorvane").toStdString()));
     }
-    std::string dataKey() const {
-        return (home.path() + "/data/app.quorvane.Quorvane").toStdString();
-    }
+    // The runs here are on the simulated desktop, which keeps its files apart.
+    std::string dataKey() const { return supportPath(QString()).chopped(1).toStdString(); }
     QString supportPath(const QString& name) const {
-        return home.path() + "/data/app.quorvane.Quorvane/" + name;
+        return home.path() + "/data/" + kSimulatedDesktopFolderName + "/" + name;
     }
     void TearDown() override {
         for (auto& process : processes) {
@@ -125,6 +140,41 @@ TEST_F(SingleInstanceTest, ASecondLaunchExitsAtOnceAndLeavesTheFirstsFilesAlone)
     first->terminate();
     ASSERT_TRUE(first->waitForFinished(20000));
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(SingleInstanceTest, ARunOnTheSimulatedDesktopLeavesTheRealDesktopsFilesAlone) {
+    // What the program on the real desktop keeps: its store, its log and its settings.
+    const QString realData = home.path() + "/data/app.quorvane.Quorvane";
+    const QString realConfig = home.path() + "/config/app.quorvane.Quorvane";
+    for (const QString& file : {realData + "/qvncore.sqlite", realData + "/log/quorvane.log",
+                                realConfig + "/UserDefaults.conf"}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile made(file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+        made.write("kept by the program on the real desktop\n");
+    }
+    const auto dataBefore = folderState(realData);
+    const auto configBefore = folderState(realConfig);
+
+    QProcess* program = startProgram();
+    QByteArray output;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            output += program->readAll();
+            return output.contains("[Startup] preload: done") ||
+                   program->state() == QProcess::NotRunning;
+        },
+        20000))
+        << output.toStdString();
+    ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
+    // A quit writes what the run keeps (the session among it).
+    program->terminate();
+    ASSERT_TRUE(program->waitForFinished(20000));
+
+    EXPECT_TRUE(folderState(realData) == dataBefore);
+    EXPECT_TRUE(folderState(realConfig) == configBefore);
+    EXPECT_TRUE(QFileInfo::exists(supportPath("qvncore.sqlite")));
+    EXPECT_TRUE(QFileInfo::exists(supportPath("log/quorvane.log")));
 }
 
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceItsHolderIsGone) {

@@ -2,12 +2,15 @@
 
 #include "BrowserBridge/SocketLocation.h"
 #include "Utilities/ApplicationIdentity.h"
+#include "app/ShowRequestServer.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QLocalSocket>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -109,29 +112,18 @@ void SingleInstance::listen() {
                    "show itself");
         return;
     }
-    const QString name = QString::fromStdString(path);
     // Holding the lock means any socket of that name was left by a process that died.
-    QLocalServer::removeServer(name);
-    server_ = std::make_unique<QLocalServer>();
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(name)) {
-        say("cannot listen at " + path + " (" + server_->errorString().toStdString() +
-            "); a later launch cannot ask this one to show itself");
-        server_.reset();
-        return;
-    }
-    connect(server_.get(), &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                const QByteArray request = peer->readAll();
-                peer->disconnectFromServer();
-                peer->deleteLater();
-                if (request.startsWith("show") && onActivation_) {
-                    onActivation_();
-                }
-            });
+    ::unlink(path.c_str());
+    server_ = std::make_unique<ShowRequestServer>([this] {
+        if (onActivation_) {
+            onActivation_();
         }
     });
+    if (const std::string why = server_->listen(path); !why.empty()) {
+        say("cannot listen at " + path + " (" + why +
+            "); a later launch cannot ask this one to show itself");
+        server_.reset();
+    }
 }
 
 void SingleInstance::askRunningInstanceToShow() {

@@ -17,7 +17,6 @@
 // be created (a file in its place, a read-only parent) must not let two programs run at once,
 // and a test's own folder never meets the user's program.
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 
@@ -25,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class ShowRequestServer;
 
 class SingleInstance : public QObject {
 public:
@@ -58,6 +59,10 @@ public:
     static std::string lockFilePath(const std::string& key, const std::string& lockDirectory);
     static std::string socketPath(const std::string& key, const std::string& lockDirectory);
 
+    // Where later launches are heard; none when this process is not the instance or cannot
+    // listen.
+    const ShowRequestServer* showRequests() const { return server_.get(); }
+
 private:
     void listen();
     void askRunningInstanceToShow();
@@ -65,6 +70,6 @@ private:
     std::string key_;
     std::string lockDirectory_;
     std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    std::unique_ptr<ShowRequestServer> server_;
     std::function<void()> onActivation_;
 };

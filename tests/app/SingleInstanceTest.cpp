@@ -1,4 +1,5 @@
 #include "app/SingleInstance.h"
+#include "app/ShowRequestServer.h"
 
 #include "Utilities/ApplicationIdentity.h"
 #include "support/QuorvaneTest.h"
@@ -13,9 +14,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 
 #include <functional>
 #include <map>
@@ -322,6 +329,80 @@ TEST_F(SingleInstanceTest, ALaterLaunchAsksTheRunningOneToShowItself) {
     SingleInstance second("key", folder);
     EXPECT_FALSE(second.acquire());
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 5000));
+}
+
+// A connection to the show socket that connects and nothing more, as a peer flooding it does:
+// non-blocking, so a full queue fails the connect instead of holding the test.
+int connectWithoutAsking(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(SingleInstanceTest, AFloodOfConnectionsLeavesTheShowSocketInPlaceAndHeard) {
+    const std::string folder = home.path().toStdString() + "/locks";
+    SingleInstance first("key", folder);
+    int shown = 0;
+    first.setActivationHandler([&] { shown += 1; });
+    ASSERT_TRUE(first.acquire());
+    ASSERT_NE(first.showRequests(), nullptr);
+    const std::string socket = SingleInstance::socketPath("key", folder);
+
+    // More connections than the process has descriptors for both ends (at the usual limit of
+    // 1,024), none of them asking, each seen by the server before the next.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const rlimit usual{std::min<rlim_t>(limit.rlim_max, 1024), limit.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    std::vector<int> flood;
+    for (int i = 0; i < 900; ++i) {
+        if (const int fd = connectWithoutAsking(socket); fd >= 0) {
+            flood.push_back(fd);
+        }
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(flood.size(), 900u);
+    EXPECT_LE(first.showRequests()->connectionCount(), ShowRequestServer::kMaxConnections);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(socket)));
+    for (const int fd : flood) {
+        ::close(fd);
+    }
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.showRequests()->connectionCount() == 0; }));
+
+    SingleInstance later("key", folder);
+    EXPECT_FALSE(later.acquire());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown == 1; }, 5000));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(socket)));
+}
+
+TEST_F(SingleInstanceTest, AConnectionThatDoesNotAskIsClosedOnceIdle) {
+    const std::string folder = home.path().toStdString() + "/locks";
+    SingleInstance first("key", folder);
+    ASSERT_TRUE(first.acquire());
+    const int idle = connectWithoutAsking(SingleInstance::socketPath("key", folder));
+    ASSERT_GE(idle, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.showRequests()->connectionCount() == 1; }));
+
+    advance(ShowRequestServer::kIdleSeconds / 2);
+    EXPECT_EQ(first.showRequests()->connectionCount(), 1);
+    advance(ShowRequestServer::kIdleSeconds / 2);
+    EXPECT_EQ(first.showRequests()->connectionCount(), 0);
+    // The peer finds its connection closed.
+    pollfd closed{idle, POLLIN, 0};
+    EXPECT_EQ(::poll(&closed, 1, 10000), 1);
+    char byte = 0;
+    EXPECT_EQ(::recv(idle, &byte, 1, MSG_DONTWAIT), 0);
+    ::close(idle);
 }
 
 TEST_F(SingleInstanceTest, AnotherUsersLockAndListenerNeitherStopTheStartNorHearItsShow) {

@@ -45,6 +45,11 @@ public:
     // Moves and resizes a window in one step where the window system can, so that it never
     // shows its old size at its new place; by default the position, then the size.
     virtual AXError setFrame(const AXUIElement& element, const CGRect& frame);
+    // The frame a window set to `frame` takes on the screen. Where the window system's pixels
+    // are not whole points (a fractional scale), a window's edges land on the nearest pixel:
+    // whoever asks whether a window keeps inside a rectangle compares it with the rectangle
+    // taken to the same pixels. By default, where points are pixels, the frame itself.
+    virtual CGRect alignedFrame(const CGRect& frame) { return frame; }
     // success for an element that names a live application, window or the system;
     // invalidUIElement otherwise.
     virtual AXError validateElement(const AXUIElement& element) = 0;

@@ -157,6 +157,39 @@ TEST_F(PanelHoverTest, TheChromesHelpTextShowsAfterAPauseAndGoesWithThePointer) 
     EXPECT_EQ(shown(), "");
 }
 
+// A help text says what the thing under the pointer does: the frame's own text over the frame,
+// and none over what does nothing on a press (the glass between and around buttons, an empty
+// tray).
+TEST_F(PanelHoverTest, OnlyTheFrameShowsTheFramesHelpText) {
+    makeArrangement({kLeft, kRight});
+    DimmerSliderHandler::shared();
+    struct Case {
+        const char* name;
+        CGPoint point;
+        std::string text;
+    };
+    const double rightOfRight = kRight.x + kRight.width;
+    const double leftColumn = kLeft.x - 30;
+    const Case cases[] = {
+        {"between the thumbnail and pop-out buttons", at(rightOfRight - 74, kRight.y - 26), ""},
+        {"above the top buttons, in their group", at(rightOfRight - 94, kRight.y - 48), ""},
+        {"between the dim strip and the Save button", at(leftColumn, kLeft.y + kLeft.height - 74),
+         ""},
+        {"over the empty tray", at(kLeft.x + kLeft.width / 2, kLeft.y + kLeft.height + 42), ""},
+        {"on the frame beside the window", at(kLeft.x + kLeft.width + 5, 400),
+         BackgroundWindow::panelFrameTooltipText()},
+        {"on the frame above the window", at(kLeft.x + 200, kLeft.y - 5),
+         BackgroundWindow::panelFrameTooltipText()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        moveTo(at(5, 5));
+        moveTo(c.point);
+        advance(0.7);
+        EXPECT_EQ(buttons().shownTooltip(), c.text);
+    }
+}
+
 // A press on a control puts its help text away, also one still waiting for its pause: the
 // control may go with the press ("−" takes its panel away) while the pointer rests.
 TEST_F(PanelHoverTest, APressOnAControlPutsItsHelpTextAway) {

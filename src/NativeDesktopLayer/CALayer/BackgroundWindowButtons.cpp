@@ -10,6 +10,7 @@
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/BundleImages.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
+#include "NativeDesktopLayer/CALayer/PanelButtonSquare.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "QvnShared/WinInfo.h"
@@ -305,17 +306,9 @@ void BackgroundWindow::redrawButton(const PanelRenderState& state, TrackingAreas
         return;
     }
 
-    const double s =
-        std::min({r.width(), r.height(), static_cast<double>(PanInfo::getFlyoutButtonSize())});
-    const bool topGroup = tracking == TrackingAreas::restoreButton ||
-                          tracking == TrackingAreas::thumbnailButton ||
-                          tracking == TrackingAreas::pinButton;
-    double y = r.midY() - s / 2;
-    if (topGroup) {
-        const CGRect g = state.layout.tracking[TrackingAreas::buttonGroup];
-        y = g.minY() + (g.height() - s) / 2;
-    }
-    const CGRect square(r.midX() - s / 2, y, s, s);
+    const CGRect square =
+        panelButtonSquare(r, tracking, state.layout.tracking[TrackingAreas::buttonGroup]);
+    const double s = square.width();
     const std::string id = idText(panelID);
     const std::string trackingText = std::to_string(static_cast<int>(tracking));
 

@@ -5,6 +5,7 @@
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/WinInfo.h"
+#include "platform/Desktop.h"
 #include "platform/Dispatch.h"
 #include "platform/SharedInstances.h"
 
@@ -95,7 +96,10 @@ std::optional<std::set<Overlap>> ForegroundOverlapIndicator::computeOverlaps() c
     }
     std::set<Overlap> found;
     for (const uint64_t id : panels) {
-        const CGRect panel = PanInfo::getPanInfo(id).getWindowCGRect();
+        // A window fitted to its panel lies on the screen's pixels, the panel on whole points:
+        // at a fractional scale they differ by part of a pixel, which sticks out of nothing.
+        const CGRect panel =
+            platform::Desktop::backend().alignedFrame(PanInfo::getPanInfo(id).getWindowCGRect());
         // Every window against every panel: a window may stick out into a neighbour.
         for (const uint32_t window : windows) {
             if (!WinInfo::doesExist(window) || WinInfo::isHidden(window)) {

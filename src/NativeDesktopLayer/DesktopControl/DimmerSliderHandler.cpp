@@ -5,6 +5,7 @@
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/MouseEventTapManager.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
@@ -62,7 +63,9 @@ bool DimmerSliderHandler::isFlyoutVisible() {
 }
 
 bool DimmerSliderHandler::canHandle(CGPoint point) {
-    return isDimmerSliderRegion(point) && !DesktopOcclusion::isOccluded(point) && isFlyoutVisible();
+    // The strip reaches the panel's edge; the line drawn along the edge drags the edge.
+    return isDimmerSliderRegion(point) && !Panels::isOnOutline(point) &&
+           !DesktopOcclusion::isOccluded(point) && isFlyoutVisible();
 }
 
 std::vector<CGRect> DimmerSliderHandler::pressRegions() {

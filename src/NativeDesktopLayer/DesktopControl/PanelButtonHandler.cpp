@@ -1,6 +1,7 @@
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
 
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
+#include "NativeDesktopLayer/CALayer/PanelButtonSquare.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
 #include "NativeDesktopLayer/DesktopControl/CGRectExtension.h"
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
@@ -31,6 +32,12 @@ constexpr TrackingAreas kButtons[] = {
 // has none.
 bool areaContains(const PanInfo& panel, TrackingAreas area, CGPoint point, double height) {
     return flippedContains(panel.trackingAreas[static_cast<size_t>(area)], point, height);
+}
+
+// A button takes the pointer where it is drawn, which is not its whole tracking area.
+bool buttonContains(const PanInfo& panel, TrackingAreas button, CGPoint point, double height) {
+    const CGRect square = panelButtonSquare(panel, button);
+    return !square.isEmpty() && square.yFlipped(height).contains(point);
 }
 
 std::optional<uint64_t> firstAreaPanel(const PanInfo& panel, uint64_t panelID,
@@ -139,7 +146,7 @@ std::optional<PanelButtonHandler::ButtonHit> PanelButtonHandler::findButton(CGPo
         const uint64_t panelID = PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot));
         const PanInfo panel = PanInfo::getPanInfo(panelID);
         for (const TrackingAreas area : kButtons) {
-            if (areaContains(panel, area, point, height)) {
+            if (buttonContains(panel, area, point, height)) {
                 return ButtonHit{panelID, area};
             }
         }
@@ -215,7 +222,7 @@ std::vector<CGRect> PanelButtonHandler::pressRegions() {
         const PanInfo panel =
             PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(static_cast<uint64_t>(slot)));
         for (const TrackingAreas area : kButtons) {
-            const CGRect button = panel.getTrackingArea(area);
+            const CGRect button = panelButtonSquare(panel, area);
             if (!button.isEmpty()) {
                 regions.push_back(button.yFlipped(height));
             }

@@ -133,6 +133,9 @@ private:
     // The chrome's help text under the pointer, shown after a pause; none hides it.
     void updateTooltip(std::optional<platform::CGPoint> point);
     std::string chromeTooltipText(platform::CGPoint point) const;
+    // On a panel's frame: the ring around its window, the line along its outline, or where a
+    // press takes its edge.
+    static bool isOnFrame(platform::CGPoint point);
     std::string tooltipText_;
     std::string shownTooltip_;
     uint64_t tooltipGeneration_ = 0;

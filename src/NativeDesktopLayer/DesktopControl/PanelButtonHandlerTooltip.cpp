@@ -7,6 +7,8 @@
 #include "Managers/Tooltips.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
 #include "NativeDesktopLayer/CALayer/PanelHoverQueries.h"
+#include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
+#include "NativeDesktopLayer/DesktopControl/Panels.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
 #include "platform/Dispatch.h"
@@ -21,6 +23,7 @@
 
 using platform::CGPoint;
 using qvnshared::PanInfo;
+using qvnshared::TrackingAreas;
 
 namespace {
 
@@ -51,7 +54,31 @@ std::string PanelButtonHandler::chromeTooltipText(CGPoint point) const {
     if (hoverQueries_->dimmerSliderCanHandle(point)) {
         return BackgroundWindow::desktopDimSliderTooltipText();
     }
-    return BackgroundWindow::panelFrameTooltipText();
+    // The frame's text tells of the frame: over the gaps between buttons, a flyout's glass or
+    // an empty tray it would tell of nothing there.
+    if (isOnFrame(point)) {
+        return BackgroundWindow::panelFrameTooltipText();
+    }
+    return {};
+}
+
+bool PanelButtonHandler::isOnFrame(CGPoint point) {
+    const double height = Screen::full().height();
+    for (const uint64_t panelID : PanInfo::getAllArrangementKeys()) {
+        if (!PanInfo::isVisible(panelID)) {
+            continue;
+        }
+        const PanInfo panel = PanInfo::getPanInfo(panelID);
+        const auto area = [&](TrackingAreas which) {
+            return panel.getTrackingArea(which).yFlipped(height);
+        };
+        if (area(TrackingAreas::panelArea).contains(point) &&
+            !area(TrackingAreas::windowInnerArea).contains(point)) {
+            return true;
+        }
+    }
+    return Panels::isOnOutline(point) || (platform::SharedInstances::exists<PanelResizeMonitor>() &&
+                                          PanelResizeMonitor::shared().canHandle(point));
 }
 
 void PanelButtonHandler::hideTooltipForDrag() {

@@ -173,7 +173,10 @@ bool PanelResizeMonitor::isPointInFlyoutArea(CGPoint point) const {
 bool PanelResizeMonitor::passesHandleTests(CGPoint point, std::optional<HitZone>& hit) const {
     hit = findHitZone(point);
     // findHitZone only answers resizable panels.
-    return hit && !DesktopOcclusion::isOccluded(point) && !isPointInFlyoutArea(point);
+    // The flyouts beside a panel keep their presses, except on the line drawn along the panel's
+    // outline, which a person takes for the edge.
+    return hit && !DesktopOcclusion::isOccluded(point) &&
+           (!isPointInFlyoutArea(point) || Panels::isOnOutline(point));
 }
 
 bool PanelResizeMonitor::canHandle(CGPoint point) {

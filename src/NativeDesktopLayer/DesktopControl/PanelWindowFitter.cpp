@@ -9,6 +9,7 @@
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/WinInfo.h"
 #include "Utilities/AppIdentifier.h"
+#include "platform/Desktop.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
 #include "platform/NumericConversion.h"
@@ -253,7 +254,10 @@ std::optional<CGRect> PanelWindowFitter::fitTray(const std::vector<unsigned int>
 }
 
 bool PanelWindowFitter::refusesPanel(const CGRect& actual, const CGRect& target) {
-    return actual.width() > target.width() || actual.height() > target.height();
+    // Measured on the screen's pixels, as the window was placed: at a fractional scale a window
+    // that took the panel's size is part of a pixel off its whole points.
+    const CGRect placed = platform::Desktop::backend().alignedFrame(target);
+    return actual.width() > placed.width() || actual.height() > placed.height();
 }
 
 bool PanelWindowFitter::noteRefusal(uint32_t windowID, const CGRect& target, const CGRect& actual) {

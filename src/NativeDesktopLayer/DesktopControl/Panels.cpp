@@ -98,6 +98,25 @@ bool isOutside(CGPoint point, uint64_t panelID) {
         .contains(point);
 }
 
+bool isOnOutline(CGPoint point) {
+    constexpr double kOutsideReach = 2;
+    constexpr double kInsideReach = 1;
+    for (const uint64_t panelID : PanInfo::getAllArrangementKeys()) {
+        if (!PanInfo::isVisible(panelID)) {
+            continue;
+        }
+        const CGRect outline = yFlipped(PanInfo::getPanInfo(panelID).getPanelCGRect());
+        if (outline.isEmpty()) {
+            continue;
+        }
+        if (outline.insetBy(-kOutsideReach, -kOutsideReach).contains(point) &&
+            !outline.insetBy(kInsideReach, kInsideReach).contains(point)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<CGRect> findAvailableSpace(CGSize size, std::optional<CGPoint> preferredOrigin,
                                          std::optional<uint32_t> /*ignoring*/) {
     const CGRect bounds = marginedVisibleFrame();

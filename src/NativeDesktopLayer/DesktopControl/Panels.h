@@ -32,6 +32,12 @@ bool isOutside(platform::CGPoint point);
 // its window and the edge of its superset area.
 bool isOutside(platform::CGPoint point, uint64_t panelID);
 
+// Whether a pointer position lies on the line drawn along a panel's outline. The line is a point
+// wide on the outline itself, and the screen's pixels that show it reach up to two points
+// outside it at the scales a desktop picks; there a press takes the panel's edge, whatever lies
+// beside the panel (the left column and its dim strip).
+bool isOnOutline(platform::CGPoint point);
+
 // A spot of the given size on the visible desktop that covers no arrangement panel, in the
 // bottom-left space: the preferred origin when that is free (clamped into the desktop), else the
 // first free position of a 10-point grid, rows from the bottom. `ignoring` is accepted for the

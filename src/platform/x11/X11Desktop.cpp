@@ -359,6 +359,12 @@ AXError X11Desktop::setAttributeValue(const AXUIElement& element, const std::str
     return AXError::attributeUnsupported;
 }
 
+CGRect X11Desktop::alignedFrame(const CGRect& frame) {
+    Impl::Locked locked(*impl_);
+    const QRect root = impl_->toRoot(frame);
+    return impl_->fromRoot(CGRect(root.x(), root.y(), root.width(), root.height()));
+}
+
 AXError X11Desktop::setFrame(const AXUIElement& element, const CGRect& frame) {
     Impl::Locked locked(*impl_);
     if (AXError error = validateElement(element); error != AXError::success) {

@@ -74,6 +74,7 @@ public:
     AXError performAction(const AXUIElement& element, const std::string& action) override;
     // One request of the window manager for both (see setAttributeValue).
     AXError setFrame(const AXUIElement& element, const CGRect& frame) override;
+    CGRect alignedFrame(const CGRect& frame) override;
     AXError validateElement(const AXUIElement& element) override;
     AXResult<uint32_t> windowNumber(const AXUIElement& element) override;
     AXError canCreateObserver(int32_t pid) override;

@@ -13,6 +13,7 @@
 #include <QRegion>
 #include <QWindow>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +53,10 @@ public:
     virtual bool standInFrontInOrder(const std::vector<QWindow*>& /*windows*/) const {
         return false;
     }
+    // The program brought another program's window (by its number) in front of `overlay`, a
+    // window raised with raiseWithoutFocus: it stands in front of the overlay until the overlay
+    // is raised again, wherever the window manager stacks it among its own frames.
+    virtual void keepInFront(QWindow& /*overlay*/, uint32_t /*windowNumber*/) {}
     // Asks the compositor to blur what lies behind the window; where none can, it stays
     // translucent.
     virtual void setBlurBehind(QWindow& /*window*/, bool /*enabled*/) {}

@@ -2,8 +2,9 @@
 // client window, dragged by its title bar with the real pointer (XTest, through the window
 // manager) from a free place on the desktop into a panel, comes back to that place at its own
 // size when the panel's pop-out button is pressed, though the panel's size would fit nowhere.
-// A window popped out over the panels stays behind their windows. A panel emptied by a pop-out
-// holds no window any more: a save stores none in it and its buttons leave the window alone.
+// A window popped out stands in front of the panels' windows and of the layer's chrome, whole and
+// undimmed, and takes its presses. A panel emptied by a pop-out holds no window any more: a save
+// stores none in it and its buttons leave the window alone.
 
 #include "ExplorerTabs/WorkspacesTabViewModel.h"
 #include "NativeDesktopLayer/CALayer/BackgroundLayerController.h"
@@ -51,7 +52,8 @@ protected:
         QuorvaneTest::SetUp();
         // Real time: the tap's thread hands each press to Qt's event loop.
         platform::dispatch::ManualClock::uninstall();
-        x11_ = openDesktopWithPlacement(X11Backends::kDesktop | X11Backends::kInput);
+        x11_ = openDesktopWithPlacement(X11Backends::kDesktop | X11Backends::kInput |
+                                        X11Backends::kCompositing);
         ASSERT_TRUE(x11_);
         ASSERT_TRUE(x11_->input()) << x11_->missingReason(X11Backends::kInput);
     }
@@ -295,10 +297,12 @@ TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
         << "back at its own place at quit: " << probe.frameRect(window).value_or(Rect{});
 }
 
-// A window whose own place reaches over both panels pops out there behind their windows: the
-// other panel's cut-out shows that panel's window, and its own panel's cut-out the window next
-// in its tray, not the window just popped out over them.
-TEST_F(PopOutX11Test, AWindowPoppedOutOverThePanelsStaysBehindTheirWindows) {
+// A window whose own place reaches over both panels and the strip between them pops out there in
+// front of them all, the window the person works with now: undimmed over the other panel's
+// window, over its own panel's next window and over the strip, with the keyboard, and a press on
+// it where the strip lies under it reaches it. It stood behind the layer, half dimmed, while the
+// strip was drawn over it and took its presses.
+TEST_F(PopOutX11Test, AWindowPoppedOutStandsInFrontOfThePanelsAndTheirChromeAndTakesItsPresses) {
     X11Probe probe;
     ASSERT_TRUE(probe.hasWindowManager());
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
@@ -317,17 +321,26 @@ TEST_F(PopOutX11Test, AWindowPoppedOutOverThePanelsStaysBehindTheirWindows) {
     ASSERT_TRUE(poppedOutTo(probe, window, *came))
         << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
 
-    // Inside each panel's cut-out, where the window popped out overlaps it.
+    // Over the left panel's window, the strip between the panels (900 to 1000) and the right
+    // panel's window.
     const int y = came->y + came->height / 2;
-    for (const auto& [x, colour] :
-         {std::pair{830, QColor("#3fbf5f")}, std::pair{1100, QColor("#bf3f8f")}}) {
-        const auto seen = unlessShown(probe, x, y, colour);
-        EXPECT_FALSE(seen) << "the panel's window (" << colour.name().toStdString()
-                           << ") shows at (" << x << ", " << y << "), not "
-                           << seen.value_or(QColor()).name().toStdString() << "\n"
+    for (const int x : {830, 950, 1100}) {
+        const auto seen = unlessShown(probe, x, y, QColor("#4e62f2"));
+        EXPECT_FALSE(seen) << "the window popped out shows undimmed at (" << x << ", " << y
+                           << "), not " << seen.value_or(QColor()).name().toStdString() << "\n"
                            << probe.describeStacking();
     }
-    saveScreenshot("popout-x11-over-the-panels");
+    EXPECT_TRUE(waitUntil([&] { return probe.activeWindow() == window; }, 5s, &probe))
+        << "the keyboard is in " << probe.title(probe.activeWindow());
+    saveScreenshot("popout-x11-in-front-of-the-panels");
+
+    // A press where the strip lies under it.
+    const int before = client_->presses();
+    probe.movePointer(950, y);
+    probe.pressLeftButton();
+    probe.releaseLeftButton();
+    EXPECT_TRUE(waitUntil([&] { return client_->presses() > before; }, 5s, &probe))
+        << "the press on the window over the strip did not reach it";
 }
 
 // The thumbnail button after a pop-out over the panel: the window behind the one made a card
@@ -348,7 +361,8 @@ TEST_F(PopOutX11Test, AfterAPopOutOverThePanelTheThumbnailButtonShowsTheWindowBe
     ASSERT_TRUE(poppedOutTo(probe, popped, *came));
     const int x = 1100;
     const int y = came->y + came->height / 2;
-    ASSERT_FALSE(unlessShown(probe, x, y, QColor("#d9a441"))) << probe.describeStacking();
+    // In front of the panel's window, as any window popped out.
+    ASSERT_FALSE(unlessShown(probe, x, y, QColor("#4e62f2"))) << probe.describeStacking();
 
     // The window in front becomes a card; the one behind it is the panel's window now.
     const uint32_t front = other_->window();
@@ -463,8 +477,7 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
     ASSERT_TRUE(waitUntil([&] { return inFront(forward, last); }, 5s, &probe))
         << probe.describeStacking();
 
-    // Its own place reaches over the left panel too: once the panels' windows come in front
-    // of it again, the pop-out is through.
+    // Its own place reaches over the left panel too, where it stands in front once popped out.
     const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
     ASSERT_TRUE(came);
     const uint32_t popped = client_->window();
@@ -483,9 +496,12 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
 
     ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
     ASSERT_TRUE(poppedOutTo(probe, popped, *came));
-    ASSERT_TRUE(
-        waitUntil([&] { return !inFront(popped, forward) || !inFront(popped, last); }, 5s, &probe))
-        << "the left panel's windows come in front of the popped-out one\n"
+    ASSERT_TRUE(waitUntil([&] { return probe.activeWindow() == popped; }, 5s, &probe))
+        << "the window popped out takes the keyboard; it is in "
+        << probe.title(probe.activeWindow());
+    EXPECT_TRUE(
+        waitUntil([&] { return inFront(popped, forward) && inFront(popped, last); }, 5s, &probe))
+        << "the window popped out stands in front of the left panel's windows\n"
         << probe.describeStacking();
     EXPECT_TRUE(inFront(forward, last)) << "the window brought forward stays in front\n"
                                         << probe.describeStacking();

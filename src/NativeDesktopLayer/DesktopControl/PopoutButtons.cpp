@@ -12,9 +12,14 @@
 #include "QvnShared/WinInfo.h"
 #include "Utilities/StandaloneAlert.h"
 #include "Utilities/UserDefaults.h"
+#include "platform/AXConstants.h"
+#include "platform/AXUIElement.h"
 #include "platform/Dispatch.h"
+#include "platform/LayerHostWindow.h"
 #include "platform/LogFormat.h"
 #include "platform/NotificationCenter.h"
+#include "platform/RunningApplication.h"
+#include "platform/WindowCompositing.h"
 #include "platform/WindowList.h"
 #include "qvncore/AudioPlayer.h"
 #include "qvncore/Logger.h"
@@ -101,6 +106,30 @@ std::optional<CGRect> popoutTarget(uint32_t windowID) {
         return std::nullopt;
     }
     return yFlipped(*found);
+}
+
+// The window popped out is the one the person works with now: in front of the layer, its chrome
+// and the panels' windows, whole and undimmed, with the keyboard. A raise asked of the window
+// manager counts as the window's own, so the layer stays behind it.
+void standInFront(uint32_t windowID) {
+    const int32_t pid = WinInfo::getProcessID(windowID);
+    const auto element = WinInfo::findAXElement(windowID, pid, true);
+    if (!element) {
+        return;
+    }
+    // The raise of a window of the active application gives it the keyboard too.
+    if (const auto application = platform::RunningApplication::withProcessIdentifier(pid);
+        application && !application->isActive()) {
+        application->activate(platform::RunningApplication::ActivationOption::none);
+    }
+    platform::AXUIElementPerformAction(*element, platform::kAXRaiseAction);
+    WinInfo::bringToFront(windowID);
+    // Some window managers (openbox) stack a raised window among their own frames only, behind
+    // the layer put in front of them all just before.
+    if (const auto layer = BackgroundLayerController::shared().window;
+        layer && layer->hostWindow().isVisible()) {
+        platform::WindowCompositing::current().keepInFront(layer->hostWindow(), windowID);
+    }
 }
 
 } // namespace
@@ -198,10 +227,10 @@ void popOut(uint64_t panelID) {
         PanInfo::setWindowID(panelID, 0);
     }
     cards.recordPopoutRect(*window, *target);
-    // Its own place may reach into a panel, where the window, until now the panel's front one,
-    // would stand over that panel's window in the layer's cut-out: the panels' windows come in
-    // front of it again, and the layer in front of them.
+    // The panel's next window comes in front in the panel, the other windows outside the panels
+    // go beneath the layer, and the window popped out stands in front of them all.
     PanelWindowRestore::putWindowsOutsideThePanelsBeneathTheLayer();
+    standInFront(*window);
     if (const auto background = BackgroundLayerController::shared().window) {
         background->requestFullRedraw(true);
     }

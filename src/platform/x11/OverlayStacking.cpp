@@ -197,6 +197,7 @@ void OverlayStacking::placed(xcb_window_t overlay, std::optional<xcb_window_t> s
     }
     find(overlay)->mapped = true;
     restack(overlay, sibling.value_or(XCB_WINDOW_NONE));
+    keptInFront_.clear();
     behind_ = below();
     inFront_.clear();
     placesInARow_ = 0;
@@ -208,6 +209,24 @@ void OverlayStacking::forget() {
     raised_.clear();
     inFront_.clear();
     letDown_.clear();
+    keptInFront_.clear();
+}
+
+void OverlayStacking::keepInFront(xcb_window_t client) {
+    if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
+        return;
+    }
+    const auto top = topLevelOf(connection_, root_, client);
+    if (!top) {
+        return;
+    }
+    if (unmanagedAbove_) {
+        inFront_.insert(*top);
+        return;
+    }
+    keptInFront_.insert(*top);
+    behind_.erase(*top);
+    letDown_.erase(*top);
 }
 
 std::unordered_set<xcb_window_t> OverlayStacking::below() const {
@@ -217,7 +236,7 @@ std::unordered_set<xcb_window_t> OverlayStacking::below() const {
             break;
         }
         // Also windows no window manager stacks: some window managers make their frames so.
-        if (top.mapped) {
+        if (top.mapped && !keptInFront_.contains(top.window)) {
             windows.insert(top.window);
         }
     }
@@ -248,6 +267,7 @@ void OverlayStacking::letDown(xcb_window_t client) {
     if (const auto top = topLevelOf(connection_, root_, client)) {
         raised_.erase(*top);
         inFront_.erase(*top);
+        keptInFront_.erase(*top);
         behind_.insert(*top);
         letDown_.insert(*top);
     }
@@ -277,6 +297,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         raised_.erase(e.window);
         inFront_.erase(e.window);
         letDown_.erase(e.window);
+        keptInFront_.erase(e.window);
         coverable_.erase(e.window);
         shown_.erase(e.window);
         ownPlacesInARow_.erase(e.window);
@@ -306,6 +327,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
             behind_.erase(e.window);
             inFront_.erase(e.window);
             letDown_.erase(e.window);
+            keptInFront_.erase(e.window);
             if (e.window == overlay_) {
                 forget();
             }
@@ -474,9 +496,18 @@ std::optional<xcb_window_t> OverlayStacking::misplaced() {
         return behind_.contains(window);
     });
     if (!wrong) {
+        const std::optional<xcb_window_t> under = underKeptBehind();
+        if (!under) {
+            behind_ = below();
+            placesInARow_ = 0;
+            return std::nullopt;
+        }
+        if (++placesInARow_ > overlay::kMostPlacesInARow) {
+            return std::nullopt;
+        }
+        restack(overlay_, *under);
         behind_ = below();
-        placesInARow_ = 0;
-        return std::nullopt;
+        return under;
     }
     if (++placesInARow_ > overlay::kMostPlacesInARow) {
         if (placesInARow_ == overlay::kMostPlacesInARow + 1) {
@@ -498,6 +529,31 @@ std::optional<xcb_window_t> OverlayStacking::misplaced() {
     behind_ = below();
     placesInARow_ = places;
     return sibling;
+}
+
+std::optional<xcb_window_t> OverlayStacking::underKeptBehind() const {
+    bool pastOverlay = false;
+    for (auto it = order_.rbegin(); it != order_.rend(); ++it) {
+        if (it->window == overlay_) {
+            pastOverlay = true;
+            continue;
+        }
+        // A window off the screen (a window manager's own helper) shows nothing to cover.
+        const bool offScreen = it->place.right() < 0 || it->place.bottom() < 0;
+        if (!pastOverlay || !it->mapped || offScreen) {
+            continue;
+        }
+        if (keptInFront_.contains(it->window)) {
+            if (it + 1 == order_.rend()) {
+                return std::nullopt;
+            }
+            return (it + 1)->window;
+        }
+        if (behind_.contains(it->window)) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<OverlayStacking::Place>

@@ -64,6 +64,10 @@ public:
     void placed(xcb_window_t overlay, std::optional<xcb_window_t> sibling);
     // The overlay left the screen: nothing to keep until it is placed again.
     void forget();
+    // The program brought `client` in front of the overlay (a window popped out of a panel): its
+    // top-level belongs in front of the overlay until the overlay is placed again, also where the
+    // window manager stacks it among its frames behind the overlay (openbox).
+    void keepInFront(xcb_window_t client);
 
     // Takes one event of the connection; true when it may change the stacking.
     bool take(const xcb_generic_event_t& event);
@@ -142,8 +146,12 @@ private:
     // Takes the order of the root window's children from the server: the events queued until
     // then are older and move nothing.
     void reread();
-    // The windows stacked below the overlay now.
+    // The windows stacked below the overlay now, but those kept in front.
     std::unordered_set<xcb_window_t> below() const;
+    // Where a window kept in front stands behind the overlay, in front of every window that
+    // belongs behind it (the window manager stacked it among its frames): the window just under
+    // it, which the overlay goes just in front of; none otherwise.
+    std::optional<xcb_window_t> underKeptBehind() const;
     // The top-level of `client`, noted as raised for itself when the overlay stands in front of
     // it; none when it is not on the screen.
     std::optional<xcb_window_t> raisedForItself(xcb_window_t client);
@@ -166,6 +174,8 @@ private:
     std::unordered_set<xcb_window_t> raised_;
     // Put behind the others on request: what moves them in front of the overlay is no raise.
     std::unordered_set<xcb_window_t> letDown_;
+    // Brought in front of the overlay by the program (keepInFront).
+    std::unordered_set<xcb_window_t> keptInFront_;
     // The window noted in `raised_` for its activation, until another window becomes active.
     xcb_window_t activated_ = XCB_WINDOW_NONE;
     // Where the window manager shows the overlay in front of all it manages: the windows raised

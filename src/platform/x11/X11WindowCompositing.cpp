@@ -392,6 +392,16 @@ void X11WindowCompositing::raiseWithoutFocus(QWindow& window) {
     impl_->followIfStarted();
 }
 
+void X11WindowCompositing::keepInFront(QWindow& overlay, uint32_t windowNumber) {
+    if (!impl_->stacking || &overlay != impl_->overlay.data() || !impl_->usable()) {
+        return;
+    }
+    // The overlay's last place is taken in first: the window belongs in front of it from there.
+    impl_->takeEvents();
+    impl_->stacking->keepInFront(windowNumber);
+    impl_->follow();
+}
+
 QRegion X11WindowCompositing::overlayCutouts(const QWindow& overlay) const {
     if (&overlay == impl_->overlay.data()) {
         return impl_->cutouts;

@@ -31,6 +31,7 @@ public:
     void raiseWithoutFocus(QWindow& window) override;
     void raise(QWindow& window) override;
     bool standInFrontInOrder(const std::vector<QWindow*>& windows) const override;
+    void keepInFront(QWindow& overlay, uint32_t windowNumber) override;
     bool park(QWindow& window) override;
     void unpark(QWindow& window) override;
     bool isParked(const QWindow& window) const override;

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -293,18 +294,44 @@ sqlite3* openReadOnlyAs(const std::string& name, int flags, std::string& error) 
 // write-ahead mode needs its shared-memory file even to be read; in a folder that cannot be
 // written, and with no log of changes beside it (the last connection closed cleanly), the file
 // alone is the whole database and can be read as unchanging.
-sqlite3* openFileForReading(const std::string& path, std::string& error) {
+//
+// With `unchangingFirst` (a file no program of this user can write), it is read as unchanging
+// straight away when it can be: read as usual, SQLite would make the files it keeps beside it
+// with the file's own mode, read-only, and they would keep the store from being written after
+// the user has made the file writable again.
+sqlite3* openFileForReading(const std::string& path, std::string& error,
+                            bool unchangingFirst = false) {
+    std::error_code ec;
+    const fs::path changes = path + "-wal";
+    const bool changesBeside = fs::exists(changes, ec) && fs::file_size(changes, ec) > 0;
+    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() +
+                           QByteArrayLiteral("?immutable=1");
+    if (unchangingFirst && !changesBeside) {
+        if (sqlite3* handle = openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error)) {
+            return handle;
+        }
+    }
     if (sqlite3* handle = openReadOnlyAs(path, 0, error)) {
         return handle;
     }
-    std::error_code ec;
-    const fs::path changes = path + "-wal";
-    if (fs::exists(changes, ec) && fs::file_size(changes, ec) > 0) {
+    if (changesBeside) {
         return nullptr;
     }
-    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() +
-                           QByteArrayLiteral("?immutable=1");
     return openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error);
+}
+
+// The store, or a file SQLite keeps beside it, that this user may not write (a mode such as
+// 0400): SQLite would open it for reading without a word, and every write would fail later.
+// Which one; empty when all that are there can be written.
+std::string unwritableFile(const std::string& path) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string name = path + suffix;
+        if (::access(name.c_str(), F_OK) == 0 && ::access(name.c_str(), W_OK) != 0 &&
+            (errno == EACCES || errno == EROFS || errno == EPERM)) {
+            return name;
+        }
+    }
+    return {};
 }
 
 // Why the store at `path` or a file SQLite keeps beside it must not be opened: a symbolic link
@@ -607,6 +634,21 @@ std::optional<Database> Database::open(const std::string& path,
         Logger::error("Core: the database " + path + " is not opened: " + link +
                       "; settings are kept in memory only this run");
         return std::nullopt;
+    }
+    if (const std::string locked = unwritableFile(path); !locked.empty()) {
+        std::string readError;
+        if (sqlite3* reader = openFileForReading(path, readError, true)) {
+            const std::string reason = locked == path
+                                           ? std::string("attempt to write a readonly database")
+                                           : locked + " cannot be written";
+            Logger::error("Core: the database " + path + " cannot be written (" + reason +
+                          "); it is read, and changes are kept in memory only this run");
+            why = Refusal::readOnly;
+            Database database(reader, path);
+            database.readOnlyReason_ = reason;
+            return database;
+        }
+        // Not readable either: opened as usual below, which says why.
     }
     const auto companions = readCompanions(path);
     std::string error;

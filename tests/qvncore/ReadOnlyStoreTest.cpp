@@ -234,6 +234,19 @@ TEST_F(ReadOnlyStoreTest, AStoreMadeReadOnlyInAFolderThatCanBeWrittenIsToldAtThe
     EXPECT_NE(save.find(reason), std::string::npos) << save;
     EXPECT_EQ(save.find("See the log"), std::string::npos) << save;
     EXPECT_EQ(bytesOf(store), before);
+
+    // Made writable again, it is written again: reading it left no file beside it that only
+    // reads (SQLite makes them with the store's mode) to keep every write failing.
+    ASSERT_EQ(::chmod(store.c_str(), 0600), 0);
+    const auto again = runAsOtherUser([&](std::map<std::string, std::string>& out) {
+        Core::init("1.0.0 (1)", support, "", 0);
+        Core::onSystemErrorC(&collectSystemError, &out);
+        WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Changed"; });
+        out["save"] = WorkspaceManager::save().empty() ? "saved" : "refused";
+        Core::deinit();
+    });
+    EXPECT_EQ(again.count("save") ? again.at("save") : "", "saved");
+    EXPECT_EQ(again.count("systemError"), 0u) << again.at("systemError");
 }
 
 // The disk full at the start: the store cannot be opened for writing until there is space, and

@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
+#include "platform/ThreadsLeftRunning.h"
 #include "platform/x11/X11Backends.h"
 #include "platform/x11/X11Desktop.h"
 #include "platform/x11/X11Session.h"
@@ -176,6 +177,16 @@ int main(int argc, char** argv) {
     }
     platform::SharedInstances::resetAll();
     qvncore::AudioPlayer::setOutput(nullptr);
+    if (platform::ThreadsLeftRunning::any()) {
+        // A quit early in a start, while the movie or the sounds were still being set up: the
+        // libraries that thread is in may not be torn down under it.
+        qvncore::Logger::info("Quorvane: ending without waiting for the media set-up still "
+                              "under way");
+        instance.reset();
+        qvncore::Logger::close();
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     x11.reset();
     EarlyExitGuard::disarm(status);
     return status;

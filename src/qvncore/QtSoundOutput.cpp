@@ -1,5 +1,6 @@
 #include "qvncore/QtSoundOutput.h"
 
+#include "platform/ThreadsLeftRunning.h"
 #include "qvncore/Logger.h"
 
 #include <QAudioDevice>
@@ -44,17 +45,19 @@ QtSoundOutput::QtSoundOutput() {
         Logger::info("AudioPlayer: no audio device; sounds stay silent");
         return;
     }
-    thread_.setObjectName("Sounds");
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName("Sounds");
     worker_ = new SoundWorker();
-    worker_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
+    worker_->moveToThread(thread_.get());
+    QObject::connect(thread_.get(), &QThread::finished, worker_, &QObject::deleteLater);
+    thread_->start();
 }
 
 QtSoundOutput::~QtSoundOutput() {
-    if (thread_.isRunning()) {
-        thread_.quit();
-        thread_.wait();
+    if (thread_) {
+        // A thread still making its player (GStreamer reading its plugins) is not waited for.
+        thread_->quit();
+        platform::ThreadsLeftRunning::endOrLeave(std::move(thread_));
     }
 }
 

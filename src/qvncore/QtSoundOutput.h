@@ -24,7 +24,8 @@ public:
 
 private:
     bool hasDevice_ = false;
-    QThread thread_;
+    // Its own, or left running at the end (see platform::ThreadsLeftRunning).
+    std::unique_ptr<QThread> thread_;
     QObject* worker_ = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "NativeDesktopLayer/CALayer/MediaMoviePlayer.h"
 
 #include "NativeDesktopLayer/CALayer/MovieDecoder.h"
+#include "platform/ThreadsLeftRunning.h"
 
 #include <QMetaObject>
 
@@ -30,10 +31,11 @@ MediaMoviePlayer::MediaMoviePlayer(std::function<QImage(const QVideoFrame&)> con
     reports.failed = [this, onMain](uint64_t item, const std::string& error) {
         onMain([this, item, error] { reportFailure(item, error); });
     };
-    thread_.setObjectName("Movie");
+    thread_ = std::make_unique<QThread>();
+    thread_->setObjectName("Movie");
     decoder_ = new MovieDecoder(frames_, std::move(reports), std::move(convert));
-    decoder_->moveToThread(&thread_);
-    thread_.start();
+    decoder_->moveToThread(thread_.get());
+    thread_->start();
     MovieDecoder* decoder = decoder_;
     QMetaObject::invokeMethod(
         decoder, [decoder] { decoder->setUp(); }, Qt::QueuedConnection);
@@ -46,17 +48,18 @@ MediaMoviePlayer::~MediaMoviePlayer() {
     // it must not be deleted there, only later by the event loop.
     context_.release()->deleteLater();
     // The decoder goes on its own thread, its player stopped first; the reports it still sends
-    // on the way find the context gone.
+    // on the way find the context gone. Its thread ends after it. A thread still making its
+    // player (GStreamer reading its plugins, seconds on a fresh start) is not waited for.
     MovieDecoder* decoder = decoder_;
     QMetaObject::invokeMethod(
         decoder,
         [decoder] {
             decoder->tearDown();
             delete decoder;
+            QThread::currentThread()->quit();
         },
-        Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
+        Qt::QueuedConnection);
+    platform::ThreadsLeftRunning::endOrLeave(std::move(thread_));
 }
 
 void MediaMoviePlayer::replaceCurrentItem(const QUrl& url, Callbacks callbacks) {

@@ -36,12 +36,16 @@ public:
     void play() override;
     void pause() override;
 
+    // The thread the player decodes on. For tests.
+    QThread* decodingThread() const { return thread_.get(); }
+
 private:
     void takeFrame();
     void reportEnd(uint64_t item);
     void reportFailure(uint64_t item, const std::string& error);
 
-    QThread thread_;
+    // Its own, or left running at the end (see platform::ThreadsLeftRunning).
+    std::unique_ptr<QThread> thread_;
     // Lives on `thread_`; deleted there.
     MovieDecoder* decoder_ = nullptr;
     // Receives the decoder's reports on the main thread.

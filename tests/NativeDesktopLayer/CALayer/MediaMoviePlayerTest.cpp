@@ -6,9 +6,13 @@
 
 #include "NativeDesktopLayer/CALayer/MediaMoviePlayer.h"
 #include "NativeDesktopLayer/CALayer/BundleMovies.h"
+#include "platform/ThreadsLeftRunning.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QSemaphore>
+#include <QTest>
 
 #include <QVideoFrame>
 
@@ -126,6 +130,34 @@ TEST(MediaMoviePlayerTest, TheMoviePlaysToItsEndWhileAFrameTakesLongerToConvertT
     EXPECT_EQ(conversion.started(), 1) << "one conversion held, none other begun";
     ASSERT_FALSE(outcome.failure) << *outcome.failure;
     EXPECT_TRUE(outcome.ended) << "no end within 30 s while the first frame's conversion was held";
+}
+
+// A player dropped while its thread is still busy, as when the program quits while GStreamer
+// reads its plugins for the start-up movie (seconds on a fresh start), does not wait for that
+// thread: the quit waited as long. The thread is left running and goes once it has ended.
+TEST(MediaMoviePlayerTest, APlayerGoesAtOnceWhileItsThreadIsStillBusy) {
+    auto player = std::make_unique<MediaMoviePlayer>();
+    const QPointer<QThread> thread = player->decodingThread();
+    ASSERT_TRUE(thread);
+    // Busy until the test lets it go, like a library's set-up that cannot be cut short.
+    QSemaphore settingUp;
+    auto* setUp = new QObject();
+    setUp->moveToThread(thread);
+    QMetaObject::invokeMethod(
+        setUp,
+        [&settingUp, setUp] {
+            settingUp.acquire();
+            delete setUp;
+        },
+        Qt::QueuedConnection);
+
+    player.reset();
+    EXPECT_TRUE(platform::ThreadsLeftRunning::any());
+    EXPECT_TRUE(thread && thread->isRunning());
+
+    settingUp.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 30000));
+    EXPECT_FALSE(platform::ThreadsLeftRunning::any());
 }
 
 } // namespace

@@ -100,6 +100,19 @@ protected:
     QString supportPath(const QString& name) const {
         return home.path() + "/data/" + kSimulatedDesktopFolderName + "/" + name;
     }
+    // Waits (bounded) until the program's start is settled: its preload done, its last logged
+    // step before it waits for the start-up dialogs, or the program ended. What it wrote.
+    static QByteArray outputOnceSettled(QProcess* program) {
+        QByteArray output;
+        (void)QTest::qWaitFor(
+            [&] {
+                output += program->readAll();
+                return output.contains("[Startup] preload: done") ||
+                       program->state() == QProcess::NotRunning;
+            },
+            20000);
+        return output;
+    }
     void TearDown() override {
         for (auto& process : processes) {
             if (process->state() != QProcess::NotRunning) {
@@ -164,15 +177,8 @@ TEST_F(SingleInstanceTest, ARunOnTheSimulatedDesktopLeavesTheRealDesktopsFilesAl
     const auto configBefore = folderState(realConfig);
 
     QProcess* program = startProgram();
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += program->readAll();
-            return output.contains("[Startup] preload: done") ||
-                   program->state() == QProcess::NotRunning;
-        },
-        20000))
-        << output.toStdString();
+    const QByteArray output = outputOnceSettled(program);
+    ASSERT_TRUE(output.contains("[Startup] preload: done")) << output.toStdString();
     ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
     // A quit writes what the run keeps (the session among it).
     program->terminate();
@@ -204,14 +210,8 @@ TEST_F(SingleInstanceTest, WithADataFolderThatCannotBeMadeASecondLaunchStillExit
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QProcess* first = startProgram();
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += first->readAll();
-            return output.contains("[Startup] preload: done");
-        },
-        20000))
-        << output.toStdString();
+    const QByteArray output = outputOnceSettled(first);
+    ASSERT_TRUE(output.contains("[Startup] preload: done")) << output.toStdString();
 
     QProcess* second = startProgram();
     ASSERT_TRUE(second->waitForFinished(20000));
@@ -432,15 +432,8 @@ TEST_F(SingleInstanceTest, AnotherUsersLockAndListenerNeitherStopTheStartNorHear
     QObject::connect(&listener, &QLocalServer::newConnection, [&] { heard += 1; });
 
     QProcess* first = startProgram(shared);
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += first->readAll();
-            return output.contains("[Startup] preload: done") ||
-                   first->state() == QProcess::NotRunning;
-        },
-        20000))
-        << output.toStdString();
+    const QByteArray output = outputOnceSettled(first);
+    ASSERT_TRUE(output.contains("[Startup] preload: done")) << output.toStdString();
     EXPECT_EQ(first->state(), QProcess::Running) << output.toStdString();
     EXPECT_FALSE(output.contains("already running")) << output.toStdString();
     EXPECT_TRUE(
@@ -458,15 +451,8 @@ TEST_F(SingleInstanceTest, AnotherUsersLockAndListenerNeitherStopTheStartNorHear
 TEST_F(SingleInstanceTest, WithoutARuntimeFolderQtStartsInTheProgramsOwnInsteadOfASharedOne) {
     // Qt's own choice would be /tmp/runtime-<user>, a name another user can take first.
     QProcess* program = startProgram(QString());
-    QByteArray output;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            output += program->readAll();
-            return output.contains("[Startup] preload: done") ||
-                   program->state() == QProcess::NotRunning;
-        },
-        20000))
-        << output.toStdString();
+    const QByteArray output = outputOnceSettled(program);
+    ASSERT_TRUE(output.contains("[Startup] preload: done")) << output.toStdString();
     EXPECT_EQ(program->state(), QProcess::Running) << output.toStdString();
     EXPECT_FALSE(output.contains("QStandardPaths")) << output.toStdString();
 }

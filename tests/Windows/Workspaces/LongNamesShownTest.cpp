@@ -117,6 +117,17 @@ QLabel* hoverTip(QWidget& view) {
     return tip;
 }
 
+// The card's delete confirmation, laid out as it shows.
+QMessageBox* openDeleteConfirmation(WorkspaceCardView& card) {
+    card.showDeleteConfirmation();
+    QMessageBox* alert = card.deleteConfirmation();
+    if (alert) {
+        alert->adjustSize();
+        QCoreApplication::sendPostedEvents();
+    }
+    return alert;
+}
+
 class LongNamesShownTest : public WorkspacesScreenTest {};
 
 TEST_F(LongNamesShownTest, EveryPlaceShowsTheNameWholeOrCutWhereAPersonSeesIt) {
@@ -168,11 +179,8 @@ TEST_F(LongNamesShownTest, EveryPlaceShowsTheNameWholeOrCutWhereAPersonSeesIt) {
                    current.size());
 
         // The delete alert: the name wrapped within the alert, every character of it there.
-        card.showDeleteConfirmation();
-        QMessageBox* alert = card.deleteConfirmation();
+        QMessageBox* alert = openDeleteConfirmation(card);
         ASSERT_NE(alert, nullptr);
-        alert->adjustSize();
-        QCoreApplication::sendPostedEvents();
         auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
         ASSERT_NE(message, nullptr);
         EXPECT_EQ(shownText(*message).text,
@@ -237,11 +245,8 @@ TEST_F(LongNamesShownTest, ANameOfThousandsOfCharactersIsCutInTheDeleteAlertAndT
         }
 
         // The delete alert: the name's beginning, with Delete and Cancel on the screen.
-        card.showDeleteConfirmation();
-        QMessageBox* alert = card.deleteConfirmation();
+        QMessageBox* alert = openDeleteConfirmation(card);
         ASSERT_NE(alert, nullptr);
-        alert->adjustSize();
-        QCoreApplication::sendPostedEvents();
         auto* message = alert->findChild<QLabel*>("qt_msgbox_informativelabel");
         ASSERT_NE(message, nullptr);
         const QString said = shownText(*message).text;

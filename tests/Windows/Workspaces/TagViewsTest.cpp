@@ -182,13 +182,19 @@ WorkspaceTagsField* currentWorkspaceTagsField(QWidget* parent) {
     return field;
 }
 
-TEST_F(TagViewsTest, TagsFieldAddsTrimmedTagsOnceAndRemovesByChip) {
-    QWidget window;
+// That field alone in a shown window of 400 x 100.
+WorkspaceTagsField* shownTagsField(QWidget& window) {
     auto* layout = new QVBoxLayout(&window);
     WorkspaceTagsField* field = currentWorkspaceTagsField(&window);
     layout->addWidget(field);
     window.resize(400, 100);
     window.show();
+    return field;
+}
+
+TEST_F(TagViewsTest, TagsFieldAddsTrimmedTagsOnceAndRemovesByChip) {
+    QWidget window;
+    WorkspaceTagsField* field = shownTagsField(window);
 
     EXPECT_FALSE(field->returnButton()->isVisibleTo(field));
     QTest::keyClicks(field->entryField(), "  focus  ");
@@ -228,11 +234,7 @@ TEST_F(TagViewsTest, TagsFieldAddsTrimmedTagsOnceAndRemovesByChip) {
 
 TEST_F(TagViewsTest, APasteLongerThanATagIsCutOnAWholeCharacterAndTheFieldSaysSo) {
     QWidget window;
-    auto* layout = new QVBoxLayout(&window);
-    WorkspaceTagsField* field = currentWorkspaceTagsField(&window);
-    layout->addWidget(field);
-    window.resize(400, 100);
-    window.show();
+    WorkspaceTagsField* field = shownTagsField(window);
     EXPECT_FALSE(field->shortenedNote()->isVisibleTo(field));
 
     // 50,000 units of "ab" and an emoji (two units each): the limit falls inside an emoji.

@@ -163,6 +163,23 @@ protected:
             5s, &probe);
     }
 
+    // Opens a window whose own place reaches over both panels and the strip between them, more
+    // over the right one, which takes it in front of its windows, and pops it out there with the
+    // button. Answers its own place; nothing, and a failure of the test, when it did not go.
+    std::optional<Rect> popOutOverBoth(X11Probe& probe, uint64_t right) {
+        const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+        if (!came) {
+            return std::nullopt;
+        }
+        clickPopOutButton(probe, right);
+        if (!poppedOutTo(probe, client_->window(), *came)) {
+            ADD_FAILURE() << "popped out at its own place: "
+                          << probe.frameRect(client_->window()).value_or(Rect{});
+            return std::nullopt;
+        }
+        return came;
+    }
+
     std::unique_ptr<X11Backends> x11_;
     std::unique_ptr<TestClient> client_;
     std::unique_ptr<TestClient> other_;
@@ -311,15 +328,9 @@ TEST_F(PopOutX11Test, AWindowPoppedOutStandsInFrontOfThePanelsAndTheirChromeAndT
 
     ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
     ASSERT_TRUE(openInto(probe, second_, "Right Panel", "400x300+1100+300", "bf3f8f", right));
-    // Over both panels, more over the right one: the program takes it into that one, in front
-    // of the other two windows.
-    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+    const auto came = popOutOverBoth(probe, right);
     ASSERT_TRUE(came);
     const uint32_t window = client_->window();
-
-    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
-    ASSERT_TRUE(poppedOutTo(probe, window, *came))
-        << "popped out at its own place: " << probe.frameRect(window).value_or(Rect{});
 
     // Over the left panel's window, the strip between the panels (900 to 1000) and the right
     // panel's window.
@@ -341,6 +352,31 @@ TEST_F(PopOutX11Test, AWindowPoppedOutStandsInFrontOfThePanelsAndTheirChromeAndT
     probe.releaseLeftButton();
     EXPECT_TRUE(waitUntil([&] { return client_->presses() > before; }, 5s, &probe))
         << "the press on the window over the strip did not reach it";
+}
+
+// The panels' "−" takes a window popped out over the panels back into the panel that remains,
+// as it takes in every loose window over it: the arrangement changed by hand.
+TEST_F(PopOutX11Test, TheMinusButtonTakesAWindowPoppedOutBackIntoThePanelThatRemains) {
+    X11Probe probe;
+    ASSERT_TRUE(probe.hasWindowManager());
+    ASSERT_NO_FATAL_FAILURE(openTwoPanels());
+    const uint64_t left = PanInfo::panelIDFromArrangementID(1);
+    const uint64_t right = PanInfo::panelIDFromArrangementID(2);
+    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
+    ASSERT_TRUE(popOutOverBoth(probe, right));
+    const uint32_t window = client_->window();
+
+    ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, right, TrackingAreas::removePanelButton));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto tray = PanInfo::getTray(left);
+            return PanInfo::getArrangementCount() == 1 &&
+                   std::find(tray.begin(), tray.end(), window) != tray.end();
+        },
+        10s, &probe))
+        << "the window popped out is in the panel's tray: " << PanInfo::getTray(left).size()
+        << " windows there, " << PanInfo::getArrangementCount() << " panels";
+    saveScreenshot("popout-x11-minus-takes-the-window-back");
 }
 
 // The thumbnail button after a pop-out over the panel: the window behind the one made a card

@@ -44,18 +44,20 @@ MediaMoviePlayer::MediaMoviePlayer(std::function<QImage(const QVideoFrame&)> con
 MediaMoviePlayer::~MediaMoviePlayer() {
     reported_ = true;
     lifetime_.reset();
-    // The owner may drop this player from a report, that is from within a call on the context:
-    // it must not be deleted there, only later by the event loop.
-    context_.release()->deleteLater();
     // The decoder goes on its own thread, its player stopped first; the reports it still sends
-    // on the way find the context gone. Its thread ends after it. A thread still making its
-    // player (GStreamer reading its plugins, seconds on a fresh start) is not waited for.
+    // on the way reach the context and find this player gone. Its thread ends after it. A thread
+    // still making its player (GStreamer reading its plugins, seconds on a fresh start) is not
+    // waited for, so the context stays until the decoder is gone; and the owner may drop this
+    // player from a report, that is from within a call on the context: it is deleted only later,
+    // by the event loop.
     MovieDecoder* decoder = decoder_;
+    QObject* context = context_.release();
     QMetaObject::invokeMethod(
         decoder,
-        [decoder] {
+        [decoder, context] {
             decoder->tearDown();
             delete decoder;
+            context->deleteLater();
             QThread::currentThread()->quit();
         },
         Qt::QueuedConnection);

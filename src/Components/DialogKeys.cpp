@@ -1,6 +1,7 @@
 #include "Components/DialogKeys.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPointer>
@@ -10,7 +11,9 @@ namespace DialogKeys {
 
 namespace {
 
-// Keys reach it after the views inside have passed them on.
+// Keys reach it before the focused view inside the window: a focused button would otherwise
+// take Return for itself. Only a view that takes text keeps the key; once it passes it on, the
+// key comes by again on its way to the window.
 class KeyFilter : public QObject {
 public:
     KeyFilter(QWidget& window, QAbstractButton* defaultButton, QAbstractButton* cancelButton)
@@ -19,12 +22,17 @@ public:
         , window_(&window)
         , defaultButton_(defaultButton)
         , cancelButton_(cancelButton) {
-        window.installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != window_ || event->type() != QEvent::KeyPress) {
+        if (event->type() != QEvent::KeyPress || !window_) {
+            return false;
+        }
+        const auto* receiver = qobject_cast<QWidget*>(watched);
+        if (receiver == nullptr || receiver->window() != window_ ||
+            (receiver != window_ && receiver->testAttribute(Qt::WA_InputMethodEnabled))) {
             return false;
         }
         const auto* key = static_cast<QKeyEvent*>(event);

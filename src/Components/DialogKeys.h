@@ -4,7 +4,9 @@
 // first-save confirmation, the adapter dialog, the crash dialog): Qt gives a default button its
 // meaning only inside a QDialog, so there Return pressed nothing.
 // Return and Enter press the default button, Escape the cancelling one, when either is shown and
-// enabled; a key a view inside takes for itself (a focused button, a field) stays its own.
+// enabled: the button drawn as the default is the one Return presses, whichever button has the
+// focus (some desktops' Qt themes let Return press the focused button, where a person sees only
+// the default one). Space still presses the focused button; a field keeps the keys it takes.
 
 class QAbstractButton;
 class QWidget;

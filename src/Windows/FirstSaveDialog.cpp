@@ -99,6 +99,8 @@ FirstSaveDialog::FirstSaveDialog(std::function<void()> onContinue, std::function
         supportLink_ =
             new QPushButton(QStringLiteral("View save/restore support by application"), this);
         supportLink_->setFlat(true);
+        // A link, not a button of the dialog's answer: Return never opens it.
+        supportLink_->setAutoDefault(false);
         supportLink_->setCursor(Qt::PointingHandCursor);
         supportLink_->setFont(DesignSystem::Typography::body());
         QPalette palette = supportLink_->palette();

@@ -104,6 +104,11 @@ void FirstSaveDialogWindow::followCompositing() {
 
 void FirstSaveDialogWindow::show() {
     followCompositing();
+    // The focus starts on the answer drawn as the default, not on the link above it, which
+    // comes first in the tab order.
+    if (content_) {
+        content_->continueButton()->setFocus(Qt::OtherFocusReason);
+    }
     Window::show();
 }
 

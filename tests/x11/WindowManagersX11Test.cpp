@@ -23,6 +23,8 @@
 #include "qvncore/Settings.h"
 
 #include <QColor>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -143,8 +145,9 @@ protected:
             .setValue<std::string>(on ? "1" : "0");
     }
 
-    // Straight to the desktop: no movie, no start-up choice, no adapter dialog.
-    bool startProgram() {
+    // Straight to the desktop: no movie, no start-up choice, no adapter dialog. `extra` is
+    // added to the program's environment.
+    bool startProgram(const std::map<QString, QString>& extra = {}) {
         setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
         setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, false);
         qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
@@ -152,6 +155,9 @@ protected:
         qvncore::Core::deinit();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(display));
+        for (const auto& [name, value] : extra) {
+            environment.insert(name, value);
+        }
         program = std::make_unique<ProgramUnderTest>(*probe);
         return program->launch(environment) &&
                program->waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 30s);
@@ -867,5 +873,78 @@ TEST(WindowManagerSessionTest, AnXfwm4SessionLeavesNoBusRunning) {
     EXPECT_TRUE(waitUntil([&] { return !answers(); }, 10s))
         << "the bus at " << bus.toStdString() << " still answers after the session";
 }
+
+// The first save's dialog, asked for by its hotkey while the Explorer has the keyboard: it takes
+// the keyboard as it shows, and Return presses "Continue to Save", the button it draws as the
+// default, never the support link above it. The program runs as on an Xfce desktop, whose Qt
+// theme lets Return press the button that has the focus; a browser of the test's own notes
+// whether the link was followed.
+class DialogKeyboardX11Test : public WindowManagersX11Test {};
+
+TEST_P(DialogKeyboardX11Test, TheFirstSavesDialogTakesTheKeyboardAndReturnSaves) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm));
+    const QString bin = homePath() + "/bin";
+    const QString opened = homePath() + "/browser-opened";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    for (const char* name : {"xdg-open", "x-www-browser", "sensible-browser"}) {
+        QFile browser(bin + "/" + name);
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write(("#!/bin/sh\necho \"$@\" >>'" + opened + "'\n").toUtf8());
+        browser.close();
+        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ASSERT_TRUE(startProgram({{"XDG_CURRENT_DESKTOP", "XFCE"},
+                              {"PATH", bin + ":" + qEnvironmentVariable("PATH")},
+                              {"BROWSER", bin + "/x-www-browser"},
+                              {"DEFAULT_BROWSER", bin + "/x-www-browser"}}))
+        << program->logText().toStdString();
+
+    const std::optional<uint32_t> explorer = showExplorer();
+    ASSERT_TRUE(explorer) << wm << ": no Explorer";
+    ASSERT_TRUE(waitUntil([&] { return probe->activeWindow() == *explorer; }, 5s, probe.get()))
+        << wm << ": the Explorer did not get the keyboard";
+
+    // The dialog is told by its size: 560 by 360, with the same margin for its shadow all round.
+    const auto dialogShown = [&]() -> std::optional<uint32_t> {
+        for (const uint32_t window : probe->clientList()) {
+            const auto rect = probe->clientRect(window);
+            if (probe->netWmPid(window) == program->processId() && probe->isViewable(window) &&
+                rect && rect->width >= 560 && rect->width <= 700 &&
+                rect->width - rect->height == 200) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<uint32_t> dialog;
+    for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
+        pressKeys("ctrl+alt+s");
+        waitUntil([&] { return (dialog = dialogShown()).has_value(); }, 3s, probe.get());
+    }
+    ASSERT_TRUE(dialog) << wm << ": no first-save dialog\n" << program->logText().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return probe->activeWindow() == *dialog && probe->inputFocus() == *dialog; }, 5s,
+        probe.get()))
+        << wm << ": the active window is " << probe->activeWindow() << ", the keyboard is on "
+        << probe->inputFocus() << ", the dialog is " << *dialog << ", the Explorer " << *explorer;
+    saveScreenshot("x11-window-manager-" + wm + "-first-save", display);
+
+    pressKeys("Return");
+    EXPECT_TRUE(program->waitForLog("workspace sound 44", 10s)) << wm << ": Return saved nothing\n"
+                                                                << program->logText().toStdString();
+    QFile followed(opened);
+    EXPECT_FALSE(followed.exists())
+        << wm << ": Return opened "
+        << (followed.open(QIODevice::ReadOnly) ? followed.readAll().toStdString()
+                                               : std::string("the support link"));
+}
+
+// Not yet under xfwm4, which gives the keyboard back to the Explorer a moment after the dialog
+// shows, nor under icewm.
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, DialogKeyboardX11Test,
+                         ::testing::Values("openbox", "fluxbox", "marco", "metacity", "mutter",
+                                           "kwin_x11"),
+                         windowManagerName);
 
 } // namespace windowmanagers

@@ -64,14 +64,7 @@ protected:
                      GetParam());
         ASSERT_TRUE(program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
             << program.logText().toStdString();
-        const auto allMoved = [&] {
-            const auto rects = clientRects();
-            return rects.size() == before.size() &&
-                   std::none_of(rects.begin(), rects.end(), [&](const auto& entry) {
-                       return nearlyEqual(entry.second, before.at(entry.first));
-                   });
-        };
-        ASSERT_TRUE(pressUntil("ctrl+alt+p", allMoved)) << program.logText().toStdString();
+        ASSERT_TRUE(pressUntilAllMoved(before)) << program.logText().toStdString();
     }
 
     // The panels' windows, once they stay where they are for three readings in a row, left to

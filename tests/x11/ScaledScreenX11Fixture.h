@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -156,6 +157,18 @@ protected:
             }
         }
         return false;
+    }
+
+    // The session the test's core left has no panels: the hotkey steps their count until the
+    // windows are in panels (none left where it was, `before`).
+    bool pressUntilAllMoved(const std::map<uint32_t, Rect>& before) {
+        return pressUntil("ctrl+alt+p", [&] {
+            const auto rects = clientRects();
+            return rects.size() == before.size() &&
+                   std::none_of(rects.begin(), rects.end(), [&](const auto& entry) {
+                       return nearlyEqual(entry.second, before.at(entry.first));
+                   });
+        });
     }
 
     // The program's shown windows that the window manager manages (its layer windows are not).

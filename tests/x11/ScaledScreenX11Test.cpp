@@ -71,16 +71,7 @@ TEST_F(ScaledScreenX11Test, WindowsStandInTheirPanelsAndGoBackToTheirPlacesAtQui
     startProgram(Scaling::scaleFactor, /*startupChoice*/ false);
     ASSERT_TRUE(program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine))
         << program.logText().toStdString();
-    // The session the test's core left has no panels: the hotkey steps their count until the
-    // windows are in panels (none left where it was).
-    const auto allMoved = [&] {
-        const auto rects = clientRects();
-        return rects.size() == before.size() &&
-               std::none_of(rects.begin(), rects.end(), [&](const auto& entry) {
-                   return nearlyEqual(entry.second, before.at(entry.first));
-               });
-    };
-    ASSERT_TRUE(pressUntil("ctrl+alt+p", allMoved))
+    ASSERT_TRUE(pressUntilAllMoved(before))
         << describe(clientRects()) << program.logText().toStdString();
     // A window behind another one of its panel is not looked at.
     const auto hidden = [&](uint32_t window, const Rect& rect) {

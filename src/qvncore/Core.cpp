@@ -280,6 +280,9 @@ void openDatabase(CoreState& s, const std::string& directory) {
             reportMemoryOnly(s, "the disk refused to write " + databasePath(directory) +
                                     ", it may be full; it is opened as soon as it can be written");
             scheduleReopen(s.generation);
+        } else if (refusal == Database::Refusal::foreignLink) {
+            s.refusalReason = reason;
+            reportMemoryOnly(s, reason);
         } else {
             s.refusalReason = reason.empty() ? std::string("no reason was given") : reason;
             reportMemoryOnly(s, databasePath(directory) +

@@ -619,6 +619,15 @@ int Database::openBusyTimeout() {
     return std::min(busyTimeoutMilliseconds.load(), 1000);
 }
 
+Database Database::readOnlyDatabase(sqlite3* reader, const std::string& path,
+                                    const std::string& reason) {
+    Logger::error("Core: the database " + path + " cannot be written (" + reason +
+                  "); it is read, and changes are kept in memory only this run");
+    Database database(reader, path);
+    database.readOnlyReason_ = reason;
+    return database;
+}
+
 std::optional<Database> Database::open(const std::string& path,
                                        const std::vector<std::string>& tables,
                                        const std::vector<std::string>& schema, Refusal* refusal,
@@ -627,7 +636,7 @@ std::optional<Database> Database::open(const std::string& path,
     Refusal& why = refusal ? *refusal : ignored;
     why = Refusal::none;
     if (const std::string link = foreignLink(path); !link.empty()) {
-        why = Refusal::other;
+        why = Refusal::foreignLink;
         if (reason) {
             *reason = link + "; it is neither read nor written";
         }
@@ -638,15 +647,11 @@ std::optional<Database> Database::open(const std::string& path,
     if (const std::string locked = unwritableFile(path); !locked.empty()) {
         std::string readError;
         if (sqlite3* reader = openFileForReading(path, readError, true)) {
-            const std::string reason = locked == path
-                                           ? std::string("attempt to write a readonly database")
-                                           : locked + " cannot be written";
-            Logger::error("Core: the database " + path + " cannot be written (" + reason +
-                          "); it is read, and changes are kept in memory only this run");
             why = Refusal::readOnly;
-            Database database(reader, path);
-            database.readOnlyReason_ = reason;
-            return database;
+            return readOnlyDatabase(reader, path,
+                                    locked == path
+                                        ? std::string("attempt to write a readonly database")
+                                        : locked + " cannot be written");
         }
         // Not readable either: opened as usual below, which says why.
     }
@@ -659,28 +664,6 @@ std::optional<Database> Database::open(const std::string& path,
         if (madeHere) {
             keepToOwner(path);
             return Database(handle, path);
-        }
-        // SQLite opens a file it may not write (mode 0400 in a folder that can be written) for
-        // reading without a word: every write would fail later, the session's unseen.
-        if (sqlite3_db_readonly(handle, "main") == 1) {
-            sqlite3_close(handle);
-            std::string readError;
-            if (sqlite3* reader = openFileForReading(path, readError)) {
-                const std::string reason = "attempt to write a readonly database";
-                Logger::error("Core: the database " + path + " cannot be written (" + reason +
-                              "); it is read, and changes are kept in memory only this run");
-                why = Refusal::readOnly;
-                Database database(reader, path);
-                database.readOnlyReason_ = reason;
-                return database;
-            }
-            why = Refusal::other;
-            if (reason) {
-                *reason = readError;
-            }
-            Logger::error("Core: the database " + path + " can be neither written nor read (" +
-                          readError + "); settings are kept in memory only");
-            return std::nullopt;
         }
         const std::string unwritable = unwritableLayout(handle, tables, schema);
         if (unwritable.empty()) {
@@ -726,12 +709,9 @@ std::optional<Database> Database::open(const std::string& path,
     if (failure == OpenFailure::readOnly || (failure == OpenFailure::other && fileThere)) {
         std::string readError;
         if (sqlite3* handle = openFileForReading(path, readError)) {
-            Logger::error("Core: the database " + path + " cannot be written (" + error +
-                          "); it is read, and changes are kept in memory only this run");
             why = Refusal::readOnly;
-            Database database(handle, path);
-            database.readOnlyReason_ = error.empty() ? "the file cannot be written" : error;
-            return database;
+            return readOnlyDatabase(handle, path,
+                                    error.empty() ? "the file cannot be written" : error);
         }
         if (failure == OpenFailure::readOnly) {
             Logger::error("Core: the database " + path + " can be neither written (" + error +

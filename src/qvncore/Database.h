@@ -62,6 +62,9 @@ public:
         unwritable,
         // Anything else (no permission, a damaged file that could not be replaced, ...).
         other,
+        // The file, or one SQLite keeps beside it, is a symbolic link that does not lead to a
+        // file of the user's own: it is neither read nor written.
+        foreignLink,
         // The file can be read but not written (a read-only file or folder): a database is
         // answered, for reading only; every write to it fails.
         readOnly,
@@ -154,6 +157,9 @@ private:
         : handle_(handle)
         , path_(std::move(path)) {}
 
+    // The file opened for reading at `reader`, since it cannot be written for `reason` (logged).
+    static Database readOnlyDatabase(sqlite3* reader, const std::string& path,
+                                     const std::string& reason);
     bool execute(const std::string& sql);
     bool change(const std::string& sql, const std::string& key, const std::string* value);
     bool runTransaction(const std::string& what, const std::function<bool(sqlite3*)>& body,

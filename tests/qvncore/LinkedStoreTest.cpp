@@ -107,8 +107,9 @@ TEST_F(LinkedStoreTest, ALinkToAFileOfAnotherUserIsRefusedAndOneToTheUsersOwnIsF
             EXPECT_EQ(std::find(offered.begin(), offered.end(), "Theirs"), offered.end());
             EXPECT_FALSE(saved);
             EXPECT_EQ(bytesOf(target), before) << "nothing of the user's reached the file";
-            EXPECT_NE(all.find(link.string() + " is a symbolic link to " + target.string() +
-                               ", a file of another user"),
+            EXPECT_NE(all.find("The database could not be opened (" + link.string() +
+                               " is a symbolic link to " + target.string() +
+                               ", a file of another user; it is neither read nor written)"),
                       std::string::npos)
                 << all;
             EXPECT_TRUE(fs::is_symlink(link)) << "the link is left as it was";

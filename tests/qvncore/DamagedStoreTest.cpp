@@ -64,21 +64,26 @@ protected:
         sqlite3_close(db);
     }
 
-    // Overwrites the first page of the window places' table, as a bad sector would.
-    void damageWindowPlaces() {
+    // Overwrites the page whose number `pageQuery` answers, as a bad sector would.
+    void overwritePage(const std::string& pageQuery) {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(databasePath().c_str(), &db), SQLITE_OK);
-        const int64_t page = firstNumberOf(db, "PRAGMA page_size");
-        const int64_t root = firstNumberOf(db, "SELECT rootpage FROM sqlite_master WHERE name = '" +
-                                                   std::string(WindowPlaces::kTable) + "'");
+        const int64_t size = firstNumberOf(db, "PRAGMA page_size");
+        const int64_t number = firstNumberOf(db, pageQuery);
         sqlite3_close(db);
-        ASSERT_GT(page, 0);
-        ASSERT_GT(root, 1);
+        ASSERT_GT(size, 0);
+        ASSERT_GT(number, 1);
         std::fstream file(databasePath(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp((root - 1) * page);
-        const std::string garbage(static_cast<size_t>(page), '\xAB');
+        file.seekp((number - 1) * size);
+        const std::string garbage(static_cast<size_t>(size), '\xAB');
         file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
         ASSERT_TRUE(file.good());
+    }
+
+    // The first page of the window places' table.
+    void damageWindowPlaces() {
+        overwritePage("SELECT rootpage FROM sqlite_master WHERE name = '" +
+                      std::string(WindowPlaces::kTable) + "'");
     }
 
     std::vector<std::string> startAndListen() {
@@ -132,25 +137,11 @@ protected:
         return names;
     }
 
-    // Overwrites a leaf page halfway through the saved workspaces' tree, as a bad sector would.
+    // A leaf page halfway through the saved workspaces' tree.
     void overwriteMiddleLeafOfWorkspaces() {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(databasePath().c_str(), &db), SQLITE_OK);
-        const int64_t page = firstNumberOf(db, "PRAGMA page_size");
-        const int64_t leaves = firstNumberOf(
-            db, "SELECT count(*) FROM dbstat WHERE name = 'workspaces' AND pagetype = 'leaf'");
-        const int64_t leaf =
-            firstNumberOf(db, "SELECT pageno FROM dbstat WHERE name = 'workspaces' AND pagetype = "
-                              "'leaf' ORDER BY path LIMIT 1 OFFSET " +
-                                  std::to_string(leaves / 2));
-        sqlite3_close(db);
-        ASSERT_GT(leaves, 4);
-        ASSERT_GT(leaf, 1);
-        std::fstream file(databasePath(), std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp((leaf - 1) * page);
-        const std::string garbage(static_cast<size_t>(page), '\xAB');
-        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
-        ASSERT_TRUE(file.good());
+        const std::string leaves = " FROM dbstat WHERE name = 'workspaces' AND pagetype = 'leaf'";
+        overwritePage("SELECT pageno" + leaves +
+                      " ORDER BY path LIMIT 1 OFFSET (SELECT count(*) / 2" + leaves + ")");
     }
 
     std::map<int64_t, std::string> storedNames() const {

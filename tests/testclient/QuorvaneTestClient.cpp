@@ -33,7 +33,10 @@
 //                         as Chromium and GTK programs do; the shadow is drawn in grey
 //   --drop-extents-while-minimized
 //                         deletes _GTK_FRAME_EXTENTS when the window becomes iconic, as Chromium
-//                         does; "gtk-extents" sets them again (Chromium does once it is shown)
+//                         does; "gtk-extents" sets them again
+//   --extents-back-when-shown
+//                         with --drop-extents-while-minimized, sets them again as soon as the
+//                         window is shown again, as Chromium does
 //   --ignore-stdin        take no commands and run until the windows close or the server goes
 //                         (sample applications)
 //
@@ -93,6 +96,7 @@ struct Options {
     bool undecorated = false;
     std::optional<std::array<uint32_t, 4>> gtkFrameExtents;
     bool dropExtentsWhileMinimized = false;
+    bool extentsBackWhenShown = false;
 };
 
 [[noreturn]] void usage(const std::string& problem) {
@@ -163,6 +167,8 @@ Options parseOptions(int argc, char** argv) {
             options.ignoreStdin = true;
         } else if (option == "--undecorated") {
             options.undecorated = true;
+        } else if (option == "--extents-back-when-shown") {
+            options.extentsBackWhenShown = true;
         } else if (option == "--drop-extents-while-minimized") {
             options.dropExtentsWhileMinimized = true;
         } else if (option == "--gtk-frame-extents") {
@@ -443,7 +449,7 @@ private:
         drawShadow(window);
     }
 
-    void dropExtentsIfIconic(xcb_window_t window) {
+    void followWindowState(xcb_window_t window) {
         const auto reply = xcb_get_property_reply(
             connection_,
             xcb_get_property(connection_, 0, window, atoms_[wmState], atoms_[wmState], 0, 2),
@@ -457,6 +463,8 @@ private:
         std::free(reply);
         if (iconic) {
             xcb_delete_property(connection_, window, atoms_[gtkFrameExtents]);
+        } else if (options_.extentsBackWhenShown && options_.gtkFrameExtents) {
+            setFrameExtents(window, *options_.gtkFrameExtents);
         }
     }
 
@@ -534,7 +542,7 @@ private:
         case XCB_PROPERTY_NOTIFY: {
             auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (options_.dropExtentsWhileMinimized && notify->atom == atoms_[wmState]) {
-                dropExtentsIfIconic(notify->window);
+                followWindowState(notify->window);
             }
             break;
         }

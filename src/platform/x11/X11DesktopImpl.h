@@ -53,6 +53,9 @@ inline constexpr std::chrono::milliseconds kHandOverPeriod{5000};
 // For this long after a window left full screen, a move of it is checked and sent again when
 // the window manager, still giving the window back its earlier place, undid it.
 inline constexpr std::chrono::milliseconds kLeavingFullScreenPeriod{1000};
+// How long showing a window that dropped its shadow while minimised waits for it to set one
+// again (Chromium does as soon as it is shown).
+inline constexpr std::chrono::milliseconds kShadowBackTimeout{1000};
 // Without a window manager a client may answer a size it does not accept by resizing itself;
 // a change waits this long for such an answer after the server's own.
 inline constexpr std::chrono::milliseconds kClientSettleTime{30};

@@ -386,6 +386,27 @@ bool X11Desktop::Impl::setMinimized(xcb_window_t id, bool minimized) {
             return found == windows.end() || found->second.minimized == minimized;
         },
         kAnswerTimeout);
+    // A window that dropped its shadow while minimised (Chromium) sets it again once shown. A
+    // move meanwhile would go by a shadow the window manager does not see, and where it knows of
+    // shadows (mutter, kwin) it then keeps what the window shows in place and grows the X window
+    // around it, a shadow's width off the move: the moves after this wait for both (bounded).
+    const auto shown = windows.find(id);
+    if (minimized || shown == windows.end() || !shown->second.shadowKeptWhileMinimized) {
+        return true;
+    }
+    const CGRect before = shown->second.clientRect;
+    waitFor(
+        [&] {
+            const auto found = windows.find(id);
+            return found == windows.end() || !found->second.shadowKeptWhileMinimized;
+        },
+        kShadowBackTimeout);
+    waitFor(
+        [&] {
+            const auto found = windows.find(id);
+            return found == windows.end() || !(found->second.clientRect == before);
+        },
+        kAnswerTimeout);
     return true;
 }
 

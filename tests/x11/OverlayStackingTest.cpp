@@ -157,17 +157,35 @@ protected:
                             32, 1, &window);
     }
 
+    // Asks the window manager, as a pager or the program does, to put `window` behind the others.
+    void askBehindTheOthers(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = platform::x11::internAtom(wm_, "_NET_RESTACK_WINDOW");
+        constexpr uint32_t kSourcePager = 2;
+        message.data.data32[0] = kSourcePager;
+        message.data.data32[2] = XCB_STACK_MODE_BELOW;
+        xcb_send_event(wm_, 0, root_,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&message));
+    }
+
     // Every request of the window manager done, and every event it caused taken by the layer's
-    // stacking, as the program's event loop would take them.
-    void settle() {
+    // stacking, as the program's event loop would take them; whether one of them may have
+    // changed the stacking (the program looks at the layer's place again only then).
+    bool settle() {
         std::free(xcb_get_input_focus_reply(wm_, xcb_get_input_focus(wm_), nullptr));
         std::free(xcb_get_input_focus_reply(ours_, xcb_get_input_focus(ours_), nullptr));
+        bool changed = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(ours_)) {
-            if (stacking_) {
-                stacking_->take(*event);
+            if (stacking_ && stacking_->take(*event)) {
+                changed = true;
             }
             std::free(event);
         }
+        return changed;
     }
 
     PrivateXServer server_;
@@ -216,6 +234,33 @@ TEST_F(OverlayStackingTest, AWindowActivatedAndRaisedStaysInFrontOfTheLayer) {
     settle();
     // In front of `other`, which the restack carried along: behind `clicked`.
     EXPECT_EQ(stacking_->misplaced(), std::optional<xcb_window_t>(other));
+}
+
+// On openbox: a full-screen window with the keyboard stands in front of the layer, as the window
+// manager keeps it in front of every window. As the panel's window takes the keyboard, the window
+// manager moves the full-screen window down to the bottom of the ordinary windows, which is just
+// in front of the layer, and the program's request to put it behind the others then moves
+// nothing more. The request alone is the change that sends the layer in front of it.
+TEST_F(OverlayStackingTest, AWindowAskedBehindTheOthersGoesBehindTheLayerAlsoWhereNothingMoves) {
+    const xcb_window_t inPanel = topLevel(false);
+    const xcb_window_t layer = topLevel(true);
+    const xcb_window_t full = topLevel(false);
+    follow(layer, inPanel);
+    setActive(full);
+    settle();
+    ASSERT_EQ(stacking_->misplaced(), std::nullopt) << "in front with the keyboard";
+
+    restackAbove(inPanel, full);
+    setActive(inPanel);
+    settle();
+    ASSERT_EQ(stacking_->misplaced(), std::nullopt) << "the panel's window raised for itself";
+    restackAbove(full, layer);
+    settle();
+    ASSERT_EQ(stacking_->misplaced(), std::nullopt) << "still in front, where it stood before";
+
+    askBehindTheOthers(full);
+    EXPECT_TRUE(settle()) << "the request is a change of the stacking to look at";
+    EXPECT_EQ(stacking_->misplaced(), std::optional<xcb_window_t>(full));
 }
 
 // The window the layer was to go in front of went before the request reached the server, which

@@ -260,17 +260,20 @@ std::optional<xcb_window_t> OverlayStacking::raisedForItself(xcb_window_t client
     return top;
 }
 
-void OverlayStacking::letDown(xcb_window_t client) {
+bool OverlayStacking::letDown(xcb_window_t client) {
     if (overlay_ == XCB_WINDOW_NONE || client == XCB_WINDOW_NONE) {
-        return;
+        return false;
     }
-    if (const auto top = topLevelOf(connection_, root_, client)) {
-        raised_.erase(*top);
-        inFront_.erase(*top);
-        keptInFront_.erase(*top);
-        behind_.insert(*top);
-        letDown_.insert(*top);
+    const auto top = topLevelOf(connection_, root_, client);
+    if (!top) {
+        return false;
     }
+    raised_.erase(*top);
+    inFront_.erase(*top);
+    keptInFront_.erase(*top);
+    behind_.insert(*top);
+    letDown_.insert(*top);
+    return true;
 }
 
 bool OverlayStacking::take(const xcb_generic_event_t& event) {
@@ -400,8 +403,9 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
             return false;
         }
         if (e.type == restackWindow_ && e.data.data32[2] == XCB_STACK_MODE_BELOW) {
-            letDown(e.window);
-        } else if (e.type == restackWindow_ || e.type == activeWindow_) {
+            return letDown(e.window);
+        }
+        if (e.type == restackWindow_ || e.type == activeWindow_) {
             raisedForItself(e.window);
         } else if (e.type == wmState_) {
             coverable_.clear();

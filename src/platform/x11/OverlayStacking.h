@@ -16,7 +16,9 @@
 // front as it is.
 //
 // A window someone asks the window manager to put behind the others (a pager's restack "below")
-// belongs behind the overlay from then on, wherever it stood.
+// belongs behind the overlay from then on, wherever it stood, also where the window manager
+// moves nothing for the request (openbox leaves a full-screen window that gave up the keyboard at
+// the bottom of the ordinary windows, just in front of the overlay).
 //
 // Some window managers keep every window they do not manage above all they manage (metacity,
 // mutter, kwin): no restack puts the overlay behind a window, so the overlay leaves out where the
@@ -156,8 +158,10 @@ private:
     // it; none when it is not on the screen.
     std::optional<xcb_window_t> raisedForItself(xcb_window_t client);
     // Someone asked the window manager to put the client behind the others (a full-screen
-    // window that gave up the keyboard): it no longer belongs in front.
-    void letDown(xcb_window_t client);
+    // window that gave up the keyboard): it no longer belongs in front. Whether the overlay's
+    // place must be looked at: the window manager may move nothing (the window stands at the
+    // bottom of its own layer already, in front of the overlay), and then no restack would tell.
+    bool letDown(xcb_window_t client);
 
     xcb_connection_t* connection_;
     xcb_window_t root_;

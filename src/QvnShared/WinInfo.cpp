@@ -266,13 +266,25 @@ bool readFlag(const AXUIElementRef& element, const char* attribute) {
 // Where the window stands before the program moves it, with the screens around it and the
 // window manager's hold on its size.
 qvncore::WindowPlace ownPlace(const WinInfo& stored) {
+    // Copied: setting an attribute may deliver notifications that change the registry.
+    const AXUIElementRef element = stored.axElement;
     qvncore::WindowPlace place;
     place.processID = stored.processID;
     place.frame = stored.originalRect;
     for (const uint32_t display : platform::CGGetActiveDisplayList()) {
         place.screens.push_back(platform::CGDisplayBounds(display));
     }
-    place.maximized = readFlag(stored.axElement, platform::kAXMaximizedAttribute);
+    place.maximized = readFlag(element, platform::kAXMaximizedAttribute);
+    // A maximised window's own size is known only to the window manager, which gives it back
+    // when the state ends and forgets it once the window is moved in that state. The state
+    // ends here (the move would end it anyway), and the size given back is the place kept: the
+    // quit puts the window there and maximises it again, so that un-maximised later it has its
+    // own size, not the screen's.
+    if (place.maximized &&
+        platform::AXUIElementSetAttributeValue(element, platform::kAXMaximizedAttribute, false) ==
+            AXError::success) {
+        place.frame = readAXFrame(element).value_or(place.frame);
+    }
     return place;
 }
 
@@ -289,7 +301,16 @@ AXError WinInfo::moveToRect(unsigned int windowID, CGRect rect, bool move, bool 
     // Kept before the first move, so that quitting (also in a run after a crash) puts the
     // window back where it stood, as it stood.
     if (!qvncore::WindowPlaces::place(windowID, stored->processID)) {
-        qvncore::WindowPlaces::remember(windowID, ownPlace(*stored));
+        const qvncore::WindowPlace place = ownPlace(*stored);
+        qvncore::WindowPlaces::remember(windowID, place);
+        // Found anew: taking a maximised window out of that state may have changed the registry.
+        WinInfo* found = find(windowID);
+        if (found == nullptr) {
+            return AXError::invalidUIElement;
+        }
+        // A maximised window's own place is known only now.
+        found->originalRect = place.frame;
+        stored = found;
     }
     // The element is copied: setting an attribute may deliver notifications that change the
     // registry under a reference into it.

@@ -33,7 +33,8 @@ struct WindowPlace {
     // is still as it was, the window goes back exactly, also partly off its edge. Empty when
     // not known (a place kept by an earlier version).
     std::vector<platform::CGRect> screens;
-    // The window manager kept the window maximised there.
+    // The window manager kept the window maximised; `frame` is then its own size and place,
+    // where the window manager puts it when that state ends.
     bool maximized = false;
     friend bool operator==(const WindowPlace&, const WindowPlace&) = default;
 };

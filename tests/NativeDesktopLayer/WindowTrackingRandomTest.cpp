@@ -5,6 +5,7 @@
 
 #include "NativeDesktopLayer/DesktopControl/WindowSuckManager.h"
 #include "Utilities/ApplicationIdentity.h"
+#include "platform/AXConstants.h"
 
 #include <gmock/gmock.h>
 
@@ -288,7 +289,8 @@ protected:
             const auto app = platform::RunningApplication::withProcessIdentifier(window.ownerPID);
             if (!app || !app->bundleIdentifier() || !app->localizedName() ||
                 *app->bundleIdentifier() == kBundleIdentifier || window.layer != 0 ||
-                window.frame.width() == 0 || window.frame.height() == 0) {
+                window.subrole != platform::kAXStandardWindowSubrole || window.frame.width() == 0 ||
+                window.frame.height() == 0) {
                 continue;
             }
             expected.insert(number);

@@ -20,6 +20,7 @@
 
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,51 @@ protected:
             }
         }
         return false;
+    }
+
+    // Starts the program in a home of its own that it has never seen, as a newcomer does.
+    void startInFreshHome(const QTemporaryDir& fresh) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", fresh.path());
+        environment.insert("XDG_DATA_HOME", fresh.path() + "/data");
+        environment.insert("XDG_CONFIG_HOME", fresh.path() + "/config");
+        environment.insert("XDG_CACHE_HOME", fresh.path() + "/cache");
+        ASSERT_TRUE(program.launch(environment));
+    }
+
+    // Answers each window of the program that takes the keyboard during start-up with Return,
+    // as a person at the keyboard does (the adapter dialog's "Continue", the start-up choice's
+    // highlighted "Proceed to the Desktop"), until start-up completes.
+    bool answerWithReturn() {
+        const auto complete = [&] {
+            return program.logged(QuorvaneAppDelegate::kStartupCompleteLogLine);
+        };
+        const auto ownActive = [&] {
+            return probe.netWmPid(probe.activeWindow()) ==
+                   std::optional<int32_t>(static_cast<int32_t>(program.processId()));
+        };
+        for (int press = 0; press < 8 && !complete(); ++press) {
+            if (!waitUntil([&] { return complete() || ownActive(); }, 60s, &probe)) {
+                break;
+            }
+            if (complete()) {
+                break;
+            }
+            const uint32_t answered = probe.activeWindow();
+            runCommand("xdotool", {"key", "--clearmodifiers", "Return"});
+            waitUntil([&] { return complete() || probe.activeWindow() != answered; }, 5s, &probe);
+        }
+        return complete();
+    }
+
+    // The window manager's client titled `title`; none while there is none.
+    std::optional<uint32_t> clientTitled(const std::string& title) {
+        for (const uint32_t window : probe.clientList()) {
+            if (probe.title(window) == title) {
+                return window;
+            }
+        }
+        return std::nullopt;
     }
 
     bool quitBySigterm() {
@@ -340,6 +386,179 @@ TEST_F(ContinuedSessionX11Test, AFullScreenWindowWithTheKeyboardAtStartStandsBeh
     EXPECT_TRUE(filmCoversTheScreen()) << "the film keeps its full screen";
     ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
     EXPECT_TRUE(filmCoversTheScreen()) << "the quit leaves the film as it is";
+}
+
+// A terminal a person made full screen (`wmctrl`) and typed into when the program starts stands
+// behind the panels once a newcomer has answered start-up with Return (the adapter dialog, where
+// a browser lacks its adapter, then the start-up choice), at every start. As the
+// panel's window takes the keyboard, the window manager moves the full-screen window down from
+// its place in front of every other window to just in front of the layer, and leaves it there
+// when the program asks it to put the window behind the others (it stands at the bottom of its
+// layer already). Whether the program hears of that request before the move or after it
+// depends on the moment, so the start is repeated.
+TEST_F(ContinuedSessionX11Test,
+       AFullScreenTerminalWithTheKeyboardStandsBehindThePanelsAtEveryStart) {
+    constexpr int kStarts = 6;
+    ClientProgram full("xterm", {"-title", "Full terminal", "-geometry", "60x20+100+100"});
+    ClientProgram beside("xterm", {"-title", "Terminal beside", "-geometry", "60x20+1000+350"});
+    ASSERT_TRUE(full.start());
+    ASSERT_TRUE(beside.start());
+    std::optional<uint32_t> film;
+    std::optional<uint32_t> other;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            film = clientTitled("Full terminal");
+            other = clientTitled("Terminal beside");
+            return film && other;
+        },
+        10s, &probe));
+    const QString filmId = QString::number(*film);
+    const auto fullWithTheKeyboard = [&] {
+        const auto states = probe.netWmState(*film);
+        const auto rect = probe.clientRect(*film);
+        return std::find(states.begin(), states.end(), "_NET_WM_STATE_FULLSCREEN") !=
+                   states.end() &&
+               rect && rect->x == 0 && rect->y == 0 && probe.activeWindow() == *film;
+    };
+
+    std::string faults;
+    int faulty = 0;
+    for (int start = 1; start <= kStarts; ++start) {
+        runCommand("wmctrl", {"-i", "-r", filmId, "-b", "add,fullscreen"});
+        runCommand("wmctrl", {"-i", "-a", filmId});
+        ASSERT_TRUE(waitUntil(fullWithTheKeyboard, 10s, &probe)) << "start " << start;
+        const QTemporaryDir fresh;
+        ASSERT_TRUE(fresh.isValid());
+        ASSERT_NO_FATAL_FAILURE(startInFreshHome(fresh));
+        ASSERT_TRUE(answerWithReturn()) << "start " << start << "\n"
+                                        << program.logText().toStdString();
+        ASSERT_TRUE(program.waitForLog("[FullScreen] Window ")) << program.logText().toStdString();
+        const auto layer = desktopLayer();
+        ASSERT_TRUE(layer.has_value());
+        // Put back at once where it goes right; left for many seconds where it went wrong.
+        if (!waitUntil([&] { return probe.isInFront(*layer, probe.topLevel(*film)); }, 5s,
+                       &probe)) {
+            ++faulty;
+            faults += "start " + std::to_string(start) + ":\n" + probe.describeStacking() + "\n";
+            saveScreenshot("x11-full-screen-terminal-in-front-of-the-panels");
+        }
+        ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+    }
+    EXPECT_EQ(faulty, 0) << "the full-screen terminal stood in front of the layer after " << faulty
+                         << " of " << kStarts << " starts\n"
+                         << faults;
+}
+
+// Windows that are no documents (a splash screen, a tool palette, a toolbar, a dialog) are left
+// where they are when they open while the program runs; those already open when it starts are
+// left alone the same way, over a panel too, while an ordinary window beside them goes into the
+// panel it stands over.
+TEST_F(ContinuedSessionX11Test, WindowsThatAreNoDocumentsStayWhereTheyStandAtTheStart) {
+    const QImage screen = grabScreen();
+    ASSERT_FALSE(screen.isNull());
+    // Over the left or the right half of the screen's middle, where the panels go.
+    const auto over = [&](int percentAcross, int width, int height, int percentDown) {
+        return QString("%1x%2+%3+%4")
+            .arg(width)
+            .arg(height)
+            .arg(screen.width() * percentAcross / 100 - width / 2)
+            .arg(screen.height() * percentDown / 100);
+    };
+    struct Kind {
+        QString type;
+        QString geometry;
+        QString colour;
+    };
+    const std::vector<Kind> kinds = {{"splash", over(35, 300, 200, 25), "f9a825"},
+                                     {"utility", over(65, 240, 300, 25), "6a1b9a"},
+                                     {"toolbar", over(35, 400, 60, 70), "00838f"},
+                                     {"dialog", over(65, 360, 240, 60), "c62828"}};
+    std::vector<std::pair<uint32_t, Rect>> before;
+    for (const Kind& kind : kinds) {
+        auto client = std::make_unique<TestClient>(
+            QStringList{"--title", kind.type, "--type", kind.type, "--geometry", kind.geometry,
+                        "--color", kind.colour});
+        ASSERT_TRUE(client->start()) << kind.type.toStdString();
+        const uint32_t window = client->window();
+        clients.push_back(std::move(client));
+        ASSERT_TRUE(waitUntil([&] { return probe.frameRect(window).has_value(); }, 5s, &probe));
+    }
+    clients.push_back(startClient("Document", over(35, 360, 300, 40), "2e7d32"));
+    const uint32_t document = clients.back()->window();
+    probe.sync();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        before.emplace_back(clients[i]->window(), *probe.frameRect(clients[i]->window()));
+    }
+    const Rect documentBefore = *probe.clientRect(document);
+
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            // Moved and sized to its panel.
+            const Rect now = probe.clientRect(document).value_or(documentBefore);
+            return now.x != documentBefore.x && now.width != documentBefore.width &&
+                   now.height != documentBefore.height;
+        },
+        10s, &probe))
+        << "the ordinary window stands at " << probe.clientRect(document).value_or(Rect{});
+    saveScreenshot("x11-other-kinds-of-window-at-start");
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        EXPECT_EQ(probe.frameRect(before[i].first).value_or(Rect{}), before[i].second)
+            << kinds[i].type.toStdString();
+    }
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+}
+
+// A window maximised before the program starts goes into its panel, and the quit maximises it
+// again over its own size: un-maximised afterwards, it has the size and place it had before it
+// was maximised, not the screen's.
+TEST_F(ContinuedSessionX11Test, AWindowMaximisedBeforeTheStartKeepsItsOwnSizeThroughTheQuit) {
+    const std::vector<std::string> maximised = {"_NET_WM_STATE_MAXIMIZED_VERT",
+                                                "_NET_WM_STATE_MAXIMIZED_HORZ"};
+    clients.push_back(startClient("Big", "484x316+701+470", "339966"));
+    const uint32_t window = clients.back()->window();
+    probe.sync();
+    const Rect own = *probe.clientRect(window);
+    const auto isMaximised = [&] {
+        const auto states = probe.netWmState(window);
+        return std::all_of(maximised.begin(), maximised.end(), [&](const std::string& state) {
+            return std::find(states.begin(), states.end(), state) != states.end();
+        });
+    };
+    probe.changeWindowState(window, true, maximised);
+    ASSERT_TRUE(waitUntil(
+        [&] { return isMaximised() && probe.clientRect(window).value_or(own).width > 1000; }, 5s,
+        &probe));
+    const Rect whole = *probe.clientRect(window);
+
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const Rect now = probe.clientRect(window).value_or(whole);
+            return !isMaximised() && now.width < whole.width && now.height < whole.height;
+        },
+        10s, &probe))
+        << "in its panel, no longer maximised: " << probe.clientRect(window).value_or(Rect{});
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return isMaximised() && nearlyEqual(probe.clientRect(window).value_or(Rect{}), whole);
+        },
+        10s, &probe))
+        << "after the quit: " << probe.clientRect(window).value_or(Rect{}) << ", maximised "
+        << isMaximised();
+
+    // As a person un-maximises it afterwards.
+    probe.changeWindowState(window, false, maximised);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !isMaximised() && nearlyEqual(probe.clientRect(window).value_or(Rect{}), own);
+        },
+        10s, &probe))
+        << probe.clientRect(window).value_or(Rect{}) << " instead of its own " << own << "\n"
+        << program.logText().toStdString();
 }
 
 // After "Reopen Your Previous Workspace" and "Continue Where You Left Off" a window of no panel

@@ -176,7 +176,9 @@ QCoro::Task<void> ShareableContent::scanOnce(std::shared_ptr<Rounds> rounds) {
         if (window.windowLayer != 0 || window.frame.width() == 0 || window.frame.height() == 0) {
             continue;
         }
-        const bool reachable = co_await canFindAXElementLegacyAsync(window.windowID);
+        // Only the windows the accessibility observer would take when they open (splash
+        // screens, tool palettes and dialogs are left where they are, at the start as later).
+        const bool reachable = co_await canFindStandardWindowAsync(window.windowID);
         if (rounds->abandoned) {
             co_return;
         }
@@ -261,11 +263,26 @@ QCoro::Task<bool> ShareableContent::canFindAXElementLegacyAsync(uint32_t windowI
     co_return found;
 }
 
+QCoro::Task<bool> ShareableContent::canFindStandardWindowAsync(uint32_t windowID) {
+    auto lookup = platform::dispatch::onGlobalQueue([windowID] {
+        const std::optional<AXUIElement> element = findAXElementLegacy(windowID);
+        return element &&
+               platform::valueAs<std::string>(platform::AXUIElementCopyAttributeValue(
+                   *element, platform::kAXSubroleAttribute)) == platform::kAXStandardWindowSubrole;
+    });
+    const bool found = co_await lookup;
+    co_return found;
+}
+
 bool ShareableContent::canFindAXElementLegacy(uint32_t windowID) {
+    return findAXElementLegacy(windowID).has_value();
+}
+
+std::optional<AXUIElement> ShareableContent::findAXElementLegacy(uint32_t windowID) {
     const auto list = platform::CGWindowListCopyWindowInfo(platform::CGWindowListOption::all,
                                                            platform::kCGNullWindowID);
     if (!list) {
-        return false;
+        return std::nullopt;
     }
     for (const platform::CGWindowInfo& info : *list) {
         if (info.number != windowID) {
@@ -281,9 +298,9 @@ bool ShareableContent::canFindAXElementLegacy(uint32_t windowID) {
         for (const AXUIElement& element : *windows) {
             const auto number = platform::AXUIElementGetWindow(element);
             if (number.ok() && number.value == windowID) {
-                return true;
+                return element;
             }
         }
     }
-    return false;
+    return std::nullopt;
 }

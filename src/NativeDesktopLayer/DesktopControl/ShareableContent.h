@@ -8,6 +8,8 @@
 // Scans never overlap: a scan asked for while one runs waits for a single follow-up scan that
 // serves every request made in the meantime, so a burst of window closings costs two scans.
 
+#include "platform/AXUIElement.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <coroutine>
@@ -52,11 +54,15 @@ public:
     // queue and the answer comes back on the main queue.
     static QCoro::Task<bool> canFindAXElementLegacyAsync(uint32_t windowID);
     static bool canFindAXElementLegacy(uint32_t windowID);
+    // The same, where the window is also an ordinary one (subrole "AXStandardWindow").
+    static QCoro::Task<bool> canFindStandardWindowAsync(uint32_t windowID);
 
     // A scan is running (it may be waiting for a lookup).
     bool isScanning() const { return rounds_->current != nullptr; }
 
 private:
+    static std::optional<platform::AXUIElement> findAXElementLegacy(uint32_t windowID);
+
     // One scan and everybody waiting for it.
     struct Round {
         bool finished = false;

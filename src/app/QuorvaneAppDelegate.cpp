@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <utility>
 
 using Phase = QuorvaneAppDelegate::StartupPhase;
 
@@ -455,6 +456,9 @@ void QuorvaneAppDelegate::runFinalWiring() {
 }
 
 void QuorvaneAppDelegate::applicationShouldTerminate() {
+    if (std::exchange(terminated_, true)) {
+        return;
+    }
     // Applications hidden to show the desktop must not stay hidden after the program is gone.
     if (platform::SharedInstances::exists<DesktopVisibilityManager>()) {
         DesktopVisibilityManager::shared().restoreBeforeQuit();

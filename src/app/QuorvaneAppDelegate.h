@@ -84,7 +84,8 @@ public:
     // Hides every window of the program, gives an unsaved session its picture of the desktop,
     // puts every panel window back where it was found (through "qvnRestoreOriginal", whose
     // observer moves them before the post returns), marks a clean shutdown and shuts the core
-    // library down, in that order.
+    // library down, in that order. Only the first call does it: a session that ends has it done
+    // before the event loop stops, and the quit after the loop finds it done.
     void applicationShouldTerminate();
 
 private:
@@ -103,6 +104,7 @@ private:
 
     StartupPhase currentPhase_ = StartupPhase::initial;
     bool hadPreviousCrash_ = false;
+    bool terminated_ = false;
     std::shared_ptr<Resume> movieCompletion_;
     std::shared_ptr<SoftwareUpdaterController> updaterController_;
     std::vector<platform::ScopedObserver> observers_;

@@ -10,6 +10,7 @@
 #include "app/QtRuntimeFolder.h"
 #include "app/QuorvaneApp.h"
 #include "app/QuorvaneAppDelegate.h"
+#include "app/SessionEndHandler.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
 #include "platform/Dispatch.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
         qvncore::Logger::info("Quorvane: received signal " + std::to_string(number) + ", quitting");
         platform::NSApplication::terminate();
     });
+    SessionEndHandler::install(app);
 
     // Decided before anything touches the crash marker, the core library or the desktop: a
     // second launch only asks the running one to show itself. The lock is in the runtime

@@ -38,9 +38,10 @@ protected:
     }
     static BlurWindowController& blur() { return BlurWindowController::shared(); }
 
-    // The main screen of 1440 x 900 and a 1920 x 1080 screen to its right.
+    // The main screen of 1440 x 900, a taskbar docked along its top, and a 1920 x 1080 screen
+    // to its right.
     static void twoScreens() {
-        desktop().setDisplays({SimDisplay{1, CGRect(0, 0, 1440, 900), {}},
+        desktop().setDisplays({SimDisplay{1, CGRect(0, 0, 1440, 900), CGRect(0, 0, 1440, 873)},
                                SimDisplay{2, CGRect(1440, 0, 1920, 1080), {}}});
         runUntilIdle();
     }
@@ -68,7 +69,8 @@ TEST_F(BlurWindowControllerTest, OneOpaqueWindowPerScreenAtTheGivenLevel) {
     for (size_t i = 0; i < windows.size(); ++i) {
         EXPECT_TRUE(windows[i]->isVisible());
         EXPECT_EQ(WindowFrame::level(*windows[i]), 25);
-        EXPECT_EQ(WindowFrame::frame(*windows[i]), screens[i].frame);
+        // Over the work area only: the taskbar stays in view and takes its clicks.
+        EXPECT_EQ(WindowFrame::frame(*windows[i]), screens[i].visibleFrame);
         EXPECT_DOUBLE_EQ(WindowFrame::alpha(*windows[i]), 1.0);
         EXPECT_TRUE(blur().isBlurWindow(windows[i]));
     }
@@ -125,7 +127,7 @@ TEST_F(BlurWindowControllerTest, AShowAfterAHideTakesTheHiddenWindowsAgain) {
     for (size_t i = 0; i < again.size(); ++i) {
         EXPECT_TRUE(again[i]->isVisible());
         EXPECT_TRUE(blur().isBlurWindow(again[i]));
-        EXPECT_EQ(WindowFrame::frame(*again[i]), screens[i].frame);
+        EXPECT_EQ(WindowFrame::frame(*again[i]), screens[i].visibleFrame);
         EXPECT_EQ(WindowFrame::level(*again[i]), 24);
         EXPECT_NEAR(WindowFrame::alpha(*again[i]), 0.88, 1e-9);
     }
@@ -180,7 +182,8 @@ TEST_F(BlurWindowControllerTest, FollowsTheScreensOnlyWhileShown) {
                            SimDisplay{3, CGRect(-1280, 0, 1280, 1024), {}}});
     runUntilIdle();
     ASSERT_EQ(blur().windows().size(), 3u);
-    EXPECT_EQ(WindowFrame::frame(*blur().windows()[2]), platform::NSScreen::screens()[2].frame);
+    EXPECT_EQ(WindowFrame::frame(*blur().windows()[2]),
+              platform::NSScreen::screens()[2].visibleFrame);
     EXPECT_EQ(WindowFrame::level(*blur().windows()[2]), 25);
 
     blur().hide();

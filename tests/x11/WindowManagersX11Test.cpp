@@ -13,14 +13,12 @@
 #include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/StraightToDesktop.h"
 
 #include "ExplorerTabs/SidebarItem.h"
-#include "Managers/SettingsManager.h"
 #include "Windows/ExplorerView.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "platform/x11/X11Desktop.h"
-#include "qvncore/Core.h"
-#include "qvncore/Settings.h"
 
 #include <QColor>
 #include <QDir>
@@ -138,21 +136,10 @@ protected:
         return *clients.back();
     }
 
-    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
-        SettingsManager::shared()
-            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
-                        key)
-            .setValue<std::string>(on ? "1" : "0");
-    }
-
     // Straight to the desktop: no movie, no start-up choice, no adapter dialog. `extra` is
     // added to the program's environment.
     bool startProgram(const std::map<QString, QString>& extra = {}) {
-        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
-        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, false);
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
-        // Every write in the database before the program reads it.
-        qvncore::Core::deinit();
+        skipStartupScreens();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("DISPLAY", QString::fromStdString(display));
         for (const auto& [name, value] : extra) {
@@ -167,23 +154,8 @@ protected:
         return runCommand("xdotool", {"key", "--clearmodifiers", keys}, display).exitCode == 0;
     }
 
-    // Steps the panel count by its hotkey until every window of `inPanels` left its place.
     bool arrangePanels(const std::vector<uint32_t>& inPanels) {
-        std::map<uint32_t, Rect> before;
-        for (const uint32_t window : inPanels) {
-            before[window] = probe->clientRect(window).value_or(Rect{});
-        }
-        const auto allMoved = [&] {
-            return std::all_of(inPanels.begin(), inPanels.end(), [&](uint32_t window) {
-                const auto now = probe->clientRect(window);
-                return now && !nearlyEqual(*now, before.at(window));
-            });
-        };
-        for (int press = 0; press < 6 && !allMoved(); ++press) {
-            pressKeys("ctrl+alt+p");
-            waitUntil(allMoved, 2s, probe.get());
-        }
-        return allMoved();
+        return stepPanelsUntilMoved(*probe, display, inPanels);
     }
 
     // Ctrl+Alt+E, again if the Explorer does not come: a window manager may still hold the

@@ -53,7 +53,10 @@ void placeBackdropWindow(BlurContentView& window, const platform::NSScreen& scre
     platform::WindowCompositing& compositing = platform::WindowCompositing::current();
     // A parked window is shown all along for Qt: the order-front of its level raises it.
     const bool parked = window.isVisible();
-    WindowFrame::setFrame(window, screen.frame);
+    // The work area, not the whole screen: the session's docks and taskbars stay in view and
+    // take their clicks while the Explorer is shown (a window manager keeps a window out of
+    // their struts anyway, and would push a screen-sized one partly off the screen).
+    WindowFrame::setFrame(window, screen.visibleFrame);
     WindowFrame::setLevel(window, level);
     compositing.setBlurBehind(*WindowFrame::handle(window), true);
     window.updateFill();

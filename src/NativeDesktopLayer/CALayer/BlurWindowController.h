@@ -1,8 +1,9 @@
 #pragma once
 
-// The blur backdrop: one borderless window per screen, laid one level below one of the
-// program's own windows (the window base class asks for it) so the desktop behind that window
-// is blurred and takes no clicks. One shared set of windows: whoever hides it hides it for all.
+// The blur backdrop: one borderless window over each screen's work area, laid one level below one
+// of the program's own windows (the window base class asks for it) so the desktop behind that
+// window is blurred and takes no clicks. One shared set of windows: whoever hides it hides it for
+// all.
 //
 // Its opacity is the blur stepper's position / 100. Besides the window base class it answers
 // three messages on the default centre: "qvnBlurModeOn" ("winLevel"), "qvnBlurModeOff" and

@@ -75,6 +75,18 @@ public:
     // a window in front of every other (X11 window managers do) shows it over the desktop
     // layer. None here unless a backend knows better.
     virtual bool fullScreenWindowHasKeyboard() { return false; }
+    // Whether the process's window with that number is open on a virtual desktop that is not
+    // shown: it is out of the model (no element, not listed) until its desktop is shown again,
+    // when it comes back as a window that has just opened. None here unless a backend has
+    // virtual desktops.
+    virtual bool isOnOtherDesktop(uint32_t /*windowNumber*/, int32_t /*processID*/) {
+        return false;
+    }
+    // Moves such a window to `frame` (top-left space) where it stands, on its own desktop;
+    // false when it is none or the move could not be asked.
+    virtual bool setFrameOnOtherDesktop(uint32_t /*windowNumber*/, const CGRect& /*frame*/) {
+        return false;
+    }
 
     // Windows.
     virtual std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) = 0;

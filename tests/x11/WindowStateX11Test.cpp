@@ -8,6 +8,8 @@
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 
+#include "NativeDesktopLayer/CALayer/DetachedWindowView.h"
+#include "NativeDesktopLayer/DesktopControl/DetachedWindowManager.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
 #include "QvnShared/QvnNotifications.h"
@@ -47,8 +49,8 @@ protected:
         layers_ = quorvane::testing::RecordingBackgroundWindow::install();
     }
     // The program's start: the windows open before are those it finds.
-    void openDesktop() {
-        x11_ = openDesktopWithPlacement();
+    void openDesktop(unsigned parts = X11Backends::kDesktop) {
+        x11_ = openDesktopWithPlacement(parts);
         ASSERT_TRUE(x11_);
         desktop_ = x11_->desktop();
         for (const qvnshared::Rect& r : qvnshared::ArrangementRects(qvnshared::Rect()).standard2) {
@@ -386,6 +388,60 @@ TEST_F(WindowStateX11Test, TheProgramSeesTheWindowsOfTheDesktopShownOnly) {
         << PanInfo::getWindowID(slot(1)) << ", panel 2 " << PanInfo::getWindowID(slot(2));
     EXPECT_EQ(probe_.desktopOf(second), 1u);
     EXPECT_EQ(probe_.desktopOf(elsewhere), 1u);
+}
+
+// A switch to another desktop and back. A window made a card before it only stands, minimised,
+// on a desktop not shown: its card waits, hidden, and shows again with it; it was taken for a
+// window that had closed, and stayed minimised without a card. A window the program sized into a
+// panel on the other desktop goes back to its own size at a quit made from the first desktop,
+// where the program does not see it: it kept the panel's size for good.
+TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwitchAndBack) {
+    probe_.setDesktopCount(2);
+    desktopsAdded_ = true;
+    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
+    // With the window system's compositing part: the card is a window on every desktop.
+    ASSERT_NO_FATAL_FAILURE(openDesktop(X11Backends::kDesktop | X11Backends::kCompositing));
+    makeArrangement();
+    auto& cards = DetachedWindowManager::shared();
+    const uint32_t carded = open("Card", 1, "336633");
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(1)) == carded; }));
+    cards.detach(carded, WinInfo::getAXUIRect(carded), platform::CGPoint(1500, 300), true);
+    ASSERT_TRUE(cards.isDetached(carded));
+    ASSERT_TRUE(waitFor([&] { return probe_.wmState(carded) == 3u; })) << "minimised";
+    const uint32_t card = cards.card(carded)->windowNumber();
+    ASSERT_TRUE(waitFor([&] { return probe_.isViewable(card); }));
+
+    probe_.showDesktop(1);
+    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 1u; }, 5s, &probe_));
+    const uint32_t there = open("There", 2, "663333");
+    const Rect& panel = row_[1];
+    ASSERT_TRUE(waitFor([&] {
+        return PanInfo::getWindowID(slot(2)) == there && nearlyEqual(frame(there), panel);
+    })) << frame(there);
+    EXPECT_TRUE(waitFor([&] { return !probe_.isViewable(card); }))
+        << "the card of a window on a desktop not shown shows on this one";
+
+    probe_.showDesktop(0);
+    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
+    EXPECT_TRUE(waitFor([&] { return WinInfo::doesExist(carded) && probe_.isViewable(card); }))
+        << "the card shows again with its window\n"
+        << ::testing::PrintToString(log().texts());
+    EXPECT_TRUE(cards.isDetached(carded));
+    EXPECT_EQ(probe_.wmState(carded), 3u) << "the card's window stays minimised";
+    EXPECT_FALSE(logged("[DetachedWindow] window=" + windowText(carded) + " has closed"));
+    saveScreenshot("x11-window-state-card-after-a-desktop-switch");
+
+    quit();
+    // Its own size: the client's as it was started (open() puts it 200 points inside the panel).
+    EXPECT_TRUE(waitFor([&] {
+        const auto client = probe_.clientRect(there);
+        return client && client->width == panel.width - 200 && client->height == panel.height - 200;
+    })) << "the window on the other desktop stands at "
+        << probe_.clientRect(there).value_or(Rect{}) << "\n"
+        << ::testing::PrintToString(log().texts());
+    EXPECT_EQ(probe_.desktopOf(there), 1u) << "where it was, on its own desktop";
+    EXPECT_TRUE(waitFor([&] { return probe_.wmState(carded) == 1u; }))
+        << "the quit shows the card's window again";
 }
 
 } // namespace

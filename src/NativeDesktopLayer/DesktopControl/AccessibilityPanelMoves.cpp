@@ -12,6 +12,7 @@
 #include "QvnShared/Rect.h"
 #include "QvnShared/WinInfo.h"
 #include "platform/AXError.h"
+#include "platform/Desktop.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
 #include "platform/SharedInstances.h"
@@ -308,8 +309,29 @@ void finishSentBack(const std::vector<SentBack>& sentBack) {
     }
 }
 
-// Windows the program moved and does not see now (full screen, on another virtual desktop)
-// are not put back: their places stay kept for a later run.
+// Windows the program moved that stand on a virtual desktop not shown go back to their own
+// places there: one the program sized for a panel would otherwise keep the panel's size for good.
+// They go back where they are, on their own desktop; each one sent is counted as seen.
+void sendBackOnOtherDesktops(std::vector<uint32_t>& seen, std::vector<uint32_t>& putBack) {
+    platform::DesktopBackend& desktop = platform::Desktop::backend();
+    for (const auto& [window, place] : qvncore::WindowPlaces::all()) {
+        if (std::find(seen.begin(), seen.end(), window) != seen.end() ||
+            !desktop.isOnOtherDesktop(window, place.processID)) {
+            continue;
+        }
+        if (!desktop.setFrameOnOtherDesktop(window, place.frame)) {
+            continue;
+        }
+        qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
+                              " on another desktop is back at its own place " +
+                              platform::formatRect(place.frame));
+        seen.push_back(window);
+        putBack.push_back(window);
+    }
+}
+
+// Windows the program moved and does not see now (full screen, closed) are not put back: their
+// places stay kept for a later run.
 void reportNotSeen(const std::vector<uint32_t>& seen) {
     for (const auto& [window, place] : qvncore::WindowPlaces::all()) {
         if (std::find(seen.begin(), seen.end(), window) != seen.end()) {
@@ -378,6 +400,7 @@ void Accessibility::restoreOriginalRequested() {
         }
     }
     finishSentBack(sentBack);
+    sendBackOnOtherDesktops(seen, putBack);
     reportNotSeen(seen);
     // Only the places of windows that went back are done with: a window not found in this run
     // (the quit came before the windows were read) keeps its place for the next run.

@@ -12,7 +12,9 @@
 #include "QvnShared/QvnNotifications.h"
 #include "QvnShared/Rect.h"
 #include "QvnShared/WinInfo.h"
+#include "Utilities/WindowFrame.h"
 #include "platform/CGEvent.h"
+#include "platform/Desktop.h"
 #include "platform/Dispatch.h"
 #include "platform/LogFormat.h"
 #include "platform/NSEvent.h"
@@ -114,6 +116,7 @@ void DetachedWindowManager::detach(uint32_t windowID, CGRect currentRect, CGPoin
         return;
     }
     const uint32_t cardNumber = card->windowNumber();
+    cardProcesses_[windowID] = WinInfo::getProcessID(windowID);
     detachedWindows[windowID] = card;
     detachedWindowsByNumber[cardNumber] = card;
     MouseEventTapManager::pressRegionsMayHaveChanged();
@@ -217,6 +220,8 @@ void DetachedWindowManager::remove(uint32_t windowID, bool restoreSourceVisibili
     }
     const std::shared_ptr<DetachedWindowView> view = found->second;
     detachedWindows.erase(found);
+    cardProcesses_.erase(windowID);
+    awayWindows_.erase(windowID);
     MouseEventTapManager::pressRegionsMayHaveChanged();
     std::optional<uint32_t> cardNumber;
     for (auto it = detachedWindowsByNumber.begin(); it != detachedWindowsByNumber.end(); ++it) {
@@ -311,7 +316,7 @@ bool DetachedWindowManager::isPointOverDetachedWindow(CGPoint point) const {
 std::optional<std::pair<uint32_t, DetachedWindowView*>>
 DetachedWindowManager::detachedWindow(CGPoint point) const {
     for (const auto& [windowID, view] : detachedWindows) {
-        if (view && view->containsPoint(point)) {
+        if (view && !isAway(windowID) && view->containsPoint(point)) {
             return std::make_pair(windowID, view.get());
         }
     }
@@ -471,11 +476,34 @@ void DetachedWindowManager::observeApplication(
             }));
 }
 
+bool DetachedWindowManager::leftTheDesktopShown(uint32_t windowID) const {
+    const auto process = cardProcesses_.find(windowID);
+    return process != cardProcesses_.end() &&
+           platform::Desktop::backend().isOnOtherDesktop(windowID, process->second);
+}
+
 void DetachedWindowManager::dropGoneWindows(std::optional<int32_t> endedProcess) {
     std::vector<uint32_t> gone;
     for (const auto& [windowID, view] : detachedWindows) {
-        if (!WinInfo::doesExist(windowID) ||
-            (endedProcess && WinInfo::getProcessID(windowID) == *endedProcess)) {
+        const bool exists = WinInfo::doesExist(windowID);
+        if (exists && awayWindows_.erase(windowID) > 0 && view && view->window()) {
+            qvncore::Logger::info("[DetachedWindow] window=" + formatWindowNumber(windowID) +
+                                  " is back on the desktop shown; its card shows again");
+            WindowFrame::orderFrontRegardless(*view->window());
+            MouseEventTapManager::pressRegionsMayHaveChanged();
+        }
+        const bool ended = endedProcess && (exists ? WinInfo::getProcessID(windowID)
+                                                   : cardProcesses_[windowID]) == *endedProcess;
+        if (!exists && !ended && leftTheDesktopShown(windowID)) {
+            if (awayWindows_.insert(windowID).second && view && view->window()) {
+                qvncore::Logger::info("[DetachedWindow] window=" + formatWindowNumber(windowID) +
+                                      " stands on a desktop not shown; its card waits for it");
+                WindowFrame::orderOut(*view->window());
+                MouseEventTapManager::pressRegionsMayHaveChanged();
+            }
+            continue;
+        }
+        if (!exists || ended) {
             gone.push_back(windowID);
         }
     }
@@ -491,7 +519,7 @@ void DetachedWindowManager::dropGoneWindows(std::optional<int32_t> endedProcess)
     // The window system gives a closed client's numbers to later clients: what is remembered of
     // a window that has gone would otherwise be taken for a later window's.
     const auto goneWindow = [&](const auto& entry) {
-        return !WinInfo::doesExist(entry.first) ||
+        return (!WinInfo::doesExist(entry.first) && !isAway(entry.first)) ||
                (endedProcess && WinInfo::getProcessID(entry.first) == *endedProcess);
     };
     std::erase_if(popoutRects, goneWindow);

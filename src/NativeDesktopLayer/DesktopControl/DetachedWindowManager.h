@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,9 @@ public:
 
     // Whether the window is shown as a card.
     bool isDetached(uint32_t windowID) const { return detachedWindows.count(windowID) > 0; }
+    // Whether the window's card waits, hidden, for its window to come back: the window stands
+    // on a virtual desktop that is not shown.
+    bool isAway(uint32_t windowID) const { return awayWindows_.count(windowID) > 0; }
     // Whether the number is a card window's.
     bool isDetachedWindowNumber(uint32_t windowNumber) const {
         return detachedWindowsByNumber.count(windowNumber) > 0;
@@ -179,8 +183,11 @@ private:
     void handleWindowUnminimized(uint32_t windowID);
     void handleAppUnhidden(int32_t processID);
     // Closes the cards of windows that have closed (or whose process has ended), ends a drag of
-    // one, and forgets their places.
+    // one, and forgets their places. A window that only left the desktop shown (another virtual
+    // desktop is shown) is no closed one: its card is hidden until the window comes back.
     void dropGoneWindows(std::optional<int32_t> endedProcess);
+    // Whether the card's window, gone from the desktop model, stands on a desktop not shown.
+    bool leftTheDesktopShown(uint32_t windowID) const;
 
     void restoreFromDrag(uint32_t windowID);
     void handleDetachedWindowDragStarted(uint32_t windowID);
@@ -193,6 +200,10 @@ private:
     void resetDragState();
 
     DetachedWindowFocusReceiver* focusReceiver_ = nullptr;
+    // The process of each card's window, kept while the window is out of the desktop model.
+    std::map<uint32_t, int32_t> cardProcesses_;
+    // The windows whose cards are hidden while the windows stand on another desktop.
+    std::set<uint32_t> awayWindows_;
 
     // Cleared first on destruction, so work queued by an observer finds the manager gone.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);

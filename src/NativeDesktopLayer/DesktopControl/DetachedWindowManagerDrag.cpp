@@ -56,7 +56,7 @@ bool DetachedWindowManager::canHandle(CGPoint point) {
 std::vector<CGRect> DetachedWindowManager::pressRegions() {
     std::vector<CGRect> regions;
     for (const auto& [windowID, view] : detachedWindows) {
-        if (view && !view->getWindowFrame().isEmpty()) {
+        if (view && !isAway(windowID) && !view->getWindowFrame().isEmpty()) {
             regions.push_back(view->getWindowFrame());
         }
     }

@@ -479,6 +479,25 @@ bool X11Desktop::isActive(int32_t pid) {
     return impl_->activePid == pid && impl_->apps.contains(pid);
 }
 
+bool X11Desktop::isOnOtherDesktop(uint32_t windowNumber, int32_t processID) {
+    Impl::Locked locked(*impl_);
+    impl_->takeInArrived();
+    const auto found = impl_->windows.find(windowNumber);
+    return found != impl_->windows.end() && found->second.pid == processID &&
+           impl_->onOtherDesktop(found->second);
+}
+
+bool X11Desktop::setFrameOnOtherDesktop(uint32_t windowNumber, const CGRect& frame) {
+    Impl::Locked locked(*impl_);
+    const auto found = impl_->windows.find(windowNumber);
+    if (found == impl_->windows.end() || !impl_->onOtherDesktop(found->second) ||
+        !std::isfinite(frame.origin.x) || !std::isfinite(frame.origin.y) ||
+        !std::isfinite(frame.size.width) || !std::isfinite(frame.size.height)) {
+        return false;
+    }
+    return impl_->setFrame(windowNumber, frame.origin, frame.size) == AXError::success;
+}
+
 bool X11Desktop::fullScreenWindowHasKeyboard() {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;

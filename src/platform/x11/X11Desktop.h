@@ -88,6 +88,8 @@ public:
     bool unhide(int32_t pid) override;
     bool terminate(int32_t pid) override;
     bool fullScreenWindowHasKeyboard() override;
+    bool isOnOtherDesktop(uint32_t windowNumber, int32_t processID) override;
+    bool setFrameOnOtherDesktop(uint32_t windowNumber, const CGRect& frame) override;
     std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) override;
     SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) override;
     std::vector<NSScreen> screens() override;

@@ -403,6 +403,11 @@ struct X11Desktop::Impl {
     // there at all: neither is part of the model (not listed, no element) until it comes back,
     // when it is announced again as a window that has just opened.
     bool inView(const Win& win) const;
+    // Whether the window is on a virtual desktop that is not shown.
+    bool onOtherDesktop(const Win& win) const {
+        return win.desktop && currentDesktop && *win.desktop != desktop::kAllDesktops &&
+               *win.desktop != *currentDesktop;
+    }
     // Takes a window that left the view out of the model, telling its observers it is gone.
     void withdrawFromView(Win& win);
     void readCurrentDesktop();

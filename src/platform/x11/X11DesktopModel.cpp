@@ -260,8 +260,7 @@ bool X11Desktop::Impl::inView(const Win& win) const {
     if (win.fullScreen) {
         return false;
     }
-    return !win.desktop || !currentDesktop || *win.desktop == kAllDesktops ||
-           *win.desktop == *currentDesktop;
+    return !onOtherDesktop(win);
 }
 
 void X11Desktop::Impl::withdrawFromView(Win& win) {

@@ -460,11 +460,9 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
     const auto desktops = propertyWords(desktopReply.get());
     win.desktop = desktops.empty() ? std::nullopt : std::optional<uint32_t>(desktops[0]);
     win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
-    const bool onOtherDesktop = win.desktop && currentDesktop && *win.desktop != kAllDesktops &&
-                                *win.desktop != *currentDesktop;
     if (!iconic) {
         win.iconicOffDesktop = false;
-    } else if (!win.iconic && onOtherDesktop) {
+    } else if (!win.iconic && onOtherDesktop(win)) {
         win.iconicOffDesktop = true;
     }
     win.iconic = iconic;

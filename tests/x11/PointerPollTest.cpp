@@ -1,6 +1,7 @@
 // The poll that finds a warped pointer (which sends no input event) on a real X server: it asks
 // often only while the pointer is in use, rests once it is still, and asks nothing while nobody
-// wants to know; a warp after a rest, or while it was not wanted, is still reported.
+// wants to know; a warp after a rest, or while it was not wanted, is still reported, and so is one
+// that comes just after the poll starts, before its first sample.
 
 #include "platform/x11/PointerPoll.h"
 
@@ -31,8 +32,7 @@ protected:
         warp(100, 100);
         poll_ = startPoll();
         ASSERT_TRUE(poll_);
-        // The poll's first answer only tells it where the pointer starts: it reports once it
-        // has one, and the pointer moves between its answers.
+        // The poll reports once it finds the pointer moved.
         bool left = false;
         ASSERT_TRUE(waitUntil([&] {
             warp((left = !left) ? 101 : 100, 100);
@@ -132,6 +132,21 @@ TEST_F(PointerPollTest, InputEventsNotedBeforeAPollsFirstAnswerAreReportedWithIt
     poll_->noteEventMovement();
     poll_->setWanted(true);
     EXPECT_TRUE(waitUntil([&] { return reported(500, 300); }));
+}
+
+// A program starts to follow the pointer, and another places it at once (a test's `xdotool
+// mousemove` onto a panel, right after the panel's hovering began to listen): the poll's first
+// sample finds the pointer already there, which is not where it started.
+TEST_F(PointerPollTest, AWarpBeforeThePollsFirstSampleIsReported) {
+    poll_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        reported_.reset();
+    }
+    poll_ = startPoll();
+    ASSERT_TRUE(poll_);
+    warp(400, 250);
+    EXPECT_TRUE(waitUntil([&] { return reported(400, 250); }));
 }
 
 } // namespace

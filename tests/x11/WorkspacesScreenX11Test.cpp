@@ -71,12 +71,21 @@ namespace bus = qvnshared::notifications;
 
 class WorkspacesScreenX11Test : public WorkspacesScreenX11Fixture {
 protected:
+    // The pointer starts in the screen's corner, off the panels, and the program finds it there:
+    // an earlier test (or an earlier run of the same one) may have left it on the panel's left
+    // column, and a pointer put where it already was makes no movement for hovering to follow.
+    void beforeProgramStarts() override {
+        probe.movePointer(kPointerStart.x(), kPointerStart.y());
+        probe.sync();
+    }
+
     void TearDown() override {
         clients.clear();
         WorkspacesScreenX11Fixture::TearDown();
     }
 
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
+    static constexpr QPoint kPointerStart{0, 0};
 
     uint32_t clientInPanel(uint64_t panel, const char* title, const char* color) {
         return startClientInPanel(clients, probe, *x11->desktop(), panel, title, color);
@@ -445,6 +454,9 @@ TEST_F(WorkspacesScreenX11Test, ThePanelTitleNamesTheOpenWorkspaceAsSoonAsItChan
         return QPoint(static_cast<int>(r.midX()), static_cast<int>(r.midY()));
     };
     // The pointer onto the left column: the title shows.
+    ASSERT_FALSE(PanInfo::getArrangementCGRect().contains(
+        platform::CGPoint(kPointerStart.x(), kPointerStart.y())))
+        << "the pointer starts on the panels";
     const QPoint column = middleOf(TrackingAreas::leftColumn);
     ASSERT_EQ(runCommand("xdotool",
                          {"mousemove", QString::number(column.x()), QString::number(column.y())})

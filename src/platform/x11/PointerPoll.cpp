@@ -33,6 +33,8 @@ struct PointerPoll::Impl {
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     Moved moved;
+    // Where the pointer was last found: at the start, then by the poll's thread only.
+    std::optional<PolledPosition> last;
     std::atomic<bool> eventMovement{false};
     std::atomic<Pace> pace{Pace::following};
     std::mutex mutex;
@@ -84,7 +86,6 @@ struct PointerPoll::Impl {
 
     void run() {
         using Clock = std::chrono::steady_clock;
-        std::optional<PolledPosition> last;
         Clock::time_point lastMovement = Clock::now();
         std::unique_lock lock(mutex);
         while (!stopping) {
@@ -123,10 +124,10 @@ struct PointerPoll::Impl {
                 if (last && now != *last) {
                     lastMovement = Clock::now();
                 }
-                // The very first answer only tells where the pointer starts, unless input
-                // events were noted: those are reported whatever came before (a poll first
-                // wanted at a held press has nothing to compare the pointer's place with, and a
-                // drag made only of warps may have ended before this answer).
+                // Without a place to compare with (the pointer was on another screen at the
+                // start) an answer only tells where the pointer is, unless input events were
+                // noted: those are reported whatever came before (a drag made only of warps may
+                // have ended before this answer).
                 if ((last && now != *last) || movedByEvents) {
                     moved(now.x, now.y, (reply->mask & kAnyPolledButton) != 0);
                 }
@@ -153,6 +154,15 @@ std::unique_ptr<PointerPoll> PointerPoll::start(Moved moved, std::string* whyNot
     }
     impl->root = it.data->root;
     impl->moved = std::move(moved);
+    // Known from now, not from the first sample a moment later: a warp in between (hovering
+    // starts to listen, then a program puts the pointer on a panel) would be taken for where the
+    // pointer started, and never reported.
+    const auto reply = takeReply(impl->connection, xcb_query_pointer_reply,
+                                 xcb_query_pointer(impl->connection, impl->root), kPollWho,
+                                 "reading where the pointer starts", impl->root);
+    if (reply && reply->same_screen != 0) {
+        impl->last = PolledPosition{reply->root_x, reply->root_y};
+    }
     Impl* raw = impl.get();
     impl->thread = std::thread([raw] { raw->run(); });
     // Named, so that whoever looks for what wakes the program finds it.

@@ -41,7 +41,9 @@ public:
     };
 
     // Starts asking, wanted, and calls `moved` (on the poll's thread) for each change; none,
-    // with the reason in `whyNot`, when the display cannot be reached.
+    // with the reason in `whyNot`, when the display cannot be reached. Where the pointer is
+    // when it starts is asked before this returns, so that a warp at any moment after it is
+    // reported, also one that comes before the poll's first sample.
     static std::unique_ptr<PointerPoll> start(Moved moved, std::string* whyNot = nullptr);
 
     // Whether anybody needs to hear of the pointer's movement (any thread). Unwanted, the poll

@@ -378,6 +378,71 @@ std::string windowManagerName(const ::testing::TestParamInfo<const char*>& info)
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowManagersX11Test, kEveryWindowManager,
                          windowManagerName);
 
+// A switch to another virtual desktop, a window opened there, and back: the window manager maps
+// the first desktop's frames again and restacks them, and the dimming stays whole over the window
+// outside the panels. Xfwm4 and marco left the layer behind every frame, the desktop undimmed.
+class DesktopSwitchX11Test : public WindowManagersX11Test {};
+
+TEST_P(DesktopSwitchX11Test, TheDimmingIsWholeAfterASwitchToAnotherDesktopAndBack) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm));
+    ASSERT_EQ(runCommand("wmctrl", {"-n", "2"}, display).exitCode, 0);
+    // Two desktops, one line each.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::string desktops = runCommand("wmctrl", {"-d"}, display).output;
+            return std::count(desktops.begin(), desktops.end(), '\n') >= 2;
+        },
+        5s, probe.get()));
+    const uint32_t first =
+        startClient({"--title", "Panel one", "--geometry", "400x300+100+200", "--color", "c62828"})
+            .window();
+    const uint32_t outside = startClient({"--title", "Outside", "--type", "dialog", "--geometry",
+                                          "220x160+1300+560", "--color", "ffffff"})
+                                 .window();
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+    ASSERT_TRUE(arrangePanels({first})) << probe->describeStacking();
+    const auto outsidePoint = middleOf(outside);
+    const auto panelPoint = middleOf(first);
+    ASSERT_TRUE(outsidePoint && panelPoint);
+    const auto dimmedAround = [&](const QImage& screen) {
+        return brightest(screen.pixel(*outsidePoint)) < 0xe0 &&
+               nearColour(screen.pixel(*panelPoint), 0xc62828);
+    };
+    const std::string shots = "x11-window-manager-" + wm + "-desktop-switch";
+    {
+        ScreenWatch screen(shots + "-before", display);
+        ASSERT_TRUE(waitUntil([&] { return screen.take() && dimmedAround(screen.picture()); }, 15s,
+                              probe.get()))
+            << wm << ": not dimmed before the switch\n"
+            << probe->describeStacking();
+    }
+
+    const auto showDesktop = [&](int index) {
+        return runCommand("wmctrl", {"-s", QString::number(index)}, display).exitCode == 0 &&
+               waitUntil([&] { return probe->currentDesktop() == uint32_t(index); }, 5s,
+                         probe.get());
+    };
+    ASSERT_TRUE(showDesktop(1)) << wm;
+    // A window opened there goes into a panel there.
+    TestClient& there =
+        startClient({"--title", "There", "--geometry", "400x300+600+300", "--color", "2e7d32"});
+    const auto opened = probe->clientRect(there.window());
+    waitUntil([&] { return probe->clientRect(there.window()) != opened; }, 5s, probe.get());
+    ASSERT_TRUE(showDesktop(0)) << wm;
+
+    ScreenWatch screen(shots + "-after", display);
+    EXPECT_TRUE(waitUntil([&] { return screen.take() && dimmedAround(screen.picture()); }, 15s,
+                          probe.get()))
+        << wm << ": after the switch and back, outside "
+        << QColor(screen.picture().pixel(*outsidePoint)).name().toStdString() << ", panel "
+        << QColor(screen.picture().pixel(*panelPoint)).name().toStdString() << "\n"
+        << probe->describeStacking();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, DesktopSwitchX11Test,
+                         ::testing::Values("xfwm4", "marco"), windowManagerName);
+
 // The overlap markers (drawn on an unmanaged overlay of ours, in front of the panels' windows)
 // stand behind the Explorer and its backdrop, as every window of the panels' layer does, at the
 // first showing and at a later one. Fluxbox leaves an unmanaged window in front of the frames it

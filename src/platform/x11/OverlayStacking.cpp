@@ -206,6 +206,7 @@ void OverlayStacking::placed(xcb_window_t overlay, std::optional<xcb_window_t> s
 void OverlayStacking::forget() {
     overlay_ = XCB_WINDOW_NONE;
     behind_.clear();
+    shownAgain_.clear();
     raised_.clear();
     inFront_.clear();
     letDown_.clear();
@@ -238,6 +239,17 @@ std::unordered_set<xcb_window_t> OverlayStacking::below() const {
         // Also windows no window manager stacks: some window managers make their frames so.
         if (top.mapped && !keptInFront_.contains(top.window)) {
             windows.insert(top.window);
+        }
+    }
+    // Hidden windows that stood behind stay behind, wherever the window manager restacked
+    // them meanwhile: those of a virtual desktop not shown stand behind the overlay again when
+    // their desktop is shown.
+    for (const xcb_window_t window : behind_) {
+        if (const auto top =
+                std::find_if(order_.begin(), order_.end(),
+                             [window](const TopLevel& level) { return level.window == window; });
+            top != order_.end() && !top->mapped) {
+            windows.insert(window);
         }
     }
     return windows;
@@ -297,6 +309,7 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         siblingWent(e.window);
         std::erase_if(restatedEvents_, [&](const auto& event) { return event.first == e.window; });
         behind_.erase(e.window);
+        shownAgain_.erase(e.window);
         raised_.erase(e.window);
         inFront_.erase(e.window);
         letDown_.erase(e.window);
@@ -312,6 +325,9 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
     case XCB_MAP_NOTIFY: {
         const auto& e = reinterpret_cast<const xcb_map_notify_event_t&>(event);
         if (const auto it = find(e.window); e.event == root_ && it != order_.end()) {
+            if (!it->mapped && behind_.contains(e.window)) {
+                shownAgain_.insert(e.window);
+            }
             it->mapped = true;
             it->overrideRedirect = e.override_redirect != 0;
             shown_.erase(e.window);
@@ -326,8 +342,12 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
         const auto& e = reinterpret_cast<const xcb_unmap_notify_event_t&>(event);
         if (const auto it = find(e.window); e.event == root_ && it != order_.end()) {
             it->mapped = false;
-            // Shown again later, it comes in front as a new window does.
-            behind_.erase(e.window);
+            shownAgain_.erase(e.window);
+            // A window behind the overlay stays there while it is hidden: the window manager
+            // hides the frames of a virtual desktop it leaves, and restacks them, unseen, in
+            // front of the overlay with its next raise of another window; shown again at the
+            // switch back, they belong behind it as before. One raised for itself when it shows
+            // again (activated, as a minimised window that is restored) comes in front.
             inFront_.erase(e.window);
             letDown_.erase(e.window);
             keptInFront_.erase(e.window);
@@ -448,6 +468,25 @@ bool OverlayStacking::take(const xcb_generic_event_t& event) {
                 raised_.erase(activated_);
             }
             activated_ = XCB_WINDOW_NONE;
+            // A window behind the overlay that is given the keyboard as it is shown again is
+            // not raised by it: at a switch back to a virtual desktop, the window manager shows
+            // the desktop's frames and gives the keyboard to the window that had it last there,
+            // just before or just after it shows its frame.
+            const auto top =
+                words.empty() ? std::nullopt : topLevelOf(connection_, root_, words.front());
+            if (top) {
+                const auto frame = find(*top);
+                const bool hidden = frame != order_.end() && !frame->mapped;
+                const bool focusGivenBack =
+                    shownAgain_.contains(*top) || (hidden && behind_.contains(*top));
+                // The window manager may say the same activation twice: it stays no raise until
+                // another window becomes active.
+                shownAgain_.clear();
+                if (focusGivenBack) {
+                    shownAgain_.insert(*top);
+                    return true;
+                }
+            }
             if (!words.empty()) {
                 activated_ = raisedForItself(words.front()).value_or(XCB_WINDOW_NONE);
             }
@@ -473,9 +512,11 @@ std::optional<xcb_window_t> OverlayStacking::misplaced() {
             crossed.push_back(it->window);
         }
     }
-    // Those raised for themselves stand in front from now on.
+    // Those raised for themselves stand in front from now on. A hidden window was not raised:
+    // the window manager restacks the hidden frames of a virtual desktop not shown along with
+    // the others.
     for (auto it = overlay + 1; it != order_.end(); ++it) {
-        if (std::find(crossed.begin(), crossed.end(), it->window) == crossed.end()) {
+        if (it->mapped && std::find(crossed.begin(), crossed.end(), it->window) == crossed.end()) {
             raised_.erase(it->window);
             behind_.erase(it->window);
         }

@@ -148,7 +148,8 @@ private:
     // Takes the order of the root window's children from the server: the events queued until
     // then are older and move nothing.
     void reread();
-    // The windows stacked below the overlay now, but those kept in front.
+    // The windows stacked below the overlay now, but those kept in front, and the hidden ones
+    // that stood behind it.
     std::unordered_set<xcb_window_t> below() const;
     // Where a window kept in front stands behind the overlay, in front of every window that
     // belongs behind it (the window manager stacked it among its frames): the window just under
@@ -210,6 +211,9 @@ private:
     };
     std::unordered_map<xcb_window_t, Shown> shown_;
     xcb_atom_t clientList_ = XCB_ATOM_NONE;
+    // Windows behind the overlay that were hidden and are shown again (a virtual desktop shown
+    // again), until a window becomes active.
+    std::unordered_set<xcb_window_t> shownAgain_;
     // Places in a row without a right one between: a window manager that answers each place
     // with a restack of its own is left alone instead of fought.
     int placesInARow_ = 0;

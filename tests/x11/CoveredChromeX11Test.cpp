@@ -25,11 +25,10 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "NativeDesktopLayer/DesktopControl/Screen.h"
 #include "QvnShared/PanInfo.h"
-#include "QvnShared/QvnNotifications.h"
+#include "QvnShared/WinInfo.h"
 #include "platform/Dispatch.h"
 #include "platform/LayerHostWindow.h"
 #include "platform/ManualClock.h"
-#include "platform/NotificationCenter.h"
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/ClientInPanel.h"
@@ -39,7 +38,6 @@
 #include "support/X11TestSupport.h"
 
 #include <QDeadlineTimer>
-#include <QVariantMap>
 
 #include <algorithm>
 #include <functional>
@@ -57,7 +55,6 @@ using namespace quorvane::testing::x11;
 using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::TrackingAreas;
-namespace bus = qvnshared::notifications;
 
 using quorvane::testing::RecordingExplorer;
 using RootPoint = std::pair<int, int>;
@@ -325,18 +322,33 @@ protected:
         return started;
     }
 
-    // The overlay with an overlap marker, in front of the layer.
-    static bool showOverlay(X11Probe& probe) {
+    // The overlay with an overlap marker, in front of the layer. The marker comes from a window
+    // of the first panel that sticks out across the panel's right edge, as a window too wide for
+    // its panel does: the overlap indicator looks at the model again after each change and
+    // would take away a marker that no window gives.
+    bool showOverlay(X11Probe& probe) {
+        const uint32_t wide =
+            startClientInPanel(clients_, probe, *x11_->desktop(), panel(1), "Wide", "4060c0");
+        if (wide == 0) {
+            return false;
+        }
+        const qvnshared::Rect inPanel = PanInfo::getWindowRect(panel(1));
+        // Into the gap between the panels, short of the second panel.
+        const qvnshared::Rect sticksOut(inPanel.x, inPanel.y, inPanel.width + 30, inPanel.height);
+        qvnshared::WinInfo::moveToRect(wide, sticksOut, true, true);
+        // As the accessibility observer, which this test does not run, reports the move.
+        qvnshared::WinInfo::setRect(wide, sticksOut);
         ForegroundLayerController::shared();
-        ForegroundFeedbackState::overlapIndicators() =
-            std::set<Overlap>{{static_cast<int64_t>(panel(1)), TrackingAreas::rightEdge}};
-        auto& center = platform::NotificationCenter::workspaceCenter();
-        center.post(bus::showFGFeedbackNotification, {}, QVariantMap{{bus::keys::on, true}});
-        center.post(bus::redrawFGFeedbackNotification);
+        // The redraw that follows a move has the overlap indicator look at the model again.
+        BackgroundLayerController::shared().window->requestFullRedraw(false);
+        const std::set<Overlap> marked{{static_cast<int64_t>(panel(1)), TrackingAreas::rightEdge}};
         const auto overlay =
             static_cast<uint32_t>(ForegroundLayerController::shared().window().winId());
         return waitUntil(
-            [&] { return probe.isViewable(overlay) && probe.isInFront(overlay, layerWindow()); },
+            [&] {
+                return ForegroundFeedbackState::overlapIndicators() == marked &&
+                       probe.isViewable(overlay) && probe.isInFront(overlay, layerWindow());
+            },
             5s, &probe);
     }
 

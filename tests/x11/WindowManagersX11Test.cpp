@@ -457,15 +457,15 @@ bool isMarkerColour(QRgb pixel) {
 TEST_P(MarkersUnderExplorerX11Test, TheExplorerAndItsBackdropStandInFrontOfTheMarkers) {
     const std::string wm = GetParam();
     ASSERT_TRUE(startSession(wm));
-    // Two windows that will not be made narrower than a panel: each sticks out of its panel,
-    // and the markers line the panels' sides.
-    const QStringList wide{"--min-size", "1000x500", "--enforce-hints"};
+    // Two windows that will not be made narrower than the screen: no arrangement widens around
+    // them, each sticks out of its panel in any of them, and the markers line the panels' sides.
+    const QStringList wide{"--min-size", "1700x500", "--enforce-hints"};
     const uint32_t first = startClient(QStringList{"--title", "Panel one", "--geometry",
-                                                   "1000x500+60+200", "--color", "c62828"} +
+                                                   "1700x500+60+200", "--color", "c62828"} +
                                        wide)
                                .window();
     const uint32_t second = startClient(QStringList{"--title", "Panel two", "--geometry",
-                                                    "1000x500+500+260", "--color", "2e7d32"} +
+                                                    "1700x500+500+260", "--color", "2e7d32"} +
                                         wide)
                                 .window();
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();

@@ -161,10 +161,25 @@ void PanelWindowFitter::takeRefusal(uint64_t panelID, uint32_t windowID) {
     const CGRect actual = WinInfo::getAXUIRect(windowID);
     const bool inPlace = std::abs(actual.minX() - target.minX()) <= 2 &&
                          std::abs(actual.minY() - target.minY()) <= 2;
-    if (!inPlace || !refusesPanel(actual, target) || !noteRefusal(windowID, target, actual)) {
+    if (!inPlace || !refusesPanel(actual, target)) {
         return;
     }
-    growAround(panelID, snapshot, actual, actual.width() - target.width());
+    // An application that keeps its own minimum grows back after each fitting: once the row
+    // could not widen for it, fitting it again would fight it for good, and the window stays
+    // standing out of its panel.
+    const auto unwidened = unwidenedRefusals.find(windowID);
+    if (unwidened != unwidenedRefusals.end() && unwidened->second.first == target &&
+        unwidened->second.second == actual) {
+        return;
+    }
+    if (!noteRefusal(windowID, target, actual)) {
+        return;
+    }
+    if (growAround(panelID, snapshot, actual, actual.width() - target.width())) {
+        unwidenedRefusals.erase(windowID);
+    } else {
+        unwidenedRefusals[windowID] = {target, actual};
+    }
     finishFitting(true);
 }
 
@@ -284,7 +299,7 @@ bool PanelWindowFitter::noteRefusal(uint32_t windowID, const CGRect& target, con
     return true;
 }
 
-void PanelWindowFitter::growAround(uint64_t panelID,
+bool PanelWindowFitter::growAround(uint64_t panelID,
                                    const std::vector<ArrangementSnapshot>& snapshot,
                                    const CGRect& refused, double overflow) {
     qvncore::Logger::info("[resizeWindowsToPanel] Automatically resizing arrangement");
@@ -294,7 +309,8 @@ void PanelWindowFitter::growAround(uint64_t panelID,
     for (const ArrangementSnapshot& entry : snapshot) {
         panels.push_back(entry.panel.getPanelID());
     }
-    if (!centreArrangement(panels)) {
+    const bool widened = centreArrangement(panels);
+    if (!widened) {
         for (const ArrangementSnapshot& entry : snapshot) {
             PanInfo restored = entry.panel;
             restored.setWindowCGRect(entry.windowRect);
@@ -317,6 +333,7 @@ void PanelWindowFitter::growAround(uint64_t panelID,
     for (const ArrangementSnapshot& entry : snapshot) {
         PanInfo::getPanInfo(entry.panel.getPanelID()).calcTrackingAreas();
     }
+    return widened;
 }
 
 void PanelWindowFitter::finishFitting(bool verify) {

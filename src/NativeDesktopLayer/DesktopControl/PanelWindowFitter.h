@@ -58,6 +58,9 @@ public:
     // Application identifier -> smallest window size it is known to accept; 0 in a dimension
     // means nothing was learned for it.
     std::map<std::string, platform::CGSize> applicationMinimumSizes;
+    // Window number -> the panel rectangle it refused, and the frame it kept, when the
+    // arrangement could not widen around it.
+    std::map<uint32_t, std::pair<platform::CGRect, platform::CGRect>> unwidenedRefusals;
 
     struct ArrangementSnapshot;
 
@@ -74,8 +77,8 @@ private:
     bool noteRefusal(uint32_t windowID, const platform::CGRect& target,
                      const platform::CGRect& actual);
     // The panel takes the refusing window's frame, the panels after it move by `overflow`, and
-    // the row is centred again (or, when it no longer fits, put back as it was).
-    void growAround(uint64_t panelID, const std::vector<ArrangementSnapshot>& snapshot,
+    // the row is centred again (or, when it no longer fits, put back as it was: false).
+    bool growAround(uint64_t panelID, const std::vector<ArrangementSnapshot>& snapshot,
                     const platform::CGRect& refused, double overflow);
     void finishFitting(bool verify);
     void widenArrangement(uint64_t panelID, const platform::CGRect& panelRect, double overflow);

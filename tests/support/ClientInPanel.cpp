@@ -33,8 +33,15 @@ bool registerClientWindow(TestClient& client, X11Probe& probe, platform::x11::X1
 uint32_t startClientInPanel(std::vector<std::unique_ptr<TestClient>>& clients, X11Probe& probe,
                             platform::x11::X11Desktop& desktop, uint64_t panel, const char* title,
                             const char* color) {
-    auto client = std::make_unique<TestClient>(
+    return startClientInPanel(
+        clients, probe, desktop, panel, title,
         QStringList{"--title", title, "--geometry", "300x200+40+40", "--color", color});
+}
+
+uint32_t startClientInPanel(std::vector<std::unique_ptr<TestClient>>& clients, X11Probe& probe,
+                            platform::x11::X11Desktop& desktop, uint64_t panel, const char* title,
+                            const QStringList& options) {
+    auto client = std::make_unique<TestClient>(options);
     if (!client->start() || !registerClientWindow(*client, probe, desktop, title)) {
         return 0;
     }

@@ -33,7 +33,6 @@
 #include "platform/SharedInstances.h"
 #include "platform/x11/X11Desktop.h"
 #include "support/ClientInPanel.h"
-#include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/RealPointer.h"
 #include "support/X11ScreenCapture.h"
@@ -61,7 +60,6 @@ using namespace quorvane::testing::x11;
 using platform::x11::X11Backends;
 using qvnshared::PanInfo;
 using qvnshared::TrackingAreas;
-using qvnshared::WinInfo;
 
 class PanelHoverX11Test : public quorvane::testing::QuorvaneTest {
 protected:
@@ -720,13 +718,11 @@ TEST_F(PanelHoverX11Test, ASharedEdgeDraggedAgainstAWindowsMinimumStopsThere) {
     std::vector<uint32_t> windows;
     for (const auto& [panel, title, minimum] :
          {std::tuple{first, "Editor", "500x200"}, std::tuple{second, "Beside", "100x100"}}) {
-        clients_.push_back(std::make_unique<TestClient>(
-            QStringList{"--title", title, "--geometry", "520x300+40+40", "--min-size", minimum}));
-        ASSERT_TRUE(clients_.back()->start());
-        ASSERT_TRUE(registerClientWindow(*clients_.back(), probe, *x11_->desktop(), title));
-        windows.push_back(clients_.back()->window());
-        quorvane::testing::putWindowInPanel(panel, windows.back());
-        WinInfo::moveToRect(windows.back(), PanInfo::getWindowRect(panel), true, true);
+        const uint32_t window = startClientInPanel(
+            clients_, probe, *x11_->desktop(), panel, title,
+            {"--title", title, "--geometry", "520x300+40+40", "--min-size", minimum});
+        ASSERT_NE(window, 0u) << title;
+        windows.push_back(window);
     }
     const int minimumFrameWidth =
         500 + (probe.frameRect(windows[0])->width - probe.clientRect(windows[0])->width);

@@ -18,6 +18,16 @@ inline QString threeHundredCharacterName() {
     return name;
 }
 
+// 50,000 UTF-16 units of "ab" and an emoji (two units each), as a paste gives them: one in four
+// of the lengths it may be cut at falls inside an emoji.
+inline QString fiftyThousandUnitsWithEmoji() {
+    QString text;
+    while (text.size() < 50000) {
+        text += QStringLiteral("ab\U0001F600");
+    }
+    return text;
+}
+
 inline const QStringList& unusualNames() {
     static const QStringList names{
         threeHundredCharacterName(),

@@ -26,6 +26,7 @@
 namespace quorvane::workspaces_screen {
 namespace {
 
+using quorvane::testing::fiftyThousandUnitsWithEmoji;
 using quorvane::testing::read;
 using quorvane::testing::shownText;
 using quorvane::testing::unusualNames;
@@ -203,16 +204,8 @@ QString nameOfLines() {
     return name.left(5000);
 }
 
-QString nameOfEmoji() {
-    QString name;
-    while (name.size() < 50000) {
-        name += QStringLiteral("ab\U0001F600");
-    }
-    return name;
-}
-
 TEST_F(LongNamesShownTest, ANameOfThousandsOfCharactersIsCutInTheDeleteAlertAndTheTooltips) {
-    for (const QString& name : {nameOfLines(), nameOfEmoji()}) {
+    for (const QString& name : {nameOfLines(), fiftyThousandUnitsWithEmoji()}) {
         SCOPED_TRACE(name.left(40).toStdString());
         WorkspaceCardView card(workspaceNamed(name), {});
         card.resize(240, WorkspaceCardView::heightForCardWidth(240));

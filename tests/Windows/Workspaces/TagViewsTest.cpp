@@ -9,6 +9,7 @@
 #include "Windows/Workspaces/WorkspaceTags.h"
 #include "Windows/Workspaces/WorkspaceTagsField.h"
 #include "Windows/Workspaces/WorkspacesScreenTest.h"
+#include "support/UnusualNames.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -238,10 +239,7 @@ TEST_F(TagViewsTest, APasteLongerThanATagIsCutOnAWholeCharacterAndTheFieldSaysSo
     EXPECT_FALSE(field->shortenedNote()->isVisibleTo(field));
 
     // 50,000 units of "ab" and an emoji (two units each): the limit falls inside an emoji.
-    QString pasted;
-    while (pasted.size() < 50000) {
-        pasted += QStringLiteral("ab\U0001F600");
-    }
+    const QString pasted = quorvane::testing::fiftyThousandUnitsWithEmoji();
     ASSERT_TRUE(QChar::isHighSurrogate(pasted.at(WorkspaceTagsField::kMaxTagLength - 1).unicode()));
     field->entryField()->insert(pasted);
     const QString kept = field->entryField()->text();

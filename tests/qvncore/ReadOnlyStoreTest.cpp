@@ -129,6 +129,12 @@ void collectSystemError(void* context, const char* message, bool) {
     (*out)["systemError"] += message;
 }
 
+// What a save's refusal says of the store; "saved" where it refused nothing there.
+std::string storageRefusal(const Validation& refused) {
+    return refused.count(WorkspaceSetting::storage) != 0 ? refused.at(WorkspaceSetting::storage)
+                                                         : "saved";
+}
+
 TEST_F(ReadOnlyStoreTest, IsReadAndEveryReportSaysWhyNothingIsWritten) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to run as another user, for whom the data folder cannot be "
@@ -161,10 +167,7 @@ TEST_F(ReadOnlyStoreTest, IsReadAndEveryReportSaysWhyNothingIsWritten) {
                             ? "yes"
                             : "no";
         WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Changed"; });
-        const Validation refused = WorkspaceManager::save();
-        out["save"] = refused.count(WorkspaceSetting::storage) != 0
-                          ? refused.at(WorkspaceSetting::storage)
-                          : "saved";
+        out["save"] = storageRefusal(WorkspaceManager::save());
         Settings::settings().writeString("someSetting", "changed");
         Core::deinit();
     });
@@ -215,10 +218,7 @@ TEST_F(ReadOnlyStoreTest, AStoreMadeReadOnlyInAFolderThatCanBeWrittenIsToldAtThe
         out["stored"] = WorkspaceManager::isStored() ? "yes" : "no";
         out["saved"] = std::to_string(WorkspaceManager::workspacesCount());
         WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Changed"; });
-        const Validation refused = WorkspaceManager::save();
-        out["save"] = refused.count(WorkspaceSetting::storage) != 0
-                          ? refused.at(WorkspaceSetting::storage)
-                          : "saved";
+        out["save"] = storageRefusal(WorkspaceManager::save());
         Core::deinit();
     });
 
@@ -268,10 +268,7 @@ TEST_F(ReadOnlyStoreTest, AFullDiskAtTheStartStillListsTheSavedWorkspaces) {
         ASSERT_FALSE(WorkspaceManager::isStored()) << "the store waits to be opened";
         EXPECT_EQ(WorkspaceManager::savedWorkspaceNames(),
                   (std::vector<std::string>{"Left", "Right"}));
-        const Validation refused = WorkspaceManager::save();
-        const std::string save = refused.count(WorkspaceSetting::storage) != 0
-                                     ? refused.at(WorkspaceSetting::storage)
-                                     : "saved";
+        const std::string save = storageRefusal(WorkspaceManager::save());
         EXPECT_NE(save.find("it may be full"), std::string::npos) << save;
         EXPECT_EQ(save.find("See the log"), std::string::npos) << save;
     }
@@ -286,10 +283,7 @@ TEST_F(ReadOnlyStoreTest, AFullDiskAtTheStartStillListsTheSavedWorkspaces) {
     {
         quorvane::testing::FullDisk full;
         WorkspaceManager::updateCurrentWorkspace([](Workspace& w) { w.name = "Fourth"; });
-        const Validation refused = WorkspaceManager::save();
-        const std::string save = refused.count(WorkspaceSetting::storage) != 0
-                                     ? refused.at(WorkspaceSetting::storage)
-                                     : "saved";
+        const std::string save = storageRefusal(WorkspaceManager::save());
         EXPECT_NE(save.find("The workspace could not be written to the database " +
                             applicationSupportPath() + "/qvncore.sqlite ("),
                   std::string::npos)

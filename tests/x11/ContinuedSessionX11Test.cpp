@@ -12,11 +12,9 @@
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/StraightToDesktop.h"
 
-#include "Managers/SettingsManager.h"
 #include "app/QuorvaneAppDelegate.h"
-#include "qvncore/Core.h"
-#include "qvncore/Settings.h"
 
 #include <QImage>
 #include <QProcessEnvironment>
@@ -63,21 +61,9 @@ protected:
         QuorvaneTest::TearDown();
     }
 
-    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
-        SettingsManager::shared()
-            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
-                        key)
-            .setValue<std::string>(on ? "1" : "0");
-    }
-
-    static void prepareHome() {
-        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
-        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, true);
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
-        // Every write in the database before the program reads it; from here on only the
-        // program writes there (the test's core would write its own session at its end).
-        qvncore::Core::deinit();
-    }
+    // From here on only the program writes in the database (the test's core would write its
+    // own session at its end).
+    static void prepareHome() { prepareStartup(/*startupChoice*/ true, /*adapterDialog*/ false); }
 
     void startProgram() { ASSERT_TRUE(program.launch(QProcessEnvironment::systemEnvironment())); }
 

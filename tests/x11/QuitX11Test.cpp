@@ -16,18 +16,16 @@
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/StraightToDesktop.h"
 
 #include "ExplorerTabs/SidebarItem.h"
-#include "Managers/SettingsManager.h"
 #include "Windows/ExplorerView.h"
 #include "Windows/ExplorerWindow.h"
 #include "Windows/SidebarView.h"
 #include "Windows/Workspaces/CurrentWorkspaceView.h"
 #include "Windows/Workspaces/WorkspacesTabView.h"
 #include "app/QuorvaneAppDelegate.h"
-#include "qvncore/Core.h"
 #include "qvncore/Screenshot.h"
-#include "qvncore/Settings.h"
 #include "qvncore/WorkspaceManager.h"
 
 #include <QBuffer>
@@ -127,25 +125,12 @@ public:
         before = clientRects();
     }
 
-    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
-        SettingsManager::shared()
-            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
-                        key)
-            .setValue<std::string>(on ? "1" : "0");
-    }
-
     QString supportFolder() const { return QString::fromStdString(applicationSupportPath()); }
     QString crashMarker() const { return supportFolder() + "/crash.marker"; }
 
     void startProgram(Start start) {
-        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
-        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen,
-                          start == Start::startupChoice || start == Start::readOnlyData);
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog",
-                                                  start != Start::adapterDialog &&
-                                                      start != Start::readOnlyData);
-        // Every write in the database before the program reads it.
-        qvncore::Core::deinit();
+        prepareStartup(start == Start::startupChoice || start == Start::readOnlyData,
+                       start == Start::adapterDialog || start == Start::readOnlyData);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         if (start == Start::crashed) {
             QFile marker(crashMarker());

@@ -9,10 +9,7 @@
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
-
-#include "Managers/SettingsManager.h"
-#include "qvncore/Core.h"
-#include "qvncore/Settings.h"
+#include "x11/StraightToDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,13 +64,6 @@ protected:
         QuorvaneTest::TearDown();
     }
 
-    static void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
-        SettingsManager::shared()
-            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::startup,
-                        key)
-            .setValue<std::string>(on ? "1" : "0");
-    }
-
     // The X resources of the display as a desktop at `dpi` leaves them; the ones before come
     // back at the test's end.
     void setResourcesForDpi(int dpi) {
@@ -104,11 +94,7 @@ protected:
     // With Scaling::resources, `dpi` is the desktop's `Xft.dpi`.
     void startProgram(Scaling scaling, bool startupChoice, bool adapterDialog = false,
                       int dpi = 192) {
-        setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
-        setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, startupChoice);
-        qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", !adapterDialog);
-        // Every write in the database before the program reads it.
-        qvncore::Core::deinit();
+        prepareStartup(startupChoice, adapterDialog);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // Whatever the machine's own settings: the scale is the case's alone.
         for (const char* name :

@@ -20,11 +20,15 @@ void setStartupSetting(qvncore::ApplicationSettingKey key, bool on) {
 
 } // namespace
 
-void skipStartupScreens() {
+void prepareStartup(bool startupChoice, bool adapterDialog) {
     setStartupSetting(qvncore::ApplicationSettingKey::playStartupAnimation, false);
-    setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, false);
-    qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", true);
+    setStartupSetting(qvncore::ApplicationSettingKey::showStartupScreen, startupChoice);
+    qvncore::Settings::settings().write<bool>("hasShownBrowserAdapterDialog", !adapterDialog);
     qvncore::Core::deinit();
+}
+
+void skipStartupScreens() {
+    prepareStartup(/*startupChoice*/ false, /*adapterDialog*/ false);
 }
 
 bool stepPanelsUntilMoved(X11Probe& probe, const std::string& display,

@@ -1,7 +1,8 @@
 #pragma once
 
-// Driving the real program from an X11 test: its start straight to the desktop, and the panels
-// made to take windows by the panel-count hotkey.
+// Driving the real program from an X11 test: its start (straight to the desktop, or by the
+// start-up screens a case asks for), and the panels made to take windows by the panel-count
+// hotkey.
 
 #include "support/X11TestSupport.h"
 
@@ -11,9 +12,12 @@
 
 namespace quorvane::testing::x11 {
 
-// Stores the settings under which the program's next start goes straight to the desktop (no
-// movie, no start-up choice, no adapter dialog), and closes the core so that every write is in
-// the database before the program reads it.
+// Stores the settings for the program's next start: no movie, the start-up choice only with
+// `startupChoice`, the adapter dialog only with `adapterDialog`; and closes the core so that
+// every write is in the database before the program reads it.
+void prepareStartup(bool startupChoice, bool adapterDialog);
+
+// The same for a start straight to the desktop: no movie, no start-up choice, no adapter dialog.
 void skipStartupScreens();
 
 // Steps the panel count by its hotkey (Ctrl+Alt+P on `display`) until every window of

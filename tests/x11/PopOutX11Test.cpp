@@ -389,12 +389,8 @@ TEST_F(PopOutX11Test, AfterAPopOutOverThePanelTheThumbnailButtonShowsTheWindowBe
     // Behind, in front, then a window whose own place reaches over the panel's left part.
     ASSERT_TRUE(openInto(probe, second_, "Behind", "400x300+1100+300", "bf3f8f", right));
     ASSERT_TRUE(openInto(probe, other_, "In Front", "400x300+1150+320", "d9a441", right));
-    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+    const auto came = popOutOverBoth(probe, right);
     ASSERT_TRUE(came);
-    const uint32_t popped = client_->window();
-
-    ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));
-    ASSERT_TRUE(poppedOutTo(probe, popped, *came));
     const int x = 1100;
     const int y = came->y + came->height / 2;
     // In front of the panel's window, as any window popped out.

@@ -301,23 +301,29 @@ sqlite3* openReadOnlyAs(const std::string& name, int flags, std::string& error) 
 // the user has made the file writable again.
 sqlite3* openFileForReading(const std::string& path, std::string& error,
                             bool unchangingFirst = false) {
-    std::error_code ec;
-    const fs::path changes = path + "-wal";
-    const bool changesBeside = fs::exists(changes, ec) && fs::file_size(changes, ec) > 0;
-    const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() +
-                           QByteArrayLiteral("?immutable=1");
-    if (unchangingFirst && !changesBeside) {
-        if (sqlite3* handle = openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error)) {
+    auto changesBeside = [&path] {
+        std::error_code ec;
+        const fs::path changes = path + "-wal";
+        return fs::exists(changes, ec) && fs::file_size(changes, ec) > 0;
+    };
+    auto openUnchanging = [&path, &error] {
+        const QByteArray uri = QUrl::fromLocalFile(QString::fromStdString(path)).toEncoded() +
+                               QByteArrayLiteral("?immutable=1");
+        return openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error);
+    };
+    if (unchangingFirst && !changesBeside()) {
+        if (sqlite3* handle = openUnchanging()) {
             return handle;
         }
     }
     if (sqlite3* handle = openReadOnlyAs(path, 0, error)) {
         return handle;
     }
-    if (changesBeside) {
+    // With `unchangingFirst`, reading it as unchanging was tried already, or changes lie beside it.
+    if (unchangingFirst || changesBeside()) {
         return nullptr;
     }
-    return openReadOnlyAs(uri.toStdString(), SQLITE_OPEN_URI, error);
+    return openUnchanging();
 }
 
 // The store, or a file SQLite keeps beside it, that this user may not write (a mode such as

@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -40,6 +41,36 @@ std::optional<uid_t> peerUser(int fd) {
         return std::nullopt;
     }
     return credentials.uid;
+}
+
+Listener listenAt(const std::string& path) {
+    Listener listener;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        listener.error = errno;
+        return listener;
+    }
+    listener.socketMade = true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        listener.error = errno;
+        ::close(fd);
+        return listener;
+    }
+    struct stat info {};
+    listener.inode = ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    listener.fd = fd;
+    return listener;
+}
+
+void removeSocketFile(const std::string& path, ino_t inode) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && info.st_ino == inode) {
+        ::unlink(path.c_str());
+    }
 }
 
 ConnectAttempt connectToSocket(const std::string& path) {

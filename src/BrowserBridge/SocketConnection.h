@@ -1,6 +1,7 @@
 #pragma once
 
-// Opening the browser-adapter socket from a client, and telling who is at the other end.
+// Opening the browser-adapter socket from a client, and telling who is at the other end; and
+// the listening end of a local socket, for the adapter socket and the program's "show" socket.
 
 #include <sys/types.h>
 
@@ -25,5 +26,17 @@ ConnectAttempt connectToSocket(const std::string& path);
 
 // The user of the process at the other end of a connected local socket.
 std::optional<uid_t> peerUser(int fd);
+
+struct Listener {
+    int fd = -1;             // the listening socket (non-blocking, closed on exec), or -1
+    ino_t inode = 0;         // the socket file it made
+    int error = 0;           // errno of the failed step
+    bool socketMade = false; // false: the failed step was making the socket itself
+};
+
+// Listens at `path`, which must not exist, through a socket file of mode 0600.
+Listener listenAt(const std::string& path);
+// Removes the socket file at `path` only while it is still the one a listener made (`inode`).
+void removeSocketFile(const std::string& path, ino_t inode);
 
 } // namespace bridge

@@ -1,13 +1,12 @@
 #include "app/ShowRequestServer.h"
 
+#include "BrowserBridge/SocketConnection.h"
 #include "platform/Dispatch.h"
 #include "qvncore/Logger.h"
 
 #include <QPointer>
 
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,33 +42,19 @@ ShowRequestServer::~ShowRequestServer() {
     listenNotifier_.reset();
     if (listenFd_ >= 0) {
         ::close(listenFd_);
-        // Removed only while it is still the file this server made.
-        struct stat info {};
-        if (::lstat(path_.c_str(), &info) == 0 && info.st_ino == socketInode_) {
-            ::unlink(path_.c_str());
-        }
+        bridge::removeSocketFile(path_, socketInode_);
     }
 }
 
 std::string ShowRequestServer::listen(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        return "cannot create a socket: " + errorText(errno);
+    const bridge::Listener listener = bridge::listenAt(path);
+    if (listener.fd < 0) {
+        return (listener.socketMade ? "" : "cannot create a socket: ") + errorText(listener.error);
     }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        const int error = errno;
-        ::close(fd);
-        return errorText(error);
-    }
-    struct stat info {};
-    socketInode_ = ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+    socketInode_ = listener.inode;
     path_ = path;
-    listenFd_ = fd;
-    listenNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    listenFd_ = listener.fd;
+    listenNotifier_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
     connect(listenNotifier_.get(), &QSocketNotifier::activated, this,
             &ShowRequestServer::acceptPending);
     return {};

@@ -15,7 +15,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -114,26 +113,6 @@ bool clearStaleSocket(const std::string& path) {
     }
     ::unlink(path.c_str());
     return true;
-}
-
-int listenAt(const std::string& path, ino_t& inode) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        Logger::error(kTag + "cannot create a socket: " + errorText(errno));
-        return -1;
-    }
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, SOMAXCONN) != 0) {
-        Logger::error(kTag + "cannot listen at " + path + ": " + errorText(errno));
-        ::close(fd);
-        return -1;
-    }
-    struct stat info {};
-    inode = ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
-    return fd;
 }
 
 // Changes of connected state found under the lock, reported after it is released (a callback
@@ -351,12 +330,14 @@ bool BrowserAdapterServer::start() {
     if (!preparePrivateFolder(folder) || !clearStaleSocket(path)) {
         return false;
     }
-    ino_t inode = 0;
-    const int listenFd = listenAt(path, inode);
-    if (listenFd < 0) {
+    const bridge::Listener listener = bridge::listenAt(path);
+    if (listener.fd < 0) {
+        Logger::error(
+            kTag + (listener.socketMade ? "cannot listen at " + path : "cannot create a socket") +
+            ": " + errorText(listener.error));
         return false;
     }
-    ::fcntl(listenFd, F_SETFL, ::fcntl(listenFd, F_GETFL) | O_NONBLOCK);
+    const int listenFd = listener.fd;
     const int wakeFd = ::eventfd(0, EFD_CLOEXEC);
     if (wakeFd < 0) {
         Logger::error(kTag + "cannot create its wake-up event: " + errorText(errno));
@@ -367,7 +348,7 @@ bool BrowserAdapterServer::start() {
     s.listenFd = listenFd;
     s.wakeFd = wakeFd;
     s.path = path;
-    s.socketInode = inode;
+    s.socketInode = listener.inode;
     s.running = true;
     s.thread = std::thread([] {
         pthread_setname_np(pthread_self(), "qvnAdapterSrv");
@@ -403,11 +384,7 @@ void BrowserAdapterServer::stop() {
         closeConnection(s, fd, std::string());
     }
     std::lock_guard lock(s.mutex);
-    // The file is removed only while it is still the one this server made.
-    struct stat info {};
-    if (::lstat(s.path.c_str(), &info) == 0 && info.st_ino == s.socketInode) {
-        ::unlink(s.path.c_str());
-    }
+    bridge::removeSocketFile(s.path, s.socketInode);
     ::close(s.listenFd);
     ::close(s.wakeFd);
     s.listenFd = -1;

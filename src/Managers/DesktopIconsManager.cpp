@@ -2,14 +2,12 @@
 
 #include "Managers/DesktopIconsHost.h"
 #include "Managers/SettingsManager.h"
+#include "platform/DesktopSettingsSession.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
 #include "platform/ProcessRunner.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
-
-#include <QByteArray>
-#include <QtGlobal>
 
 using qvncore::CategoryType;
 using qvncore::SettingsGroupType;
@@ -59,7 +57,7 @@ QCoro::Task<void> DesktopIconsManager::setDesktopIconsVisibility(bool visible) {
 QCoro::Task<bool> DesktopIconsManager::updateDesktopIconsPreference(bool visible) {
     platform::ProcessRunner* runner = &platform::ProcessRunner::current();
     const std::optional<DesktopIconsHost> host =
-        DesktopIconsHost::detect(qgetenv("XDG_CURRENT_DESKTOP").toStdString(), *runner);
+        DesktopIconsHost::detect(platform::desktopWhoseSettingsAreWritten(), *runner);
     if (!host) {
         qvncore::Logger::info(
             "Desktop icons cannot be switched on this desktop: no known desktop-icon host");

@@ -13,6 +13,7 @@
 #include "app/SessionEndHandler.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
+#include "platform/DesktopSettingsSession.h"
 #include "platform/Dispatch.h"
 #include "platform/NSApplication.h"
 #include "platform/SharedInstances.h"
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
     }
     if (simulatedDesktop) {
         keepFilesOfTheSimulatedDesktop();
+        // Its wallpapers and desktop-icon switch belong to the simulated desktop it shows.
+        platform::keepOffTheSessionsDesktopSettings();
     } else {
         // Before anything else starts (and before the crash marker is written): without a
         // display there is nothing to manage, which is no crash.

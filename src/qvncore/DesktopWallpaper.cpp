@@ -1,5 +1,6 @@
 #include "qvncore/DesktopWallpaper.h"
 
+#include "platform/DesktopSettingsSession.h"
 #include "platform/Dispatch.h"
 #include "qvncore/Logger.h"
 
@@ -149,15 +150,14 @@ bool DesktopWallpaper::apply(const std::string& imagePath, const std::string& cu
 }
 
 bool DesktopWallpaper::canSetHere() {
-    return detect(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
-                  platform::ProcessRunner::current())
+    return detect(platform::desktopWhoseSettingsAreWritten(), platform::ProcessRunner::current())
         .has_value();
 }
 
 void DesktopWallpaper::applyInBackground(const std::string& imagePath) {
     const unsigned long request = ++latestRequest;
     platform::ProcessRunner* runner = &platform::ProcessRunner::current();
-    const std::string desktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
+    const std::string desktop = platform::desktopWhoseSettingsAreWritten();
     platform::dispatch::GlobalQueue::async([request, runner, desktop, imagePath] {
         std::lock_guard lock(applyMutex);
         if (request != latestRequest.load()) {

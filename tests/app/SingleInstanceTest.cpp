@@ -66,9 +66,10 @@ class SingleInstanceTest : public quorvane::testing::QuorvaneTest {
 protected:
     // A program of its own, on its own folders.
     QProcess* startProgram() { return startProgram(runtimePath()); }
-    QProcess* startProgram(const QString& runtime) {
+    QProcess* startProgram(const QString& runtime, const QProcessEnvironment& extra = {}) {
         auto* process = new QProcess();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(extra);
         environment.insert("HOME", home.path());
         environment.insert("XDG_DATA_HOME", home.path() + "/data");
         environment.insert("XDG_CONFIG_HOME", home.path() + "/config");
@@ -188,6 +189,42 @@ TEST_F(SingleInstanceTest, ARunOnTheSimulatedDesktopLeavesTheRealDesktopsFilesAl
     EXPECT_TRUE(folderState(realConfig) == configBefore);
     EXPECT_TRUE(QFileInfo::exists(supportPath("qvncore.sqlite")));
     EXPECT_TRUE(QFileInfo::exists(supportPath("log/quorvane.log")));
+}
+
+TEST_F(SingleInstanceTest, ARunOnTheSimulatedDesktopLeavesTheRealDesktopsSettingsAlone) {
+    // The tools through which each desktop's wallpaper and desktop icons are set, each one a
+    // stand-in that notes every call.
+    const QString tools = home.path() + "/tools";
+    const QString calls = home.path() + "/calls";
+    ASSERT_TRUE(QDir().mkpath(tools));
+    for (const QString& tool : {QString("gsettings"), QString("xfconf-query")}) {
+        QFile script(tools + "/" + tool);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QString("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(tool, calls).toUtf8());
+        script.close();
+        ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    for (const char* desktop : {"XFCE", "GNOME", "MATE"}) {
+        SCOPED_TRACE(desktop);
+        QProcessEnvironment session;
+        session.insert("XDG_CURRENT_DESKTOP", desktop);
+        session.insert("PATH", tools + ":" + qEnvironmentVariable("PATH"));
+        QProcess* program = startProgram(runtimePath(), session);
+        // The desktop icons are brought in line with the run's setting once the start is done.
+        QByteArray output;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                output += program->readAll();
+                return output.contains("Desktop icons") || program->state() == QProcess::NotRunning;
+            },
+            20000));
+        program->terminate();
+        ASSERT_TRUE(program->waitForFinished(20000));
+        output += program->readAll();
+        EXPECT_FALSE(QFileInfo::exists(calls)) << stateOf(calls).bytes.toStdString();
+        EXPECT_FALSE(output.contains("Desktop icons visibility set to")) << output.toStdString();
+        QFile::remove(calls);
+    }
 }
 
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceItsHolderIsGone) {

@@ -29,8 +29,6 @@ using qvnshared::AppInfo;
 using qvnshared::PanInfo;
 using qvnshared::WinInfo;
 
-namespace {} // namespace
-
 struct PanelWindowFitter::ArrangementSnapshot {
     PanInfo panel;
     CGRect windowRect;
@@ -148,7 +146,6 @@ void PanelWindowFitter::takeRefusal(uint64_t panelID, uint32_t windowID) {
     if (!isFittable(windowID)) {
         return;
     }
-    const std::vector<ArrangementSnapshot> snapshot = snapshotArrangement();
     PanInfo panel = PanInfo::getPanInfo(panelID);
     panel.calcTrackingAreas();
     const CGRect target = panel.getTrackingArea(qvnshared::TrackingAreas::windowArea);
@@ -175,7 +172,7 @@ void PanelWindowFitter::takeRefusal(uint64_t panelID, uint32_t windowID) {
     if (!noteRefusal(windowID, target, actual)) {
         return;
     }
-    if (growAround(panelID, snapshot, actual, actual.width() - target.width())) {
+    if (growAround(panelID, snapshotArrangement(), actual, actual.width() - target.width())) {
         unwidenedRefusals.erase(windowID);
     } else {
         unwidenedRefusals[windowID] = {target, actual};
@@ -224,9 +221,7 @@ bool PanelWindowFitter::fitAtSharedEdge(uint64_t panelID, uint64_t neighborID,
     const double now = platform::dispatch::now();
     for (const unsigned int windowID : tray) {
         if (isFittable(windowID)) {
-            programmaticResizeWindows[windowID] = now;
-            fitTargets[windowID] = own;
-            moveWindow(windowID, own);
+            fitWindow(windowID, own, now);
         }
     }
     panel.calcTrackingAreas();
@@ -244,9 +239,7 @@ std::optional<CGRect> PanelWindowFitter::fitTray(const std::vector<unsigned int>
         if (!isFittable(windowID)) {
             continue;
         }
-        programmaticResizeWindows[windowID] = now;
-        fitTargets[windowID] = target;
-        if (!moveWindow(windowID, target)) {
+        if (!fitWindow(windowID, target, now)) {
             // No move, so no resize notification to ignore.
             programmaticResizeWindows.erase(windowID);
             continue;
@@ -266,6 +259,12 @@ std::optional<CGRect> PanelWindowFitter::fitTray(const std::vector<unsigned int>
         target = actual;
     }
     return refused;
+}
+
+bool PanelWindowFitter::fitWindow(uint32_t windowID, const CGRect& rect, double now) {
+    programmaticResizeWindows[windowID] = now;
+    fitTargets[windowID] = rect;
+    return moveWindow(windowID, rect);
 }
 
 bool PanelWindowFitter::refusesPanel(const CGRect& actual, const CGRect& target) {
@@ -324,9 +323,7 @@ bool PanelWindowFitter::growAround(uint64_t panelID,
         const CGRect rect = PanInfo::getPanInfo(entry.panel.getPanelID()).getWindowCGRect();
         for (const unsigned int windowID : entry.tray) {
             if (isFittable(windowID)) {
-                programmaticResizeWindows[windowID] = now;
-                fitTargets[windowID] = rect;
-                moveWindow(windowID, rect);
+                fitWindow(windowID, rect, now);
             }
         }
     }

@@ -72,6 +72,9 @@ private:
     std::optional<platform::CGRect> fitTray(const std::vector<unsigned int>& tray,
                                             platform::CGRect target, bool verify,
                                             bool evenOfUnknownApplications = false);
+    // Moves the window to `rect`, marked as the fitter's move (now) with `rect` as its target;
+    // answers whether it moved.
+    bool fitWindow(uint32_t windowID, const platform::CGRect& rect, double now);
     static bool refusesPanel(const platform::CGRect& actual, const platform::CGRect& target);
     // Learns and logs the size the window kept; false when its application is unknown.
     bool noteRefusal(uint32_t windowID, const platform::CGRect& target,

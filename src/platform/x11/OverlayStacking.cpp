@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <utility>
 
 namespace platform::x11 {
 
@@ -134,6 +135,11 @@ void OverlayStacking::readWindowManager() {
 }
 
 std::vector<OverlayStacking::TopLevel>::iterator OverlayStacking::find(xcb_window_t window) {
+    return order_.begin() + (std::as_const(*this).find(window) - order_.cbegin());
+}
+
+std::vector<OverlayStacking::TopLevel>::const_iterator
+OverlayStacking::find(xcb_window_t window) const {
     return std::find_if(order_.begin(), order_.end(),
                         [window](const TopLevel& top) { return top.window == window; });
 }
@@ -245,10 +251,7 @@ std::unordered_set<xcb_window_t> OverlayStacking::below() const {
     // them meanwhile: those of a virtual desktop not shown stand behind the overlay again when
     // their desktop is shown.
     for (const xcb_window_t window : behind_) {
-        if (const auto top =
-                std::find_if(order_.begin(), order_.end(),
-                             [window](const TopLevel& level) { return level.window == window; });
-            top != order_.end() && !top->mapped) {
+        if (const auto top = find(window); top != order_.end() && !top->mapped) {
             windows.insert(window);
         }
     }

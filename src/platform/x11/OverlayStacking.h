@@ -138,6 +138,7 @@ private:
     };
 
     std::vector<TopLevel>::iterator find(xcb_window_t window);
+    std::vector<TopLevel>::const_iterator find(xcb_window_t window) const;
     void restack(xcb_window_t window, xcb_window_t sibling);
     // `window`, restacked from `from` (its index before), passed the unmanaged windows between.
     void notePassage(xcb_window_t window, xcb_window_t sibling, std::ptrdiff_t from);

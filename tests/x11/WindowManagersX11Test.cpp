@@ -16,9 +16,11 @@
 #include "x11/StraightToDesktop.h"
 
 #include "ExplorerTabs/SidebarItem.h"
+#include "Managers/SettingsManager.h"
 #include "Windows/ExplorerView.h"
 #include "app/QuorvaneAppDelegate.h"
 #include "platform/x11/X11Desktop.h"
+#include "qvncore/SettingsGroup.h"
 
 #include <QColor>
 #include <QDir>
@@ -807,25 +809,74 @@ INSTANTIATE_TEST_SUITE_P(EachWindowManager, WindowInFrontX11Test, kEveryWindowMa
                          windowManagerName);
 
 // Where the window manager shows every window it does not manage in front of all it manages
-// (metacity, mutter), the layer is cut around a window that belongs in front of it: around what
-// the window shows, its client and the frame's visible parts. Metacity's frame window is larger
-// by invisible borders for resizing (some 26 px a side); a hole cut for the whole frame window
-// chopped the panels' outlines, trays and buttons that lay under them.
-class CutAroundWindowInFrontX11Test : public WindowManagersX11Test {};
+// (metacity, mutter), the layer is cut around a window that belongs in front of it, another
+// program's or our own: around what the window shows, its client and the frame's visible parts.
+// Metacity's frame window is larger by invisible borders for resizing (some 26 px a side); a hole
+// cut for the whole frame window chopped the panels' outlines, trays and buttons that lay under
+// them.
+class CutAroundWindowInFrontX11Test : public WindowManagersX11Test {
+protected:
+    // Two windows in panels, and the program's desktop layer (`layer`) around them.
+    ::testing::AssertionResult startWithTwoPanels() {
+        const uint32_t first = startClient({"--title", "Panel one", "--geometry", "400x300+100+200",
+                                            "--color", "c62828"})
+                                   .window();
+        const uint32_t second = startClient({"--title", "Panel two", "--geometry",
+                                             "400x300+550+200", "--color", "2e7d32"})
+                                    .window();
+        if (!startProgram()) {
+            return ::testing::AssertionFailure() << program->logText().toStdString();
+        }
+        if (!arrangePanels({first, second})) {
+            return ::testing::AssertionFailure() << probe->describeStacking();
+        }
+        layer = program->topLevelTitled("Quorvane desktop layer");
+        if (!layer) {
+            return ::testing::AssertionFailure() << "no desktop layer";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the layer is cut where `shown` lies and holds just outside it on each side, within
+    // the frame window's invisible borders.
+    ::testing::AssertionResult cutAround(const Rect& shown) {
+        const QRect visible(shown.x, shown.y, shown.width, shown.height);
+        constexpr int kOutside = 6;
+        const std::vector<QPoint> around{QPoint(visible.left() - kOutside, visible.center().y()),
+                                         QPoint(visible.right() + kOutside, visible.center().y()),
+                                         QPoint(visible.center().x(), visible.top() - kOutside),
+                                         QPoint(visible.center().x(), visible.bottom() + kOutside)};
+        const auto layerAt = [&](const QPoint& point) {
+            return probe->shapeHolds(*layer, point.x(), point.y());
+        };
+        const auto cutRight = [&] {
+            return layerAt(visible.center()) == std::optional<bool>(false) &&
+                   std::all_of(around.begin(), around.end(), [&](const QPoint& point) {
+                       return layerAt(point) == std::optional<bool>(true);
+                   });
+        };
+        if (waitUntil(cutRight, 10s, probe.get())) {
+            return ::testing::AssertionSuccess();
+        }
+        std::string seen;
+        for (const QPoint& point : around) {
+            const auto holds = layerAt(point);
+            seen += "(" + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ") " +
+                    (holds ? (*holds ? "dimmed" : "cut") : "unknown") + "; ";
+        }
+        return ::testing::AssertionFailure()
+               << "around the window, shown at " << shown << ": " << seen << "in its middle "
+               << (layerAt(visible.center()).value_or(true) ? "dimmed" : "cut") << "\n"
+               << probe->describeStacking();
+    }
+
+    std::optional<uint32_t> layer;
+};
 
 TEST_P(CutAroundWindowInFrontX11Test, TheLayerIsCutAroundWhatTheWindowShows) {
     const std::string wm = GetParam();
     ASSERT_TRUE(startSession(wm));
-    const uint32_t first =
-        startClient({"--title", "Panel one", "--geometry", "400x300+100+200", "--color", "c62828"})
-            .window();
-    const uint32_t second =
-        startClient({"--title", "Panel two", "--geometry", "400x300+550+200", "--color", "2e7d32"})
-            .window();
-    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
-    ASSERT_TRUE(arrangePanels({first, second})) << probe->describeStacking();
-    const auto layer = program->topLevelTitled("Quorvane desktop layer");
-    ASSERT_TRUE(layer);
+    ASSERT_TRUE(startWithTwoPanels());
 
     // Opened while the layer is up: it belongs in front of it, outside the panels.
     const uint32_t front = startClient({"--title", "In front", "--type", "dialog", "--geometry",
@@ -842,34 +893,36 @@ TEST_P(CutAroundWindowInFrontX11Test, TheLayerIsCutAroundWhatTheWindowShows) {
         },
         5s, probe.get()))
         << probe->describeStacking();
-    const QRect visible(shown->x, shown->y, shown->width, shown->height);
-    // Just outside what it shows on each side, within the frame window's invisible borders.
-    constexpr int kOutside = 6;
-    const std::vector<QPoint> around{QPoint(visible.left() - kOutside, visible.center().y()),
-                                     QPoint(visible.right() + kOutside, visible.center().y()),
-                                     QPoint(visible.center().x(), visible.top() - kOutside),
-                                     QPoint(visible.center().x(), visible.bottom() + kOutside)};
-    const auto layerAt = [&](const QPoint& point) {
-        return probe->shapeHolds(*layer, point.x(), point.y());
-    };
-    const auto cutRight = [&] {
-        return layerAt(visible.center()) == std::optional<bool>(false) &&
-               std::all_of(around.begin(), around.end(), [&](const QPoint& point) {
-                   return layerAt(point) == std::optional<bool>(true);
-               });
-    };
-    const bool right = waitUntil(cutRight, 10s, probe.get());
-    std::string seen;
-    for (const QPoint& point : around) {
-        const auto holds = layerAt(point);
-        seen += "(" + std::to_string(point.x()) + ", " + std::to_string(point.y()) + ") " +
-                (holds ? (*holds ? "dimmed" : "cut") : "unknown") + "; ";
-    }
-    EXPECT_TRUE(right) << wm << ": around the window, shown at " << *shown << ": " << seen
-                       << "in its middle "
-                       << (layerAt(visible.center()).value_or(true) ? "dimmed" : "cut") << "\n"
-                       << probe->describeStacking();
+    EXPECT_TRUE(cutAround(*shown)) << wm;
     saveScreenshot("x11-window-manager-" + wm + "-cut-around-window-in-front", display);
+}
+
+// The same for the program's own framed window: the Explorer, without its backdrop (its focus
+// switch off), so that the layer shows around it.
+TEST_P(CutAroundWindowInFrontX11Test, TheLayerIsCutAroundWhatTheExplorerShows) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm));
+    qvncore::SettingsGroup& focus = SettingsManager::shared().getGroup(
+        qvncore::CategoryType::personalization, qvncore::SettingsGroupType::explorerFocus);
+    if (focus.toggledOn()) {
+        ASSERT_TRUE(focus.toggle());
+    }
+    ASSERT_TRUE(startWithTwoPanels());
+
+    const std::optional<uint32_t> explorer = showExplorer();
+    ASSERT_TRUE(explorer) << wm << ": no Explorer";
+    // Framed by the window manager, which tells the frame's visible parts.
+    std::optional<Rect> shown;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            shown = probe->frameRect(*explorer);
+            return shown && shown != probe->clientRect(*explorer) &&
+                   probe->topLevel(*explorer) != *explorer;
+        },
+        5s, probe.get()))
+        << probe->describeStacking();
+    EXPECT_TRUE(cutAround(*shown)) << wm;
+    saveScreenshot("x11-window-manager-" + wm + "-cut-around-explorer", display);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, CutAroundWindowInFrontX11Test,

@@ -755,7 +755,7 @@ void OverlayStacking::reread() {
 }
 
 std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& clients) {
-    std::vector<QRect> places;
+    std::vector<const TopLevel*> tops;
     for (const xcb_window_t client : clients) {
         const auto top = topLevelOf(connection_, root_, client);
         if (!top) {
@@ -763,10 +763,10 @@ std::vector<QRect> OverlayStacking::placesOf(const std::vector<xcb_window_t>& cl
         }
         const auto it = find(*top);
         if (it != order_.end() && it->mapped) {
-            places.push_back(it->place);
+            tops.push_back(&*it);
         }
     }
-    return places;
+    return shownPlaces(tops);
 }
 
 std::vector<QRect>
@@ -791,19 +791,25 @@ OverlayStacking::placesKeptInFront(const std::vector<xcb_window_t>& leftOutClien
         }
     }
     std::vector<const TopLevel*> kept;
-    std::vector<xcb_window_t> toRead;
-    std::vector<QRect> placesToRead;
     for (const TopLevel& top : order_) {
         const auto known = coverable_.find(top.window);
         const bool keptInFront = known != coverable_.end() && !known->second;
         if (top.window != overlay_ && top.mapped && !top.overrideRedirect &&
             !leftOut.contains(top.window) && (keptInFront || inFront_.contains(top.window))) {
             kept.push_back(&top);
-            const auto shown = shown_.find(top.window);
-            if (shown == shown_.end() || shown->second.place != top.place) {
-                toRead.push_back(top.window);
-                placesToRead.push_back(top.place);
-            }
+        }
+    }
+    return shownPlaces(kept);
+}
+
+std::vector<QRect> OverlayStacking::shownPlaces(const std::vector<const TopLevel*>& tops) {
+    std::vector<xcb_window_t> toRead;
+    std::vector<QRect> placesToRead;
+    for (const TopLevel* top : tops) {
+        const auto shown = shown_.find(top->window);
+        if (shown == shown_.end() || shown->second.place != top->place) {
+            toRead.push_back(top->window);
+            placesToRead.push_back(top->place);
         }
     }
     const std::vector<QRect> read = visiblePlacesOf(connection_, root_, toRead, placesToRead);
@@ -811,8 +817,8 @@ OverlayStacking::placesKeptInFront(const std::vector<xcb_window_t>& leftOutClien
         shown_[toRead[i]] = {placesToRead[i], read[i]};
     }
     std::vector<QRect> places;
-    places.reserve(kept.size());
-    for (const TopLevel* top : kept) {
+    places.reserve(tops.size());
+    for (const TopLevel* top : tops) {
         places.push_back(shown_.at(top->window).visible);
     }
     return places;

@@ -85,7 +85,8 @@ public:
     // others no keyboard (metacity's family, marco among them).
     bool refusesFocusUnderKeptAbove() const { return focusRefusedUnderKeptAbove_; }
     // Where the top-levels holding `clients` (windows of ours) stand on the screen, as the X
-    // server has them, in root coordinates; windows not shown are left out.
+    // server has them, in root coordinates: what each shows, not the invisible borders of its
+    // frame. Windows not shown are left out.
     std::vector<QRect> placesOf(const std::vector<xcb_window_t>& clients);
     // Where the other programs' windows that belong in front of the overlay stand (docks,
     // windows kept above the others, and where the window manager shows the overlay in front of
@@ -156,6 +157,9 @@ private:
     // belongs behind it (the window manager stacked it among its frames): the window just under
     // it, which the overlay goes just in front of; none otherwise.
     std::optional<xcb_window_t> underKeptBehind() const;
+    // What each of `tops` shows (VisibleFrame), in root coordinates; read where not known for
+    // its present place.
+    std::vector<QRect> shownPlaces(const std::vector<const TopLevel*>& tops);
     // The top-level of `client`, noted as raised for itself when the overlay stands in front of
     // it; none when it is not on the screen.
     std::optional<xcb_window_t> raisedForItself(xcb_window_t client);
@@ -204,8 +208,8 @@ private:
     // Whether the overlay may cover each top-level, as read last; read again when the window
     // manager's list of clients or a window's state changes.
     std::unordered_map<xcb_window_t, bool> coverable_;
-    // What each top-level kept in front shows (VisibleFrame), with the place it was read at:
-    // read again once its place changed or it was shown again.
+    // What each top-level asked about shows (VisibleFrame), with the place it was read at: read
+    // again once its place changed or it was shown again.
     struct Shown {
         QRect place;
         QRect visible;

@@ -131,6 +131,9 @@ struct Win {
     // sets one again: Chromium drops its extents while minimised and sets them again only once
     // it is shown, after a move that shows it (as quitting makes) has placed it.
     bool shadowKeptWhileMinimized = false;
+    // How far what a person sees of the window reaches beyond its client on `side` (left,
+    // right, top, bottom): the window manager's frame less the shadow the client draws.
+    int64_t shownExtent(size_t side) const { return int64_t{extents[side]} - shadow[side]; }
     uint32_t borderWidth = 0; // the X border around the client area
     bool minimized = false;
     bool fullScreen = false;

@@ -141,24 +141,24 @@ void X11Desktop::Impl::postWorkspace(const char* name, const App& app) {
     });
 }
 
+namespace {
+
+// `client` grown by `left`, `right`, `top` and `bottom`, all in root pixels.
+CGRect grownBy(const CGRect& client, double left, double right, double top, double bottom) {
+    return CGRect(client.origin.x - left, client.origin.y - top, client.size.width + left + right,
+                  client.size.height + top + bottom);
+}
+
+} // namespace
+
 CGRect X11Desktop::Impl::frameOf(const Win& win) const {
-    const double left = double(win.extents[0]) - win.shadow[0];
-    const double right = double(win.extents[1]) - win.shadow[1];
-    const double top = double(win.extents[2]) - win.shadow[2];
-    const double bottom = double(win.extents[3]) - win.shadow[3];
-    return fromRoot(CGRect(win.clientRect.origin.x - left, win.clientRect.origin.y - top,
-                           win.clientRect.size.width + left + right,
-                           win.clientRect.size.height + top + bottom));
+    return fromRoot(grownBy(win.clientRect, double(win.shownExtent(0)), double(win.shownExtent(1)),
+                            double(win.shownExtent(2)), double(win.shownExtent(3))));
 }
 
 CGRect X11Desktop::Impl::outerFrameOf(const Win& win) const {
-    const double left = win.extents[0];
-    const double right = win.extents[1];
-    const double top = win.extents[2];
-    const double bottom = win.extents[3];
-    return fromRoot(CGRect(win.clientRect.origin.x - left, win.clientRect.origin.y - top,
-                           win.clientRect.size.width + left + right,
-                           win.clientRect.size.height + top + bottom));
+    return fromRoot(
+        grownBy(win.clientRect, win.extents[0], win.extents[1], win.extents[2], win.extents[3]));
 }
 
 CGRect X11Desktop::Impl::fromRoot(const CGRect& root) const {

@@ -256,10 +256,10 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
     }
     // What the window manager and the client add around the client area, and the shadow the
     // client draws inside it: the X window is the model's frame grown by the shadow.
-    const int64_t left = int64_t{win.extents[0]} - win.shadow[0];
-    const int64_t right = int64_t{win.extents[1]} - win.shadow[1];
-    const int64_t top = int64_t{win.extents[2]} - win.shadow[2];
-    const int64_t bottom = int64_t{win.extents[3]} - win.shadow[3];
+    const int64_t left = win.shownExtent(0);
+    const int64_t right = win.shownExtent(1);
+    const int64_t top = win.shownExtent(2);
+    const int64_t bottom = win.shownExtent(3);
     const int64_t shadowLeft = win.shadow[0];
     const int64_t shadowTop = win.shadow[2];
     // Absurd values saturate; X coordinates are 16-bit, sizes at least 1. The frame

@@ -420,6 +420,42 @@ TEST_F(X11DesktopTest, ARowOfMovesWaitsOnceForTheWindowManager) {
     EXPECT_LE(desktop_->moveAnswerWaits() - before, 1u);
 }
 
+// A terminal takes sizes of whole character cells only: the window manager gives it the step
+// below the size asked. A move to the rectangle it already fills that way changes nothing, and
+// some window managers (openbox) then answer nothing: a read waited out its whole timeout for
+// each such window, and a panel tray of terminals stalled the program for seconds at every fit.
+TEST_F(X11DesktopTest, AWindowThatTakesSizesInStepsIsNotAskedAgainForTheSizeItCannotTake) {
+    constexpr int kWindows = 8;
+    TestClient client({"--title", "Cells", "--windows", QString::number(kWindows), "--geometry",
+                       "300x200+40+40", "--increment", "7x11"});
+    start(client);
+    const CGRect target(100, 80, 503, 407);
+    for (int index = 0; index < kWindows; ++index) {
+        ASSERT_EQ(platform::AXUIElementSetFrame(elementOf(client, index), target),
+                  AXError::success);
+    }
+    std::vector<CGRect> kept;
+    for (int index = 0; index < kWindows; ++index) {
+        const auto frame = frameOf(elementOf(client, index));
+        ASSERT_TRUE(frame) << index;
+        EXPECT_EQ(frame->origin, target.origin) << index;
+        EXPECT_LE(frame->width(), target.width()) << index;
+        EXPECT_GT(frame->width(), target.width() - 7) << index;
+        EXPECT_LE(frame->height(), target.height()) << index;
+        EXPECT_GT(frame->height(), target.height() - 11) << index;
+        kept.push_back(*frame);
+    }
+    const uint64_t before = desktop_->moveAnswerWaits();
+    for (int index = 0; index < kWindows; ++index) {
+        ASSERT_EQ(platform::AXUIElementSetFrame(elementOf(client, index), target),
+                  AXError::success);
+        const auto frame = frameOf(elementOf(client, index));
+        ASSERT_TRUE(frame) << index;
+        EXPECT_EQ(*frame, kept[index]) << index;
+    }
+    EXPECT_EQ(desktop_->moveAnswerWaits() - before, 0u);
+}
+
 // The window manager places a frame by a reference point that depends on the client's gravity
 // and X border width; a frame set from what was read must land where it was, or windows with a
 // border (xterm's is 2) land off by it and creep at each round trip. Position and size go in one

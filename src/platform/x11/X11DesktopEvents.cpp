@@ -96,7 +96,8 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
                    notify->atom == atoms[NET_WM_DESKTOP]) {
             stateDirty.insert(notify->window);
         } else if (notify->atom == atoms[NET_FRAME_EXTENTS] ||
-                   notify->atom == atoms[GTK_FRAME_EXTENTS]) {
+                   notify->atom == atoms[GTK_FRAME_EXTENTS] ||
+                   notify->atom == XCB_ATOM_WM_NORMAL_HINTS) {
             geometryDirty.insert(notify->window);
         } else if (notify->atom == atoms[NET_WM_ICON]) {
             windows.at(notify->window).icon.reset();

@@ -8,6 +8,7 @@
 
 #include "platform/AXUIElement.h"
 #include "platform/NSScreen.h"
+#include "platform/x11/ClientSizeSteps.h"
 #include "platform/x11/DesktopEntries.h"
 #include "platform/x11/DrawableImage.h"
 #include "platform/x11/RootSpace.h"
@@ -134,7 +135,8 @@ struct Win {
     // How far what a person sees of the window reaches beyond its client on `side` (left,
     // right, top, bottom): the window manager's frame less the shadow the client draws.
     int64_t shownExtent(size_t side) const { return int64_t{extents[side]} - shadow[side]; }
-    uint32_t borderWidth = 0; // the X border around the client area
+    uint32_t borderWidth = 0;  // the X border around the client area
+    ClientSizeSteps sizeSteps; // from WM_NORMAL_HINTS, in root pixels
     bool minimized = false;
     bool fullScreen = false;
     // Full screen and put behind the other windows since it last had the keyboard.
@@ -454,6 +456,7 @@ struct X11Desktop::Impl {
         xcb_translate_coordinates_cookie_t origin;
         xcb_get_property_cookie_t extents;
         xcb_get_property_cookie_t shadow;
+        xcb_get_property_cookie_t sizeHints;
     };
 
     TitleRequest askTitle(xcb_window_t id);

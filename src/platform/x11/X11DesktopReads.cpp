@@ -390,10 +390,12 @@ X11Desktop::Impl::StateRequest X11Desktop::Impl::askState(xcb_window_t id) {
 }
 
 X11Desktop::Impl::GeometryRequest X11Desktop::Impl::askGeometry(xcb_window_t id) {
-    return {id, xcb_get_geometry(connection, id),
+    return {id,
+            xcb_get_geometry(connection, id),
             xcb_translate_coordinates(connection, id, root, 0, 0),
             getProperty(id, atoms[NET_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4),
-            getProperty(id, atoms[GTK_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4)};
+            getProperty(id, atoms[GTK_FRAME_EXTENTS], XCB_ATOM_CARDINAL, 4),
+            xcb_icccm_get_wm_normal_hints(connection, id)};
 }
 
 void X11Desktop::Impl::takeTitle(const TitleRequest& request) {
@@ -496,6 +498,11 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
     logError("reading the position", id, error);
     auto extents = propertyReply(request.extents, "reading the frame extents", id);
     auto shadow = propertyReply(request.shadow, "reading the client's frame extents", id);
+    xcb_size_hints_t hints{};
+    error = nullptr;
+    const bool hasHints =
+        xcb_icccm_get_wm_normal_hints_reply(connection, request.sizeHints, &hints, &error) != 0;
+    std::free(error); // gone meanwhile: the geometry's read says so
     auto it = windows.find(id);
     if (it == windows.end() || !geometry || !origin) {
         return;
@@ -504,6 +511,7 @@ void X11Desktop::Impl::takeGeometry(const GeometryRequest& request) {
     const CGRect before = frameOf(win);
     win.clientRect = CGRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
     win.borderWidth = geometry->border_width;
+    win.sizeSteps = hasHints ? clientSizeSteps(hints) : ClientSizeSteps{};
     const auto values = propertyWords(extents.get());
     for (size_t i = 0; i < 4; ++i) {
         // A window manager never draws a frame wider than the screen; a larger value is a

@@ -272,6 +272,15 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
     const QRect target = toRoot(CGRect(targetOrigin, targetSize));
     const int32_t width = fit(target.width(), -left - right, 1);
     const int32_t height = fit(target.height(), -top - bottom, 1);
+    // Where the window will stand: the window manager keeps the window's size steps. A window
+    // that already stands there is asked nothing, as no answer would come.
+    const ClientSize kept =
+        windowManager ? win.sizeSteps.kept({width, height}) : ClientSize{width, height};
+    const CGRect keptFrame = fromRoot(
+        CGRect(target.x(), target.y(), kept.width + left + right, kept.height + top + bottom));
+    if (keptFrame == frame) {
+        return AXError::success;
+    }
     // Position and size always go together, in one request: openbox moves a window whose size
     // alone changes by its own reading of the gravity, and a move answered before the resize
     // would show the window at its old size on its new place.
@@ -301,7 +310,7 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         if (answerLater) {
             awaited = XCB_NONE;
             MoveInFlight& move = movesInFlight[id];
-            move.target = CGRect(targetOrigin, targetSize);
+            move.target = keptFrame;
             ++move.owed;
             lastMoveProgress = Clock::now();
             xcb_flush(connection);

@@ -87,6 +87,12 @@ public:
     virtual bool setFrameOnOtherDesktop(uint32_t /*windowNumber*/, const CGRect& /*frame*/) {
         return false;
     }
+    // Whether such a window stands minimised there.
+    virtual bool isMinimizedOnOtherDesktop(uint32_t /*windowNumber*/) { return false; }
+    // Shows such a minimised window again there, without showing its desktop (the person stays
+    // where they are); false when it stays minimised: some window managers show a minimised
+    // window only by taking the person to its desktop, or by bringing it over to the one shown.
+    virtual bool unminimizeOnOtherDesktop(uint32_t /*windowNumber*/) { return false; }
 
     // Windows.
     virtual std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) = 0;

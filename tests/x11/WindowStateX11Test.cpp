@@ -444,4 +444,45 @@ TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwi
         << "the quit shows the card's window again";
 }
 
+// A card's window whose desktop is not shown at the quit goes back to its own place there and is
+// shown again there, while the person stays on the desktop they are on: it stayed minimised, found
+// only in the taskbar or a pager.
+TEST_F(WindowStateX11Test, ACardsWindowOnAnotherDesktopAtTheQuitIsShownAgainWithoutASwitch) {
+    probe_.setDesktopCount(2);
+    desktopsAdded_ = true;
+    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
+    ASSERT_NO_FATAL_FAILURE(openDesktop(X11Backends::kDesktop | X11Backends::kCompositing));
+    makeArrangement();
+    auto& cards = DetachedWindowManager::shared();
+    const uint32_t carded = open("Card", 1, "336633");
+    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(1)) == carded; }));
+    cards.detach(carded, WinInfo::getAXUIRect(carded), platform::CGPoint(1500, 300), true);
+    ASSERT_TRUE(waitFor([&] { return probe_.wmState(carded) == 3u; })) << "minimised";
+
+    probe_.showDesktop(1);
+    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 1u; }, 5s, &probe_));
+    ASSERT_TRUE(waitFor([&] { return cards.isAway(carded); }))
+        << ::testing::PrintToString(log().texts());
+
+    quit();
+    EXPECT_TRUE(waitFor([&] { return !hasState(carded, "_NET_WM_STATE_HIDDEN"); }))
+        << "the card's window stays minimised\n"
+        << ::testing::PrintToString(log().texts());
+    EXPECT_EQ(probe_.currentDesktop(), 1u) << "the quit took the person to another desktop";
+    EXPECT_EQ(probe_.desktopOf(carded), 0u) << "the window left its own desktop";
+    // Its own size: the client's as it was started (open() puts it 200 points inside the panel).
+    const Rect& panel = row_[0];
+    const auto client = probe_.clientRect(carded);
+    EXPECT_TRUE(client && client->width == panel.width - 200 &&
+                client->height == panel.height - 200)
+        << "the card's window stands at " << client.value_or(Rect{});
+
+    // The program (which would have ended) takes it into a panel again once it is in view: only
+    // whether the window manager shows it counts here.
+    probe_.showDesktop(0);
+    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
+    EXPECT_TRUE(waitFor([&] { return probe_.wmState(carded) == 1u && probe_.isViewable(carded); }))
+        << "the card's window is not shown with its desktop";
+}
+
 } // namespace

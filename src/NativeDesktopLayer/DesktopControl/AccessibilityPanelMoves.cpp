@@ -311,7 +311,9 @@ void finishSentBack(const std::vector<SentBack>& sentBack) {
 
 // Windows the program moved that stand on a virtual desktop not shown go back to their own
 // places there: one the program sized for a panel would otherwise keep the panel's size for good.
-// They go back where they are, on their own desktop; each one sent is counted as seen.
+// They go back where they are, on their own desktop; each one sent is counted as seen. One left
+// minimised (a card's window) is shown again there, as on the desktop shown, where the window
+// manager can do that without taking the person to its desktop.
 void sendBackOnOtherDesktops(std::vector<uint32_t>& seen, std::vector<uint32_t>& putBack) {
     platform::DesktopBackend& desktop = platform::Desktop::backend();
     for (const auto& [window, place] : qvncore::WindowPlaces::all()) {
@@ -325,6 +327,16 @@ void sendBackOnOtherDesktops(std::vector<uint32_t>& seen, std::vector<uint32_t>&
         qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
                               " on another desktop is back at its own place " +
                               platform::formatRect(place.frame));
+        if (desktop.isMinimizedOnOtherDesktop(window)) {
+            if (desktop.unminimizeOnOtherDesktop(window)) {
+                qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
+                                      " on another desktop is no longer minimised");
+            } else {
+                qvncore::Logger::info("[AX] Window " + platform::formatWindowNumber(window) +
+                                      " on another desktop stays minimised: the window manager "
+                                      "does not show it without showing its desktop");
+            }
+        }
         seen.push_back(window);
         putBack.push_back(window);
     }

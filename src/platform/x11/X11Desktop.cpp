@@ -498,6 +498,40 @@ bool X11Desktop::setFrameOnOtherDesktop(uint32_t windowNumber, const CGRect& fra
     return impl_->setFrame(windowNumber, frame.origin, frame.size) == AXError::success;
 }
 
+bool X11Desktop::isMinimizedOnOtherDesktop(uint32_t windowNumber) {
+    Impl::Locked locked(*impl_);
+    impl_->takeInArrived();
+    const auto found = impl_->windows.find(windowNumber);
+    return found != impl_->windows.end() && impl_->onOtherDesktop(found->second) &&
+           found->second.minimized;
+}
+
+bool X11Desktop::unminimizeOnOtherDesktop(uint32_t windowNumber) {
+    Impl::Locked locked(*impl_);
+    Impl& self = *impl_;
+    const auto found = self.windows.find(windowNumber);
+    if (found == self.windows.end() || !self.onOtherDesktop(found->second) || !self.windowManager) {
+        return false;
+    }
+    if (!found->second.minimized) {
+        return true;
+    }
+    // Activating it (as a minimised window on the desktop shown is restored) would show its
+    // desktop. Asked to drop its hidden state instead, openbox, xfwm4, icewm and fluxbox show it
+    // again where it is, once its desktop is shown; marco, metacity, mutter and kwin_x11 leave it
+    // minimised (mapping it, the ICCCM way, brings it over to the desktop shown under marco and
+    // metacity, and shows its desktop under kwin_x11).
+    constexpr uint32_t kRemove = 0;
+    self.sendToRoot(windowNumber, self.atoms[NET_WM_STATE],
+                    {kRemove, self.atoms[NET_WM_STATE_HIDDEN], 0, kSourcePager, 0});
+    const auto shown = [&] {
+        const auto window = self.windows.find(windowNumber);
+        return window != self.windows.end() && !window->second.minimized;
+    };
+    self.waitFor(shown, kAnswerTimeout);
+    return shown();
+}
+
 bool X11Desktop::fullScreenWindowHasKeyboard() {
     Impl::Locked locked(*impl_);
     Impl& self = *impl_;

@@ -90,6 +90,8 @@ public:
     bool fullScreenWindowHasKeyboard() override;
     bool isOnOtherDesktop(uint32_t windowNumber, int32_t processID) override;
     bool setFrameOnOtherDesktop(uint32_t windowNumber, const CGRect& frame) override;
+    bool isMinimizedOnOtherDesktop(uint32_t windowNumber) override;
+    bool unminimizeOnOtherDesktop(uint32_t windowNumber) override;
     std::optional<std::vector<CGWindowInfo>> windowList(CGWindowListOption option) override;
     SCShareableContent::Result shareableContent(bool onScreenWindowsOnly) override;
     std::vector<NSScreen> screens() override;

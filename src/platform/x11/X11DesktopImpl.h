@@ -152,8 +152,12 @@ struct Win {
     // Iconic since it stood on a desktop not shown: some window managers (openbox) keep the
     // windows of the other desktops iconic, and give them their normal state back only after
     // mapping them at a switch. That is no minimising, and a window shown by a switch is not
-    // to be taken for one that was minimised before it has even been mapped.
+    // to be taken for one that was minimised before it has even been mapped. A minimised window
+    // there that the window manager shows again (it drops _NET_WM_STATE_HIDDEN) stays iconic
+    // for the same reason until its desktop is shown.
     bool iconicOffDesktop = false;
+    // _NET_WM_STATE_HIDDEN as last read.
+    bool netHidden = false;
     // The size the window had full screen, from the moment it leaves full screen until the
     // window manager has given it another one: announced with that size, it would be taken for
     // a window that covers the screen.

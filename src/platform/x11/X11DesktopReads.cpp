@@ -464,10 +464,11 @@ void X11Desktop::Impl::takeState(const StateRequest& request) {
     win.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     if (!iconic) {
         win.iconicOffDesktop = false;
-    } else if (!win.iconic && onOtherDesktop(win)) {
+    } else if ((!win.iconic || (win.netHidden && !netHidden)) && onOtherDesktop(win)) {
         win.iconicOffDesktop = true;
     }
     win.iconic = iconic;
+    win.netHidden = netHidden;
     const bool hidden = netHidden || (iconic && !win.iconicOffDesktop);
     withdrawFromView(win);
     if (inView(win) != wasInView) {

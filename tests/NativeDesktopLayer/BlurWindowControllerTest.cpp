@@ -82,13 +82,25 @@ TEST_F(BlurWindowControllerTest, OneOpaqueWindowPerScreenAtTheGivenLevel) {
     EXPECT_EQ(blur().winLevel(), 25);
 }
 
-TEST_F(BlurWindowControllerTest, ShowingAgainRebuildsAtTheNewLevel) {
+// A dialog shown over the Explorer lays the backdrop under itself: the windows shown move to its
+// level as they stand, none goes off the screen (a window manager may hand the keyboard on as one
+// goes, away from the dialog that just took it).
+TEST_F(BlurWindowControllerTest, ShowingAgainMovesTheShownWindowsToTheNewLevel) {
+    twoScreens();
     blur().show(25);
-    const QWidget* old = blur().windows().at(0);
+    const std::vector<QWidget*> before = blur().windows();
+    std::vector<WId> nativeBefore;
+    for (QWidget* window : before) {
+        nativeBefore.push_back(window->winId());
+    }
     blur().show(24);
-    ASSERT_EQ(blur().windows().size(), 1u);
-    EXPECT_FALSE(blur().isBlurWindow(old));
-    EXPECT_EQ(WindowFrame::level(*blur().windows()[0]), 24);
+    const std::vector<QWidget*> after = blur().windows();
+    ASSERT_EQ(after, before);
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_TRUE(after[i]->isVisible());
+        EXPECT_EQ(after[i]->winId(), nativeBefore[i]);
+        EXPECT_EQ(WindowFrame::level(*after[i]), 24);
+    }
     EXPECT_EQ(blur().winLevel(), 24);
 }
 
@@ -203,7 +215,7 @@ TEST_F(BlurWindowControllerTest, BlurLevelRequestsAreClampedIntoRange) {
         const char* what;
         QVariantMap userInfo;
         double openAlpha;    // the shown windows afterwards
-        double rebuiltAlpha; // windows built afterwards (the stepper's position)
+        double rebuiltAlpha; // the next showing's windows (the stepper's position)
     };
     const std::vector<Case> cases = {
         {"index 2", {{"index", 2}}, 0.88, 0.88},
@@ -228,6 +240,7 @@ TEST_F(BlurWindowControllerTest, BlurLevelRequestsAreClampedIntoRange) {
         runUntilIdle();
         ASSERT_EQ(alphas().size(), 1u);
         EXPECT_NEAR(alphas()[0], c.openAlpha, 1e-9);
+        blur().hide();
         blur().show(25);
         EXPECT_NEAR(alphas()[0], c.rebuiltAlpha, 1e-9);
     }

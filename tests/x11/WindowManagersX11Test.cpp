@@ -1046,6 +1046,15 @@ class DialogKeyboardX11Test : public WindowManagersX11Test {};
 TEST_P(DialogKeyboardX11Test, TheFirstSavesDialogTakesTheKeyboardAndReturnSaves) {
     const std::string wm = GetParam();
     ASSERT_TRUE(startSession(wm));
+    // icewm holds Ctrl+Alt+S for itself (its key file opens a web page with it), so the program
+    // cannot take it there: the person records another combination for the save.
+    const QString saveKeys = wm == "icewm" ? "ctrl+alt+shift+s" : "ctrl+alt+s";
+    if (wm == "icewm") {
+        SettingsManager::shared()
+            .getSetting(qvncore::CategoryType::personalization, qvncore::SettingsGroupType::hotkeys,
+                        qvncore::ApplicationSettingKey::saveWorkspaceHotkey)
+            .setValue<std::string>("Ctrl+Alt+Shift+S");
+    }
     const QString bin = homePath() + "/bin";
     const QString opened = homePath() + "/browser-opened";
     ASSERT_TRUE(QDir().mkpath(bin));
@@ -1081,7 +1090,7 @@ TEST_P(DialogKeyboardX11Test, TheFirstSavesDialogTakesTheKeyboardAndReturnSaves)
     };
     std::optional<uint32_t> dialog;
     for (int attempt = 0; attempt < 5 && !dialog; ++attempt) {
-        pressKeys("ctrl+alt+s");
+        pressKeys(saveKeys);
         waitUntil([&] { return (dialog = dialogShown()).has_value(); }, 3s, probe.get());
     }
     ASSERT_TRUE(dialog) << wm << ": no first-save dialog\n" << program->logText().toStdString();
@@ -1102,11 +1111,9 @@ TEST_P(DialogKeyboardX11Test, TheFirstSavesDialogTakesTheKeyboardAndReturnSaves)
                                                : std::string("the support link"));
 }
 
-// Not yet under xfwm4, which gives the keyboard back to the Explorer a moment after the dialog
-// shows, nor under icewm.
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, DialogKeyboardX11Test,
-                         ::testing::Values("openbox", "fluxbox", "marco", "metacity", "mutter",
-                                           "kwin_x11"),
+                         ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
+                                           "metacity", "mutter", "kwin_x11"),
                          windowManagerName);
 
 } // namespace windowmanagers

@@ -90,7 +90,13 @@ BlurWindowController::~BlurWindowController() {
 void BlurWindowController::show(int level) {
     winLevel_ = level;
     if (isVisible()) {
-        rebuildCurrentScreens();
+        // Moved to the new level as they stand. Windows made anew in their place would take the
+        // old ones off the screen, and a window manager that hands the keyboard on as a window
+        // goes (xfwm4) would hand it from the window this backdrop is shown for (a dialog that
+        // just took it) to the one behind.
+        for (auto& window : windows_) {
+            WindowFrame::setLevel(*window, level);
+        }
         return;
     }
     for (const platform::NSScreen& screen : platform::NSScreen::screens()) {

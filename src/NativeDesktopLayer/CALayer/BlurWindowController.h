@@ -33,7 +33,7 @@ public:
     BlurWindowController(const BlurWindowController&) = delete;
     BlurWindowController& operator=(const BlurWindowController&) = delete;
 
-    // Shows the backdrop at `level`, or rebuilds it there when it is shown already.
+    // Shows the backdrop at `level`, or moves it there when it is shown already.
     void show(int level);
     // Takes every backdrop window off the screen (parked or hidden); nothing when none is shown.
     void hide();

@@ -1,14 +1,15 @@
-// The program inside a whole Xfce session (xfce4-session, xfwm4, xfce4-panel, xfdesktop), as a
-// person runs it, with the real program: at logout every window the program moved is back at its
-// own place before the window manager saves the windows' places for the next login, and the
-// program ends without being started again by the session; the Explorer's backdrop covers the
-// work area and leaves the session's taskbar in view. Screenshots go to
-// build/screenshots/x11-whole-session-*.png.
+// The program inside a whole desktop session (Xfce: xfce4-session, xfwm4, xfce4-panel,
+// xfdesktop; MATE: mate-session, marco, mate-panel, caja), as a person runs it, with the real
+// program: at logout every window the program moved is back at its own place before the session
+// saves the windows' places for the next login, and the program ends without being started again
+// by the session; the Explorer's backdrop covers the work area and leaves the session's taskbar
+// in view. Screenshots go to build/screenshots/x11-whole-session-<desktop>-*.png.
 
 #include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/MateSession.h"
 #include "x11/StraightToDesktop.h"
 #include "x11/XfceSession.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,7 +34,70 @@ using namespace quorvane::testing::x11;
 
 namespace {
 
-class WholeSessionX11Test : public quorvane::testing::QuorvaneTest {
+// The places xfwm4 saved at the logout, by window: its state file holds a "[CLIENT] 0x..." line
+// for each window, followed by its "[GEOMETRY] (x,y,width,height)".
+std::map<uint32_t, Rect> savedByXfwm4(X11Probe&, const std::vector<uint32_t>&) {
+    std::map<uint32_t, Rect> saved;
+    const QDir folder(QString::fromStdString(XfceSession::savedSessionsFolder()));
+    for (const QString& name : folder.entryList({"xfwm4-*.state"}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        static const QRegularExpression client(R"(^\[CLIENT\] 0x([0-9a-fA-F]+))");
+        static const QRegularExpression geometry(
+            R"(^\s*\[GEOMETRY\] \((-?\d+),(-?\d+),(\d+),(\d+)\))");
+        std::optional<uint32_t> current;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
+            if (const auto match = client.match(line); match.hasMatch()) {
+                current = match.captured(1).toUInt(nullptr, 16);
+            } else if (const auto match = geometry.match(line); match.hasMatch() && current) {
+                saved[*current] = Rect{match.captured(1).toInt(), match.captured(2).toInt(),
+                                       match.captured(3).toInt(), match.captured(4).toInt()};
+            }
+        }
+    }
+    return saved;
+}
+
+// What xfce4-session keeps to start at the next login.
+std::string savedByXfce4Session() {
+    std::string text;
+    const QDir folder(QString::fromStdString(XfceSession::savedSessionsFolder()));
+    for (const QString& name : folder.entryList({"xfce4-session-*"}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)) {
+            text += file.readAll().toStdString();
+        }
+    }
+    return text;
+}
+
+// marco saves only the windows of programs registered with the session, and only when the
+// session is saved for the next login; the others come back where they stand when the session
+// ends, on the server that lives on here.
+std::map<uint32_t, Rect> placesAtTheSessionsEnd(X11Probe& probe,
+                                                const std::vector<uint32_t>& windows) {
+    std::map<uint32_t, Rect> places;
+    for (const uint32_t window : windows) {
+        if (const auto place = probe.clientRect(window)) {
+            places[window] = *place;
+        }
+    }
+    return places;
+}
+
+struct DesktopKind {
+    const char* name;
+    std::function<std::unique_ptr<DesktopSession>()> make;
+    // The windows' places the session keeps for the next login, read after it ended.
+    std::function<std::map<uint32_t, Rect>(X11Probe&, const std::vector<uint32_t>&)> savedPlaces;
+    // Where the session manager keeps what it starts at the next login.
+    std::function<std::string()> savedSession;
+};
+
+class WholeSessionX11Test : public quorvane::testing::QuorvaneTest,
+                            public ::testing::WithParamInterface<DesktopKind> {
 protected:
     void TearDown() override {
         if (program) {
@@ -46,7 +111,7 @@ protected:
     }
 
     ::testing::AssertionResult startSession() {
-        session = std::make_unique<XfceSession>();
+        session = GetParam().make();
         if (const auto failure = session->start()) {
             return ::testing::AssertionFailure() << *failure;
         }
@@ -95,56 +160,17 @@ protected:
                     values[2].trimmed().toInt(), values[3].trimmed().toInt()};
     }
 
-    std::unique_ptr<XfceSession> session;
+    std::unique_ptr<DesktopSession> session;
     std::unique_ptr<X11Probe> probe;
     std::unique_ptr<ProgramUnderTest> program;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
 
-// The places xfwm4 saved at the logout, by window: its state file holds a "[CLIENT] 0x..." line
-// for each window, followed by its "[GEOMETRY] (x,y,width,height)".
-std::map<uint32_t, Rect> savedGeometries() {
-    std::map<uint32_t, Rect> saved;
-    const QDir folder(QString::fromStdString(XfceSession::savedSessionsFolder()));
-    for (const QString& name : folder.entryList({"xfwm4-*.state"}, QDir::Files)) {
-        QFile file(folder.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        static const QRegularExpression client(R"(^\[CLIENT\] 0x([0-9a-fA-F]+))");
-        static const QRegularExpression geometry(
-            R"(^\s*\[GEOMETRY\] \((-?\d+),(-?\d+),(\d+),(\d+)\))");
-        std::optional<uint32_t> current;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) {
-            if (const auto match = client.match(line); match.hasMatch()) {
-                current = match.captured(1).toUInt(nullptr, 16);
-            } else if (const auto match = geometry.match(line); match.hasMatch() && current) {
-                saved[*current] = Rect{match.captured(1).toInt(), match.captured(2).toInt(),
-                                       match.captured(3).toInt(), match.captured(4).toInt()};
-            }
-        }
-    }
-    return saved;
-}
-
-// What the session manager keeps to start at the next login.
-std::string savedSession() {
-    std::string text;
-    const QDir folder(QString::fromStdString(XfceSession::savedSessionsFolder()));
-    for (const QString& name : folder.entryList({"xfce4-session-*"}, QDir::Files)) {
-        QFile file(folder.filePath(name));
-        if (file.open(QIODevice::ReadOnly)) {
-            text += file.readAll().toStdString();
-        }
-    }
-    return text;
-}
-
 // xfwm4 saves every window's place when the session manager asks its programs to save
 // themselves, and gives the windows those places at the next login: the program had moved them
 // back only when told to end, after the save, so a window came back at its panel's place and
 // size for good. The program, left running, ended only with the X server, seconds later.
-TEST_F(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessionSaves) {
+TEST_P(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessionSaves) {
     ASSERT_TRUE(startSession());
     const uint32_t first =
         startClient({"--title", "First", "--geometry", "484x316+723+436", "--color", "c62828"});
@@ -157,7 +183,9 @@ TEST_F(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessi
         own[window] = probe->clientRect(window).value_or(Rect{});
     }
     ASSERT_TRUE(arrangePanels({first, second})) << program->logText().toStdString();
-    ScreenWatch(std::string("x11-whole-session-before-logout"), session->display()).take();
+    ScreenWatch("x11-whole-session-" + std::string(GetParam().name) + "-before-logout",
+                session->display())
+        .take();
 
     ASSERT_TRUE(waitUntil([&] { return session->logOut(); }, 30s, probe.get()))
         << "the session manager refused the logout";
@@ -165,9 +193,9 @@ TEST_F(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessi
     ASSERT_TRUE(waitUntil([&] { return session->ended(); }, 30s, probe.get()))
         << "the session did not end";
 
-    const std::map<uint32_t, Rect> saved = savedGeometries();
+    const std::map<uint32_t, Rect> saved = GetParam().savedPlaces(*probe, {first, second});
     for (const uint32_t window : {first, second}) {
-        ASSERT_TRUE(saved.contains(window)) << "xfwm4 saved no place of window " << window;
+        ASSERT_TRUE(saved.contains(window)) << "no place saved of window " << window;
         // xfwm4 saves the client's size and its frame's corner.
         const Rect& place = saved.at(window);
         const Rect& expected = own.at(window);
@@ -180,13 +208,61 @@ TEST_F(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessi
     }
     // Not started again by the session at the next login: a person starts it (or has the
     // session's autostart start it).
-    EXPECT_EQ(savedSession().find("quorvane"), std::string::npos) << savedSession();
+    const std::string savedSession = GetParam().savedSession();
+    EXPECT_EQ(savedSession.find("quorvane"), std::string::npos) << savedSession;
+}
+
+// The session's taskbars dock at the screen's edges (MATE's at the top and at the bottom): the
+// windows the program puts into panels keep inside the work area, clear of them, and the
+// desktop's icon window stays the whole screen's, never taken into a panel.
+TEST_P(WholeSessionX11Test, PanelsKeepInsideTheWorkAreaAndTheDesktopIconsAreNeverTaken) {
+    ASSERT_TRUE(startSession());
+    const auto desktopIcons = [&]() -> std::optional<uint32_t> {
+        for (const uint32_t window : probe->clientList()) {
+            const CommandResult type =
+                runCommand("xprop", {"-id", QString::number(window), "_NET_WM_WINDOW_TYPE"},
+                           session->display());
+            if (type.output.find("_NET_WM_WINDOW_TYPE_DESKTOP") != std::string::npos) {
+                return window;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<uint32_t> icons;
+    ASSERT_TRUE(waitUntil([&] { return (icons = desktopIcons()).has_value(); }, 30s, probe.get()))
+        << "the session shows no desktop icon window";
+    const std::optional<Rect> iconsPlace = probe->clientRect(*icons);
+    ASSERT_TRUE(iconsPlace);
+    const uint32_t first =
+        startClient({"--title", "First", "--geometry", "484x316+723+436", "--color", "c62828"});
+    const uint32_t second =
+        startClient({"--title", "Second", "--geometry", "420x300+150+560", "--color", "2e7d32"});
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+    ASSERT_TRUE(arrangePanels({first, second})) << program->logText().toStdString();
+    const std::optional<Rect> area = workArea();
+    ASSERT_TRUE(area);
+    ScreenWatch("x11-whole-session-" + std::string(GetParam().name) + "-panels", session->display())
+        .take();
+
+    for (const uint32_t window : {first, second}) {
+        const std::optional<Rect> frame = probe->frameRect(window);
+        ASSERT_TRUE(frame);
+        EXPECT_TRUE(frame->x >= area->x && frame->y >= area->y &&
+                    frame->x + frame->width <= area->x + area->width &&
+                    frame->y + frame->height <= area->y + area->height)
+            << "window " << window << " stands at " << *frame << ", the work area is " << *area;
+    }
+    EXPECT_TRUE(probe->isViewable(*icons));
+    const std::optional<Rect> iconsNow = probe->clientRect(*icons);
+    EXPECT_TRUE(iconsNow && *iconsNow == *iconsPlace)
+        << "the desktop's icon window moved from " << *iconsPlace << " to "
+        << iconsNow.value_or(Rect{});
 }
 
 // The backdrop stands over the work area: the session's taskbar stays in view and takes its
 // clicks. Xfce's window manager kept a screen-sized backdrop below the panel's strut, hanging
 // off the screen's bottom by the panel's height.
-TEST_F(WholeSessionX11Test, TheExplorersBackdropCoversTheWorkAreaAndLeavesThePanelInView) {
+TEST_P(WholeSessionX11Test, TheExplorersBackdropCoversTheWorkAreaAndLeavesThePanelInView) {
     ASSERT_TRUE(startSession());
     startClient({"--title", "Other program", "--geometry", "400x300+500+300"});
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();
@@ -218,7 +294,22 @@ TEST_F(WholeSessionX11Test, TheExplorersBackdropCoversTheWorkAreaAndLeavesThePan
         },
         10s, probe.get()))
         << "the backdrop stands at " << frame.value_or(Rect{}) << ", the work area is " << *area;
-    ScreenWatch(std::string("x11-whole-session-explorer"), session->display()).take();
+    ScreenWatch("x11-whole-session-" + std::string(GetParam().name) + "-explorer",
+                session->display())
+        .take();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, WholeSessionX11Test,
+    ::testing::Values(DesktopKind{"Xfce", [] { return std::make_unique<XfceSession>(); },
+                                  savedByXfwm4, savedByXfce4Session},
+                      // mate-session keeps nothing for the next login while its automatic save is
+                      // off, as it is for a new user.
+                      DesktopKind{"Mate", [] { return std::make_unique<MateSession>(); },
+                                  placesAtTheSessionsEnd,
+                                  [] {
+                                      return std::string();
+                                  }}),
+    [](const ::testing::TestParamInfo<DesktopKind>& info) { return info.param.name; });
 
 } // namespace

@@ -14,6 +14,11 @@ QString configHome() {
     return configured.isEmpty() ? QDir::homePath() + "/.config" : configured;
 }
 
+QString dataHome() {
+    const QString configured = qEnvironmentVariable("XDG_DATA_HOME");
+    return configured.isEmpty() ? QDir::homePath() + "/.local/share" : configured;
+}
+
 // The session manager's settings: no key agents (they would outlive the session). Xfconf lays
 // them over the system's, which name the session's programs.
 constexpr const char* kSessionSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -31,25 +36,7 @@ constexpr const char* kSessionSettings = R"(<?xml version="1.0" encoding="UTF-8"
 
 } // namespace
 
-XfceSession::XfceSession() = default;
-
-XfceSession::~XfceSession() {
-    for (QProcess* process : {&manager_, &bus_}) {
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-    // The server's session ends with its command, and takes the server along; the session's
-    // programs lose their display with it.
-    server_.closeWriteChannel();
-    if (server_.state() != QProcess::NotRunning && !server_.waitForFinished(10000)) {
-        server_.kill();
-        server_.waitForFinished(5000);
-    }
-}
-
-std::optional<std::string> XfceSession::start() {
+std::optional<std::string> XfceSession::prepare() {
     const QString settings = configHome() + "/xfce4/xfconf/xfce-perchannel-xml";
     QDir().mkpath(settings);
     // The panels Xfce gives a new user, taken as the panel's settings: without them the panel
@@ -59,92 +46,14 @@ std::optional<std::string> XfceSession::start() {
         return "no panel layout at /etc/xdg/xfce4/panel/default.xml";
     }
     std::ofstream(QString(settings + "/xfce4-session.xml").toStdString()) << kSessionSettings;
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QUORVANE_X11_NO_WM", "1");
-    environment.insert("QUORVANE_X11_NO_COMPOSITOR", "1");
-    environment.insert("QUORVANE_X11_SCREEN", "1600x1000x24");
-    server_.setProcessEnvironment(environment);
-    server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server_.start(QUORVANE_TEST_DATA_DIR "/../../scripts/x11-session",
-                  {"sh", "-c", "echo \"$DISPLAY\"; exec cat >/dev/null"});
-    while (display_.empty() && server_.state() != QProcess::NotRunning &&
-           (server_.canReadLine() || server_.waitForReadyRead(30000))) {
-        const std::string line = server_.readLine().trimmed().toStdString();
-        if (line.starts_with(':')) {
-            display_ = line;
-        }
-    }
-    if (display_.empty()) {
-        return "no X server";
-    }
-
-    bus_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-    if (!bus_.waitForReadyRead(10000)) {
-        return "no session bus";
-    }
-    const QString busAddress = QString::fromUtf8(bus_.readLine().trimmed());
-
-    environment_ = QProcessEnvironment::systemEnvironment();
-    environment_.insert("DISPLAY", QString::fromStdString(display_));
-    environment_.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
-    environment_.remove("SESSION_MANAGER");
-    manager_.setProcessEnvironment(environment_);
-    manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    manager_.setStandardOutputFile(QProcess::nullDevice());
-    manager_.start("xfce4-session", {});
-    if (!manager_.waitForStarted(10000)) {
-        return "xfce4-session did not start";
-    }
-
-    X11Probe probe(display_);
-    std::optional<int32_t> windowManager;
-    if (!waitUntil([&] { return (windowManager = probe.windowManagerPid()).has_value(); }, 60s,
-                   &probe)) {
-        return "the session started no window manager";
-    }
-    // The address the session manager gave its programs.
-    std::ifstream programEnvironment("/proc/" + std::to_string(*windowManager) + "/environ");
-    const std::string prefix = "SESSION_MANAGER=";
-    for (std::string entry; std::getline(programEnvironment, entry, '\0');) {
-        if (entry.starts_with(prefix)) {
-            environment_.insert("SESSION_MANAGER",
-                                QString::fromStdString(entry.substr(prefix.size())));
-        }
-    }
-    if (!environment_.contains("SESSION_MANAGER")) {
-        return "the window manager was given no session manager";
-    }
-    if (!waitUntil([&] { return sessionIdle(); }, 60s, &probe)) {
-        return "the session manager did not finish starting the session";
-    }
-    const auto workAreaTop = [&] {
-        const CommandResult area = runCommand("xprop", {"-root", "_NET_WORKAREA"}, display_);
-        const QStringList values =
-            QString::fromStdString(area.output).section('=', 1).split(',', Qt::SkipEmptyParts);
-        return values.size() >= 4 ? values[1].trimmed().toInt() : 0;
-    };
-    if (!waitUntil([&] { return workAreaTop() > 0; }, 30s, &probe)) {
-        return "the panel's strut is not in the work area";
-    }
+    // Without Thunar, the desktop's request for the file manager's service starts whichever
+    // other desktop's file manager is installed (caja), whose registration with the session
+    // ends xfce4-session. The user's own services come before the system's.
+    const QString services = dataHome() + "/dbus-1/services";
+    QDir().mkpath(services);
+    std::ofstream(QString(services + "/org.freedesktop.FileManager1.service").toStdString())
+        << "[D-BUS Service]\nName=org.freedesktop.FileManager1\nExec=/bin/false\n";
     return std::nullopt;
-}
-
-CommandResult XfceSession::run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProcessEnvironment(environment_);
-    process.start(program, arguments);
-    CommandResult result;
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = process.readAllStandardOutput().toStdString();
-    result.error = process.readAllStandardError().toStdString();
-    return result;
 }
 
 bool XfceSession::sessionIdle() {

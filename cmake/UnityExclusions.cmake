@@ -36,6 +36,7 @@ set(_quorvane_unity_skip
     ${PROJECT_SOURCE_DIR}/tests/QvnShared/WinInfoTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/QvnShared/WindowOperationsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/Updates/UpdaterWindowLevelManagerTest.cpp
+    ${PROJECT_SOURCE_DIR}/tests/app/SessionManagerAuthority.cpp
     ${PROJECT_SOURCE_DIR}/tests/Utilities/LogCollectorTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/ViewModels/SystemNotificationsTest.cpp
     ${PROJECT_SOURCE_DIR}/tests/Windows/ExplorerWindowTest.cpp

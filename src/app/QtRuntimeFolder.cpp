@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
 
 QtRuntimeFolder::QtRuntimeFolder() {
     const char* current = std::getenv("XDG_RUNTIME_DIR");
@@ -26,12 +27,35 @@ QtRuntimeFolder::QtRuntimeFolder() {
         if (current != nullptr) {
             previous_ = current;
         }
+        keepSessionManagerAuthority(current);
         replaced_ = ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1) == 0;
         return;
     }
 }
 
+void QtRuntimeFolder::keepSessionManagerAuthority(const char* runtimeFolder) {
+    // Qt registers with the session manager while the application object starts, and the
+    // session library looks for the session manager's key in the runtime folder (in HOME when
+    // there is none); it must find it where the session manager wrote it, not in the folder
+    // handed to Qt, or the session never asks the program to save itself at logout.
+    if (std::getenv("ICEAUTHORITY") != nullptr) {
+        return;
+    }
+    std::string authority;
+    if (runtimeFolder != nullptr) {
+        authority = std::string(runtimeFolder) + "/ICEauthority";
+    } else if (const char* home = std::getenv("HOME"); home != nullptr) {
+        authority = std::string(home) + "/.ICEauthority";
+    } else {
+        return;
+    }
+    pinnedAuthority_ = ::setenv("ICEAUTHORITY", authority.c_str(), 1) == 0;
+}
+
 QtRuntimeFolder::~QtRuntimeFolder() {
+    if (pinnedAuthority_) {
+        ::unsetenv("ICEAUTHORITY");
+    }
     if (!replaced_) {
         return;
     }

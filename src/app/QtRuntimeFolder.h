@@ -5,7 +5,8 @@
 // shared temporary folder that another user can take first, and warns when one did. For Qt's
 // start the program hands it the runtime folder it uses itself (the same choice as the instance
 // lock's: made with mode 0700 and checked to be the user's alone); programs started later get
-// the environment as it was.
+// the environment as it was. The session manager's key is still looked for where the session
+// manager put it.
 
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ public:
     QtRuntimeFolder& operator=(const QtRuntimeFolder&) = delete;
 
 private:
+    void keepSessionManagerAuthority(const char* runtimeFolder);
+
     bool replaced_ = false;
+    bool pinnedAuthority_ = false;
     std::optional<std::string> previous_;
 };

@@ -170,6 +170,9 @@ protected:
 // themselves, and gives the windows those places at the next login: the program had moved them
 // back only when told to end, after the save, so a window came back at its panel's place and
 // size for good. The program, left running, ended only with the X server, seconds later.
+// mate-session asks its programs once more on its way out, and waits out its own time limit
+// (30 s) for one that left without answering: the program had ended at the first request, and
+// the logout took half a minute.
 TEST_P(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessionSaves) {
     ASSERT_TRUE(startSession());
     const uint32_t first =
@@ -190,8 +193,9 @@ TEST_P(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessi
     ASSERT_TRUE(waitUntil([&] { return session->logOut(); }, 30s, probe.get()))
         << "the session manager refused the logout";
     EXPECT_TRUE(program->waitForFinished(20000)) << "the program still runs after the logout";
-    ASSERT_TRUE(waitUntil([&] { return session->ended(); }, 30s, probe.get()))
-        << "the session did not end";
+    ASSERT_TRUE(waitUntil([&] { return session->ended(); }, 20s, probe.get()))
+        << "the session did not end\n"
+        << program->logText().toStdString();
 
     const std::map<uint32_t, Rect> saved = GetParam().savedPlaces(*probe, {first, second});
     for (const uint32_t window : {first, second}) {

@@ -2,10 +2,10 @@
 
 #include "Managers/DesktopIconsHost.h"
 #include "Managers/SettingsManager.h"
-#include "platform/DesktopSettingsSession.h"
 #include "platform/DetachedTask.h"
 #include "platform/DispatchAwaitables.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SessionReach.h"
 #include "platform/SharedInstances.h"
 #include "qvncore/Logger.h"
 

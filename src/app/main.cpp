@@ -13,9 +13,9 @@
 #include "app/SessionEndHandler.h"
 #include "app/SingleInstance.h"
 #include "app/UnixSignalWatcher.h"
-#include "platform/DesktopSettingsSession.h"
 #include "platform/Dispatch.h"
 #include "platform/NSApplication.h"
+#include "platform/SessionReach.h"
 #include "platform/SharedInstances.h"
 #include "platform/ThreadsLeftRunning.h"
 #include "platform/x11/X11Backends.h"
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
     }
     if (simulatedDesktop) {
         keepFilesOfTheSimulatedDesktop();
-        // Its wallpapers and desktop-icon switch belong to the simulated desktop it shows.
-        platform::keepOffTheSessionsDesktopSettings();
+        // Its wallpapers, desktop-icon switch and browsers belong to the simulated desktop.
+        platform::keepOffThePersonsSession();
     } else {
         // Before anything else starts (and before the crash marker is written): without a
         // display there is nothing to manage, which is no crash.

@@ -2,6 +2,7 @@
 
 #include "platform/DetachedTask.h"
 #include "platform/Dispatch.h"
+#include "platform/SessionReach.h"
 #include "qvncore/BrowserAdapterServer.h"
 #include "qvncore/Database.h"
 #include "qvncore/Logger.h"
@@ -376,8 +377,14 @@ bool Core::init(const std::string& version, const std::string& applicationSuppor
         configurationLocked(s).load();
     }
     Logger::info("Core: started, version " + version);
-    // Browser adapters reach the core through this socket; the program works on without it.
-    BrowserAdapterServer::start();
+    // Browser adapters reach the core through this socket; the program works on without it. A
+    // run kept off the person's session leaves the socket to the program on the real desktop,
+    // which their browsers are meant to reach.
+    if (platform::reachesThePersonsSession()) {
+        BrowserAdapterServer::start();
+    } else {
+        Logger::info("BrowserAdapterServer: not served by a run on the simulated desktop");
+    }
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "qvncore/DesktopWallpaper.h"
 
-#include "platform/DesktopSettingsSession.h"
 #include "platform/Dispatch.h"
+#include "platform/SessionReach.h"
 #include "qvncore/Logger.h"
 
 #include <QString>

@@ -227,6 +227,17 @@ TEST_F(SingleInstanceTest, ARunOnTheSimulatedDesktopLeavesTheRealDesktopsSetting
     }
 }
 
+TEST_F(SingleInstanceTest, ARunOnTheSimulatedDesktopLeavesTheBrowsersSocketToTheRealOne) {
+    const QString socket = runtimePath() + "/net.quorvane.Tindrel/o.sock";
+    QProcess* program = startProgram();
+    const QByteArray output = outputOnceSettled(program);
+    ASSERT_TRUE(output.contains("[Startup] preload: done")) << output.toStdString();
+    // The server starts with the core, before the preload: a socket taken is there by now, and
+    // a program on the real desktop started meanwhile would find it served and serve nothing.
+    EXPECT_FALSE(QFileInfo::exists(socket)) << output.toStdString();
+    EXPECT_FALSE(output.contains("BrowserAdapterServer: listening")) << output.toStdString();
+}
+
 TEST_F(SingleInstanceTest, TheLockIsFreeAgainOnceItsHolderIsGone) {
     const std::string folder = home.path().toStdString() + "/locks";
     {

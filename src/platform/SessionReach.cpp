@@ -1,4 +1,4 @@
-#include "platform/DesktopSettingsSession.h"
+#include "platform/SessionReach.h"
 
 #include <QtGlobal>
 
@@ -10,15 +10,19 @@ namespace {
 std::atomic<bool> keptOff{false};
 } // namespace
 
+void keepOffThePersonsSession() {
+    keptOff.store(true);
+}
+
+bool reachesThePersonsSession() {
+    return !keptOff.load();
+}
+
 std::string desktopWhoseSettingsAreWritten() {
-    if (keptOff.load()) {
+    if (!reachesThePersonsSession()) {
         return {};
     }
     return qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
-}
-
-void keepOffTheSessionsDesktopSettings() {
-    keptOff.store(true);
 }
 
 } // namespace platform

@@ -989,15 +989,14 @@ TEST_P(OwnShadowX11Test, AWindowWithItsOwnShadowFillsItsPanelAndGoesBackAfterAMi
             return frame && nearlyEqual(*frame, original);
         },
         5s, probe.get()))
-        << wm << ": at " << probe->frameRect(window).value_or(Rect{}) << " instead of " << original;
+        << wm << ": at " << probe->frameRect(window).value_or(Rect{}) << " instead of " << original
+        << "\n"
+        << program->logText().toStdString();
 }
 
-// Mutter and kwin grow the X window around what it shows a moment after the shadow comes back,
-// and on a busy machine that moment can come after the program's last move at the quit: they are
-// left out until that wait is sure.
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, OwnShadowX11Test,
                          ::testing::Values("openbox", "icewm", "fluxbox", "xfwm4", "marco",
-                                           "metacity"),
+                                           "metacity", "mutter", "kwin_x11"),
                          windowManagerName);
 
 // The session bus of an xfwm4 session (xfwm4 reads its settings over one) ends with the session.

@@ -55,8 +55,9 @@ inline constexpr std::chrono::milliseconds kHandOverPeriod{5000};
 // the window manager, still giving the window back its earlier place, undid it.
 inline constexpr std::chrono::milliseconds kLeavingFullScreenPeriod{1000};
 // How long showing a window that dropped its shadow while minimised waits for it to set one
-// again (Chromium does as soon as it is shown).
-inline constexpr std::chrono::milliseconds kShadowBackTimeout{1000};
+// again (Chromium does as soon as it is shown, which on a busy machine can take a good part of
+// a second).
+inline constexpr std::chrono::milliseconds kShadowBackTimeout{2000};
 // Without a window manager a client may answer a size it does not accept by resizing itself;
 // a change waits this long for such an answer after the server's own.
 inline constexpr std::chrono::milliseconds kClientSettleTime{30};
@@ -76,6 +77,7 @@ enum Atom : size_t {
     NET_CLIENT_LIST_STACKING,
     NET_ACTIVE_WINDOW,
     NET_SUPPORTING_WM_CHECK,
+    NET_SUPPORTED,
     NET_WM_NAME,
     NET_WM_PID,
     NET_WM_STATE,
@@ -504,9 +506,12 @@ struct X11Desktop::Impl {
     AXError setFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
     // `managed`: whether the window manager has framed the window, as read just before (one
     // round trip less per move); unknown, it is read here. With `answerLater` a move the window
-    // manager carries out is sent without waiting for its answer (see movesInFlight).
+    // manager carries out is sent without waiting for its answer (see movesInFlight). With
+    // `evenWhereItStands` it is sent also where the window stands (or is on its way) already,
+    // for a window manager whose idea of the window may differ from what the server shows.
     AXError requestFrame(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size,
-                         std::optional<bool> managed = std::nullopt, bool answerLater = false);
+                         std::optional<bool> managed = std::nullopt, bool answerLater = false,
+                         bool evenWhereItStands = false);
     // The frame the window has, or is on its way to when a move of it is in flight.
     CGRect expectedFrame(const Win& win) const;
     // An answer of the window manager to a move of the window in flight.
@@ -523,6 +528,13 @@ struct X11Desktop::Impl {
     bool frameReached(xcb_window_t id, std::optional<CGPoint> origin, std::optional<CGSize> size);
 
     bool setMinimized(xcb_window_t id, bool minimized);
+    // Waits (bounded) for a window shown again to set the shadow it dropped while minimised, and
+    // then tells the window manager where the window stands with it.
+    void settleShadowBack(xcb_window_t id);
+    // Whether the window manager knows of the shadows clients draw themselves (it names
+    // _GTK_FRAME_EXTENTS among what it supports): it then keeps what a window shows in place
+    // when the shadow comes or goes, and grows or shrinks the X window around it.
+    bool windowManagerKnowsShadows();
     // Ends the window manager's interactive move or resize (one the user started on a window's
     // frame), which holds the pointer and the keyboard until the button comes up.
     void cancelWindowManagerMove(xcb_window_t id);

@@ -30,6 +30,7 @@ const char* const kAtomNames[atomCount] = {
     "_NET_CLIENT_LIST_STACKING",
     "_NET_ACTIVE_WINDOW",
     "_NET_SUPPORTING_WM_CHECK",
+    "_NET_SUPPORTED",
     "_NET_WM_NAME",
     "_NET_WM_PID",
     "_NET_WM_STATE",

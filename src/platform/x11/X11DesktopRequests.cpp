@@ -242,16 +242,16 @@ bool X11Desktop::Impl::frameReached(xcb_window_t id, std::optional<CGPoint> orig
 
 AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> origin,
                                        std::optional<CGSize> size, std::optional<bool> managed,
-                                       bool answerLater) {
+                                       bool answerLater, bool evenWhereItStands) {
     auto it = windows.find(id);
     if (it == windows.end()) {
         return AXError::invalidUIElement;
     }
     const Win& win = it->second;
-    const CGRect frame = answerLater ? expectedFrame(win) : frameOf(win);
+    const CGRect frame = answerLater || evenWhereItStands ? expectedFrame(win) : frameOf(win);
     const CGPoint targetOrigin = origin.value_or(frame.origin);
     const CGSize targetSize = size.value_or(frame.size);
-    if (targetOrigin == frame.origin && targetSize == frame.size) {
+    if (!evenWhereItStands && targetOrigin == frame.origin && targetSize == frame.size) {
         return AXError::success;
     }
     // What the window manager and the client add around the client area, and the shadow the
@@ -278,7 +278,7 @@ AXError X11Desktop::Impl::requestFrame(xcb_window_t id, std::optional<CGPoint> o
         windowManager ? win.sizeSteps.kept({width, height}) : ClientSize{width, height};
     const CGRect keptFrame = fromRoot(
         CGRect(target.x(), target.y(), kept.width + left + right, kept.height + top + bottom));
-    if (keptFrame == frame) {
+    if (!evenWhereItStands && keptFrame == frame) {
         return AXError::success;
     }
     // Position and size always go together, in one request: openbox moves a window whose size
@@ -369,6 +369,13 @@ bool X11Desktop::Impl::setMinimized(xcb_window_t id, bool minimized) {
     if (it->second.minimized == minimized) {
         return true;
     }
+    // A window that dropped its shadow while minimised (Chromium) sets it again once shown. A
+    // window manager that knows of shadows (mutter, kwin, xfwm4) took the whole X window for what
+    // the window shows meanwhile, also for a move made while it was minimised. Once the shadow
+    // is back it keeps that in place and grows the X window around it, a shadow's width off the
+    // move, at a moment of its own: on a busy machine after the program's last move at a quit.
+    // The others leave the X window as it is.
+    const bool shadowDropped = it->second.shadowKeptWhileMinimized;
     if (minimized) {
         if (!windowManager) {
             qInfo("X11 desktop: minimizing window 0x%x needs a window manager", id);
@@ -395,28 +402,35 @@ bool X11Desktop::Impl::setMinimized(xcb_window_t id, bool minimized) {
             return found == windows.end() || found->second.minimized == minimized;
         },
         kAnswerTimeout);
-    // A window that dropped its shadow while minimised (Chromium) sets it again once shown. A
-    // move meanwhile would go by a shadow the window manager does not see, and where it knows of
-    // shadows (mutter, kwin) it then keeps what the window shows in place and grows the X window
-    // around it, a shadow's width off the move: the moves after this wait for both (bounded).
-    const auto shown = windows.find(id);
-    if (minimized || shown == windows.end() || !shown->second.shadowKeptWhileMinimized) {
-        return true;
+    if (!minimized && shadowDropped && windowManagerKnowsShadows()) {
+        settleShadowBack(id);
     }
-    const CGRect before = shown->second.clientRect;
+    return true;
+}
+
+void X11Desktop::Impl::settleShadowBack(xcb_window_t id) {
     waitFor(
         [&] {
             const auto found = windows.find(id);
             return found == windows.end() || !found->second.shadowKeptWhileMinimized;
         },
         kShadowBackTimeout);
-    waitFor(
-        [&] {
-            const auto found = windows.find(id);
-            return found == windows.end() || !(found->second.clientRect == before);
-        },
-        kAnswerTimeout);
-    return true;
+    const auto back = windows.find(id);
+    if (back == windows.end() || back->second.shadowKeptWhileMinimized) {
+        return;
+    }
+    // Told where the window stands with its shadow (the request reaches the window manager
+    // after the shadow did), the window manager keeps that: it no longer grows the window.
+    settleMoves(id);
+    requestFrame(id, std::nullopt, std::nullopt, std::nullopt, false, true);
+}
+
+bool X11Desktop::Impl::windowManagerKnowsShadows() {
+    const auto supported =
+        propertyReply(getProperty(root, atoms[NET_SUPPORTED], XCB_ATOM_ATOM, 65536),
+                      "reading what the window manager supports", root);
+    const auto names = propertyWords(supported.get());
+    return std::find(names.begin(), names.end(), atoms[GTK_FRAME_EXTENTS]) != names.end();
 }
 
 void X11Desktop::Impl::cancelWindowManagerMove(xcb_window_t id) {

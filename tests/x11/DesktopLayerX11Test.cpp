@@ -3,6 +3,7 @@
 // without one, also when a real compositor is killed. What the screen shows is captured into
 // build/screenshots/.
 
+#include "support/PanelRegistration.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11RootEvents.h"
 #include "support/X11ScreenCapture.h"
@@ -12,6 +13,7 @@
 #include "NativeDesktopLayer/DesktopControl/PanelResizeMonitor.h"
 #include "QvnShared/ArrangementRects.h"
 #include "QvnShared/PanInfo.h"
+#include "QvnShared/WinInfo.h"
 #include "platform/LayerHostWindow.h"
 #include "platform/SharedInstances.h"
 #include "platform/WindowCompositing.h"
@@ -91,8 +93,7 @@ protected:
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
     // What the screen shows of the client in panel `n`, half-way between the middle and the
-    // top of its place: the panels hold no window as far as the program knows, so each draws
-    // its logo in its middle, over the client.
+    // top of its place.
     static int clientPixel(const QImage& shot, int n) {
         const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
         return pixel(shot, r.midX(), r.midY() - r.height() / 4);
@@ -151,6 +152,11 @@ protected:
                     5s, &probe)) {
                 return false;
             }
+            // The panel's window as far as the program knows: an empty panel would cover the
+            // client with the desktop's picture.
+            qvnshared::WinInfo(window, "Panel client", 0, static_cast<int>(client->pid()),
+                               "com.example.panel", "Panel client", CGRect(r));
+            quorvane::testing::putWindowInPanel(slot(i + 1), window);
             clients_.push_back(std::move(client));
         }
         return true;

@@ -226,6 +226,12 @@ private:
                                     bool isHidden);
     void redrawLogo(platform::CGRect frame, int64_t panelID, platform::CALayer& container);
     void hideLogo(int64_t panelID, platform::CALayer& container);
+    // The desktop's own picture, undimmed, over the window area of a panel that shows no
+    // window (`windowRect` top-left based, as the model keeps it): the dimming's hole there
+    // would show whatever window lies behind the layer instead of the logo.
+    void redrawDesktopPicture(platform::CGRect windowRect, int64_t panelID,
+                              platform::CALayer& container);
+    void hideDesktopPicture(int64_t panelID, platform::CALayer& container);
     void renderTitle(const PanelRenderState& state, const QColor& foreground, bool flyout);
     void updateSeparatorView(const std::string& identifier, platform::CGRect frame,
                              const std::string& aboveViewIdentifier, bool isHidden);

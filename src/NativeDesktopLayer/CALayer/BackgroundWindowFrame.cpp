@@ -9,7 +9,12 @@
 #include "NativeDesktopLayer/CALayer/CurrentWorkspaceName.h"
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
+#include "platform/Desktop.h"
 
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
 #include <QString>
 
 #include <cmath>
@@ -60,6 +65,40 @@ QPainterPath ringPath(const CGRect& panelRect, const CGRect& windowRect,
     return ring;
 }
 
+// What a desktop without a picture of its own shows: the plain grey that compositing managers
+// paint where no program names one.
+const QColor kPlainDesktop(128, 128, 128);
+
+// The part of the desktop's picture under `rect` (top-left based), at the picture's own pixels;
+// null where the desktop keeps no picture.
+QImage desktopPicturePart(const CGRect& rect, const CGRect& screen) {
+    const auto picture = platform::Desktop::backend().desktopBackgroundImage();
+    if (!picture || picture->isNull() || screen.width() <= 0) {
+        return QImage();
+    }
+    // The picture spans the main screen, whose top edge lies at the top of the top-left space.
+    const double scale = picture->width() / screen.width();
+    const double top = mainScreenHeight() - screen.maxY();
+    const QRect part = QRectF((rect.minX() - screen.minX()) * scale, (rect.minY() - top) * scale,
+                              rect.width() * scale, rect.height() * scale)
+                           .toAlignedRect();
+    const QRect inside = part.intersected(picture->rect());
+    if (inside.isEmpty()) {
+        return QImage();
+    }
+    QImage copy;
+    if (inside == part) {
+        copy = picture->copy(part);
+    } else {
+        // A panel reaching past the screen: the plain ground shows where the picture ends.
+        copy = QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+        copy.fill(Qt::transparent);
+        QPainter(&copy).drawImage(inside.topLeft() - part.topLeft(), *picture, inside);
+    }
+    copy.setDevicePixelRatio(scale);
+    return copy;
+}
+
 } // namespace
 
 const char* BackgroundWindow::panelFrameTooltipText() {
@@ -106,8 +145,14 @@ void BackgroundWindow::redrawPanel(PanelRenderState& state, const QColor& foregr
     stroke->isHidden = false;
 
     if (state.panelInfo.isArrangement() && countVisibleWindows(state.panelInfo, 1) == 0) {
+        // A pass for the pointer alone leaves the picture as it is: reading the desktop's
+        // picture again at each move of the pointer over the chrome would be wasted.
+        if (!hoverOnly) {
+            redrawDesktopPicture(state.panelInfo.getWindowCGRect(), layout.panelID, container);
+        }
         redrawLogo(layout.panelRect, layout.panelID, container);
     } else {
+        hideDesktopPicture(layout.panelID, container);
         hideLogo(layout.panelID, container);
     }
 
@@ -361,6 +406,28 @@ void BackgroundWindow::redrawLogo(CGRect frame, int64_t panelID, CALayer& contai
 void BackgroundWindow::hideLogo(int64_t panelID, CALayer& container) {
     if (auto layer = container.sublayerNamed("logoLayer_" + idText(panelID))) {
         layer->isHidden = true;
+    }
+}
+
+void BackgroundWindow::redrawDesktopPicture(CGRect windowRect, int64_t panelID,
+                                            CALayer& container) {
+    auto layer = LayerRegistry::layer(container, "desktopPicture_" + idText(panelID));
+    // Under the frame's outline, and cut as the dimming's hole is, so the ring around it looks
+    // as it does around a window.
+    layer->zPosition = -20;
+    layer->frame = flipped(windowRect);
+    layer->cornerRadius = kFrameRadius;
+    layer->masksToBounds = true;
+    layer->backgroundColor = kPlainDesktop;
+    layer->contents = screenFrame ? desktopPicturePart(windowRect, *screenFrame) : QImage();
+    layer->isHidden = false;
+}
+
+void BackgroundWindow::hideDesktopPicture(int64_t panelID, CALayer& container) {
+    if (auto layer = container.sublayerNamed("desktopPicture_" + idText(panelID))) {
+        layer->isHidden = true;
+        // The picture is not kept while nothing shows it.
+        layer->contents = QImage();
     }
 }
 

@@ -33,9 +33,9 @@ bool isDetached(uint32_t windowID) {
 
 // The named layers a full redraw keeps in a panel's container; anything else is removed.
 bool isKeptLayerName(const std::string& name) {
-    static const std::array<const char*, 9> prefixes = {
+    static const std::array<const char*, 10> prefixes = {
         "frameShape_",     "frameStroke_", "flyoutShape_", "flyoutStroke_", "gradientShape_",
-        "gradientStroke_", "buttonShape_", "trayStroke_",  "logoLayer_"};
+        "gradientStroke_", "buttonShape_", "trayStroke_",  "logoLayer_",    "desktopPicture_"};
     for (const char* prefix : prefixes) {
         if (name.rfind(prefix, 0) == 0) {
             return true;

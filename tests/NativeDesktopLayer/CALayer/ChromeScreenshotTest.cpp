@@ -3,8 +3,10 @@
 
 #include "DesktopLayerTest.h"
 
+#include "platform/NSScreen.h"
 #include "qvncore/WorkspaceManager.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 namespace quorvane::layer {
@@ -19,6 +21,17 @@ protected:
         qvncore::WorkspaceManager::updateCurrentWorkspace(
             [](qvncore::Workspace& w) { w.name = "Research sprint"; });
         BackgroundLayerController::shared().dimStepper.setCurrentStep(55);
+        // The desktop's picture, which an empty panel shows.
+        const CGRect screen = platform::NSScreen::main()->frame;
+        QImage wallpaper(static_cast<int>(screen.width()), static_cast<int>(screen.height()),
+                         QImage::Format_RGB32);
+        QPainter painter(&wallpaper);
+        QLinearGradient gradient(0, 0, wallpaper.width(), wallpaper.height());
+        gradient.setColorAt(0, QColor(46, 112, 168));
+        gradient.setColorAt(1, QColor(150, 86, 140));
+        painter.fillRect(wallpaper.rect(), gradient);
+        painter.end();
+        desktop().setDesktopBackground(wallpaper);
     }
 
     // Fills each panel's tray with `perPanel` windows; the first stays visible.

@@ -81,10 +81,14 @@ QImage DesktopLayerTest::composedScreen() {
     QImage screen(layer.size(), QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&screen);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient wallpaper(0, 0, screen.width(), screen.height());
-    wallpaper.setColorAt(0, QColor(46, 112, 168));
-    wallpaper.setColorAt(1, QColor(150, 86, 140));
-    painter.fillRect(screen.rect(), wallpaper);
+    if (const auto picture = desktop().desktopBackgroundImage()) {
+        painter.drawImage(screen.rect(), *picture);
+    } else {
+        QLinearGradient wallpaper(0, 0, screen.width(), screen.height());
+        wallpaper.setColorAt(0, QColor(46, 112, 168));
+        wallpaper.setColorAt(1, QColor(150, 86, 140));
+        painter.fillRect(screen.rect(), wallpaper);
+    }
     // The windows, top-left based like Qt.
     for (const uint64_t key : WinInfo::getAllKeys()) {
         const auto sim = desktop().window(static_cast<uint32_t>(key));

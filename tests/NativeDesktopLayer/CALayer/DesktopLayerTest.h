@@ -75,7 +75,8 @@ protected:
     static std::shared_ptr<CALayer> containerLayer(uint64_t panel, const std::string& name);
     static std::string id(uint64_t panel) { return std::to_string(panel); }
 
-    // The desktop a person would see: a wallpaper, the simulated windows, and the layer on top.
+    // The desktop a person would see: the desktop's picture (a wallpaper of its own where the
+    // desktop has none), the simulated windows, and the layer on top.
     static QImage composedScreen();
     static void saveScreenshot(const QImage& image, const std::string& name);
 

@@ -4,6 +4,7 @@
 #include "NativeDesktopLayer/CALayer/LayerRegistry.h"
 #include "NativeDesktopLayer/CALayer/ViewTag.h"
 #include "NativeDesktopLayer/DesktopControl/PanelButtonHandler.h"
+#include "platform/NSScreen.h"
 #include "platform/sim/SimulatedInput.h"
 #include "qvncore/WorkspaceManager.h"
 
@@ -148,6 +149,65 @@ TEST_F(PanelChromeTest, TheLogoShowsInAPanelWithoutAVisibleWindowScaledToItsWidt
         pass();
         EXPECT_TRUE(containerLayer(slot(1), "logoLayer_" + id(slot(1))) == nullptr ||
                     containerLayer(slot(1), "logoLayer_" + id(slot(1)))->isHidden);
+        PanInfo::eraseContainerEntry(slot(1));
+        window().cleanupAllPanels();
+    }
+}
+
+// Where a panel shows no window, the desktop's own picture covers the panel's hole in the
+// dimming, as the picture lies on the screen there and at any pixel density of the picture:
+// through the hole a window lying behind the layer would show instead of the logo. A panel that
+// shows a window leaves it seen through its hole, as the empty panel does once a window came.
+TEST_F(PanelChromeTest, AnEmptyPanelShowsTheDesktopsPictureWhereItsWindowWouldBe) {
+    // Each point of the screen in its own colour.
+    const auto colourAt = [](int x, int y) {
+        return qRgb(x & 0xff, y & 0xff, ((x >> 8) << 4) | (y >> 8));
+    };
+    // The dimming with its holes, and the chrome.
+    const auto draw = [] {
+        window().requestFullRedraw(true);
+        advance(0.05);
+        runUntilIdle();
+    };
+    int32_t pid = 700;
+    for (const int density : {1, 2}) {
+        const CGRect screen = platform::NSScreen::main()->frame;
+        QImage picture(static_cast<int>(screen.width()) * density,
+                       static_cast<int>(screen.height()) * density, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                picture.setPixel(x, y, colourAt(x / density, y / density));
+            }
+        }
+        desktop().setDesktopBackground(picture);
+        standardArrangement(2);
+        windowInPanel(slot(1), pid++, "Editor");
+        draw();
+
+        // Near the corners of the empty panel's window area (top-left based, as the layer's
+        // picture is).
+        const CGRect empty = PanInfo::getPanInfo(slot(2)).getWindowCGRect();
+        const std::vector<QPoint> inEmpty{
+            QPoint(static_cast<int>(empty.minX()) + 20, static_cast<int>(empty.minY()) + 20),
+            QPoint(static_cast<int>(empty.maxX()) - 20, static_cast<int>(empty.maxY()) - 20)};
+        const CGRect shown = PanInfo::getPanInfo(slot(1)).getWindowCGRect();
+        QImage layer = window().snapshot();
+        for (const QPoint& point : inEmpty) {
+            EXPECT_EQ(layer.pixel(point), colourAt(point.x(), point.y()))
+                << "density " << density << " at " << point.x() << ", " << point.y();
+        }
+        EXPECT_EQ(
+            qAlpha(layer.pixel(static_cast<int>(shown.midX()), static_cast<int>(shown.midY()))), 0)
+            << "density " << density;
+
+        windowInPanel(slot(2), pid++, "Mail");
+        draw();
+        layer = window().snapshot();
+        for (const QPoint& point : inEmpty) {
+            EXPECT_EQ(qAlpha(layer.pixel(point)), 0) << "density " << density << " with a window";
+        }
+
+        PanInfo::eraseContainerEntry(slot(2));
         PanInfo::eraseContainerEntry(slot(1));
         window().cleanupAllPanels();
     }

@@ -391,8 +391,9 @@ TEST_F(WindowStateX11Test, TheProgramSeesTheWindowsOfTheDesktopShownOnly) {
 }
 
 // A switch to another desktop and back. A window made a card before it only stands, minimised,
-// on a desktop not shown: its card waits, hidden, and shows again with it; it was taken for a
-// window that had closed, and stayed minimised without a card. A window the program sized into a
+// on a desktop not shown: its card waits, hidden, and shows again with it, still on every desktop
+// and out of the taskbar; it was taken for a window that had closed, and stayed minimised without
+// a card. A window the program sized into a
 // panel on the other desktop goes back to its own size at a quit made from the first desktop,
 // where the program does not see it: it kept the panel's size for good.
 TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwitchAndBack) {
@@ -429,6 +430,18 @@ TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwi
     EXPECT_TRUE(cards.isDetached(carded));
     EXPECT_EQ(probe_.wmState(carded), 3u) << "the card's window stays minimised";
     EXPECT_FALSE(logged("[DetachedWindow] window=" + windowText(carded) + " has closed"));
+    // Still a card: the window manager forgot what the card was when it was hidden, and mapped
+    // it again as an ordinary window of this desktop, with a button in the taskbar.
+    ASSERT_TRUE(cards.card(carded));
+    const uint32_t shown = cards.card(carded)->windowNumber();
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<std::string> states = probe_.netWmState(shown);
+        return probe_.desktopOf(shown) == 0xFFFFFFFFu &&
+               std::find(states.begin(), states.end(), "_NET_WM_STATE_SKIP_TASKBAR") !=
+                   states.end();
+    })) << "the card stands on desktop "
+        << probe_.desktopOf(shown).value_or(0) << " with states "
+        << ::testing::PrintToString(probe_.netWmState(shown));
     saveScreenshot("x11-window-state-card-after-a-desktop-switch");
 
     quit();

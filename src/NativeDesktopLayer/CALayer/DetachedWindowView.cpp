@@ -60,6 +60,14 @@ void reportFocusLost() {
         [] { DetachedWindowManager::shared().reportRefreshSystemFocus(); });
 }
 
+// On every desktop and out of taskbars and pagers, read by the window manager when it maps the
+// card.
+void prepareCardWindow(QWidget& window) {
+    if (QWindow* handle = WindowFrame::handle(window)) {
+        platform::WindowCompositing::current().prepareOverlayWindow(*handle);
+    }
+}
+
 } // namespace
 
 // ---- The card window
@@ -271,13 +279,18 @@ DetachedWindowView::make(uint32_t sourceWindowID, const QImage& image, const std
     WindowFrame::setLevel(*window, platform::NSWindowLevel::normal - 1);
     view->setupMouseHandling();
 
-    // On every desktop and out of taskbars and pagers, set before the window is first shown.
-    if (QWindow* handle = WindowFrame::handle(*window)) {
-        platform::WindowCompositing::current().prepareOverlayWindow(*handle);
-    }
+    prepareCardWindow(*window);
     WindowFrame::orderFrontRegardless(*window);
     WindowFrame::makeKeyAndOrderFront(*window);
     return view;
+}
+
+void DetachedWindowView::showAgain() {
+    if (!window_) {
+        return;
+    }
+    prepareCardWindow(*window_);
+    WindowFrame::orderFrontRegardless(*window_);
 }
 
 DetachedWindowView::~DetachedWindowView() {

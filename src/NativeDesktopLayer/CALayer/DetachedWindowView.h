@@ -99,6 +99,10 @@ public:
     // the window is returned at once.
     void setupInitialDragTracking();
 
+    // Shows the card window again after it was hidden. A window manager forgets a hidden
+    // window's desktop and states, so they are set again before it maps the card.
+    void showAgain();
+
     // Closes the card window.
     void close();
 

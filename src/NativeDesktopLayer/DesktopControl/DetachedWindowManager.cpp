@@ -489,7 +489,7 @@ void DetachedWindowManager::dropGoneWindows(std::optional<int32_t> endedProcess)
         if (exists && awayWindows_.erase(windowID) > 0 && view && view->window()) {
             qvncore::Logger::info("[DetachedWindow] window=" + formatWindowNumber(windowID) +
                                   " is back on the desktop shown; its card shows again");
-            WindowFrame::orderFrontRegardless(*view->window());
+            view->showAgain();
             MouseEventTapManager::pressRegionsMayHaveChanged();
         }
         const bool ended = endedProcess && (exists ? WinInfo::getProcessID(windowID)

@@ -4,6 +4,10 @@
 
 namespace quorvane::testing::x11 {
 
+namespace {
+constexpr Rect kScreen{0, 0, 1600, 1000};
+} // namespace
+
 DesktopSession::~DesktopSession() {
     for (QProcess* process : {&manager_, &bus_}) {
         if (process->state() != QProcess::NotRunning) {
@@ -24,7 +28,8 @@ std::optional<std::string> DesktopSession::start() {
     QProcessEnvironment serverEnvironment = QProcessEnvironment::systemEnvironment();
     serverEnvironment.insert("QUORVANE_X11_NO_WM", "1");
     serverEnvironment.insert("QUORVANE_X11_NO_COMPOSITOR", "1");
-    serverEnvironment.insert("QUORVANE_X11_SCREEN", "1600x1000x24");
+    serverEnvironment.insert("QUORVANE_X11_SCREEN",
+                             QString("%1x%2x24").arg(kScreen.width).arg(kScreen.height));
     server_.setProcessEnvironment(serverEnvironment);
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.start(QUORVANE_TEST_DATA_DIR "/../../scripts/x11-session",
@@ -80,19 +85,25 @@ std::optional<std::string> DesktopSession::start() {
                                 QString::fromStdString(entry.substr(prefix.size())));
         }
     }
-    if (!environment_.contains("SESSION_MANAGER")) {
+    if (speaksXsmp() && !environment_.contains("SESSION_MANAGER")) {
         return "the window manager was given no session manager";
     }
     if (!waitUntil([&] { return sessionIdle(); }, 90s, &probe)) {
         return "the session manager did not finish starting the session";
     }
-    const auto workAreaTop = [&] {
+    // A panel's strut at any edge (LXQt's at the bottom, Xfce's at the top).
+    const auto workAreaIsNarrowed = [&] {
         const CommandResult area = runCommand("xprop", {"-root", "_NET_WORKAREA"}, display_);
         const QStringList values =
             QString::fromStdString(area.output).section('=', 1).split(',', Qt::SkipEmptyParts);
-        return values.size() >= 4 ? values[1].trimmed().toInt() : 0;
+        if (values.size() < 4) {
+            return false;
+        }
+        const Rect workArea{values[0].trimmed().toInt(), values[1].trimmed().toInt(),
+                            values[2].trimmed().toInt(), values[3].trimmed().toInt()};
+        return workArea.width > 0 && workArea.height > 0 && workArea != kScreen;
     };
-    if (!waitUntil([&] { return workAreaTop() > 0; }, 30s, &probe)) {
+    if (!waitUntil(workAreaIsNarrowed, 30s, &probe)) {
         return "the panel's strut is not in the work area";
     }
     return std::nullopt;

@@ -28,7 +28,7 @@ public:
 
     // Starts the server, the bus and the session, and waits until the session manager has
     // started every program of the session (it takes a logout only then) and the panel's strut
-    // is in the work area. On failure, why.
+    // is in the work area, which is then smaller than the screen. On failure, why.
     std::optional<std::string> start();
     const std::string& display() const { return display_; }
     // What a program of the session is started with: the display, the session bus and the
@@ -52,6 +52,9 @@ protected:
     virtual QString managerProgram() const = 0;
     // Whether the session manager has finished starting the session's programs.
     virtual bool sessionIdle() = 0;
+    // Whether the session manager asks its programs through XSMP to save themselves (and gives
+    // them its address for that).
+    virtual bool speaksXsmp() const { return true; }
 
     // What the session and its programs run with; a desktop may take things out.
     QProcessEnvironment environment_;

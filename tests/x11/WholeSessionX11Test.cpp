@@ -1,14 +1,17 @@
 // The program inside a whole desktop session (Xfce: xfce4-session, xfwm4, xfce4-panel,
-// xfdesktop; MATE: mate-session, marco, mate-panel, caja), as a person runs it, with the real
-// program: at logout every window the program moved is back at its own place before the session
-// saves the windows' places for the next login, and the program ends without being started again
-// by the session; the Explorer's backdrop covers the work area and leaves the session's taskbar
-// in view. Screenshots go to build/screenshots/x11-whole-session-<desktop>-*.png.
+// xfdesktop; MATE: mate-session, marco, mate-panel, caja; LXQt: lxqt-session, openbox,
+// lxqt-panel, pcmanfm-qt), as a person runs it, with the real program: at logout every window
+// the program moved is back at its own place before the session saves the windows' places for
+// the next login, and the program ends without being started again by the session (LXQt asks
+// its programs nothing at logout and keeps no places); the Explorer's backdrop covers the work
+// area and leaves the session's taskbars in view and taking their clicks. Screenshots go to
+// build/screenshots/x11-whole-session-<desktop>-*.png.
 
 #include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
+#include "x11/LxqtSession.h"
 #include "x11/MateSession.h"
 #include "x11/StraightToDesktop.h"
 #include "x11/XfceSession.h"
@@ -27,7 +30,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quorvane::testing::x11;
@@ -96,6 +101,11 @@ struct DesktopKind {
     std::function<std::string()> savedSession;
 };
 
+// Named in the test's output by its desktop.
+void PrintTo(const DesktopKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
 class WholeSessionX11Test : public quorvane::testing::QuorvaneTest,
                             public ::testing::WithParamInterface<DesktopKind> {
 protected:
@@ -160,11 +170,43 @@ protected:
                     values[2].trimmed().toInt(), values[3].trimmed().toInt()};
     }
 
+    // The managed windows of a _NET_WM_WINDOW_TYPE: the session's docked panels (its taskbars),
+    // the desktop's icon window.
+    std::vector<uint32_t> windowsOfType(const std::string& type) {
+        std::vector<uint32_t> found;
+        for (const uint32_t window : probe->clientList()) {
+            const CommandResult types =
+                runCommand("xprop", {"-id", QString::number(window), "_NET_WM_WINDOW_TYPE"},
+                           session->display());
+            if (types.output.find(type) != std::string::npos) {
+                found.push_back(window);
+            }
+        }
+        return found;
+    }
+
+    // The window a click at a point goes to, as xdotool finds it under the pointer moved there.
+    std::optional<uint32_t> windowUnderPointerAt(int x, int y) {
+        const CommandResult location = runCommand(
+            "xdotool",
+            {"mousemove", QString::number(x), QString::number(y), "getmouselocation", "--shell"},
+            session->display());
+        static const QRegularExpression window(R"(WINDOW=(\d+))");
+        const auto match = window.match(QString::fromStdString(location.output));
+        if (!match.hasMatch()) {
+            return std::nullopt;
+        }
+        return match.captured(1).toUInt();
+    }
+
     std::unique_ptr<DesktopSession> session;
     std::unique_ptr<X11Probe> probe;
     std::unique_ptr<ProgramUnderTest> program;
     std::vector<std::unique_ptr<TestClient>> clients;
 };
+
+// Sessions whose manager asks its programs to save themselves at logout.
+class SessionLogoutX11Test : public WholeSessionX11Test {};
 
 // xfwm4 saves every window's place when the session manager asks its programs to save
 // themselves, and gives the windows those places at the next login: the program had moved them
@@ -173,7 +215,7 @@ protected:
 // mate-session asks its programs once more on its way out, and waits out its own time limit
 // (30 s) for one that left without answering: the program had ended at the first request, and
 // the logout took half a minute.
-TEST_P(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessionSaves) {
+TEST_P(SessionLogoutX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessionSaves) {
     ASSERT_TRUE(startSession());
     const uint32_t first =
         startClient({"--title", "First", "--geometry", "484x316+723+436", "--color", "c62828"});
@@ -216,21 +258,15 @@ TEST_P(WholeSessionX11Test, AtLogoutEveryWindowIsBackAtItsOwnPlaceBeforeTheSessi
     EXPECT_EQ(savedSession.find("quorvane"), std::string::npos) << savedSession;
 }
 
-// The session's taskbars dock at the screen's edges (MATE's at the top and at the bottom): the
+// The session's taskbars dock at the screen's edges (MATE's at the top and at the bottom, LXQt's
+// at the bottom): the
 // windows the program puts into panels keep inside the work area, clear of them, and the
 // desktop's icon window stays the whole screen's, never taken into a panel.
 TEST_P(WholeSessionX11Test, PanelsKeepInsideTheWorkAreaAndTheDesktopIconsAreNeverTaken) {
     ASSERT_TRUE(startSession());
     const auto desktopIcons = [&]() -> std::optional<uint32_t> {
-        for (const uint32_t window : probe->clientList()) {
-            const CommandResult type =
-                runCommand("xprop", {"-id", QString::number(window), "_NET_WM_WINDOW_TYPE"},
-                           session->display());
-            if (type.output.find("_NET_WM_WINDOW_TYPE_DESKTOP") != std::string::npos) {
-                return window;
-            }
-        }
-        return std::nullopt;
+        const std::vector<uint32_t> found = windowsOfType("_NET_WM_WINDOW_TYPE_DESKTOP");
+        return found.empty() ? std::nullopt : std::optional(found.front());
     };
     std::optional<uint32_t> icons;
     ASSERT_TRUE(waitUntil([&] { return (icons = desktopIcons()).has_value(); }, 30s, probe.get()))
@@ -265,7 +301,8 @@ TEST_P(WholeSessionX11Test, PanelsKeepInsideTheWorkAreaAndTheDesktopIconsAreNeve
 
 // The backdrop stands over the work area: the session's taskbar stays in view and takes its
 // clicks. Xfce's window manager kept a screen-sized backdrop below the panel's strut, hanging
-// off the screen's bottom by the panel's height.
+// off the screen's bottom by the panel's height; over LXQt's bottom taskbar a screen-sized
+// backdrop, kept above the other windows, took the clicks meant for the taskbar's buttons.
 TEST_P(WholeSessionX11Test, TheExplorersBackdropCoversTheWorkAreaAndLeavesThePanelInView) {
     ASSERT_TRUE(startSession());
     startClient({"--title", "Other program", "--geometry", "400x300+500+300"});
@@ -301,19 +338,49 @@ TEST_P(WholeSessionX11Test, TheExplorersBackdropCoversTheWorkAreaAndLeavesThePan
     ScreenWatch("x11-whole-session-" + std::string(GetParam().name) + "-explorer",
                 session->display())
         .take();
+
+    // The docks whose struts the work area leaves out (a dock without one, such as Xfce's
+    // launcher at the bottom, stands inside the work area like any other window).
+    std::vector<std::pair<uint32_t, Rect>> taskbars;
+    for (const uint32_t dock : windowsOfType("_NET_WM_WINDOW_TYPE_DOCK")) {
+        const std::optional<Rect> place = probe->clientRect(dock);
+        if (place && place->width > 0 && place->height > 0 && place->x >= 0 && place->y >= 0 &&
+            (place->x + place->width <= area->x || place->x >= area->x + area->width ||
+             place->y + place->height <= area->y || place->y >= area->y + area->height)) {
+            taskbars.emplace_back(dock, *place);
+        }
+    }
+    ASSERT_FALSE(taskbars.empty()) << "the session shows no panel beside the work area";
+    for (const auto& [dock, place] : taskbars) {
+        const std::optional<uint32_t> under =
+            windowUnderPointerAt(place.x + place.width / 2, place.y + place.height / 2);
+        EXPECT_TRUE(under && *under != 0 && probe->topLevel(*under) == probe->topLevel(dock))
+            << "a click on the panel at " << place << " goes to window " << under.value_or(0)
+            << "\n"
+            << probe->describeStacking();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Desktops, WholeSessionX11Test,
-    ::testing::Values(DesktopKind{"Xfce", [] { return std::make_unique<XfceSession>(); },
-                                  savedByXfwm4, savedByXfce4Session},
-                      // mate-session keeps nothing for the next login while its automatic save is
-                      // off, as it is for a new user.
-                      DesktopKind{"Mate", [] { return std::make_unique<MateSession>(); },
-                                  placesAtTheSessionsEnd,
-                                  [] {
-                                      return std::string();
-                                  }}),
-    [](const ::testing::TestParamInfo<DesktopKind>& info) { return info.param.name; });
+std::string nothingKept() {
+    return {};
+}
+
+const DesktopKind kXfce{"Xfce", [] { return std::make_unique<XfceSession>(); }, savedByXfwm4,
+                        savedByXfce4Session};
+// mate-session keeps nothing for the next login while its automatic save is off, as it is for a
+// new user.
+const DesktopKind kMate{"Mate", [] { return std::make_unique<MateSession>(); },
+                        placesAtTheSessionsEnd, nothingKept};
+// lxqt-session asks its programs nothing at logout: it has no logout case.
+const DesktopKind kLxqt{"Lxqt", [] { return std::make_unique<LxqtSession>(); }, {}, {}};
+
+std::string desktopName(const ::testing::TestParamInfo<DesktopKind>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WholeSessionX11Test, ::testing::Values(kXfce, kMate, kLxqt),
+                         desktopName);
+INSTANTIATE_TEST_SUITE_P(Desktops, SessionLogoutX11Test, ::testing::Values(kXfce, kMate),
+                         desktopName);
 
 } // namespace

@@ -93,20 +93,24 @@ std::optional<std::string> DesktopSession::start() {
     }
     // A panel's strut at any edge (LXQt's at the bottom, Xfce's at the top).
     const auto workAreaIsNarrowed = [&] {
-        const CommandResult area = runCommand("xprop", {"-root", "_NET_WORKAREA"}, display_);
-        const QStringList values =
-            QString::fromStdString(area.output).section('=', 1).split(',', Qt::SkipEmptyParts);
-        if (values.size() < 4) {
-            return false;
-        }
-        const Rect workArea{values[0].trimmed().toInt(), values[1].trimmed().toInt(),
-                            values[2].trimmed().toInt(), values[3].trimmed().toInt()};
-        return workArea.width > 0 && workArea.height > 0 && workArea != kScreen;
+        const std::optional<Rect> area = workArea();
+        return area && area->width > 0 && area->height > 0 && *area != kScreen;
     };
     if (!waitUntil(workAreaIsNarrowed, 30s, &probe)) {
         return "the panel's strut is not in the work area";
     }
     return std::nullopt;
+}
+
+std::optional<Rect> DesktopSession::workArea() const {
+    const CommandResult area = runCommand("xprop", {"-root", "_NET_WORKAREA"}, display_);
+    const QStringList values =
+        QString::fromStdString(area.output).section('=', 1).split(',', Qt::SkipEmptyParts);
+    if (values.size() < 4) {
+        return std::nullopt;
+    }
+    return Rect{values[0].trimmed().toInt(), values[1].trimmed().toInt(),
+                values[2].trimmed().toInt(), values[3].trimmed().toInt()};
 }
 
 CommandResult DesktopSession::run(const QString& program, const QStringList& arguments) {

@@ -35,6 +35,9 @@ public:
     // session manager's address (through which a program registers to be asked to save itself).
     QProcessEnvironment environment() const { return environment_; }
 
+    // _NET_WORKAREA's first rectangle: the screen less the panels' struts.
+    std::optional<Rect> workArea() const;
+
     // Runs a program of the session to its end.
     CommandResult run(const QString& program, const QStringList& arguments);
     // Logs out as the session's menu does, without its dialog; false when the session manager

@@ -157,19 +157,6 @@ protected:
         return stepPanelsUntilMoved(*probe, session->display(), inPanels);
     }
 
-    // _NET_WORKAREA's first rectangle.
-    std::optional<Rect> workArea() {
-        const CommandResult area =
-            runCommand("xprop", {"-root", "_NET_WORKAREA"}, session->display());
-        const QStringList values =
-            QString::fromStdString(area.output).section('=', 1).split(',', Qt::SkipEmptyParts);
-        if (values.size() < 4) {
-            return std::nullopt;
-        }
-        return Rect{values[0].trimmed().toInt(), values[1].trimmed().toInt(),
-                    values[2].trimmed().toInt(), values[3].trimmed().toInt()};
-    }
-
     // The managed windows of a _NET_WM_WINDOW_TYPE: the session's docked panels (its taskbars),
     // the desktop's icon window.
     std::vector<uint32_t> windowsOfType(const std::string& type) {
@@ -279,7 +266,7 @@ TEST_P(WholeSessionX11Test, PanelsKeepInsideTheWorkAreaAndTheDesktopIconsAreNeve
         startClient({"--title", "Second", "--geometry", "420x300+150+560", "--color", "2e7d32"});
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();
     ASSERT_TRUE(arrangePanels({first, second})) << program->logText().toStdString();
-    const std::optional<Rect> area = workArea();
+    const std::optional<Rect> area = session->workArea();
     ASSERT_TRUE(area);
     ScreenWatch("x11-whole-session-" + std::string(GetParam().name) + "-panels", session->display())
         .take();
@@ -307,7 +294,7 @@ TEST_P(WholeSessionX11Test, TheExplorersBackdropCoversTheWorkAreaAndLeavesThePan
     ASSERT_TRUE(startSession());
     startClient({"--title", "Other program", "--geometry", "400x300+500+300"});
     ASSERT_TRUE(startProgram()) << program->logText().toStdString();
-    const std::optional<Rect> area = workArea();
+    const std::optional<Rect> area = session->workArea();
     ASSERT_TRUE(area);
 
     const auto backdrop = [&]() -> std::optional<uint32_t> {

@@ -393,9 +393,9 @@ TEST_F(WindowStateX11Test, TheProgramSeesTheWindowsOfTheDesktopShownOnly) {
 // A switch to another desktop and back. A window made a card before it only stands, minimised,
 // on a desktop not shown: its card waits, hidden, and shows again with it, still on every desktop
 // and out of the taskbar; it was taken for a window that had closed, and stayed minimised without
-// a card. A window the program sized into a
-// panel on the other desktop goes back to its own size at a quit made from the first desktop,
-// where the program does not see it: it kept the panel's size for good.
+// a card. A window the program sized into a panel on the other desktop goes back to its own size
+// at a quit made from the first desktop, where the program does not see it: it kept the panel's
+// size for good.
 TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwitchAndBack) {
     probe_.setDesktopCount(2);
     desktopsAdded_ = true;

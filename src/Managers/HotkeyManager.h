@@ -96,6 +96,9 @@ public:
     // keeps what the last registration found. stateChanged() tells of each change.
     std::optional<HotkeyRefusal> refusal(qvncore::ApplicationSettingKey key) const;
 
+    // Registers every hotkey of the settings, once; the start-up's request does so in a turn of
+    // its own.
+    void registerAll();
     void unregisterAll();
     // Reads the settings again; only while registered, not suspended and the group is on.
     void refresh();
@@ -126,7 +129,6 @@ signals:
     void stateChanged();
 
 private:
-    void registerAll();
     // Answers the registration, installed or refused.
     const platform::GlobalHotKey& registerHotkey(const ShortcutKey& key,
                                                  platform::ModifierFlags modifiers,

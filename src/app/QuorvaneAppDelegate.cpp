@@ -3,6 +3,7 @@
 #include "ExplorerTabs/ExplorerViewModel.h"
 #include "Managers/DesktopVisibilityManager.h"
 #include "Managers/ExplorerPresenter.h"
+#include "Managers/HotkeyManager.h"
 #include "Managers/MenuBarManager.h"
 #include "Managers/PermissionManager.h"
 #include "Managers/SettingsManager.h"
@@ -403,6 +404,11 @@ QCoro::Task<void> QuorvaneAppDelegate::presentStartupDialog() {
         auto resume = std::make_shared<Resume>();
         auto& dialog = StartupDialogWindow::shared();
         dialog.onDismiss = [resume] {
+            // The desktop is the person's the moment the choice leaves the screen. The request
+            // of the last phase registers the hotkeys some turns of the main loop later, after
+            // the chosen panels are built: a hotkey pressed meanwhile reached the window with the
+            // keyboard instead.
+            HotkeyManager::shared().registerAll();
             resume->fire();
         };
         qvncore::AudioPlayer::playExplorerSound(

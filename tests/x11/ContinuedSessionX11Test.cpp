@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -78,8 +79,9 @@ protected:
     }
 
     // Clicks the card of the start-up choice until start-up completes (the cards come in one
-    // after another once the dialog is shown).
-    bool choose(StartChoice choice) {
+    // after another once the dialog is shown). `whenGone` runs the moment the dialog is seen
+    // gone, as a person sees the desktop, before start-up is complete.
+    bool choose(StartChoice choice, const std::function<void()>& whenGone = {}) {
         std::optional<uint32_t> dialog;
         if (!waitUntil([&] { return (dialog = program.shownWindowSized(620, 580)).has_value(); },
                        60s, &probe)) {
@@ -94,6 +96,12 @@ protected:
         const int y = frame->y + frame->height - 85 - 103 * static_cast<int>(choice);
         for (int attempt = 0; attempt < 10; ++attempt) {
             clickAt(x, y);
+            if (whenGone) {
+                if (!waitUntil([&] { return !program.shownWindowSized(620, 580); }, 1s, &probe)) {
+                    continue;
+                }
+                whenGone();
+            }
             if (program.waitForLog(QuorvaneAppDelegate::kStartupCompleteLogLine, 1s)) {
                 return true;
             }
@@ -433,6 +441,60 @@ TEST_F(ContinuedSessionX11Test,
     EXPECT_EQ(faulty, 0) << "the full-screen terminal stood in front of the layer after " << faulty
                          << " of " << kStarts << " starts\n"
                          << faults;
+}
+
+// Ctrl+Alt+P pressed once, the moment the start-up choice goes from the screen after "Proceed to
+// the Desktop", steps the panels from two to three: the hotkeys are the program's by the time its
+// desktop shows, so a person's first press is not lost. Three panels are narrower than the two of
+// a start without the press. The start is repeated, since the press has to meet that moment.
+TEST_F(ContinuedSessionX11Test, TheFirstPanelHotkeyJustAfterTheStartIsTaken) {
+    constexpr int kStarts = 3;
+    clients.push_back(startClient("Left client", "400x300+200+350", "2e7d32"));
+    const uint32_t window = clients[0]->window();
+    const Rect own = *probe.clientRect(window);
+    // In its panel and still, two reads alike.
+    const auto inPanel = [&] {
+        std::optional<Rect> last;
+        return waitUntil(
+                   [&] {
+                       const auto now = probe.clientRect(window);
+                       const bool still = now && !nearlyEqual(*now, own) && now == last;
+                       last = now;
+                       return still;
+                   },
+                   20s, &probe) &&
+               last;
+    };
+    startProgram();
+    ASSERT_TRUE(choose(StartChoice::proceed));
+    ASSERT_TRUE(inPanel()) << program.logText().toStdString();
+    const int twoPanelsWide = probe.clientRect(window)->width;
+    ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+
+    int lost = 0;
+    for (int start = 1; start <= kStarts; ++start) {
+        startProgram();
+        ASSERT_TRUE(choose(StartChoice::proceed,
+                           [] {
+                               runCommand("xdotool", {"key", "--clearmodifiers", "ctrl+alt+p"});
+                           }))
+            << "start " << start;
+        if (!waitUntil(
+                [&] {
+                    const auto place = probe.clientRect(window);
+                    return place && !nearlyEqual(*place, own) && place->width < twoPanelsWide - 20;
+                },
+                15s, &probe)) {
+            ++lost;
+            ADD_FAILURE() << "start " << start << ": the window stands at "
+                          << probe.clientRect(window).value_or(Rect{}) << ", in two panels "
+                          << twoPanelsWide << " wide\n"
+                          << program.logText().toStdString();
+        }
+        ASSERT_TRUE(quitBySigterm()) << program.logText().toStdString();
+    }
+    EXPECT_EQ(lost, 0) << "the first press was lost after " << lost << " of " << kStarts
+                       << " starts";
 }
 
 // Windows that are no documents (a splash screen, a tool palette, a toolbar, a dialog) are left

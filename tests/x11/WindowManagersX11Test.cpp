@@ -928,6 +928,43 @@ TEST_P(CutAroundWindowInFrontX11Test, TheLayerIsCutAroundWhatTheExplorerShows) {
 INSTANTIATE_TEST_SUITE_P(EachWindowManager, CutAroundWindowInFrontX11Test,
                          ::testing::Values("metacity", "mutter"), windowManagerName);
 
+// A window that draws its own title bar and an invisible shadow around it (Chromium), brought
+// forward in its panel, comes in front of the layer: the layer is cut around its body, not its
+// shadow. The shadow is transparent, and the hole cut for the whole X window showed the desktop
+// behind it, undimmed, around the window, over the panel's outline and the top of its tray.
+class CutAroundOwnShadowX11Test : public CutAroundWindowInFrontX11Test {};
+
+TEST_P(CutAroundOwnShadowX11Test, TheLayerIsCutAroundTheBodyNotTheShadow) {
+    const std::string wm = GetParam();
+    ASSERT_TRUE(startSession(wm));
+    const uint32_t shadowed =
+        startClient({"--title", "Shadowed", "--undecorated", "--gtk-frame-extents", "16,16,10,32",
+                     "--geometry", "560x420+100+200", "--color", "c62828"})
+            .window();
+    const uint32_t plain =
+        startClient({"--title", "Plain", "--geometry", "400x300+700+200", "--color", "2e7d32"})
+            .window();
+    ASSERT_TRUE(startProgram()) << program->logText().toStdString();
+    ASSERT_TRUE(arrangePanels({shadowed, plain}));
+    layer = program->topLevelTitled("Quorvane desktop layer");
+    ASSERT_TRUE(layer) << "no desktop layer";
+
+    // Brought forward as its tray entry brings it: activated, and raised by the window manager.
+    ASSERT_EQ(
+        runCommand("xdotool", {"windowactivate", QString::number(shadowed)}, display).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return probe->activeWindow() == shadowed; }, 5s, probe.get()))
+        << wm << ": the keyboard is with " << probe->title(probe->activeWindow());
+    const Rect frame = probe->frameRect(shadowed).value_or(Rect{});
+    EXPECT_TRUE(cutAround(Rect{frame.x + 16, frame.y + 10, frame.width - 32, frame.height - 42}))
+        << wm << ": the window's X window at " << frame;
+    saveScreenshot("x11-window-manager-" + wm + "-cut-around-own-shadow", display);
+}
+
+// kwin_x11 brings the window activated here in front of the layer; under metacity and mutter,
+// which cut the layer the same way, a window activated by another program stays behind it.
+INSTANTIATE_TEST_SUITE_P(EachWindowManager, CutAroundOwnShadowX11Test,
+                         ::testing::Values("kwin_x11"), windowManagerName);
+
 // A window that draws its own title bar and shadow, as Chromium does (_GTK_FRAME_EXTENTS
 // 16,16,10,32, dropped while it is minimised and set again once it is shown), fills its panel
 // with its body as a plain window beside it fills the other panel, and after it was minimised

@@ -3,7 +3,9 @@
 // What a framed window shows a person: its client and the parts of the frame the window manager
 // names in _NET_FRAME_EXTENTS (title bar, borders). Some window managers (metacity, mutter) make
 // the frame window larger by invisible borders that only catch the pointer for a resize; a hole
-// cut for the frame's whole window would show what lies behind those.
+// cut for the frame's whole window would show what lies behind those. A window that draws its
+// own title bar (Chromium, GTK programs) shows its client less the invisible shadow it names in
+// _GTK_FRAME_EXTENTS.
 
 #include <xcb/xcb.h>
 

@@ -4,6 +4,7 @@
 #include "Components/BrowserExtensionWidget.h"
 #include "Components/DesignSystem/DesignSystem.h"
 #include "Components/DesignSystem/SymbolImage.h"
+#include "Components/ScrollFocus.h"
 #include "Components/StyledLabel.h"
 #include "Managers/BrowserDetection.h"
 #include "qvncore/AudioPlayer.h"
@@ -116,6 +117,7 @@ BrowserExtensionDialog::BrowserExtensionDialog(std::function<void()> onComplete,
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollFocus::keepFocusInView(scroll_);
     scroll_->setMaximumHeight(320);
     scroll_->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: "
                            "transparent; }");

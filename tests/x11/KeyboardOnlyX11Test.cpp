@@ -165,8 +165,84 @@ protected:
         return look;
     }
 
+    // Rounds the Tab chain of the window with the focus once. At each stop, what the window shows
+    // around it with the focus there and with the focus taken away: a stop that looks the same
+    // showed nothing and goes into `unseen`. Answers the stops in the order reached.
+    std::vector<QWidget*> roundTabStops(std::vector<std::string>& unseen) {
+        std::vector<QWidget*> stops;
+        // The round starts with a Tab: a window opens with its focus shown only once the keyboard
+        // moved it (Qt draws no focus frame for a focus given at the show), and it may open with
+        // the focus on none of its views. The stop it opened on comes round again at the end.
+        QWidget* stop = tab();
+        for (int presses = 0; presses < 80 && stop; ++presses) {
+            if (std::find(stops.begin(), stops.end(), stop) != stops.end()) {
+                break;
+            }
+            stops.push_back(stop);
+            const std::optional<QRect> place = placeOnScreen(stop);
+            if (!place) {
+                unseen.push_back(describe(stop) + ", not on screen");
+            } else {
+                const QImage focusedLook = windowLook(stop, *place);
+                stop->clearFocus();
+                runUntilIdle();
+                const QImage restingLook = windowLook(stop, *place);
+                stop->setFocus(Qt::TabFocusReason);
+                runUntilIdle();
+                if (focusedLook == restingLook) {
+                    unseen.push_back(describe(stop));
+                }
+            }
+            stop = tab();
+            runUntilIdle();
+        }
+        return stops;
+    }
+
+    static std::string unseenMessage(const std::vector<QWidget*>& stops,
+                                     const std::vector<std::string>& unseen) {
+        std::string all = std::to_string(stops.size()) + " stops.";
+        for (const std::string& s : unseen) {
+            all += "\n  " + s;
+        }
+        return "Tab stops that do not show the focus:" + all;
+    }
+
     static QCoro::Task<void> promptFirstSave() {
         co_await FirstSaveDialogWindow::shared().prompt();
+    }
+
+    // The dialogs of the program that are not Qt's own, shown, with the button drawn as the
+    // default and the cancelling one (none: Escape leaves the dialog alone).
+    struct ProgramDialog {
+        const char* name;
+        std::function<Window&()> show;
+        QString defaultButton;
+        QString cancelButton; // empty: Escape leaves the dialog alone
+    };
+    static std::vector<ProgramDialog> programDialogs() {
+        return {
+            {"first-save",
+             [] {
+                 platform::startDetached(promptFirstSave(), "first save prompt");
+                 return std::ref<Window>(FirstSaveDialogWindow::shared());
+             },
+             "Continue to Save", "Cancel"},
+            {"browser-adapters",
+             [] {
+                 BrowserExtensionDialogWindow::shared().show([] {});
+                 return std::ref<Window>(BrowserExtensionDialogWindow::shared());
+             },
+             "Continue", "Skip for Now"},
+            {"crash-report",
+             [] {
+                 SystemErrorDialogWindow::shared().show("Application Crash",
+                                                        "Quorvane did not shut down properly.",
+                                                        LogCollector::getLogDirectoryPath(), [] {});
+                 return std::ref<Window>(SystemErrorDialogWindow::shared());
+             },
+             "Continue", ""},
+        };
     }
 
     int flashTime_ = 0;
@@ -248,43 +324,11 @@ TEST_F(KeyboardOnlyX11Test, EveryTabStopOfTheExplorerShowsWhereTheFocusIs) {
     ASSERT_TRUE(waitUntilShown());
     advance(1.0);
 
-    // Round the whole chain once. At each stop, what the window shows around it with the focus
-    // there and with the focus taken away: a stop that looks the same showed nothing.
     const auto expectEveryStopShowsTheFocus = [&](size_t fewestStops) {
-        std::vector<QWidget*> stops;
         std::vector<std::string> unseen;
-        // The Explorer may open with the focus on none of its views: the first Tab gives it one.
-        QWidget* stop = QApplication::focusWidget() ? QApplication::focusWidget() : tab();
-        for (int presses = 0; presses < 80 && stop; ++presses) {
-            if (std::find(stops.begin(), stops.end(), stop) != stops.end()) {
-                break;
-            }
-            stops.push_back(stop);
-            const std::optional<QRect> place = placeOnScreen(stop);
-            if (!place) {
-                unseen.push_back(describe(stop) + ", not on screen");
-            } else {
-                const QImage focusedLook = windowLook(stop, *place);
-                stop->clearFocus();
-                runUntilIdle();
-                const QImage restingLook = windowLook(stop, *place);
-                stop->setFocus(Qt::TabFocusReason);
-                runUntilIdle();
-                if (focusedLook == restingLook) {
-                    unseen.push_back(describe(stop));
-                }
-            }
-            stop = tab();
-            runUntilIdle();
-        }
+        const std::vector<QWidget*> stops = roundTabStops(unseen);
         EXPECT_GT(stops.size(), fewestStops) << "the Explorer shown " << explorer().isVisible();
-        EXPECT_TRUE(unseen.empty()) << [&] {
-            std::string all = std::to_string(stops.size()) + " stops.";
-            for (const std::string& s : unseen) {
-                all += "\n  " + s;
-            }
-            return "Tab stops that do not show the focus:" + all;
-        }();
+        EXPECT_TRUE(unseen.empty()) << unseenMessage(stops, unseen);
         return stops;
     };
 
@@ -360,35 +404,8 @@ TEST_F(KeyboardOnlyX11Test, ReturnAndEscapePressTheDefaultAndTheCancellingButton
         }
         return nullptr;
     };
-    struct Case {
-        const char* name;
-        std::function<Window&()> show;
-        QString defaultButton;
-        QString cancelButton; // empty: Escape leaves the dialog alone
-    };
-    const std::vector<Case> cases = {
-        {"first-save",
-         [] {
-             platform::startDetached(promptFirstSave(), "first save prompt");
-             return std::ref<Window>(FirstSaveDialogWindow::shared());
-         },
-         "Continue to Save", "Cancel"},
-        {"browser-adapters",
-         [] {
-             BrowserExtensionDialogWindow::shared().show([] {});
-             return std::ref<Window>(BrowserExtensionDialogWindow::shared());
-         },
-         "Continue", "Skip for Now"},
-        {"crash-report",
-         [] {
-             SystemErrorDialogWindow::shared().show("Application Crash",
-                                                    "Quorvane did not shut down properly.",
-                                                    LogCollector::getLogDirectoryPath(), [] {});
-             return std::ref<Window>(SystemErrorDialogWindow::shared());
-         },
-         "Continue", ""},
-    };
-    for (const Case& dialog : cases) {
+    const std::vector<ProgramDialog> cases = programDialogs();
+    for (const ProgramDialog& dialog : cases) {
         for (const char* key : {"Return", "Escape"}) {
             SCOPED_TRACE(std::string(dialog.name) + " " + key);
             Window& shown = dialog.show();
@@ -426,6 +443,35 @@ TEST_F(KeyboardOnlyX11Test, ReturnAndEscapePressTheDefaultAndTheCancellingButton
             }
             runUntilIdle();
         }
+    }
+}
+
+// Tab alone walks each dialog of the program: every stop it reaches shows where the focus is,
+// and the dialog's buttons are among them.
+TEST_F(KeyboardOnlyX11Test, EveryTabStopOfEachDialogShowsWhereTheFocusIs) {
+    // The pointer away from the dialogs: no hover mixes with the focus.
+    probe.movePointer(2, 2);
+    for (const ProgramDialog& dialog : programDialogs()) {
+        SCOPED_TRACE(dialog.name);
+        Window& shown = dialog.show();
+        runUntilIdle();
+        ASSERT_TRUE(shownAndActive(shown));
+        std::vector<std::string> unseen;
+        const std::vector<QWidget*> stops = roundTabStops(unseen);
+        EXPECT_TRUE(unseen.empty()) << unseenMessage(stops, unseen);
+        for (const QString& text : {dialog.defaultButton, dialog.cancelButton}) {
+            if (text.isEmpty()) {
+                continue;
+            }
+            EXPECT_TRUE(std::any_of(stops.begin(), stops.end(),
+                                    [&](QWidget* stop) {
+                                        const auto* button = qobject_cast<QAbstractButton*>(stop);
+                                        return button && button->text() == text;
+                                    }))
+                << "Tab never reached \"" << text.toStdString() << "\"";
+        }
+        shown.hide();
+        runUntilIdle();
     }
 }
 

@@ -28,7 +28,9 @@
 #include "support/X11TestSupport.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -67,12 +69,23 @@ protected:
         QuorvaneTest::TearDown();
     }
 
+    // The places of these tests are laid out on a screen of 1920 x 1080 and stretched to the
+    // screen the tests run on, so that the panels, the strips beside and between them and the
+    // windows keep their proportions on any screen size.
+    static int atX(int x) { return x * screenSize().width() / 1920; }
+    static int atY(int y) { return y * screenSize().height() / 1080; }
+    static QSize screenSize() { return QGuiApplication::primaryScreen()->geometry().size(); }
+    // A client's --geometry of a window of width x height at (x, y), laid out as above.
+    static QString geometry(int width, int height, int x, int y) {
+        return QString("%1x%2+%3+%4").arg(atX(width)).arg(atY(height)).arg(atX(x)).arg(atY(y));
+    }
+
     // Two panels that leave no room for a window of their size beside them, only narrow strips,
     // with the program's handlers of their chrome and the desktop dimmed around them.
     static void openTwoPanels() {
         PanInfo::setArrangementCount(2);
-        PanInfo(0, 0, 1, true, true, qvnshared::Rect(260, 150, 640, 720));
-        PanInfo(0, 0, 2, true, true, qvnshared::Rect(1000, 150, 640, 720));
+        PanInfo(0, 0, 1, true, true, qvnshared::Rect(atX(260), atY(150), atX(640), atY(720)));
+        PanInfo(0, 0, 2, true, true, qvnshared::Rect(atX(1000), atY(150), atX(640), atY(720)));
         for (uint64_t slot = 1; slot <= 2; ++slot) {
             PanInfo::getPanInfo(PanInfo::panelIDFromArrangementID(slot)).calcTrackingAreas();
         }
@@ -167,7 +180,8 @@ protected:
     // over the right one, which takes it in front of its windows, and pops it out there with the
     // button. Answers its own place; nothing, and a failure of the test, when it did not go.
     std::optional<Rect> popOutOverBoth(X11Probe& probe, uint64_t right) {
-        const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+        const auto came =
+            openInto(probe, client_, "Over Both", geometry(484, 316, 760, 300), "4e62f2", right);
         if (!came) {
             return std::nullopt;
         }
@@ -193,8 +207,8 @@ TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
     const uint64_t target = PanInfo::panelIDFromArrangementID(2);
 
     // A window of its own size in the free strip right of the panels.
-    client_ = std::make_unique<TestClient>(
-        QStringList{"--title", "Loose", "--geometry", "170x220+1720+300", "--color", "f2c14e"});
+    client_ = std::make_unique<TestClient>(QStringList{
+        "--title", "Loose", "--geometry", geometry(170, 220, 1720, 300), "--color", "f2c14e"});
     ASSERT_TRUE(client_->start());
     const uint32_t window = client_->window();
     ASSERT_TRUE(waitUntil([&] { return WinInfo::doesExist(window); }, 5s, &probe));
@@ -219,8 +233,8 @@ TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
         moving = waitUntil([&] { return probe.frameRect(window) != came; }, 200ms, &probe);
     }
     ASSERT_TRUE(moving) << "the window manager moves the window";
-    const int dropX = 1000 + 320;
-    const int dropY = 150 + 300;
+    const int dropX = atX(1000 + 320);
+    const int dropY = atY(150 + 300);
     const int fromX = x;
     for (int step = 1; step <= 6; ++step) {
         x = fromX + (dropX - fromX) * step / 6;
@@ -246,7 +260,7 @@ TEST_F(PopOutX11Test, AWindowDraggedIntoAPanelPopsOutWhereItCameFrom) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto frame = probe.frameRect(window);
-            return frame && frame->width > 400;
+            return frame && frame->width > atX(400);
         },
         5s, &probe))
         << "and took the panel's size";
@@ -271,8 +285,8 @@ TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
     const uint64_t target = PanInfo::panelIDFromArrangementID(2);
 
     // Opened mostly over the right panel, its right part beyond it: the program takes it in.
-    client_ = std::make_unique<TestClient>(
-        QStringList{"--title", "Own Place", "--geometry", "484x316+1400+679", "--color", "4e9af2"});
+    client_ = std::make_unique<TestClient>(QStringList{
+        "--title", "Own Place", "--geometry", geometry(484, 316, 1400, 679), "--color", "4e9af2"});
     ASSERT_TRUE(client_->start());
     const uint32_t window = client_->window();
     const auto came = probe.frameRect(window);
@@ -282,7 +296,7 @@ TEST_F(PopOutX11Test, AWindowTakenIntoAPanelPopsOutAtItsOwnPlaceAndSize) {
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto frame = probe.frameRect(window);
-            return frame && frame->width > 600;
+            return frame && frame->width > atX(600);
         },
         5s, &probe))
         << "at the panel's size";
@@ -326,8 +340,10 @@ TEST_F(PopOutX11Test, AWindowPoppedOutStandsInFrontOfThePanelsAndTheirChromeAndT
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
 
-    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
-    ASSERT_TRUE(openInto(probe, second_, "Right Panel", "400x300+1100+300", "bf3f8f", right));
+    ASSERT_TRUE(
+        openInto(probe, other_, "Left Panel", geometry(400, 300, 320, 300), "3fbf5f", left));
+    ASSERT_TRUE(
+        openInto(probe, second_, "Right Panel", geometry(400, 300, 1100, 300), "bf3f8f", right));
     const auto came = popOutOverBoth(probe, right);
     ASSERT_TRUE(came);
     const uint32_t window = client_->window();
@@ -335,7 +351,7 @@ TEST_F(PopOutX11Test, AWindowPoppedOutStandsInFrontOfThePanelsAndTheirChromeAndT
     // Over the left panel's window, the strip between the panels (900 to 1000) and the right
     // panel's window.
     const int y = came->y + came->height / 2;
-    for (const int x : {830, 950, 1100}) {
+    for (const int x : {atX(830), atX(950), atX(1100)}) {
         const auto seen = unlessShown(probe, x, y, QColor("#4e62f2"));
         EXPECT_FALSE(seen) << "the window popped out shows undimmed at (" << x << ", " << y
                            << "), not " << seen.value_or(QColor()).name().toStdString() << "\n"
@@ -347,7 +363,7 @@ TEST_F(PopOutX11Test, AWindowPoppedOutStandsInFrontOfThePanelsAndTheirChromeAndT
 
     // A press where the strip lies under it.
     const int before = client_->presses();
-    probe.movePointer(950, y);
+    probe.movePointer(atX(950), y);
     probe.pressLeftButton();
     probe.releaseLeftButton();
     EXPECT_TRUE(waitUntil([&] { return client_->presses() > before; }, 5s, &probe))
@@ -362,7 +378,8 @@ TEST_F(PopOutX11Test, TheMinusButtonTakesAWindowPoppedOutBackIntoThePanelThatRem
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
+    ASSERT_TRUE(
+        openInto(probe, other_, "Left Panel", geometry(400, 300, 320, 300), "3fbf5f", left));
     ASSERT_TRUE(popOutOverBoth(probe, right));
     const uint32_t window = client_->window();
 
@@ -387,11 +404,12 @@ TEST_F(PopOutX11Test, AfterAPopOutOverThePanelTheThumbnailButtonShowsTheWindowBe
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
     // Behind, in front, then a window whose own place reaches over the panel's left part.
-    ASSERT_TRUE(openInto(probe, second_, "Behind", "400x300+1100+300", "bf3f8f", right));
-    ASSERT_TRUE(openInto(probe, other_, "In Front", "400x300+1150+320", "d9a441", right));
+    ASSERT_TRUE(openInto(probe, second_, "Behind", geometry(400, 300, 1100, 300), "bf3f8f", right));
+    ASSERT_TRUE(
+        openInto(probe, other_, "In Front", geometry(400, 300, 1150, 320), "d9a441", right));
     const auto came = popOutOverBoth(probe, right);
     ASSERT_TRUE(came);
-    const int x = 1100;
+    const int x = atX(1100);
     const int y = came->y + came->height / 2;
     // In front of the panel's window, as any window popped out.
     ASSERT_FALSE(unlessShown(probe, x, y, QColor("#4e62f2"))) << probe.describeStacking();
@@ -416,10 +434,12 @@ TEST_F(PopOutX11Test, AfterATrayEntryAndAPopOutTheThumbnailButtonShowsTheWindowB
     ASSERT_TRUE(probe.hasWindowManager());
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+    const auto came =
+        openInto(probe, client_, "Over Both", geometry(484, 316, 760, 300), "4e62f2", right);
     ASSERT_TRUE(came);
-    ASSERT_TRUE(openInto(probe, second_, "Behind", "400x300+1100+300", "bf3f8f", right));
-    ASSERT_TRUE(openInto(probe, other_, "In Front", "400x300+1150+320", "d9a441", right));
+    ASSERT_TRUE(openInto(probe, second_, "Behind", geometry(400, 300, 1100, 300), "bf3f8f", right));
+    ASSERT_TRUE(
+        openInto(probe, other_, "In Front", geometry(400, 300, 1150, 320), "d9a441", right));
     const uint32_t popped = client_->window();
 
     // Its tray entry brings the window that pops out later in front.
@@ -431,7 +451,7 @@ TEST_F(PopOutX11Test, AfterATrayEntryAndAPopOutTheThumbnailButtonShowsTheWindowB
     ASSERT_NO_FATAL_FAILURE(clickPanelButton(probe, right, TrackingAreas::thumbnailButton));
     ASSERT_TRUE(
         waitUntil([&] { return DetachedWindowManager::shared().isDetached(front); }, 5s, &probe));
-    const int x = 1100;
+    const int x = atX(1100);
     const int y = came->y + came->height / 2;
     const auto seen = unlessShown(probe, x, y, QColor("#bf3f8f"));
     EXPECT_FALSE(seen) << "the window behind (#bf3f8f) shows at (" << x << ", " << y << "), not "
@@ -449,21 +469,23 @@ TEST_F(PopOutX11Test, AWindowTakenInBehindThePanelsWindowIsNotTheOnePoppedOut) {
     ASSERT_TRUE(probe.hasWindowManager());
     // In the free strip right of the panels, behind the window opened later.
     other_ = std::make_unique<TestClient>(QStringList{"--title", "Taken In Later", "--geometry",
-                                                      "170x220+1720+300", "--color", "bf3f8f"});
+                                                      geometry(170, 220, 1720, 300), "--color",
+                                                      "bf3f8f"});
     ASSERT_TRUE(other_->start());
     const uint32_t later = other_->window();
     ASSERT_TRUE(waitUntil([&] { return WinInfo::doesExist(later); }, 5s, &probe));
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    const auto came = openInto(probe, client_, "In Front", "484x316+1150+320", "4e62f2", right);
+    const auto came =
+        openInto(probe, client_, "In Front", geometry(484, 316, 1150, 320), "4e62f2", right);
     ASSERT_TRUE(came);
     const uint32_t front = client_->window();
     // Moved over the panel, behind its window, and seen there by the program.
-    other_->send("move 0 1200 400");
+    other_->send("move 0 " + std::to_string(atX(1200)) + " " + std::to_string(atY(400)));
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto frame = probe.frameRect(later);
-            return frame && frame->x < 1400 && WinInfo::getRect(later).origin.x < 1400;
+            return frame && frame->x < atX(1400) && WinInfo::getRect(later).origin.x < atX(1400);
         },
         5s, &probe));
     ASSERT_TRUE(probe.isInFront(probe.topLevel(front), probe.topLevel(later)));
@@ -497,8 +519,10 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    ASSERT_TRUE(openInto(probe, other_, "Brought Forward", "400x300+320+300", "3fbf5f", left));
-    ASSERT_TRUE(openInto(probe, second_, "Taken In Last", "400x300+350+320", "d9a441", left));
+    ASSERT_TRUE(
+        openInto(probe, other_, "Brought Forward", geometry(400, 300, 320, 300), "3fbf5f", left));
+    ASSERT_TRUE(
+        openInto(probe, second_, "Taken In Last", geometry(400, 300, 350, 320), "d9a441", left));
     const uint32_t forward = other_->window();
     const uint32_t last = second_->window();
     // As the X server stacks their frames.
@@ -510,19 +534,21 @@ TEST_F(PopOutX11Test, APopOutLeavesTheWindowInFrontOfTheOtherPanelInFront) {
         << probe.describeStacking();
 
     // Its own place reaches over the left panel too, where it stands in front once popped out.
-    const auto came = openInto(probe, client_, "Over Both", "484x316+760+300", "4e62f2", right);
+    const auto came =
+        openInto(probe, client_, "Over Both", geometry(484, 316, 760, 300), "4e62f2", right);
     ASSERT_TRUE(came);
     const uint32_t popped = client_->window();
     // A click into it raises it over the left panel's windows.
     ASSERT_TRUE(waitUntil(
         [&] {
-            runCommand("xdotool", {"mousemove", "1300", "400", "click", "1"});
+            runCommand("xdotool", {"mousemove", QString::number(atX(1300)),
+                                   QString::number(atY(400)), "click", "1"});
             return inFront(popped, forward) && inFront(popped, last);
         },
         5s, &probe))
         << probe.describeStacking();
     ASSERT_EQ(PanInfo::getWindowID(left), last) << "the left panel names its own window";
-    const int x = 600;
+    const int x = atX(600);
     const int y = came->y + came->height / 2;
     ASSERT_FALSE(unlessShown(probe, x, y, QColor("#3fbf5f"))) << probe.describeStacking();
 
@@ -554,8 +580,9 @@ TEST_F(PopOutX11Test, AfterTheMinusButtonThePopOutTakesTheWindowHandedOverInFron
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    ASSERT_TRUE(openInto(probe, other_, "Clicked", "400x300+320+300", "3fbf5f", left));
-    const auto came = openInto(probe, client_, "Raised", "400x300+1100+300", "4e62f2", right);
+    ASSERT_TRUE(openInto(probe, other_, "Clicked", geometry(400, 300, 320, 300), "3fbf5f", left));
+    const auto came =
+        openInto(probe, client_, "Raised", geometry(400, 300, 1100, 300), "4e62f2", right);
     ASSERT_TRUE(came);
     const uint32_t clicked = other_->window();
     const uint32_t raised = client_->window();
@@ -575,7 +602,8 @@ TEST_F(PopOutX11Test, AfterTheMinusButtonThePopOutTakesTheWindowHandedOverInFron
         << "the window that came last has the keyboard; it is in " << probe.activeWindow();
     ASSERT_TRUE(waitUntil(
         [&] {
-            runCommand("xdotool", {"mousemove", "580", "600", "click", "1"});
+            runCommand("xdotool", {"mousemove", QString::number(atX(580)),
+                                   QString::number(atY(600)), "click", "1"});
             return probe.activeWindow() == clicked &&
                    WinInfo::getZOrder(clicked) > WinInfo::getZOrder(raised);
         },
@@ -639,8 +667,10 @@ TEST_F(PopOutX11Test, APanelEmptiedByAPopOutHoldsNoWindowForASaveOrItsButtons) {
     ASSERT_NO_FATAL_FAILURE(openTwoPanels());
     const uint64_t left = PanInfo::panelIDFromArrangementID(1);
     const uint64_t right = PanInfo::panelIDFromArrangementID(2);
-    ASSERT_TRUE(openInto(probe, other_, "Left Panel", "400x300+320+300", "3fbf5f", left));
-    const auto came = openInto(probe, client_, "Popped", "400x200+1120+200", "4e62f2", right);
+    ASSERT_TRUE(
+        openInto(probe, other_, "Left Panel", geometry(400, 300, 320, 300), "3fbf5f", left));
+    const auto came =
+        openInto(probe, client_, "Popped", geometry(400, 200, 1120, 200), "4e62f2", right);
     ASSERT_TRUE(came);
     const uint32_t window = client_->window();
     const auto inSession = [](uint64_t panel) {
@@ -667,13 +697,13 @@ TEST_F(PopOutX11Test, APanelEmptiedByAPopOutHoldsNoWindowForASaveOrItsButtons) {
         << "the window popped out is saved in the panel it left";
 
     // Moved on by the user, clear of the panels; then the emptied panel's pop-out button.
-    client_->send("move 0 1700 700");
+    client_->send("move 0 " + std::to_string(atX(1700)) + " " + std::to_string(atY(700)));
     Rect movedTo;
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto frame = probe.frameRect(window);
             movedTo = frame.value_or(Rect{});
-            return frame && frame->x >= 1650 && WinInfo::getRect(window).origin.x >= 1650;
+            return frame && frame->x >= atX(1650) && WinInfo::getRect(window).origin.x >= atX(1650);
         },
         5s, &probe));
     ASSERT_NO_FATAL_FAILURE(clickPopOutButton(probe, right));

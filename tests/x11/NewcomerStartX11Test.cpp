@@ -14,8 +14,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -269,7 +271,8 @@ TEST_F(NewcomerStartX11Test, StartsArrangesThreePanelsByHotkeyAndPutsEverythingB
     // The program's own windows are never arranged: its desktop layer still covers the screen.
     const auto layer = program.topLevelTitled("Quorvane desktop layer");
     ASSERT_TRUE(layer.has_value());
-    EXPECT_EQ(probe.clientRect(*layer), (Rect{0, 0, 1920, 1080}));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    EXPECT_EQ(probe.clientRect(*layer), (Rect{0, 0, screen.width(), screen.height()}));
 
     // Quitting puts every window back.
     program.terminate();

@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -64,6 +66,11 @@ bool nearlyEqual(const Rect& a, const Rect& b, int tolerance) {
 std::string testDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr ? std::string(display) : std::string();
+}
+
+Rect screenRect() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    return Rect{screen.x(), screen.y(), screen.width(), screen.height()};
 }
 
 unsigned requestMark(xcb_connection_t* connection) {

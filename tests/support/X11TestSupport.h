@@ -53,6 +53,11 @@ bool nearlyEqual(const Rect& a, const Rect& b, int tolerance = 2);
 // DISPLAY of the test, or empty.
 std::string testDisplay();
 
+// The test display's screen, as Qt has it: the tests' session may give it any size
+// (QUORVANE_X11_SCREEN), so what a test places or looks for by the screen's edges or middle
+// goes by this.
+Rect screenRect();
+
 // How many requests a piece of code sends on `connection`: requestMark() makes a round trip and
 // returns its sequence number, requestsSince() counts the requests sent after that mark.
 unsigned requestMark(xcb_connection_t* connection);

@@ -60,7 +60,9 @@ TEST_F(BrowserAdaptersX11Test, TheAdapterDialogShowsBothSectionsCentredOnTheScre
     ASSERT_TRUE(settledOnScreen(window));
     const std::optional<Rect> client = probe.clientRect(window);
     ASSERT_TRUE(client);
-    EXPECT_TRUE(nearlyEqual(*client, Rect{(1920 - 600) / 2, (1080 - 620) / 2, 600, 620}, 40))
+    const Rect screen = screenRect();
+    EXPECT_TRUE(nearlyEqual(
+        *client, Rect{(screen.width - 600) / 2, (screen.height - 620) / 2, 600, 620}, 40))
         << *client;
     BrowserExtensionDialog& dialog = *dialogWindow.dialog();
     EXPECT_EQ(dialog.sectionRows("ACTION REQUIRED").size(), 2u);

@@ -85,7 +85,9 @@ TEST_F(ExplorerX11Test, ItsHotkeyOpensItAboveOtherProgramsAndAClickElsewhereHide
     // Centred on the screen at its size.
     const std::optional<Rect> client = probe.clientRect(window);
     ASSERT_TRUE(client);
-    EXPECT_TRUE(nearlyEqual(*client, Rect{(1920 - 1024) / 2, (1080 - 620) / 2, 1024, 620}, 40))
+    const Rect screen = screenRect();
+    EXPECT_TRUE(nearlyEqual(
+        *client, Rect{(screen.width - 1024) / 2, (screen.height - 620) / 2, 1024, 620}, 40))
         << *client;
     // Faded in, as the X server has it, before the picture is taken.
     advance(1.0);

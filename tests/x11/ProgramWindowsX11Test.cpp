@@ -45,7 +45,10 @@ using qvnshared::WinInfo;
 namespace names = qvnshared::notifications;
 
 const char* const kClientColours[] = {"f2c14e", "5fad56", "e76f51"};
-const std::pair<int, int> kCorner{30, 1050};
+// A corner of the screen that no panel reaches.
+std::pair<int, int> bareCorner() {
+    return {30, screenRect().height - 30};
+}
 
 class ProgramWindowsX11Test : public quorvane::testing::QuorvaneTest {
 protected:
@@ -58,7 +61,7 @@ protected:
         // The bare desktop in a corner no panel reaches, before the layer dims it.
         const QImage bare = saveScreenshot("x11-program-bare-desktop");
         ASSERT_FALSE(bare.isNull());
-        bareCorner_ = bare.pixel(kCorner.first, kCorner.second);
+        bareCorner_ = bare.pixel(bareCorner().first, bareCorner().second);
         // Shown after the desktop was read, as at start-up. No window manager takes the layer's
         // window, so the desktop never lists it among the windows to arrange.
         layer_ = BackgroundLayerController::shared().window.get();
@@ -219,8 +222,7 @@ TEST_F(ProgramWindowsX11Test, AProgramDialogOpenWhilePanelsFillNeverGoesIntoAPan
         EXPECT_FALSE(inAnyPanel(own)) << own;
     }
     EXPECT_EQ(*probe_.frameRect(dialog), dialogFrame) << "the dialog stays where it was shown";
-    EXPECT_EQ(probe_.clientRect(layerWindow_), (Rect{0, 0, 1920, 1080}))
-        << "the layer still covers the screen";
+    EXPECT_EQ(probe_.clientRect(layerWindow_), screenRect()) << "the layer still covers the screen";
 }
 
 TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) {
@@ -269,7 +271,7 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
             << "panel " << i + 1 << ": ring " << *drawn << ", window "
             << *probe_.frameRect(windows[i]);
     }
-    EXPECT_EQ(probe_.clientRect(layerWindow_), (Rect{0, 0, 1920, 1080}));
+    EXPECT_EQ(probe_.clientRect(layerWindow_), screenRect());
 
     // On screen the desktop is dimmed and the dimming's cut-outs reach each window's edges:
     // just inside the client area, left, right and bottom, the client shows undimmed.
@@ -279,7 +281,7 @@ TEST_F(ProgramWindowsX11Test, TheChromeFramesTheRealWindowsWhereTheyWerePlaced) 
     }
     // What is wrong with the picture; nothing once it is right.
     const auto whatIsWrong = [&](const QImage& screen) -> std::string {
-        const QRgb corner = screen.pixel(kCorner.first, kCorner.second);
+        const QRgb corner = screen.pixel(bareCorner().first, bareCorner().second);
         if (qGray(corner) > qGray(bareCorner_) * 3 / 4) {
             return "the corner shows " + hex(corner) + ", the bare desktop was " + hex(bareCorner_);
         }

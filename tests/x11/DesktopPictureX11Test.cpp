@@ -49,6 +49,12 @@ protected:
     std::unique_ptr<X11Desktop> desktop_;
 };
 
+// The test display's screen, which the picture shows whole.
+QSize screenSize() {
+    const Rect screen = screenRect();
+    return QSize(screen.width, screen.height);
+}
+
 // The colour of the picture at a point of the screen (top-left based, in screen points).
 QColor colourAt(const QImage& picture, QSize screen, int x, int y) {
     const double scale = double(picture.width()) / screen.width();
@@ -85,7 +91,7 @@ TEST_F(DesktopPictureX11Test, ThePictureShowsTheWindowsColoursWhereTheyStandWith
     ASSERT_TRUE(picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"));
     picture.save(QString(QUORVANE_SCREENSHOT_DIR) + "/desktop-picture.png");
 
-    const QSize screen(1920, 1080);
+    const QSize screen = screenSize();
     // The middle of each client area (below the title bar).
     EXPECT_TRUE(near(colourAt(picture, screen, 300, 330), QColor(0xd0, 0x20, 0x20)))
         << colourAt(picture, screen, 300, 330).name().toStdString();
@@ -107,7 +113,7 @@ TEST_F(DesktopPictureX11Test, TheWallpaperShowsBehindTheWindows) {
     ASSERT_TRUE(picture.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "PNG"));
     picture.save(QString(QUORVANE_SCREENSHOT_DIR) + "/desktop-picture-wallpaper.png");
 
-    const QSize screen(1920, 1080);
+    const QSize screen = screenSize();
     EXPECT_TRUE(near(colourAt(picture, screen, 1400, 900), QColor(0x30, 0xa0, 0xa0)))
         << colourAt(picture, screen, 1400, 900).name().toStdString();
     EXPECT_TRUE(near(colourAt(picture, screen, 300, 330), QColor(0xd0, 0x20, 0x20)))
@@ -132,7 +138,7 @@ QColor grabbedColourAt(const qvncore::Screenshot& screenshot, QSize screen, int 
 TEST_F(DesktopPictureX11Test, APictureTakenAgainShowsWhatChangedSinceTheLastOne) {
     TestClient first({"--geometry", "400x300+100+150", "--color", "d02020"});
     start(first);
-    const QSize screen(1920, 1080);
+    const QSize screen = screenSize();
     qvncore::Screenshot screenshot;
     // As the Explorer's preview takes it: the picture shown is held while the next is taken, so
     // only what changed is painted anew.
@@ -229,8 +235,8 @@ TEST_F(DesktopPictureX11Test, APictureOfAnUnchangedDesktopIsTheLastOneAgain) {
     ASSERT_TRUE(waitForDesktop(
         *desktop_,
         [&] {
-            return again.grab() && near(grabbedColourAt(again, QSize(1920, 1080), 300, 330),
-                                        QColor(0x20, 0xa0, 0x40));
+            return again.grab() &&
+                   near(grabbedColourAt(again, screenSize(), 300, 330), QColor(0x20, 0xa0, 0x40));
         },
         probe_.get()));
     EXPECT_FALSE(again.isSameCapture(before));

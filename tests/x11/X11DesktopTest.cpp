@@ -633,11 +633,16 @@ TEST_F(X11DesktopTest, UnhideLeavesTheWindowsTheUserHadMinimisedBeforeTheHide) {
 TEST_F(X11DesktopTest, ScreensComeFromQtAndThePointerIsInTheBottomLeftSpace) {
     const auto main = platform::NSScreen::main();
     ASSERT_TRUE(main);
-    EXPECT_EQ(main->frame, CGRect(0, 0, 1920, 1080));
-    EXPECT_EQ(platform::CGDisplayBounds(main->displayID), CGRect(0, 0, 1920, 1080));
+    // The screen as the X server has it.
+    const auto root = probe_->clientRect(probe_->root());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(main->frame, CGRect(0, 0, root->width, root->height));
+    EXPECT_EQ(platform::CGDisplayBounds(main->displayID), CGRect(0, 0, root->width, root->height));
     ASSERT_EQ(runCommand("xdotool", {"mousemove", "300", "200"}).exitCode, 0);
-    EXPECT_TRUE(waitFor([] { return platform::NSEvent::mouseLocation() == CGPoint(300, 880); }))
-        << platform::NSEvent::mouseLocation().x << ", " << platform::NSEvent::mouseLocation().y;
+    EXPECT_TRUE(waitFor([&] {
+        return platform::NSEvent::mouseLocation() == CGPoint(300, root->height - 200);
+    })) << platform::NSEvent::mouseLocation().x
+        << ", " << platform::NSEvent::mouseLocation().y;
 }
 
 TEST_F(X11DesktopTest, ImagesOfACoveredWindowShowItsOwnPixels) {
@@ -652,7 +657,9 @@ TEST_F(X11DesktopTest, ImagesOfACoveredWindowShowItsOwnPixels) {
     EXPECT_EQ(centre, QColor(255, 0, 0)) << centre.name().toStdString();
     const auto screen = desktop_->desktopImage();
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->size(), QSize(1920, 1080));
+    const auto root = probe_->clientRect(probe_->root());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(screen->size(), QSize(root->width, root->height));
 }
 
 TEST_F(X11DesktopTest, AScaledImageIsTheWholeWindowFittedIntoTheSize) {

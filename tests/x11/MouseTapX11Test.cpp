@@ -221,7 +221,13 @@ public:
     std::vector<CGPoint> moves;
 };
 
-// The X screen is 1920 x 1080; the model uses the same main screen so hit zones line up.
+// The height of the X screen, whose y runs down from its top where the model's runs up from its
+// bottom.
+int screenHeight() {
+    return screenRect().height;
+}
+
+// The model uses the X screen as its main screen so hit zones line up.
 class MouseTapX11Test : public testing::QuorvaneTest {
 protected:
     void SetUp() override {
@@ -229,7 +235,8 @@ protected:
         // Real time: the tap's thread hands each press to Qt's event loop.
         platform::dispatch::ManualClock::uninstall();
         platform::sim::SimulatedDesktop::shared().setDisplays(
-            {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1080)}});
+            {platform::sim::SimDisplay{1, CGRect(0, 0, screenRect().width, screenHeight()),
+                                       CGRect(0, 0, screenRect().width, screenHeight())}});
         inputBackends_ = X11Backends::install(X11Backends::kInput);
         ASSERT_TRUE(inputBackends_ && inputBackends_->input())
             << (inputBackends_ ? inputBackends_->missingReason(X11Backends::kInput) : "");
@@ -384,7 +391,7 @@ TEST_F(MouseTapX11Test, APressOnAWindowGoesOnAtOnceWhileTheMainThreadIsBlocked) 
         [&] {
             const auto& regions = MouseEventTapManager::shared().publishedPressRegions();
             return std::any_of(regions.begin(), regions.end(), [](const CGRect& region) {
-                return region.contains(CGPoint(705, 1080 - 400));
+                return region.contains(CGPoint(705, screenHeight() - 400));
             });
         },
         5s))
@@ -431,11 +438,13 @@ TEST_F(MouseTapX11Test, PointerMovementReachesTheHandlersWhereThePointerIs) {
 
     ASSERT_TRUE(nudgeUntilMovementArrives(client));
 
-    // Over another program's window: the X screen's y = 400 is 1080 - 400 up from the bottom.
+    // Over another program's window: the X screen's y = 400 is 400 below the top.
     client.moveTo(1100, 400);
-    EXPECT_TRUE(waitUntil([&] { return recorder.moves.back() == CGPoint(1100, 680); }, 5s));
+    EXPECT_TRUE(waitUntil(
+        [&] { return recorder.moves.back() == CGPoint(1100, screenHeight() - 400); }, 5s));
     client.moveTo(1150, 450);
-    EXPECT_TRUE(waitUntil([&] { return recorder.moves.back() == CGPoint(1150, 630); }, 5s));
+    EXPECT_TRUE(waitUntil(
+        [&] { return recorder.moves.back() == CGPoint(1150, screenHeight() - 450); }, 5s));
 }
 
 // Moving with the button held is a drag: the movement monitors (hovering, the hit zones'
@@ -491,7 +500,7 @@ TEST_F(MouseTapX11Test, TheDragOfAPressPassedOnFollowsAWarpedPointer) {
             0);
     }
     EXPECT_TRUE(waitUntil([&] {
-        return !drags.empty() && drags.back() == CGPoint(1200, 1080 - 440);
+        return !drags.empty() && drags.back() == CGPoint(1200, screenHeight() - 440);
     })) << drags.size()
         << " drags, the last at " << (drags.empty() ? CGPoint() : drags.back()).x << ", "
         << (drags.empty() ? CGPoint() : drags.back()).y;
@@ -610,7 +619,7 @@ TEST_F(MouseTapX11Test, PressesThatReachOtherWindowsAreReportedToTheGlobalMonito
     client.press(3);
     client.release(3);
     ASSERT_TRUE(waitUntil([&] { return reported.size() == 1; }, 5s));
-    EXPECT_EQ(reported.back(), CGPoint(705, 680));
+    EXPECT_EQ(reported.back(), CGPoint(705, screenHeight() - 400));
     // The left button there is the edge drag's: nobody else hears of it.
     client.press();
     ASSERT_TRUE(waitUntil([] { return PanelResizeMonitor::shared().isResizeDragActive(); }, 5s));
@@ -621,7 +630,7 @@ TEST_F(MouseTapX11Test, PressesThatReachOtherWindowsAreReportedToTheGlobalMonito
     client.press();
     client.release();
     ASSERT_TRUE(waitUntil([&] { return reported.size() == 2; }, 5s)) << reported.size();
-    EXPECT_EQ(reported.back(), CGPoint(780, 780));
+    EXPECT_EQ(reported.back(), CGPoint(780, screenHeight() - 300));
     // The replayed press reaches the window a moment after the monitor hears of it.
     EXPECT_TRUE(waitUntil([&] { return (client.read(), client.presses.size() == 2); }, 5s));
     EXPECT_EQ(client.presses, (std::vector<int>{55, 130}));
@@ -895,7 +904,7 @@ TEST_F(MouseTapX11Test, ARealDoubleClickOnACardRestoresItsWindowWhileAnotherProg
         const CGRect card = cards.card(window)->getWindowFrame();
         const CGPoint middle(int(card.midX()), int(card.midY()));
         MoveRecorder recorder;
-        pointer.moveTo(int(middle.x), 1080 - int(middle.y));
+        pointer.moveTo(int(middle.x), screenHeight() - int(middle.y));
         ASSERT_TRUE(
             waitUntil([&] { return !recorder.moves.empty() && recorder.moves.back() == middle; }));
         bool drained = false;

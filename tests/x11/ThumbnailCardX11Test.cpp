@@ -169,7 +169,7 @@ TEST_F(ThumbnailCardX11Test, ADetachedWindowIsMinimizedAndItsCardShowsItsPicture
     EXPECT_NEAR(frame.height(), expected.height, 0.5);
     const auto imageArea = DetachedWindowView::imageFrame(frame.size);
     const int x = static_cast<int>(frame.minX() + imageArea.midX());
-    const int y = static_cast<int>(1080 - (frame.minY() + imageArea.midY()));
+    const int y = static_cast<int>(screenRect().height - (frame.minY() + imageArea.midY()));
     {
         ScreenWatch screen("thumbnail-card-x11");
         EXPECT_TRUE(waitFor([&] {
@@ -274,10 +274,11 @@ protected:
     }
 
     // Moves the pointer to the whole point nearest `point` (bottom-left space) and waits until
-    // the program sees it there (the screen is 1920 x 1080).
+    // the program sees it there.
     bool pointerTo(CGPoint point) {
         const CGPoint whole(std::round(point.x), std::round(point.y));
-        probe_.movePointer(static_cast<int>(whole.x), static_cast<int>(1080 - whole.y));
+        probe_.movePointer(static_cast<int>(whole.x),
+                           static_cast<int>(screenRect().height - whole.y));
         const bool there = waitFor([&] { return platform::NSEvent::mouseLocation() == whole; });
         EXPECT_TRUE(there) << "the pointer at " << platform::NSEvent::mouseLocation().x << ", "
                            << platform::NSEvent::mouseLocation().y << " instead of " << whole.x
@@ -476,12 +477,12 @@ TEST_F(ThumbnailCardDragX11Test, ACardLetGoOverNoPanelStaysWhereItWasLetGo) {
     std::optional<Rect> onScreen;
     EXPECT_TRUE(waitFor([&] {
         onScreen = probe_.clientRect(card->windowNumber());
-        return onScreen &&
-               nearlyEqual(
-                   *onScreen,
-                   Rect{static_cast<int>(dropped.minX()), static_cast<int>(1080 - dropped.maxY()),
-                        static_cast<int>(dropped.width()), static_cast<int>(dropped.height())},
-                   2);
+        return onScreen && nearlyEqual(*onScreen,
+                                       Rect{static_cast<int>(dropped.minX()),
+                                            static_cast<int>(screenRect().height - dropped.maxY()),
+                                            static_cast<int>(dropped.width()),
+                                            static_cast<int>(dropped.height())},
+                                       2);
     })) << onScreen.value_or(Rect{});
 }
 
@@ -535,14 +536,15 @@ TEST_F(ThumbnailCardDragX11Test, ACardDraggedWhileThisProgramIsActiveStopsWhereA
         }));
         const CGRect start = card->getWindowFrame();
         const CGPoint from(std::round(start.midX()), std::round(start.midY()));
-        ASSERT_TRUE(pointer.moveTo(motion, int(from.x), int(1080 - from.y)));
+        ASSERT_TRUE(pointer.moveTo(motion, int(from.x), int(screenRect().height - from.y)));
         pointer.press();
         // Two flicks of 100 points, as a hand makes them, each followed by a rest.
         for (const double travelled : {100.0, 200.0}) {
             const CGPoint to(from.x + travelled, from.y);
-            ASSERT_TRUE(pointer.moveTo(motion, int(to.x), int(1080 - to.y)));
+            ASSERT_TRUE(pointer.moveTo(motion, int(to.x), int(screenRect().height - to.y)));
             const CGPoint expected(std::round(start.minX() + travelled), std::round(start.minY()));
-            const Rect under{int(expected.x), int(1080 - expected.y - start.height()),
+            const Rect under{int(expected.x),
+                             int(screenRect().height - expected.y - start.height()),
                              int(start.width()), int(start.height())};
             std::optional<Rect> onScreen;
             EXPECT_TRUE(waitFor([&] {
@@ -587,11 +589,11 @@ TEST_F(ThumbnailCardDragX11Test, ACardFollowsEveryKindOfPointerMoveAndDocksOnRel
         const CGRect start = card->getWindowFrame();
         const CGPoint from(std::round(start.midX()), std::round(start.midY()));
         const CGPoint to(1380, 600);
-        ASSERT_TRUE(pointer.moveTo(motion, int(from.x), int(1080 - from.y)));
+        ASSERT_TRUE(pointer.moveTo(motion, int(from.x), int(screenRect().height - from.y)));
         pointer.press();
         for (double t = 0.1; t < 1.05; t += 0.1) {
             const int x = int(std::round(from.x + (to.x - from.x) * t));
-            const int y = int(std::round(1080 - (from.y + (to.y - from.y) * t)));
+            const int y = int(std::round(screenRect().height - (from.y + (to.y - from.y) * t)));
             ASSERT_TRUE(pointer.moveTo(motion, x, y))
                 << "the pointer is at " << pointer.position().value_or(std::pair{0, 0}).first
                 << ", " << pointer.position().value_or(std::pair{0, 0}).second << " instead of "

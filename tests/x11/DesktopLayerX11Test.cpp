@@ -72,6 +72,15 @@ private:
 
 const int kClientColours[] = {0xf2c14e, 0x5fad56, 0xe76f51};
 
+// Corners of the screen the tests run on that no panel reaches: the bottom left one, and the top
+// right one.
+QPoint bottomLeftCorner() {
+    return QPoint(30, screenRect().height - 30);
+}
+QPoint topRightCorner() {
+    return QPoint(screenRect().width - 20, 20);
+}
+
 class DesktopLayerX11Test : public quorvane::testing::QuorvaneTest {
 protected:
     void SetUp() override {
@@ -80,8 +89,9 @@ protected:
         ASSERT_TRUE(x11_ && x11_->compositing());
         compositing_ = x11_->compositing();
         auto& desktop = platform::sim::SimulatedDesktop::shared();
-        desktop.setDisplays(
-            {platform::sim::SimDisplay{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1050)}});
+        desktop.setDisplays({platform::sim::SimDisplay{
+            1, CGRect(0, 0, screenRect().width, screenRect().height),
+            CGRect(0, 0, screenRect().width, screenRect().height - 30)}});
     }
     void TearDown() override {
         clients_.clear();
@@ -108,8 +118,9 @@ protected:
     // the wallpaper the focus it stands where it stays.
     bool startWallpaper(X11Probe& probe) {
         auto wallpaper = std::make_unique<TestClient>(
-            QStringList{"--title", "Wallpaper", "--geometry", "1920x1080+0+0", "--undecorated",
-                        "--color", QString::number(kWallpaper, 16)});
+            QStringList{"--title", "Wallpaper", "--geometry",
+                        QString("%1x%2+0+0").arg(screenRect().width).arg(screenRect().height),
+                        "--undecorated", "--color", QString::number(kWallpaper, 16)});
         const bool started = wallpaper->start();
         const uint32_t window = started ? wallpaper->window() : 0;
         clients_.push_back(std::move(wallpaper));
@@ -175,6 +186,7 @@ protected:
     static QRgb pixel(const QImage& screen, double x, double y) {
         return screen.pixel(static_cast<int>(x), static_cast<int>(y));
     }
+    static QRgb pixel(const QImage& screen, const QPoint& point) { return screen.pixel(point); }
     static std::string hex(QRgb pixel) { return QColor(pixel).name().toStdString(); }
     static bool near(QRgb a, int rgb, int tolerance = 6) {
         return std::abs(qRed(a) - ((rgb >> 16) & 0xff)) <= tolerance &&
@@ -235,12 +247,13 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
         for (int n = 1; n <= 3; ++n) {
             clientsShown = clientsShown && near(clientPixel(shot, n), kClientColours[n - 1]);
         }
-        return near(pixel(shot, 30, 1050), dimmed, 10) && clientsShown;
+        return near(pixel(shot, bottomLeftCorner()), dimmed, 10) && clientsShown;
     };
     const QImage screen = captureUntil("x11-layer-three-panels-dimmed", settled, probe);
     ASSERT_FALSE(screen.isNull());
     if (!settled(screen)) {
-        std::vector<std::pair<uint32_t, QPoint>> points{{clients_[0]->window(), QPoint(30, 1050)}};
+        std::vector<std::pair<uint32_t, QPoint>> points{
+            {clients_[0]->window(), bottomLeftCorner()}};
         for (int n = 1; n <= 3; ++n) {
             const CGRect r = PanInfo::getPanInfo(slot(static_cast<uint64_t>(n))).getWindowCGRect();
             points.emplace_back(clients_[static_cast<size_t>(n)]->window(),
@@ -260,9 +273,9 @@ TEST_F(DesktopLayerX11Test, RealWindowsInThreePanelsAndTheRestDimmed) {
         ADD_FAILURE() << pixels << "once every window drew itself again, the screen was "
                       << (settled(again) ? "right" : "still wrong");
     }
-    EXPECT_TRUE(near(pixel(screen, 30, 1050), dimmed, 10))
-        << "the corner shows " << hex(pixel(screen, 30, 1050)) << "; the layer is 0x" << std::hex
-        << id << std::dec << ", the windows front first:\n"
+    EXPECT_TRUE(near(pixel(screen, bottomLeftCorner()), dimmed, 10))
+        << "the corner shows " << hex(pixel(screen, bottomLeftCorner())) << "; the layer is 0x"
+        << std::hex << id << std::dec << ", the windows front first:\n"
         << probe.describeStacking();
     for (int n = 1; n <= 3; ++n) {
         // The client shows undimmed in its panel's cut-out.
@@ -297,8 +310,8 @@ TEST_F(DesktopLayerX11Test, WithoutACompositorOnlyTheChromeIsDrawn) {
         probe);
     ASSERT_FALSE(screen.isNull());
     // Around the panels the desktop shows as it is: no black cover, no dimming.
-    EXPECT_TRUE(near(pixel(screen, 30, 1050), kWallpaper));
-    EXPECT_TRUE(near(pixel(screen, 1900, 20), kWallpaper));
+    EXPECT_TRUE(near(pixel(screen, bottomLeftCorner()), kWallpaper));
+    EXPECT_TRUE(near(pixel(screen, topRightCorner()), kWallpaper));
     // The frame ring is drawn.
     EXPECT_FALSE(near(pixel(screen, panel.minX() + 4, panel.midY()), kWallpaper));
     for (int n = 1; n <= 3; ++n) {
@@ -333,10 +346,12 @@ TEST_F(DesktopLayerX11Test, LosingTheCompositorSwitchesToTheChromeAtOnce) {
         5s, &probe));
     const QImage screen = captureUntil(
         "x11-layer-compositor-lost",
-        [&](const QImage& shot) { return near(pixel(shot, 30, 1050), kWallpaper); }, probe);
+        [&](const QImage& shot) { return near(pixel(shot, bottomLeftCorner()), kWallpaper); },
+        probe);
     ASSERT_FALSE(screen.isNull());
-    EXPECT_TRUE(near(pixel(screen, 30, 1050), kWallpaper)) << "the desktop shows, not black";
-    EXPECT_TRUE(near(pixel(screen, 1900, 20), kWallpaper));
+    EXPECT_TRUE(near(pixel(screen, bottomLeftCorner()), kWallpaper))
+        << "the desktop shows, not black";
+    EXPECT_TRUE(near(pixel(screen, topRightCorner()), kWallpaper));
 
     owner = std::make_unique<CompositorSelectionOwner>();
     EXPECT_TRUE(waitUntil(
@@ -385,10 +400,11 @@ TEST_F(DesktopLayerX11Test, AKilledCompositorLeavesTheDesktopShowingAroundThePan
     const QImage before = captureUntil(
         "x11-layer-real-compositor",
         [&](const QImage& shot) {
-            return near(pixel(shot, 30, 1050), dimmed, 10) && clientsShown(shot);
+            return near(pixel(shot, bottomLeftCorner()), dimmed, 10) && clientsShown(shot);
         },
         probe);
-    ASSERT_TRUE(near(pixel(before, 30, 1050), dimmed, 10)) << "dimmed while the compositor runs";
+    ASSERT_TRUE(near(pixel(before, bottomLeftCorner()), dimmed, 10))
+        << "dimmed while the compositor runs";
 
     ASSERT_EQ(::kill(static_cast<pid_t>(compositor.processId()), SIGKILL), 0);
     ASSERT_TRUE(compositor.waitForFinished(5000));
@@ -400,8 +416,8 @@ TEST_F(DesktopLayerX11Test, AKilledCompositorLeavesTheDesktopShowingAroundThePan
         5s, &probe))
         << "the chrome-only shape once the compositor is gone";
     const auto desktopShows = [&](const QImage& shot) {
-        return near(pixel(shot, 30, 1050), kWallpaper) && near(pixel(shot, 1900, 20), kWallpaper) &&
-               clientsShown(shot);
+        return near(pixel(shot, bottomLeftCorner()), kWallpaper) &&
+               near(pixel(shot, topRightCorner()), kWallpaper) && clientsShown(shot);
     };
     const QImage after = captureUntil("x11-layer-real-compositor-killed", desktopShows, probe);
     ASSERT_FALSE(after.isNull());

@@ -146,7 +146,7 @@ TEST_F(ExplorerBackdropX11Test,
     ASSERT_TRUE(waitFor([&] { return !explorer().isVisible() && !backdropShown(); }));
 
     // The desktop beside the Explorer once the screen has settled without the backdrop.
-    const QPoint beside(40, 1000);
+    const QPoint beside(40, screenRect().height - 80);
     const QImage bare = saveScreenshot("x11-explorer-backdrop-hidden");
     ASSERT_FALSE(bare.isNull());
     const QColor under = bare.pixelColor(beside);

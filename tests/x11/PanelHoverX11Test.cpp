@@ -147,13 +147,16 @@ public:
         return waitUntil([&] { return probe.wmState(window) == 3u; }, 5s, &probe) ? window : 0;
     }
 
-    // Far off over the empty desktop, below and to the right of the panels.
-    static constexpr std::pair<int, int> kAway{1880, 1040};
+    // Far off over the empty desktop, below and to the right of the panels, on the screen the
+    // tests run on: a relative move towards a point beyond its edge never gets there.
+    static std::pair<int, int> away() {
+        return {screenRect().width - 40, screenRect().height - 40};
+    }
 
     // Moves the pointer onto `at` from away from the chrome, as a mouse moves: a pointer that
     // an earlier test left there would not move, and nothing would tell the program of it.
     void moveOnto(std::pair<int, int> at) {
-        ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, kAway.first, kAway.second));
+        ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, away().first, away().second));
         ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::relative, at.first, at.second));
     }
 
@@ -286,7 +289,7 @@ TEST_P(PanelHoverAfterAPressX11Test, TheNextHoverShowsAnotherPanelsButtons) {
             saveScreenshot(std::string("panel-hover-x11-after-") + GetParam().name);
         }
         // Away over the empty desktop, above the panels.
-        ASSERT_TRUE(pointer_.moveTo(motion, 1880, 40));
+        ASSERT_TRUE(pointer_.moveTo(motion, screenRect().width - 40, 40));
         EXPECT_TRUE(waitUntil(
             [&] { return !chrome.hoveredButton && chrome.hoverRegions == HoverRegions(); }, 5s,
             &probe))
@@ -403,7 +406,7 @@ TEST_P(BarButtonReleasedFarOffX11Test, TheBarsGoAtTheRelease) {
                           5s, &probe))
         << "the program took the press";
     // Far off over the empty desktop, as `xdotool mousemove` puts it.
-    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, kAway.first, kAway.second));
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, away().first, away().second));
     pointer_.release();
     ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
                           5s, &probe))
@@ -504,7 +507,7 @@ TEST_P(DraggedControlReleasedFarOffX11Test, WhatShowsGoesAtTheRelease) {
     ASSERT_TRUE(probe.hasWindowManager());
     CursorProbe cursor;
     const std::vector<uint32_t> leftRight =
-        cursor.glyphImage(CursorProbe::kLeftRight, kAway.first, kAway.second);
+        cursor.glyphImage(CursorProbe::kLeftRight, away().first, away().second);
     ASSERT_FALSE(leftRight.empty()) << "XFixes answers the cursor image";
     arrange();
     // The resize cursor follows the panel edges while this program is the active one, as it is
@@ -539,7 +542,7 @@ TEST_P(DraggedControlReleasedFarOffX11Test, WhatShowsGoesAtTheRelease) {
         << "the program took the press";
     ASSERT_NE(MouseEventTapManager::shared().activeHandler(), &chrome);
     // Far off over the empty desktop, as `xdotool mousemove` puts it.
-    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, kAway.first, kAway.second));
+    ASSERT_TRUE(pointer_.moveTo(RealPointer::Motion::warp, away().first, away().second));
     pointer_.release();
     ASSERT_TRUE(waitUntil([] { return MouseEventTapManager::shared().activeHandler() == nullptr; },
                           5s, &probe))

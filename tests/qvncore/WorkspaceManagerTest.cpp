@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -331,10 +332,46 @@ TEST_F(WorkspaceManagerTest, ACleanShutdownAutoSavesTheSession) {
     restartCore();
     ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
     EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "before shutdown");
-    // The next clean shutdown writes that run's current workspace, once it took one: a fresh one.
+    // The next clean shutdown writes that run's current workspace, once it took one: a fresh one,
+    // which holds nothing to continue.
     ASSERT_TRUE(WorkspaceManager::newSession());
     restartCore();
-    EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "");
+    EXPECT_FALSE(WorkspaceManager::autoSavedWorkspace());
+}
+
+// Runs that end before anything was arranged (a quit in the first second of a start, or right
+// after starting afresh) leave no session to continue, so the next start offers none.
+TEST_F(WorkspaceManagerTest, ARunThatArrangedNothingLeavesNoSessionToContinue) {
+    const auto sessionRows = [&] {
+        sqlite3* db = nullptr;
+        int rows = -1;
+        if (sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+            SQLITE_OK) {
+            sqlite3_exec(
+                db, "SELECT count(*) FROM session",
+                [](void* out, int, char** values, char**) {
+                    *static_cast<int*>(out) = std::atoi(values[0]);
+                    return 0;
+                },
+                &rows, nullptr);
+        }
+        sqlite3_close(db);
+        return rows;
+    };
+    // A first start that ends early, twice: the store stays without a session.
+    for (int run = 0; run < 2; ++run) {
+        restartCore();
+        EXPECT_FALSE(WorkspaceManager::autoSavedWorkspace()) << "run " << run;
+        EXPECT_FALSE(WorkspaceManager::pickUpWhereYouLeftOff()) << "run " << run;
+        EXPECT_EQ(sessionRows(), 0) << "run " << run;
+    }
+    // Started afresh and ended before the panels came: the fresh session is written, but it is
+    // nothing to continue.
+    ASSERT_TRUE(WorkspaceManager::newSession());
+    restartCore();
+    EXPECT_EQ(sessionRows(), 1);
+    EXPECT_FALSE(WorkspaceManager::autoSavedWorkspace());
+    EXPECT_FALSE(WorkspaceManager::pickUpWhereYouLeftOff());
 }
 
 // A run that ends before it took a session of its own (start-up had not put one on the desktop)
@@ -388,8 +425,8 @@ TEST_F(WorkspaceManagerTest, TheSessionIsWrittenOverOnlyOnceThisRunTookOne) {
 
 // The picture the quit takes for the session: an unsaved workspace that holds something gets
 // the desktop as it is at the quit, and the next run's session shows it; a saved workspace keeps
-// its saved picture, a fresh one that holds nothing stays empty, and a run that took no session
-// of its own leaves the previous session's picture as it was.
+// its saved picture, a fresh one that holds nothing gets none (and is no session to offer), and a
+// run that took no session of its own leaves the previous session's picture as it was.
 TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
     const auto panels = [](Workspace& w) {
         w.setArrangement({Panel(0, 0, 640, 480, "1"), Panel(640, 0, 640, 480, "2")});
@@ -458,6 +495,11 @@ TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
         restartCore();
 
         const auto session = WorkspaceManager::autoSavedWorkspace();
+        if (c.expected == Expect::none) {
+            // Nothing to continue: no session is offered, so no picture either.
+            EXPECT_FALSE(session);
+            continue;
+        }
         ASSERT_TRUE(session);
         const auto picture = session->getScreenshot();
         switch (c.expected) {
@@ -471,7 +513,6 @@ TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
             EXPECT_NE(picture->encoded(), desktop.encoded());
             break;
         case Expect::none:
-            EXPECT_FALSE(picture);
             break;
         case Expect::previous:
             ASSERT_TRUE(picture);

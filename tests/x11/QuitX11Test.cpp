@@ -6,7 +6,8 @@
 // last line.
 //
 // Quitting before start-up has put the session on the desktop leaves the auto-saved session as
-// it was, and a data folder the program cannot write still offers what it holds.
+// it was (none on a first start), and a data folder the program cannot write still offers what it
+// holds.
 //
 // Each case is one start of the program in a fresh home. The homes are prepared through the
 // test's own core library, which uses the same folder: the start-up movie and the start-up choice
@@ -38,6 +39,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -862,21 +865,70 @@ TEST_P(EarlyQuitX11Test, LeavesTheAutoSavedSessionAsItWas) {
     EXPECT_EQ(screenshot->encoded(), encoded);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BeforeTheSessionIsOnTheDesktop, EarlyQuitX11Test,
-    ::testing::Values(
+// Without an auto-saved session (a first start), such a quit leaves none behind: the next
+// start offers no "Continue Where You Left Off", which would bring back a desktop without panels.
+class FirstStartEarlyQuitX11Test : public EarlyQuitX11Test {};
+
+TEST_P(FirstStartEarlyQuitX11Test, LeavesNoSessionToContinue) {
+    const EarlyQuit& c = GetParam();
+    ASSERT_FALSE(qvncore::WorkspaceManager::autoSavedWorkspace());
+    startProgram(c.start);
+    ASSERT_TRUE(c.until(*this)) << program.logText().toStdString();
+    ASSERT_TRUE(quit(c.quitBy)) << program.logText().toStdString();
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(program.logged("Core: shut down")) << program.logText().toStdString();
+
+    // The store as the quit left it, before any core reads it: no session row at all.
+    sqlite3* db = nullptr;
+    int rows = -1;
+    const std::string store = applicationSupportPath() + "/qvncore.sqlite";
+    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_exec(
+        db, "SELECT count(*) FROM session",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(rows, 0) << program.logText().toStdString();
+
+    restartCore();
+    const auto session = qvncore::WorkspaceManager::autoSavedWorkspace();
+    if (session) {
+        ADD_FAILURE() << "the next start offers a session of " << session->arrangement.size()
+                      << " panels\n"
+                      << program.logText().toStdString();
+    }
+}
+
+const std::vector<EarlyQuit>& earlyQuits() {
+    static const std::vector<EarlyQuit> quits = {
         // The start-up choice is off: the session would be picked up once the adapter dialog
         // was answered.
-        EarlyQuit{"SigtermOnTheAdapterDialog", Start::adapterDialog,
-                  [](RunningProgramX11Test& t) { return steps::adapterDialog(t).has_value(); },
-                  QuitBy::sigterm},
-        EarlyQuit{"SigtermOnTheStartupChoice", Start::startupChoice,
-                  [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
-                  QuitBy::sigterm},
-        EarlyQuit{"CtrlQOnTheStartupChoice", Start::startupChoice,
-                  [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
-                  QuitBy::ctrlQ}),
-    [](const ::testing::TestParamInfo<EarlyQuit>& info) { return info.param.name; });
+        {"SigtermOnTheAdapterDialog", Start::adapterDialog,
+         [](RunningProgramX11Test& t) { return steps::adapterDialog(t).has_value(); },
+         QuitBy::sigterm},
+        {"SigtermOnTheStartupChoice", Start::startupChoice,
+         [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
+         QuitBy::sigterm},
+        {"CtrlQOnTheStartupChoice", Start::startupChoice,
+         [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
+         QuitBy::ctrlQ}};
+    return quits;
+}
+
+INSTANTIATE_TEST_SUITE_P(BeforeTheSessionIsOnTheDesktop, EarlyQuitX11Test,
+                         ::testing::ValuesIn(earlyQuits()),
+                         [](const ::testing::TestParamInfo<EarlyQuit>& info) {
+                             return info.param.name;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(BeforeTheSessionIsOnTheDesktop, FirstStartEarlyQuitX11Test,
+                         ::testing::ValuesIn(earlyQuits()),
+                         [](const ::testing::TestParamInfo<EarlyQuit>& info) {
+                             return info.param.name;
+                         });
 
 // A data tree the program cannot write, as for a user whose folder was made read-only: what
 // the store holds is still offered (the start-up choice's "Continue Where You Left Off" picks the

@@ -27,6 +27,12 @@
 
 namespace platform {
 
+// Posted on the default centre when the desktop names another picture behind every window (a
+// wallpaper set, also by the program at a workspace's opening): what was read of the picture
+// before no longer shows on the screen.
+inline constexpr const char* DesktopBackgroundDidChangeNotification =
+    "QvnDesktopBackgroundDidChangeNotification";
+
 class DesktopBackend {
 public:
     virtual ~DesktopBackend() = default;

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -209,6 +210,29 @@ TEST_F(EmptyPanelX11Test, AWindowBehindAnEmptyPanelIsHiddenByTheUndimmedDesktopP
         }
     }
     EXPECT_GT(logoPixels, 200) << "the empty panel's logo shows in its middle";
+
+    // A new wallpaper (the person's, or the one a workspace sets as it opens) shows in the empty
+    // panel at once: the panel kept the picture it had read before, bright amid the new one.
+    constexpr int kNewWallpaper = 0xf4a261;
+    probe.setRootBackground(static_cast<uint32_t>(kNewWallpaper));
+    const std::vector<Sample> renewed{
+        {"the empty panel over the window behind", behindInPanel.center(), colourOf(kNewWallpaper)},
+        {"the desktop outside the panels", QPoint(30, 30), dimmed(kNewWallpaper)},
+    };
+    ScreenWatch newScreen("x11-empty-panel-after-a-new-wallpaper");
+    const auto shows = [&](const Sample& sample) {
+        return near(newScreen.picture().pixel(sample.point), sample.expected);
+    };
+    waitForDesktop(
+        *x11_->desktop(),
+        [&] { return newScreen.take() && std::all_of(renewed.begin(), renewed.end(), shows); },
+        &probe, 30s);
+    ASSERT_FALSE(newScreen.picture().isNull());
+    for (const Sample& sample : renewed) {
+        const QRgb seen = newScreen.picture().pixel(sample.point);
+        EXPECT_TRUE(shows(sample))
+            << sample.what << " shows " << hex(seen) << ", not " << hex(sample.expected);
+    }
 }
 
 } // namespace

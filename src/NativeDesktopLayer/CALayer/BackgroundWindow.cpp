@@ -7,6 +7,7 @@
 #include "NativeDesktopLayer/DesktopControl/DesktopOcclusion.h"
 #include "NativeDesktopLayer/DesktopControl/UserInfoNumber.h"
 #include "QvnShared/QvnNotifications.h"
+#include "platform/DesktopBackend.h"
 #include "platform/Dispatch.h"
 #include "platform/GlobalMouseDownMonitor.h"
 #include "platform/LayerHostWindow.h"
@@ -218,6 +219,14 @@ void BackgroundWindow::registerObservers() {
             }
         });
     observers_.emplace_back(defaults, token);
+    const platform::ObserverToken pictureToken = defaults.addObserver(
+        platform::DesktopBackgroundDidChangeNotification, platform::Delivery::mainQueue,
+        [this, alive](const platform::Notification&) {
+            if (!alive.expired()) {
+                onMainQueue([](BackgroundWindow& window) { window.refreshDesktopPictures(); });
+            }
+        });
+    observers_.emplace_back(defaults, pictureToken);
 }
 
 void BackgroundWindow::orderFrontRegardless() {

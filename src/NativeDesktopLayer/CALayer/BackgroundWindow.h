@@ -232,6 +232,9 @@ private:
     void redrawDesktopPicture(platform::CGRect windowRect, int64_t panelID,
                               platform::CALayer& container);
     void hideDesktopPicture(int64_t panelID, platform::CALayer& container);
+    // The empty panels show the desktop's new picture: a redraw pass leaves a panel whose
+    // windows did not change as it is, and would keep the picture read before for good.
+    void refreshDesktopPictures();
     void renderTitle(const PanelRenderState& state, const QColor& foreground, bool flyout);
     void updateSeparatorView(const std::string& identifier, platform::CGRect frame,
                              const std::string& aboveViewIdentifier, bool isHidden);

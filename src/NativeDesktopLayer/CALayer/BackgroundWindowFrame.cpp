@@ -423,6 +423,23 @@ void BackgroundWindow::redrawDesktopPicture(CGRect windowRect, int64_t panelID,
     layer->isHidden = false;
 }
 
+void BackgroundWindow::refreshDesktopPictures() {
+    QRegion changed;
+    for (const auto& [panelID, container] : panelContainers) {
+        const auto layer = container->sublayerNamed("desktopPicture_" + idText(panelID));
+        const auto panel = static_cast<uint64_t>(panelID);
+        if (!layer || layer->isHidden || !qvnshared::PanInfo::doesExist(panel)) {
+            continue;
+        }
+        redrawDesktopPicture(qvnshared::PanInfo::getPanInfo(panel).getWindowCGRect(), panelID,
+                             *container);
+        changed += panelPaintedRegion(panelID);
+    }
+    if (!changed.isEmpty()) {
+        setNeedsDisplay(changed);
+    }
+}
+
 void BackgroundWindow::hideDesktopPicture(int64_t panelID, CALayer& container) {
     if (auto layer = container.sublayerNamed("desktopPicture_" + idText(panelID))) {
         layer->isHidden = true;

@@ -451,6 +451,14 @@ CGRect SimulatedDesktop::displayBounds(uint32_t displayID) {
     return CGRect::zero();
 }
 
+void SimulatedDesktop::setDesktopBackground(std::optional<QImage> picture) {
+    {
+        std::lock_guard lock(mutex_);
+        desktopBackground_ = std::move(picture);
+    }
+    NotificationCenter::defaultCenter().post(DesktopBackgroundDidChangeNotification);
+}
+
 std::optional<QImage> SimulatedDesktop::desktopBackgroundImage(QSize fitInto) {
     std::lock_guard lock(mutex_);
     if (!desktopBackground_ || !fitInto.isValid() ||

@@ -138,10 +138,7 @@ public:
         mouseLocation_ = location;
     }
     // The wallpaper behind every window; none (the default) is a desktop without one.
-    void setDesktopBackground(std::optional<QImage> picture) {
-        std::lock_guard lock(mutex_);
-        desktopBackground_ = std::move(picture);
-    }
+    void setDesktopBackground(std::optional<QImage> picture);
 
     // DesktopBackend.
     bool isAccessibilityTrusted() const override { return accessibilityTrusted_.load(); }

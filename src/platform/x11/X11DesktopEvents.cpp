@@ -84,6 +84,7 @@ void X11Desktop::Impl::handle(xcb_generic_event_t* event) {
                        notify->atom == atoms[ESETROOT_PMAP_ID]) {
                 // A new picture may come under the number of one that was freed.
                 windowImages.forget(backgroundPixmap);
+                postBackgroundChanged();
             }
             break;
         }

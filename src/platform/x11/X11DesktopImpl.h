@@ -334,6 +334,7 @@ struct X11Desktop::Impl {
     void retellUnheardCreations(int32_t pid);
 
     void postWorkspace(const char* name, const App& app);
+    void postBackgroundChanged();
 
     // ---- conversions between root pixels and the model's top-left space
 

@@ -121,6 +121,19 @@ void X11Desktop::Impl::retellUnheardCreations(int32_t pid) {
     }
 }
 
+namespace {
+
+// Observers run on the main thread; the events may be read on another.
+void onMainThread(std::function<void()> post) {
+    if (dispatch::isMainThread()) {
+        post();
+    } else {
+        dispatch::MainQueue::async(std::move(post));
+    }
+}
+
+} // namespace
+
 void X11Desktop::Impl::postWorkspace(const char* name, const App& app) {
     // The program was running before it could hear of any launch, and nothing outlives it
     // to hear of its end: like every desktop, this one tells of other applications only.
@@ -131,14 +144,17 @@ void X11Desktop::Impl::postWorkspace(const char* name, const App& app) {
     }
     RunningApplication handle(app.pid, app.bundleIdentifier, app.name);
     outbox.push_back([name = std::string(name), handle] {
-        auto post = [name, handle] {
+        onMainThread([name, handle] {
             NotificationCenter::workspaceCenter().post(name, {}, Workspace::userInfo(handle));
-        };
-        if (dispatch::isMainThread()) {
-            post();
-        } else {
-            dispatch::MainQueue::async(post);
-        }
+        });
+    });
+}
+
+void X11Desktop::Impl::postBackgroundChanged() {
+    outbox.push_back([] {
+        onMainThread([] {
+            NotificationCenter::defaultCenter().post(DesktopBackgroundDidChangeNotification);
+        });
     });
 }
 

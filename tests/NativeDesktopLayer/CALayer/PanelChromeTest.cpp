@@ -213,6 +213,35 @@ TEST_F(PanelChromeTest, AnEmptyPanelShowsTheDesktopsPictureWhereItsWindowWouldBe
     }
 }
 
+// A new desktop picture (a wallpaper set by the person, or by the program as a workspace opens)
+// shows in an empty panel at once: the panel, whose windows did not change, kept showing the
+// picture it had read before, the old wallpaper undimmed amid the new one.
+TEST_F(PanelChromeTest, AnEmptyPanelShowsANewDesktopPictureAtOnce) {
+    const CGRect screen = platform::NSScreen::main()->frame;
+    const auto plainPicture = [&](QRgb colour) {
+        QImage picture(static_cast<int>(screen.width()), static_cast<int>(screen.height()),
+                       QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture;
+    };
+    const QRgb before = qRgb(0x3a, 0x6e, 0xa5);
+    const QRgb after = qRgb(0xe7, 0x6f, 0x51);
+    desktop().setDesktopBackground(plainPicture(before));
+    standardArrangement(2);
+    windowInPanel(slot(1), 700, "Editor");
+    window().requestFullRedraw(true);
+    advance(0.05);
+    runUntilIdle();
+    const CGRect empty = PanInfo::getPanInfo(slot(2)).getWindowCGRect();
+    const QPoint inEmpty(static_cast<int>(empty.midX()), static_cast<int>(empty.minY()) + 20);
+    ASSERT_EQ(window().snapshot().pixel(inEmpty), before);
+
+    desktop().setDesktopBackground(plainPicture(after));
+    advance(0.05);
+    runUntilIdle();
+    EXPECT_EQ(window().snapshot().pixel(inEmpty), after);
+}
+
 TEST_F(PanelChromeTest, TheTitleIsOnSlotOneOnlyAndShowsWithTheLeftFlyout) {
     standardArrangement(2);
     pass();

@@ -4,6 +4,7 @@
 #include "qvncore/Core.h"
 #include "qvncore/Screenshot.h"
 #include "support/QuorvaneTest.h"
+#include "support/StoreRows.h"
 
 #include <QImage>
 
@@ -26,6 +27,7 @@
 
 using namespace qvncore;
 using quorvane::testing::QuorvaneTest;
+using quorvane::testing::storeRows;
 
 namespace {
 
@@ -343,20 +345,7 @@ TEST_F(WorkspaceManagerTest, ACleanShutdownAutoSavesTheSession) {
 // after starting afresh) leave no session to continue, so the next start offers none.
 TEST_F(WorkspaceManagerTest, ARunThatArrangedNothingLeavesNoSessionToContinue) {
     const auto sessionRows = [&] {
-        sqlite3* db = nullptr;
-        int rows = -1;
-        if (sqlite3_open_v2(databasePath().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
-            SQLITE_OK) {
-            sqlite3_exec(
-                db, "SELECT count(*) FROM session",
-                [](void* out, int, char** values, char**) {
-                    *static_cast<int*>(out) = std::atoi(values[0]);
-                    return 0;
-                },
-                &rows, nullptr);
-        }
-        sqlite3_close(db);
-        return rows;
+        return storeRows(databasePath(), "session");
     };
     // A first start that ends early, twice: the store stays without a session.
     for (int run = 0; run < 2; ++run) {

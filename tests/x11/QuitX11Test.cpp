@@ -15,6 +15,7 @@
 
 #include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
+#include "support/StoreRows.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 #include "x11/StraightToDesktop.h"
@@ -39,8 +40,6 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
-
-#include <sqlite3.h>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -879,18 +878,8 @@ TEST_P(FirstStartEarlyQuitX11Test, LeavesNoSessionToContinue) {
     EXPECT_TRUE(program.logged("Core: shut down")) << program.logText().toStdString();
 
     // The store as the quit left it, before any core reads it: no session row at all.
-    sqlite3* db = nullptr;
-    int rows = -1;
-    const std::string store = applicationSupportPath() + "/qvncore.sqlite";
-    ASSERT_EQ(sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_exec(
-        db, "SELECT count(*) FROM session",
-        [](void* out, int, char** values, char**) {
-            *static_cast<int*>(out) = std::atoi(values[0]);
-            return 0;
-        },
-        &rows, nullptr);
-    sqlite3_close(db);
+    const int rows =
+        quorvane::testing::storeRows(applicationSupportPath() + "/qvncore.sqlite", "session");
     EXPECT_EQ(rows, 0) << program.logText().toStdString();
 
     restartCore();

@@ -83,6 +83,23 @@ protected:
     }
     static uint64_t slot(uint64_t n) { return PanInfo::panelIDFromArrangementID(n); }
 
+    // Two desktops, the first shown, and on it a window of the first panel made a card: answers
+    // the card's window, minimised. With the window system's compositing part, as the card is a
+    // window on every desktop.
+    void cardAWindowOnTheFirstOfTwoDesktops(uint32_t& carded) {
+        probe_.setDesktopCount(2);
+        desktopsAdded_ = true;
+        ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
+        ASSERT_NO_FATAL_FAILURE(openDesktop(X11Backends::kDesktop | X11Backends::kCompositing));
+        makeArrangement();
+        auto& cards = DetachedWindowManager::shared();
+        carded = open("Card", 1, "336633");
+        ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(1)) == carded; }));
+        cards.detach(carded, WinInfo::getAXUIRect(carded), platform::CGPoint(1500, 300), true);
+        ASSERT_TRUE(cards.isDetached(carded));
+        ASSERT_TRUE(waitFor([&] { return probe_.wmState(carded) == 3u; })) << "minimised";
+    }
+
     // A client of one colour over the middle of the panel `over` (1 or 2) of the row, in
     // view; answers its window once the model knows it (or the window manager has it, when
     // `registered` is false).
@@ -397,18 +414,9 @@ TEST_F(WindowStateX11Test, TheProgramSeesTheWindowsOfTheDesktopShownOnly) {
 // at a quit made from the first desktop, where the program does not see it: it kept the panel's
 // size for good.
 TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwitchAndBack) {
-    probe_.setDesktopCount(2);
-    desktopsAdded_ = true;
-    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
-    // With the window system's compositing part: the card is a window on every desktop.
-    ASSERT_NO_FATAL_FAILURE(openDesktop(X11Backends::kDesktop | X11Backends::kCompositing));
-    makeArrangement();
+    uint32_t carded = 0;
+    ASSERT_NO_FATAL_FAILURE(cardAWindowOnTheFirstOfTwoDesktops(carded));
     auto& cards = DetachedWindowManager::shared();
-    const uint32_t carded = open("Card", 1, "336633");
-    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(1)) == carded; }));
-    cards.detach(carded, WinInfo::getAXUIRect(carded), platform::CGPoint(1500, 300), true);
-    ASSERT_TRUE(cards.isDetached(carded));
-    ASSERT_TRUE(waitFor([&] { return probe_.wmState(carded) == 3u; })) << "minimised";
     const uint32_t card = cards.card(carded)->windowNumber();
     ASSERT_TRUE(waitFor([&] { return probe_.isViewable(card); }));
 
@@ -461,16 +469,9 @@ TEST_F(WindowStateX11Test, ACardAndAWindowSizedOnAnotherDesktopAreKeptAcrossASwi
 // shown again there, while the person stays on the desktop they are on: it stayed minimised, found
 // only in the taskbar or a pager.
 TEST_F(WindowStateX11Test, ACardsWindowOnAnotherDesktopAtTheQuitIsShownAgainWithoutASwitch) {
-    probe_.setDesktopCount(2);
-    desktopsAdded_ = true;
-    ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 0u; }, 5s, &probe_));
-    ASSERT_NO_FATAL_FAILURE(openDesktop(X11Backends::kDesktop | X11Backends::kCompositing));
-    makeArrangement();
+    uint32_t carded = 0;
+    ASSERT_NO_FATAL_FAILURE(cardAWindowOnTheFirstOfTwoDesktops(carded));
     auto& cards = DetachedWindowManager::shared();
-    const uint32_t carded = open("Card", 1, "336633");
-    ASSERT_TRUE(waitFor([&] { return PanInfo::getWindowID(slot(1)) == carded; }));
-    cards.detach(carded, WinInfo::getAXUIRect(carded), platform::CGPoint(1500, 300), true);
-    ASSERT_TRUE(waitFor([&] { return probe_.wmState(carded) == 3u; })) << "minimised";
 
     probe_.showDesktop(1);
     ASSERT_TRUE(waitUntil([&] { return probe_.currentDesktop() == 1u; }, 5s, &probe_));

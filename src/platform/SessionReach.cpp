@@ -1,5 +1,6 @@
 #include "platform/SessionReach.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <atomic>

@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>

@@ -9,6 +9,7 @@
 #include "Windows/Notifications/MessageImageNetwork.h"
 #include "Windows/Notifications/MessageImageView.h"
 #include "Windows/Notifications/MessageTextBrowser.h"
+#include "platform/Dispatch.h"
 #include "platform/ManualClock.h"
 #include "platform/URLOpener.h"
 

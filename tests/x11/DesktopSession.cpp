@@ -1,11 +1,50 @@
 #include "x11/DesktopSession.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace quorvane::testing::x11 {
 
 namespace {
 constexpr Rect kScreen{0, 0, 1600, 1000};
+
+// Ends every program that was started with the session bus `address` in its environment: the
+// session manager's modules, and what the bus started for them. Some outlive their display and a
+// signal to end (lxqt-panel), and as they write to the test's error output, the test's runner
+// waited for them until its time limit.
+void killProgramsOfTheSession(const std::string& address) {
+    if (address.empty()) {
+        return;
+    }
+    const std::string entry = "DBUS_SESSION_BUS_ADDRESS=" + address;
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = process.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == getpid()) {
+            continue;
+        }
+        std::ifstream file(process.path() / "environ", std::ios::binary);
+        const std::string environment((std::istreambuf_iterator<char>(file)),
+                                      std::istreambuf_iterator<char>());
+        for (size_t start = 0; start < environment.size();) {
+            const size_t end = std::min(environment.find('\0', start), environment.size());
+            if (environment.compare(start, end - start, entry) == 0) {
+                kill(pid, SIGKILL);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+}
 } // namespace
 
 DesktopSession::~DesktopSession() {
@@ -15,6 +54,7 @@ DesktopSession::~DesktopSession() {
             process->waitForFinished(5000);
         }
     }
+    killProgramsOfTheSession(busAddress_);
     // The server's session ends with its command, and takes the server along; the session's
     // programs lose their display with it.
     server_.closeWriteChannel();
@@ -54,6 +94,7 @@ std::optional<std::string> DesktopSession::start() {
         return "no session bus";
     }
     const QString busAddress = QString::fromUtf8(bus_.readLine().trimmed());
+    busAddress_ = busAddress.toStdString();
 
     environment_ = QProcessEnvironment::systemEnvironment();
     environment_.insert("DISPLAY", QString::fromStdString(display_));

@@ -67,6 +67,8 @@ private:
     QProcess bus_;
     QProcess manager_;
     std::string display_;
+    // The session bus's address, which every program of the session inherits.
+    std::string busAddress_;
 };
 
 } // namespace quorvane::testing::x11

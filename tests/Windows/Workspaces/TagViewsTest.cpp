@@ -12,6 +12,7 @@
 #include "support/UnusualNames.h"
 
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>

@@ -379,17 +379,15 @@ bool holdsNothing(const Workspace& workspace) {
 }
 
 // A quit in the first seconds of a run, before start-up has put a session on the desktop, must
-// leave the stored session as it was: the previous run's, so that it can still be continued, or
-// none on a first start, so that the next one offers none to continue. Only what start-up
-// edited in its stand-in meanwhile is written then.
-bool keepsStoredSessionLocked(const ManagerState& s) {
-    return !s.sessionTaken && (s.autoSaved.has_value() || holdsNothing(s.current));
+// leave the previous run's session as it was, so that it can still be continued.
+bool keepsPreviousSessionLocked(const ManagerState& s) {
+    return s.autoSaved.has_value() && !s.sessionTaken && !holdsNothing(*s.autoSaved);
 }
 
 void runSessionWriter(uint64_t generation);
 
 void scheduleSessionWriteLocked(ManagerState& s) {
-    if (s.writerScheduled || !s.attached || !writableLocked(s) || keepsStoredSessionLocked(s)) {
+    if (s.writerScheduled || !s.attached || !writableLocked(s) || keepsPreviousSessionLocked(s)) {
         return;
     }
     s.writerScheduled = true;
@@ -403,7 +401,7 @@ void runSessionWriter(uint64_t generation) {
     ManagerState& s = state();
     std::unique_lock lock(s.mutex);
     if (!s.attached || s.generation != generation || !writableLocked(s) ||
-        keepsStoredSessionLocked(s)) {
+        keepsPreviousSessionLocked(s)) {
         if (s.generation == generation) {
             s.writerScheduled = false;
         }
@@ -487,8 +485,8 @@ void waitForSessionWriterLocked(ManagerState& s, std::unique_lock<std::recursive
 // run's is gone from the store. A store another program holds must not keep the program from
 // quitting for long: after a short wait the session stays as it was last written.
 bool autoSaveAtExitLocked(ManagerState& s) {
-    if (keepsStoredSessionLocked(s)) {
-        Logger::info("Core: this run took no session of its own; the stored session is kept");
+    if (keepsPreviousSessionLocked(s)) {
+        Logger::info("Core: this run took no session of its own; the previous session is kept");
         return true;
     }
     return s.database->transactionAtExit("auto-save the session",
@@ -607,12 +605,6 @@ void loadLocked(ManagerState& s) {
             s.autoSaved = readWorkspace(session.get(), 0);
             if (!s.autoSaved) {
                 Logger::warn("Core: ignoring the unreadable auto-saved session");
-            } else if (holdsNothing(*s.autoSaved)) {
-                // A run that ended before it arranged anything (or an older version's quit during
-                // start-up) left a fresh workspace: continuing it would bring back an empty
-                // desktop, so there is no session to offer.
-                Logger::info("Core: the auto-saved session holds nothing to continue");
-                s.autoSaved.reset();
             }
         }
     });
@@ -1129,7 +1121,7 @@ namespace {
 
 // The session written at exit is this run's, an unsaved workspace that holds something.
 bool sessionWantsPictureLocked(const ManagerState& s) {
-    return s.attached && writableLocked(s) && !keepsStoredSessionLocked(s) &&
+    return s.attached && writableLocked(s) && !keepsPreviousSessionLocked(s) &&
            !indexOf(s, s.current.id) && !holdsNothing(s.current);
 }
 

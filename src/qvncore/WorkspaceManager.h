@@ -10,10 +10,8 @@
 // The previous run's session is offered through autoSavedWorkspace(). It stays in the store
 // until this run takes a session of its own (picks it up, opens, saves or deletes the current
 // workspace, or starts a new one); edits of the current workspace before that are not written,
-// also not at a clean shutdown, so quitting during start-up leaves it to be continued. A run
-// that ends before it took one and edited nothing writes no session either: after a quit during
-// a first start there is still none. A stored session that holds nothing (a fresh workspace) is
-// no session to continue: it is not offered, and is written over as usual.
+// also not at a clean shutdown, so quitting during start-up leaves it to be continued. A session
+// that holds nothing (a fresh workspace) has nothing to keep and is written over as usual.
 //
 // Called from the main thread and from detached tasks at once: every call is synchronised on
 // the manager's lock and hands out copies. Changes of the current workspace are auto-saved by a
@@ -111,8 +109,7 @@ public:
     // Takes a screenshot of the desktop for the current workspace (and its saved copy).
     static bool saveCurrentScreenshot(bool* busy = nullptr);
 
-    // The current workspace of the previous run as it was auto-saved; none when there is none or
-    // it holds nothing.
+    // The current workspace of the previous run as it was auto-saved; none when there is none.
     static std::optional<Workspace> autoSavedWorkspace();
     // Makes the auto-saved workspace current.
     static bool pickUpWhereYouLeftOff();

@@ -4,7 +4,6 @@
 #include "qvncore/Core.h"
 #include "qvncore/Screenshot.h"
 #include "support/QuorvaneTest.h"
-#include "support/StoreRows.h"
 
 #include <QImage>
 
@@ -18,7 +17,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,7 +25,6 @@
 
 using namespace qvncore;
 using quorvane::testing::QuorvaneTest;
-using quorvane::testing::storeRows;
 
 namespace {
 
@@ -334,33 +331,10 @@ TEST_F(WorkspaceManagerTest, ACleanShutdownAutoSavesTheSession) {
     restartCore();
     ASSERT_TRUE(WorkspaceManager::autoSavedWorkspace());
     EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "before shutdown");
-    // The next clean shutdown writes that run's current workspace, once it took one: a fresh one,
-    // which holds nothing to continue.
+    // The next clean shutdown writes that run's current workspace, once it took one: a fresh one.
     ASSERT_TRUE(WorkspaceManager::newSession());
     restartCore();
-    EXPECT_FALSE(WorkspaceManager::autoSavedWorkspace());
-}
-
-// Runs that end before anything was arranged (a quit in the first second of a start, or right
-// after starting afresh) leave no session to continue, so the next start offers none.
-TEST_F(WorkspaceManagerTest, ARunThatArrangedNothingLeavesNoSessionToContinue) {
-    const auto sessionRows = [&] {
-        return storeRows(databasePath(), "session");
-    };
-    // A first start that ends early, twice: the store stays without a session.
-    for (int run = 0; run < 2; ++run) {
-        restartCore();
-        EXPECT_FALSE(WorkspaceManager::autoSavedWorkspace()) << "run " << run;
-        EXPECT_FALSE(WorkspaceManager::pickUpWhereYouLeftOff()) << "run " << run;
-        EXPECT_EQ(sessionRows(), 0) << "run " << run;
-    }
-    // Started afresh and ended before the panels came: the fresh session is written, but it is
-    // nothing to continue.
-    ASSERT_TRUE(WorkspaceManager::newSession());
-    restartCore();
-    EXPECT_EQ(sessionRows(), 1);
-    EXPECT_FALSE(WorkspaceManager::autoSavedWorkspace());
-    EXPECT_FALSE(WorkspaceManager::pickUpWhereYouLeftOff());
+    EXPECT_EQ(WorkspaceManager::autoSavedWorkspace()->name, "");
 }
 
 // A run that ends before it took a session of its own (start-up had not put one on the desktop)
@@ -414,8 +388,8 @@ TEST_F(WorkspaceManagerTest, TheSessionIsWrittenOverOnlyOnceThisRunTookOne) {
 
 // The picture the quit takes for the session: an unsaved workspace that holds something gets
 // the desktop as it is at the quit, and the next run's session shows it; a saved workspace keeps
-// its saved picture, a fresh one that holds nothing gets none (and is no session to offer), and a
-// run that took no session of its own leaves the previous session's picture as it was.
+// its saved picture, a fresh one that holds nothing stays empty, and a run that took no session
+// of its own leaves the previous session's picture as it was.
 TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
     const auto panels = [](Workspace& w) {
         w.setArrangement({Panel(0, 0, 640, 480, "1"), Panel(640, 0, 640, 480, "2")});
@@ -484,11 +458,6 @@ TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
         restartCore();
 
         const auto session = WorkspaceManager::autoSavedWorkspace();
-        if (c.expected == Expect::none) {
-            // Nothing to continue: no session is offered, so no picture either.
-            EXPECT_FALSE(session);
-            continue;
-        }
         ASSERT_TRUE(session);
         const auto picture = session->getScreenshot();
         switch (c.expected) {
@@ -502,6 +471,7 @@ TEST_F(WorkspaceManagerTest, TheQuitPicturesAnUnsavedSessionForTheNextRun) {
             EXPECT_NE(picture->encoded(), desktop.encoded());
             break;
         case Expect::none:
+            EXPECT_FALSE(picture);
             break;
         case Expect::previous:
             ASSERT_TRUE(picture);

@@ -6,8 +6,7 @@
 // last line.
 //
 // Quitting before start-up has put the session on the desktop leaves the auto-saved session as
-// it was (none on a first start), and a data folder the program cannot write still offers what it
-// holds.
+// it was, and a data folder the program cannot write still offers what it holds.
 //
 // Each case is one start of the program in a fresh home. The homes are prepared through the
 // test's own core library, which uses the same folder: the start-up movie and the start-up choice
@@ -15,7 +14,6 @@
 
 #include "support/ProgramUnderTest.h"
 #include "support/QuorvaneTest.h"
-#include "support/StoreRows.h"
 #include "support/X11ScreenCapture.h"
 #include "support/X11TestSupport.h"
 #include "x11/StraightToDesktop.h"
@@ -864,60 +862,21 @@ TEST_P(EarlyQuitX11Test, LeavesTheAutoSavedSessionAsItWas) {
     EXPECT_EQ(screenshot->encoded(), encoded);
 }
 
-// Without an auto-saved session (a first start), such a quit leaves none behind: the next
-// start offers no "Continue Where You Left Off", which would bring back a desktop without panels.
-class FirstStartEarlyQuitX11Test : public EarlyQuitX11Test {};
-
-TEST_P(FirstStartEarlyQuitX11Test, LeavesNoSessionToContinue) {
-    const EarlyQuit& c = GetParam();
-    ASSERT_FALSE(qvncore::WorkspaceManager::autoSavedWorkspace());
-    startProgram(c.start);
-    ASSERT_TRUE(c.until(*this)) << program.logText().toStdString();
-    ASSERT_TRUE(quit(c.quitBy)) << program.logText().toStdString();
-    EXPECT_EQ(program.exitCode(), 0);
-    EXPECT_TRUE(program.logged("Core: shut down")) << program.logText().toStdString();
-
-    // The store as the quit left it, before any core reads it: no session row at all.
-    const int rows =
-        quorvane::testing::storeRows(applicationSupportPath() + "/qvncore.sqlite", "session");
-    EXPECT_EQ(rows, 0) << program.logText().toStdString();
-
-    restartCore();
-    const auto session = qvncore::WorkspaceManager::autoSavedWorkspace();
-    if (session) {
-        ADD_FAILURE() << "the next start offers a session of " << session->arrangement.size()
-                      << " panels\n"
-                      << program.logText().toStdString();
-    }
-}
-
-const std::vector<EarlyQuit>& earlyQuits() {
-    static const std::vector<EarlyQuit> quits = {
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheSessionIsOnTheDesktop, EarlyQuitX11Test,
+    ::testing::Values(
         // The start-up choice is off: the session would be picked up once the adapter dialog
         // was answered.
-        {"SigtermOnTheAdapterDialog", Start::adapterDialog,
-         [](RunningProgramX11Test& t) { return steps::adapterDialog(t).has_value(); },
-         QuitBy::sigterm},
-        {"SigtermOnTheStartupChoice", Start::startupChoice,
-         [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
-         QuitBy::sigterm},
-        {"CtrlQOnTheStartupChoice", Start::startupChoice,
-         [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
-         QuitBy::ctrlQ}};
-    return quits;
-}
-
-INSTANTIATE_TEST_SUITE_P(BeforeTheSessionIsOnTheDesktop, EarlyQuitX11Test,
-                         ::testing::ValuesIn(earlyQuits()),
-                         [](const ::testing::TestParamInfo<EarlyQuit>& info) {
-                             return info.param.name;
-                         });
-
-INSTANTIATE_TEST_SUITE_P(BeforeTheSessionIsOnTheDesktop, FirstStartEarlyQuitX11Test,
-                         ::testing::ValuesIn(earlyQuits()),
-                         [](const ::testing::TestParamInfo<EarlyQuit>& info) {
-                             return info.param.name;
-                         });
+        EarlyQuit{"SigtermOnTheAdapterDialog", Start::adapterDialog,
+                  [](RunningProgramX11Test& t) { return steps::adapterDialog(t).has_value(); },
+                  QuitBy::sigterm},
+        EarlyQuit{"SigtermOnTheStartupChoice", Start::startupChoice,
+                  [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
+                  QuitBy::sigterm},
+        EarlyQuit{"CtrlQOnTheStartupChoice", Start::startupChoice,
+                  [](RunningProgramX11Test& t) { return steps::startupChoice(t).has_value(); },
+                  QuitBy::ctrlQ}),
+    [](const ::testing::TestParamInfo<EarlyQuit>& info) { return info.param.name; });
 
 // A data tree the program cannot write, as for a user whose folder was made read-only: what
 // the store holds is still offered (the start-up choice's "Continue Where You Left Off" picks the
